@@ -1,0 +1,37 @@
+#pragma once
+// Calendar date-times without a time zone, as the logs' headers state them.
+#include <compare>
+#include <cstdint>
+#include <string>
+
+namespace tolvane {
+
+struct DateTime {
+    int year = 1970;
+    int month = 1;
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int microsecond = 0;
+
+    auto operator<=>(const DateTime&) const = default;
+};
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back.
+std::int64_t days_from_civil(int year, int month, int day);
+void civil_from_days(std::int64_t days, int& year, int& month, int& day);
+
+// True when the fields name a real calendar date and time of day.
+bool is_valid_datetime(const DateTime& value);
+
+// Seconds of `value` counted from 1970-01-01 00:00:00 on the same clock (no zone applied).
+double to_epoch_seconds(const DateTime& value);
+
+// The date-time `seconds` after 1970-01-01 00:00:00 on the same clock, rounded to the microsecond.
+DateTime from_epoch_seconds(double seconds);
+
+// "2023-08-23 10:23:45.123000" (fraction only when non-zero), or with 'T' as the separator.
+std::string format_iso(const DateTime& value, char separator = ' ');
+
+}  // namespace tolvane

@@ -1,0 +1,81 @@
+#include "common/file_io.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "common/errors.hpp"
+
+namespace tolvane {
+namespace {
+
+std::filesystem::path native_path(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+}  // namespace
+
+void raise_io_error(const std::string& path, int error_number) {
+    const std::string reason = std::strerror(error_number);
+    if (error_number == ENOENT) {
+        throw FileNotFoundError("[Errno " + std::to_string(error_number) + "] " + reason + ": '" + path + "'");
+    }
+    throw IoError("[Errno " + std::to_string(error_number) + "] " + reason + ": '" + path + "'");
+}
+
+FileHandle open_file(const std::string& path, const char* mode) {
+    errno = 0;
+#ifdef _WIN32
+    std::wstring wide_mode(mode, mode + std::strlen(mode));
+    std::FILE* file = _wfopen(native_path(path).c_str(), wide_mode.c_str());
+#else
+    std::FILE* file = std::fopen(native_path(path).c_str(), mode);
+#endif
+    if (!file) raise_io_error(path, errno ? errno : EIO);
+    std::error_code ec;
+    if (std::filesystem::is_directory(native_path(path), ec)) {
+        std::fclose(file);
+        raise_io_error(path, EISDIR);
+    }
+    return FileHandle(file);
+}
+
+std::uint64_t file_size(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(native_path(path), ec);
+    if (ec) raise_io_error(path, ec.value());
+    return size;
+}
+
+std::string read_file(const std::string& path) {
+    FileHandle file = open_file(path, "rb");
+    std::string data;
+    char buffer[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) data.append(buffer, got);
+    if (std::ferror(file.get())) raise_io_error(path, EIO);
+    return data;
+}
+
+void write_file(const std::string& path, std::string_view data) {
+    FileHandle file = open_file(path, "wb");
+    if (std::fwrite(data.data(), 1, data.size(), file.get()) != data.size()) raise_io_error(path, errno ? errno : EIO);
+    if (std::fflush(file.get()) != 0) raise_io_error(path, errno ? errno : EIO);
+}
+
+std::string file_name(const std::string& path) {
+    const auto slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string lower_extension(const std::string& path) {
+    const std::string name = file_name(path);
+    const auto dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0) return "";
+    std::string ext = name.substr(dot);
+    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return ext;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,38 @@
+#pragma once
+// Opening files by UTF-8 path, with failures mapped to the program's error kinds.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tolvane {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const noexcept { if (file) std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens `path` (UTF-8) with a C stdio mode. A missing file raises FileNotFoundError,
+// any other failure IoError; both messages name the path as given.
+FileHandle open_file(const std::string& path, const char* mode);
+
+// Size of the file in bytes; raises like open_file.
+std::uint64_t file_size(const std::string& path);
+
+// Reads a whole file into memory (for small inputs such as definition files).
+std::string read_file(const std::string& path);
+
+// Writes `data` to `path`, replacing it; raises IoError on failure.
+void write_file(const std::string& path, std::string_view data);
+
+// The final component of a path ("dir/log.asc" -> "log.asc").
+std::string file_name(const std::string& path);
+
+// The last extension in lower case, with its dot (".dbc"), or "" when there is none.
+std::string lower_extension(const std::string& path);
+
+// Raises the IoError or FileNotFoundError that errno describes for `path`.
+[[noreturn]] void raise_io_error(const std::string& path, int error_number);
+
+}  // namespace tolvane

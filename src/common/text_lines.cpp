@@ -1,0 +1,151 @@
+#include "common/text_lines.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/errors.hpp"
+
+namespace tolvane {
+namespace {
+
+constexpr std::size_t kChunk = 1 << 20;
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// Length of the well-formed sequence starting at s[i], or 0 when it is ill-formed;
+// `bad` then receives how many bytes form the maximal invalid subpart (at least 1).
+std::size_t utf8_sequence(std::string_view s, std::size_t i, std::size_t& bad) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char lead = byte(i);
+    bad = 1;
+    std::size_t need;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) need = 1;
+    else if (lead == 0xE0) { need = 2; lo = 0xA0; }
+    else if (lead >= 0xE1 && lead <= 0xEC) need = 2;
+    else if (lead == 0xED) { need = 2; hi = 0x9F; }
+    else if (lead >= 0xEE && lead <= 0xEF) need = 2;
+    else if (lead == 0xF0) { need = 3; lo = 0x90; }
+    else if (lead >= 0xF1 && lead <= 0xF3) need = 3;
+    else if (lead == 0xF4) { need = 3; hi = 0x8F; }
+    else return 0;
+    for (std::size_t k = 1; k <= need; ++k) {
+        if (i + k >= s.size()) { bad = k; return 0; }
+        const unsigned char c = byte(i + k);
+        const unsigned char low = k == 1 ? lo : 0x80, high = k == 1 ? hi : 0xBF;
+        if (c < low || c > high) { bad = k; return 0; }
+    }
+    return need + 1;
+}
+
+bool all_ascii(std::string_view s) {
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080ULL) return false;
+    }
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) & 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view text) {
+    if (all_ascii(text)) return true;
+    std::size_t bad;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = utf8_sequence(text, i, bad);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+void append_utf8_repaired(std::string_view raw, std::string& out) {
+    std::size_t bad;
+    for (std::size_t i = 0; i < raw.size();) {
+        const std::size_t n = utf8_sequence(raw, i, bad);
+        if (n) {
+            out.append(raw.data() + i, n);
+            i += n;
+        } else {
+            out.append(kReplacement);
+            i += bad;
+        }
+    }
+}
+
+TextLineReader::TextLineReader(const std::string& path)
+    : path_(path), file_(open_file(path, "rb")), buffer_(kChunk) {}
+
+bool TextLineReader::fill() {
+    if (eof_) return false;
+    if (begin_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);  // a line longer than the buffer
+    const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_.get());
+    if (got == 0) {
+        if (std::ferror(file_.get())) raise_io_error(path_, errno ? errno : EIO);
+        eof_ = true;
+        return false;
+    }
+    end_ += got;
+    return true;
+}
+
+std::string_view TextLineReader::decoded(std::string_view raw) {
+    if (is_valid_utf8(raw)) return raw;
+    repaired_.clear();
+    append_utf8_repaired(raw, repaired_);
+    return repaired_;
+}
+
+bool TextLineReader::next(std::string_view& line) {
+    if (at_start_) {
+        while (end_ - begin_ < 3 && fill()) {}
+        if (end_ - begin_ >= 3 && std::memcmp(buffer_.data() + begin_, "\xEF\xBB\xBF", 3) == 0) begin_ += 3;
+        at_start_ = false;
+    }
+    std::size_t scanned = 0;  // bytes of the pending line already known to hold no break
+    for (;;) {
+        const char* start = buffer_.data() + begin_;
+        const std::size_t available = end_ - begin_;
+        const char* lf = static_cast<const char*>(std::memchr(start + scanned, '\n', available - scanned));
+        const std::size_t window = (lf ? static_cast<std::size_t>(lf - start) : available) - scanned;
+        const char* cr = static_cast<const char*>(std::memchr(start + scanned, '\r', window));
+        const char* brk = cr ? cr : lf;
+        if (brk) {
+            std::size_t length = static_cast<std::size_t>(brk - start);
+            std::size_t skip = 1;
+            if (*brk == '\r') {
+                if (length + 1 == available && fill()) {  // the LF of a CR LF may be in the next chunk
+                    scanned = length;
+                    continue;
+                }
+                start = buffer_.data() + begin_;
+                if (length + 1 < end_ - begin_ && start[length + 1] == '\n') skip = 2;
+            }
+            line = decoded(std::string_view(start, length));
+            begin_ += length + skip;
+            ++line_number_;
+            processed_bytes_ += line.size() + 1;
+            return true;
+        }
+        scanned = available;
+        if (!fill()) {
+            if (end_ == begin_) return false;
+            line = decoded(std::string_view(buffer_.data() + begin_, end_ - begin_));
+            begin_ = end_;
+            ++line_number_;
+            processed_bytes_ += line.size();
+            return true;
+        }
+    }
+}
+
+}  // namespace tolvane

@@ -1,0 +1,50 @@
+#pragma once
+// Streams a UTF-8 text file line by line: a leading byte-order mark is skipped,
+// undecodable bytes become U+FFFD, and lines end at LF, CR LF or CR.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/file_io.hpp"
+
+namespace tolvane {
+
+class TextLineReader {
+public:
+    explicit TextLineReader(const std::string& path);
+
+    // The next line without its line break; false once the file is exhausted.
+    // The view stays valid until the next call.
+    bool next(std::string_view& line);
+
+    // Number of the line last returned, counted from 1.
+    std::uint64_t line_number() const { return line_number_; }
+
+    // UTF-8 length of the decoded text returned so far, each line break counted as one byte.
+    std::uint64_t processed_bytes() const { return processed_bytes_; }
+
+private:
+    bool fill();  // moves the unread tail to the front and reads more; false at end of file
+    std::string_view decoded(std::string_view raw);
+
+    std::string path_;
+    FileHandle file_;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool eof_ = false;
+    bool at_start_ = true;
+    std::string repaired_;
+    std::uint64_t line_number_ = 0;
+    std::uint64_t processed_bytes_ = 0;
+};
+
+// Replaces every ill-formed UTF-8 sequence of `raw` by U+FFFD (one per maximal
+// invalid subpart, as decoders with replacement do), appending to `out`.
+void append_utf8_repaired(std::string_view raw, std::string& out);
+
+// True when `text` is well-formed UTF-8.
+bool is_valid_utf8(std::string_view text);
+
+}  // namespace tolvane

@@ -1,0 +1,63 @@
+#pragma once
+// One signal of one message, as read from a definition file.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tolvane {
+
+struct SignalDefinition {
+    std::uint32_t message_id = 0;  // reduced to 29 bits
+    bool is_extended = false;
+    std::string message_name;
+    std::string name;
+    int start_bit = 0;              // LSB for "little", MSB for "big" (DBC numbering)
+    int length = 0;                 // bits of the raw value
+    std::string byte_order;         // "little" (Intel) or "big" (Motorola)
+    bool is_signed = false;
+    double factor = 1.0;
+    double offset = 0.0;
+    std::optional<std::int64_t> multiplex_value;  // present only in frames whose multiplexer has this value
+    bool is_multiplexer = false;
+
+    // "Message.Signal"; not guaranteed unique.
+    std::string key() const { return message_name + "." + name; }
+
+    bool operator==(const SignalDefinition&) const = default;
+};
+
+using SignalDefinitions = std::vector<SignalDefinition>;
+
+// Reduces an identifier to 29 bits, dropping flags such as the DBC extended bit.
+constexpr std::uint32_t normalize_message_id(std::uint64_t value) {
+    return static_cast<std::uint32_t>(value & 0x1FFFFFFFu);
+}
+
+// Message identity: frames are matched to definitions by (identifier, extended flag).
+struct MessageIdentity {
+    std::uint32_t message_id = 0;
+    bool is_extended = false;
+    bool operator==(const MessageIdentity&) const = default;
+};
+
+struct MessageIdentityHash {
+    std::size_t operator()(const MessageIdentity& id) const noexcept {
+        return std::hash<std::uint64_t>{}((static_cast<std::uint64_t>(id.is_extended) << 32) | id.message_id);
+    }
+};
+
+}  // namespace tolvane
+
+template <>
+struct std::hash<tolvane::SignalDefinition> {
+    std::size_t operator()(const tolvane::SignalDefinition& s) const noexcept {
+        std::size_t h = std::hash<std::string>{}(s.message_name) ^ (std::hash<std::string>{}(s.name) << 1);
+        h ^= std::hash<std::uint64_t>{}((static_cast<std::uint64_t>(s.message_id) << 1) | s.is_extended) + 0x9e3779b9 +
+             (h << 6) + (h >> 2);
+        h ^= std::hash<int>{}(s.start_bit * 131 + s.length) + (h << 6) + (h >> 2);
+        return h;
+    }
+};

@@ -1,0 +1,34 @@
+#pragma once
+// One CAN data frame as the log readers deliver it.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tolvane {
+
+struct CanFrame {
+    double timestamp = 0.0;       // seconds (ASC: as written; BLF: since the first data frame)
+    std::uint32_t can_id = 0;
+    std::vector<std::uint8_t> data;
+    bool is_extended = false;
+    std::optional<int> channel;   // counted from 0 (CAN 1 is 0)
+    bool is_fd = false;
+    bool is_rx = true;
+    bool bitrate_switch = false;
+    bool error_state_indicator = false;
+
+    bool operator==(const CanFrame&) const = default;
+};
+
+// A log read as a stream: each call fills `frame` (reusing its storage) with the next
+// frame in file order. Returns false at the end; failures are raised.
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+    virtual bool next(CanFrame& frame) = 0;
+};
+
+using FrameSourcePtr = std::unique_ptr<FrameSource>;
+
+}  // namespace tolvane

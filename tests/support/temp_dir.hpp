@@ -1,0 +1,44 @@
+#pragma once
+// A scratch folder removed after the test, for writing real fixture files.
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace tolvane::test {
+
+class TempDir {
+public:
+    TempDir() {
+        std::random_device seed;
+        path_ = std::filesystem::temp_directory_path() / ("tolvane-test-" + std::to_string(seed()) + std::to_string(seed()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string path() const { return path_.string(); }
+    std::string file(std::string_view name) const { return (path_ / name).string(); }
+
+    // Writes `content` as `name` and returns its full path.
+    std::string write(std::string_view name, std::string_view content) const {
+        const auto target = path_ / name;
+        std::ofstream(target, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+        return target.string();
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Path of a committed fixture under tests/data.
+inline std::string data_path(std::string_view relative) {
+    return std::string(TOLVANE_TEST_DATA_DIR) + "/" + std::string(relative);
+}
+
+}  // namespace tolvane::test
