@@ -1,0 +1,79 @@
+#pragma once
+// Turns frames into sample series of physical values for the chosen signals.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/progress.hpp"
+#include "decoding/raw_value.hpp"
+#include "decoding/sample_series.hpp"
+#include "definitions/signal_definition.hpp"
+#include "log_readers/can_frame.hpp"
+
+namespace tolvane {
+
+// The raw, unsigned bits of `signal` in `data` (Intel or Motorola walk); exact for any length.
+RawValue extract_raw_value(std::span<const std::uint8_t> data, const SignalDefinition& signal);
+
+// The physical value: sign applied, converted to the nearest double, scaled and offset.
+double decode_value(std::span<const std::uint8_t> data, const SignalDefinition& signal);
+
+// Definitions whose name or key equals one of `requested`, in request order, without repeats.
+SignalDefinitions select_signals(const SignalDefinitions& definitions, const std::vector<std::string>& requested);
+
+// One selected definition and the position of its key's list in the sample series.
+struct SelectedSignal {
+    const SignalDefinition* definition;
+    std::size_t series_position;
+};
+
+// What one message contributes: its selected signals in selection order and its multiplexer.
+struct MessageSignals {
+    std::vector<SelectedSignal> signals;
+    const SignalDefinition* multiplexer = nullptr;  // points into DecodeContext::multiplexers
+};
+
+// Built once per decode. The pointers refer to the `selected` and `definitions` lists
+// it was built from, which must outlive it.
+struct DecodeContext {
+    std::unordered_map<MessageIdentity, MessageSignals, MessageIdentityHash> by_message;
+    SampleSeries samples;
+    std::unordered_map<MessageIdentity, SignalDefinition, MessageIdentityHash> multiplexers;
+
+    const MessageSignals* find(std::uint32_t can_id, bool is_extended) const {
+        auto it = by_message.find(MessageIdentity{can_id, is_extended});
+        return it == by_message.end() ? nullptr : &it->second;
+    }
+};
+
+DecodeContext _build_decode_context(const SignalDefinitions& selected, const SignalDefinitions* definitions = nullptr);
+
+// Appends one frame's samples for `message` to `samples`.
+void _append_decoded_samples(double timestamp, std::span<const std::uint8_t> data, const MessageSignals& message,
+                             SampleSeries& samples);
+
+struct DecodeOptions {
+    std::optional<double> time_start;
+    std::optional<double> time_end;
+    const SignalDefinitions* definitions = nullptr;  // all loaded definitions, for multiplexers
+    std::optional<int> channel;                       // counted from 0
+    ProgressCallback progress_callback;
+};
+
+SampleSeries decode_frames(FrameSource& frames, const SignalDefinitions& selected, const DecodeOptions& options = {});
+
+// Decodes a log file: ".blf" through the fused BLF path, everything else through parse_log.
+SampleSeries decode_log(const std::string& path, const SignalDefinitions& selected, const DecodeOptions& options = {});
+
+// The frame filters shared by every decode path (channel, then the inclusive time window).
+inline bool passes_filters(double timestamp, std::optional<int> channel, const DecodeOptions& options) {
+    if (options.channel && channel != options.channel) return false;
+    if (options.time_start && timestamp < *options.time_start) return false;
+    if (options.time_end && timestamp > *options.time_end) return false;
+    return true;
+}
+
+}  // namespace tolvane
