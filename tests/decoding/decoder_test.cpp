@@ -1,0 +1,236 @@
+#include "decoding/decoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/errors.hpp"
+
+namespace tolvane {
+namespace {
+
+SignalDefinition signal(std::string name, int start, int length, std::string order, bool is_signed = false,
+                        double factor = 1.0, double offset = 0.0, std::uint32_t id = 0x100,
+                        std::optional<std::int64_t> mux = std::nullopt, bool is_mux = false) {
+    return SignalDefinition{id, false, "Msg", std::move(name), start, length, std::move(order), is_signed, factor,
+                            offset, mux, is_mux};
+}
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The walk exactly as the DBC convention states it, one bit at a time.
+RawValue naive_raw(const Bytes& data, const SignalDefinition& s) {
+    RawValue raw;
+    if (s.byte_order == "little") {
+        for (int i = 0; i < s.length; ++i) {
+            const int bit = s.start_bit + i;
+            if ((data.at(bit / 8) >> (bit % 8)) & 1) raw.set_bit(i);
+        }
+        return raw;
+    }
+    int bit = s.start_bit;
+    for (int i = s.length - 1; i >= 0; --i) {
+        if ((data.at(bit / 8) >> (bit % 8)) & 1) raw.set_bit(i);
+        bit = bit % 8 == 0 ? bit + 15 : bit - 1;
+    }
+    return raw;
+}
+
+TEST(ExtractRawValue, ReadsBothBitOrders) {
+    struct Case {
+        SignalDefinition s;
+        Bytes data;
+        std::uint64_t raw;
+    } cases[] = {
+        {signal("a", 0, 16, "little"), {0x34, 0x12}, 0x1234},
+        {signal("b", 12, 4, "little"), {0x00, 0xA0}, 10},
+        {signal("c", 7, 16, "big"), {0x12, 0x34}, 0x1234},
+        {signal("d", 3, 8, "big"), {0x0A, 0xB0}, 0xAB},
+        {signal("e", 0, 64, "little"), Bytes(8, 0xFF), 18446744073709551615ULL},
+        {signal("f", 7, 64, "big"), {1, 2, 3, 4, 5, 6, 7, 8}, 0x0102030405060708ULL},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(extract_raw_value(c.data, c.s), RawValue(c.raw)) << c.s.name;
+    }
+}
+
+TEST(ExtractRawValue, FailsOnlyWhenTheWalkLeavesThePayload) {
+    EXPECT_THROW(
+        {
+            try {
+                extract_raw_value(Bytes{0x12}, signal("Speed", 7, 16, "big"));
+            } catch (const ValueError& e) {
+                EXPECT_STREQ(e.what(), "报文长度不足，无法解析 Msg.Speed");
+                throw;
+            }
+        },
+        ValueError);
+    EXPECT_THROW(extract_raw_value(Bytes(8, 0), signal("x", 60, 8, "little")), ValueError);
+    // Motorola bits 7..0 of byte 0 need one byte only.
+    EXPECT_EQ(extract_raw_value(Bytes{0x5A}, signal("y", 7, 8, "big")), RawValue(0x5A));
+    try {
+        extract_raw_value(Bytes(8, 0), signal("Zero", 0, 0, "little"));
+        FAIL();
+    } catch (const ValueError& e) {
+        EXPECT_STREQ(e.what(), "信号 Msg.Zero 的长度必须大于 0");
+    }
+    EXPECT_THROW(extract_raw_value(Bytes(8, 0), signal("neg", -3, 4, "big")), ValueError);
+}
+
+TEST(ExtractRawValue, MatchesTheBitByBitWalkOnRandomSignals) {
+    std::mt19937_64 random(20261220);
+    for (int round = 0; round < 20000; ++round) {
+        const std::size_t size = std::uniform_int_distribution<std::size_t>(1, 64)(random);
+        Bytes data(size);
+        for (auto& byte : data) byte = static_cast<std::uint8_t>(random());
+        const int bits = static_cast<int>(size * 8);
+        const bool little = random() & 1;
+        const int length = std::uniform_int_distribution<int>(1, std::min(bits, 200))(random);
+        int start;
+        if (little) {
+            start = std::uniform_int_distribution<int>(0, bits - length)(random);
+        } else {  // any MSB whose walk stays inside
+            const int first = std::uniform_int_distribution<int>(0, bits - length)(random);
+            start = (first / 8) * 8 + (7 - first % 8);
+        }
+        const auto s = signal("r", start, length, little ? "little" : "big");
+        ASSERT_EQ(extract_raw_value(data, s), naive_raw(data, s)) << start << "|" << length << (little ? "@1" : "@0");
+    }
+}
+
+TEST(DecodeValue, AppliesSignFactorAndOffset) {
+    EXPECT_DOUBLE_EQ(decode_value(Bytes{0xFF}, signal("s", 0, 8, "little", true, 0.5, -40)), -40.5);
+    EXPECT_DOUBLE_EQ(decode_value(Bytes{0x01}, signal("b", 0, 1, "little", true, 2.0, 1.0)), -1.0);
+    EXPECT_EQ(decode_value(Bytes(8, 0xFF), signal("u", 0, 64, "little", false, 2.0, 1.0)), 1.8446744073709552e19 * 2.0 + 1.0);
+    EXPECT_EQ(decode_value(Bytes(8, 0xFF), signal("i", 0, 64, "little", true)), -1.0);
+}
+
+TEST(DecodeValue, LongSignalsRoundToTheNearestDouble) {
+    Bytes data(16, 0);
+    data[12] = 0x08;  // bit 99 of a 100-bit signal: 2^99
+    data[0] = 0x01;   // plus one: below double precision, rounds back to 2^99
+    EXPECT_EQ(decode_value(data, signal("wide", 0, 100, "little")), std::ldexp(1.0, 99));
+    EXPECT_EQ(extract_raw_value(data, signal("wide", 0, 100, "little")).to_string(), "633825300114114700748351602689");
+    // signed: all ones over 100 bits is -1
+    Bytes ones(16, 0xFF);
+    EXPECT_EQ(decode_value(ones, signal("neg", 0, 100, "little", true)), -1.0);
+    // 2^99 + half an ulp (2^46) is a tie and goes to even; one more low bit tips it up.
+    Bytes tie(16, 0);
+    tie[12] = 0x08;          // 2^99
+    tie[5] = 0x40;           // 2^46
+    const auto wide = signal("t", 0, 100, "little");
+    EXPECT_EQ(decode_value(tie, wide), std::ldexp(1.0, 99));
+    tie[0] = 0x01;
+    EXPECT_EQ(decode_value(tie, wide), std::ldexp(1.0, 99) + std::ldexp(1.0, 47));
+}
+
+class VectorSource : public FrameSource {
+public:
+    explicit VectorSource(std::vector<CanFrame> frames) : frames_(std::move(frames)) {}
+    bool next(CanFrame& frame) override {
+        if (position_ == frames_.size()) return false;
+        frame = frames_[position_++];
+        return true;
+    }
+
+private:
+    std::vector<CanFrame> frames_;
+    std::size_t position_ = 0;
+};
+
+CanFrame frame(double t, std::uint32_t id, Bytes data, int channel = 0) {
+    CanFrame f;
+    f.timestamp = t;
+    f.can_id = id;
+    f.data = std::move(data);
+    f.channel = channel;
+    return f;
+}
+
+TEST(DecodeFrames, HonoursMultiplexingWithAnUnselectedMultiplexer) {
+    const SignalDefinitions all{
+        signal("Mode", 0, 4, "little", false, 1, 0, 0x200, std::nullopt, true),
+        signal("A", 8, 8, "little", false, 1, 0, 0x200, 1),
+        signal("B", 8, 8, "little", false, 1, 0, 0x200, 2),
+        signal("C", 16, 8, "little", false, 1, 0, 0x200),
+    };
+    const SignalDefinitions selected{all[1], all[2], all[3]};
+    VectorSource source({frame(1.0, 0x200, {0x01, 10, 20}), frame(2.0, 0x200, {0x02, 11, 21})});
+    DecodeOptions options;
+    options.definitions = &all;
+    const SampleSeries series = decode_frames(source, selected, options);
+    ASSERT_EQ(series.size(), 3u);
+    EXPECT_EQ(series.entries()[0].first, "Msg.A");
+    EXPECT_EQ(*series.find("Msg.A"), (std::vector<Sample>{{1.0, 10}}));
+    EXPECT_EQ(*series.find("Msg.B"), (std::vector<Sample>{{2.0, 11}}));
+    EXPECT_EQ(*series.find("Msg.C"), (std::vector<Sample>{{1.0, 20}, {2.0, 21}}));
+}
+
+TEST(DecodeFrames, MultiplexedSignalWithoutMultiplexerStaysEmptyAndLastMultiplexerWins) {
+    const SignalDefinitions selected{signal("A", 8, 8, "little", false, 1, 0, 0x200, 1)};
+    VectorSource plain({frame(1.0, 0x200, {0x01, 10})});
+    EXPECT_TRUE(decode_frames(plain, selected).all_empty());
+
+    const SignalDefinitions all{signal("M1", 0, 4, "little", false, 1, 0, 0x200, std::nullopt, true),
+                                signal("M2", 4, 4, "little", false, 1, 0, 0x200, std::nullopt, true), selected[0]};
+    VectorSource muxed({frame(1.0, 0x200, {0x10, 10}), frame(2.0, 0x200, {0x01, 11})});
+    DecodeOptions options;
+    options.definitions = &all;
+    EXPECT_EQ(*decode_frames(muxed, selected, options).find("Msg.A"), (std::vector<Sample>{{1.0, 10}}));
+}
+
+TEST(DecodeFrames, FiltersByChannelAndInclusiveTimeWindow) {
+    const SignalDefinitions selected{signal("V", 0, 8, "little")};
+    const std::vector<CanFrame> frames{frame(0.5, 0x100, {1}), frame(1.0, 0x100, {2}), frame(1.5, 0x100, {3}, 1),
+                                       frame(2.0, 0x100, {4}), frame(2.5, 0x100, {5}), frame(1.2, 0x101, {6})};
+    DecodeOptions window;
+    window.time_start = 1.0;
+    window.time_end = 2.0;
+    VectorSource a(frames);
+    EXPECT_EQ(*decode_frames(a, selected, window).find("Msg.V"), (std::vector<Sample>{{1.0, 2}, {1.5, 3}, {2.0, 4}}));
+    DecodeOptions channel;
+    channel.channel = 1;
+    VectorSource b(frames);
+    EXPECT_EQ(*decode_frames(b, selected, channel).find("Msg.V"), (std::vector<Sample>{{1.5, 3}}));
+}
+
+TEST(DecodeFrames, ShortFrameFailsTheWholeDecode) {
+    const SignalDefinitions selected{signal("V", 0, 16, "little")};
+    VectorSource source({frame(0.1, 0x100, {1, 2}), frame(0.2, 0x100, {1})});
+    EXPECT_THROW(decode_frames(source, selected), ValueError);
+}
+
+TEST(DecodeFrames, SharedKeysShareOneListAndStandardAndExtendedDiffer) {
+    auto standard = signal("V", 0, 8, "little");
+    auto extended = standard;
+    extended.is_extended = true;
+    extended.start_bit = 8;
+    CanFrame ext = frame(2.0, 0x100, {1, 2});
+    ext.is_extended = true;
+    VectorSource source({frame(1.0, 0x100, {7, 8}), ext});
+    const SampleSeries series = decode_frames(source, {standard, extended});
+    ASSERT_EQ(series.size(), 1u);
+    EXPECT_EQ(*series.find("Msg.V"), (std::vector<Sample>{{1.0, 7}, {2.0, 2}}));
+}
+
+TEST(SelectSignals, MatchesNamesAndKeysOnceEach) {
+    SignalDefinition a = signal("Speed", 0, 8, "little");
+    a.message_name = "EngineData";
+    SignalDefinition b = signal("Speed", 8, 8, "little");
+    b.message_name = "Brake";
+    const SignalDefinitions all{a, b, signal("Other", 0, 8, "little")};
+    EXPECT_EQ(select_signals(all, {"Speed", "EngineData.Speed"}), (SignalDefinitions{a, b}));
+    EXPECT_EQ(select_signals(all, {"Brake.Speed"}), (SignalDefinitions{b}));
+    try {
+        select_signals(all, {"speed"});
+        FAIL();
+    } catch (const ValueError& e) {
+        EXPECT_STREQ(e.what(), "未找到信号 speed，请使用 --list-signals 查看可选名称");
+    }
+}
+
+}  // namespace
+}  // namespace tolvane
