@@ -1,0 +1,35 @@
+#pragma once
+// The language codes shared by the window, the saved state and the report.
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tolvane {
+
+inline constexpr std::string_view DEFAULT_LANGUAGE = "zh-CN";
+
+struct LanguageOption {
+    std::string_view code;
+    std::string_view display_name;
+};
+
+// In drop-down order; the display names are distinct so a chosen name maps back to its code.
+inline constexpr std::array<LanguageOption, 4> LANGUAGE_OPTIONS{{
+    {"zh-CN", "简体中文"},
+    {"en", "English"},
+    {"ja", "日本語"},
+    {"ko", "한국어"},
+}};
+
+static_assert(LANGUAGE_OPTIONS[0].code == DEFAULT_LANGUAGE);
+
+// The language itself when it is exactly one of the four codes (case-sensitive,
+// untrimmed); DEFAULT_LANGUAGE for anything else, absence included.
+std::string normalize_language(std::optional<std::string_view> language);
+
+// Position of the normalised language in LANGUAGE_OPTIONS.
+std::size_t language_index(std::optional<std::string_view> language);
+
+}  // namespace tolvane
