@@ -1,0 +1,1 @@
+// Report viewer: runs after the page has declared translations, language and hasAbsoluteTime.
