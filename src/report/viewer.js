@@ -1,1 +1,526 @@
-// Report viewer: runs after the page has declared translations, language and hasAbsoluteTime.
+// Viewer of the CAN signal report: language switch, Y axis scaling, sample points,
+// two-point measurement, analysis notes and the collaboration export.
+//
+// The report writer places this file at the end of the page's last script, right after
+// three declarations of its own, in this order:
+//   const translations = {...};       // the whole report catalogue, language -> key -> text
+//   let language = "zh-CN";           // the page's language
+//   const hasAbsoluteTime = false;    // true when the x axis shows dates
+// Plain browser script: no modules, no build step; it runs once when the page loads.
+
+const root = document.documentElement;
+const graph = document.getElementById("can-scope-chart");
+
+function text(key) {
+  return translations[language][key];
+}
+
+function currentLocale() {
+  return text("locale");
+}
+
+const isCollaborationReport = root.getAttribute("data-report-mode") === "collaboration";
+
+// ---------------------------------------------------------------------------------------------
+// Formatting and escaping
+
+function escapeHtml(value) {
+  return String(value)
+    .replace(/&/g, "&amp;")
+    .replace(/</g, "&lt;")
+    .replace(/>/g, "&gt;")
+    .replace(/"/g, "&quot;")
+    .replace(/'/g, "&#39;");
+}
+
+function formatValue(value) {
+  return Number(value).toLocaleString(currentLocale(), { maximumFractionDigits: 6 });
+}
+
+function formatPointTime(x) {
+  if (typeof x === "number") return x.toFixed(6) + " s";
+  const date = new Date(x);
+  if (Number.isNaN(date.getTime())) return String(x);
+  return date.toLocaleTimeString(currentLocale(), {
+    hour: "2-digit",
+    minute: "2-digit",
+    second: "2-digit",
+    fractionalSecondDigits: 3,
+    hourCycle: "h23",
+  });
+}
+
+function pointTimeMilliseconds(x) {
+  if (typeof x === "number") return x * 1000;
+  return new Date(x).getTime();
+}
+
+function formatTimeDifference(first, second) {
+  const difference = Math.abs(pointTimeMilliseconds(second.x) - pointTimeMilliseconds(first.x));
+  const range = graph._fullLayout.xaxis.range;
+  const visibleSpan = Math.abs(pointTimeMilliseconds(range[1]) - pointTimeMilliseconds(range[0]));
+  if (visibleSpan <= 10000 || difference < 1000) {
+    return difference.toLocaleString(currentLocale(), { maximumFractionDigits: 3 }) + " ms";
+  }
+  return (difference / 1000).toLocaleString(currentLocale(), { maximumFractionDigits: 6 }) + " s";
+}
+
+function formatPoint(point, label) {
+  return (
+    label + "：<strong>" + escapeHtml(point.signalName) + "</strong>，" +
+    text("time") + "：" + escapeHtml(formatPointTime(point.x)) + "，" +
+    text("value") + "：<strong>" + formatValue(point.y) + "</strong>"
+  );
+}
+
+// ---------------------------------------------------------------------------------------------
+// Notes
+
+const remarksStorageKey = "tolvane-can:remarks:" + document.title;
+const remarksUpdatedAtKey = remarksStorageKey + ":updated-at";
+const remarksHint = document.querySelector("[data-remarks-hint]");
+const remarksList = document.querySelector("[data-remarks-list]");
+const remarkInput = document.querySelector("[data-remark-input]");
+const saveRemarkButton = document.querySelector("[data-save-remark]");
+const exportRemarksButton = document.querySelector("[data-export-remarks]");
+const remarksStatus = document.querySelector("[data-remarks-status]");
+let editingRemarkIndex = null;
+
+// Storage may be missing or refuse access (pages opened from local files); that reads as empty.
+function readStorage(key) {
+  try {
+    const value = window.localStorage.getItem(key);
+    return value === null ? "" : value;
+  } catch (error) {
+    return "";
+  }
+}
+
+function parseRemarkEntries(source, fallbackTime) {
+  if (!source) return [];
+  let parsed;
+  try {
+    parsed = JSON.parse(source);
+  } catch (error) {
+    parsed = undefined;
+  }
+  if (Array.isArray(parsed)) {
+    return parsed
+      .filter((entry) => entry !== null && typeof entry === "object" &&
+        typeof entry.content === "string" && typeof entry.savedAt === "string")
+      .map((entry) => ({ content: entry.content, savedAt: entry.savedAt }));
+  }
+  // The single plain-text note of older versions.
+  if (!source.trim()) return [];
+  return [{ content: source, savedAt: fallbackTime || new Date().toISOString() }];
+}
+
+function loadRemarkEntries() {
+  const embeddedTime = root.getAttribute("data-report-remarks-updated-at");
+  const fallbackTime = embeddedTime ? embeddedTime : readStorage(remarksUpdatedAtKey);
+  let source;
+  if (root.hasAttribute("data-report-remarks")) {
+    try {
+      source = decodeURIComponent(root.getAttribute("data-report-remarks"));
+    } catch (error) {
+      source = "";
+    }
+  } else {
+    source = readStorage(remarksStorageKey);
+  }
+  return parseRemarkEntries(source, fallbackTime);
+}
+
+let remarkEntries = loadRemarkEntries();
+
+function formatRemarkTime(savedAt) {
+  const date = new Date(savedAt);
+  if (Number.isNaN(date.getTime())) return "";
+  return text("remarks_time") + " " + date.toLocaleString(currentLocale(), { hourCycle: "h23" });
+}
+
+function makeRemarkButton(key, attribute, index, extraClass) {
+  const button = document.createElement("button");
+  button.type = "button";
+  button.className = extraClass ? "axis-button " + extraClass : "axis-button";
+  button.textContent = text(key);
+  button.setAttribute(attribute, String(index));
+  return button;
+}
+
+function makeRemarkActions(buttons) {
+  const actions = document.createElement("div");
+  actions.className = "remark-actions";
+  actions.append(...buttons);
+  return actions;
+}
+
+function renderRemarks() {
+  if (!remarksList) return;
+  remarksList.replaceChildren();
+  remarkEntries.forEach((entry, index) => {
+    const card = document.createElement("article");
+    card.className = "remark-card";
+    const isEditing = index === editingRemarkIndex;
+    if (isEditing) {
+      const editor = document.createElement("textarea");
+      editor.className = "remark-editor";
+      editor.value = entry.content;
+      editor.setAttribute("data-remark-editor", String(index));
+      card.append(editor, makeRemarkActions([
+        makeRemarkButton("remarks_save_edit", "data-save-remark-edit", index),
+        makeRemarkButton("remarks_cancel_edit", "data-cancel-remark-edit", index),
+      ]));
+    } else {
+      const content = document.createElement("p");
+      content.className = "remark-content";
+      content.textContent = entry.content;
+      card.append(content);
+    }
+    const time = document.createElement("time");
+    time.className = "remark-time";
+    time.setAttribute("datetime", entry.savedAt);
+    time.textContent = formatRemarkTime(entry.savedAt);
+    card.append(time);
+    if (!isCollaborationReport && !isEditing) {
+      card.append(makeRemarkActions([
+        makeRemarkButton("remarks_edit", "data-edit-remark", index),
+        makeRemarkButton("remarks_delete", "data-delete-remark", index, "remark-delete"),
+      ]));
+    }
+    remarksList.append(card);
+  });
+}
+
+function setRemarksStatus(name) {
+  if (!remarksStatus) return;
+  remarksStatus.textContent = text("remarks_" + name);
+  remarksStatus.setAttribute("data-state", name);
+}
+
+function saveRemarkEntries() {
+  if (isCollaborationReport) return;
+  try {
+    window.localStorage.setItem(remarksStorageKey, JSON.stringify(remarkEntries));
+  } catch (error) {
+    // Without storage the notes last as long as the page stays open.
+  }
+}
+
+function saveNewRemark() {
+  const content = remarkInput ? remarkInput.value.trim() : "";
+  if (!content) {
+    setRemarksStatus("empty");
+    return;
+  }
+  remarkEntries.push({ content, savedAt: new Date().toISOString() });
+  saveRemarkEntries();
+  remarkInput.value = "";
+  setRemarksStatus("saved");
+  renderRemarks();
+}
+
+function openRemarkEditor(index) {
+  editingRemarkIndex = index;
+  renderRemarks();
+}
+
+function closeRemarkEditor() {
+  editingRemarkIndex = null;
+  renderRemarks();
+}
+
+function saveEditedRemark(index) {
+  const editor = remarksList.querySelector('[data-remark-editor="' + index + '"]');
+  const content = editor ? editor.value.trim() : "";
+  if (!content) {
+    setRemarksStatus("empty");
+    return;
+  }
+  remarkEntries[index] = { content, savedAt: new Date().toISOString() };
+  editingRemarkIndex = null;
+  saveRemarkEntries();
+  setRemarksStatus("updated");
+  renderRemarks();
+}
+
+function deleteRemark(index) {
+  if (!window.confirm(text("remarks_delete_confirm"))) return;
+  remarkEntries.splice(index, 1);
+  editingRemarkIndex = null;
+  saveRemarkEntries();
+  setRemarksStatus("deleted");
+  renderRemarks();
+}
+
+const remarkCardActions = [
+  ["data-edit-remark", openRemarkEditor],
+  ["data-save-remark-edit", saveEditedRemark],
+  ["data-cancel-remark-edit", closeRemarkEditor],
+  ["data-delete-remark", deleteRemark],
+];
+
+function handleRemarkListClick(event) {
+  if (!(event.target instanceof Element)) return;
+  for (const [attribute, action] of remarkCardActions) {
+    const button = event.target.closest("button[" + attribute + "]");
+    if (!button) continue;
+    const index = Number(button.getAttribute(attribute));
+    if (Number.isInteger(index) && index >= 0 && index < remarkEntries.length) action(index);
+    return;
+  }
+}
+
+function collaborationFileName() {
+  const path = window.location.pathname;
+  let name = path.slice(path.lastIndexOf("/") + 1);
+  try {
+    name = decodeURIComponent(name);
+  } catch (error) {
+    // Keep the escaped name.
+  }
+  if (!name) name = "Tolvane_CAN_report.html";
+  const htmlEnding = /\.html?$/i;
+  return htmlEnding.test(name) ? name.replace(htmlEnding, "_collaboration.html") : name + "_collaboration.html";
+}
+
+// Keeps "</script>" and other markup out of inline JSON.
+function scriptSafeJson(value) {
+  if (value === undefined || value === null) return "";
+  return JSON.stringify(value).replace(/</g, "\\u003c");
+}
+
+function downloadDocument(documentText, fileName) {
+  const blob = new Blob([documentText], { type: "text/html;charset=utf-8" });
+  const address = URL.createObjectURL(blob);
+  const link = document.createElement("a");
+  link.href = address;
+  link.download = fileName;
+  link.click();
+  URL.revokeObjectURL(address);
+}
+
+function exportReportWithRemarks() {
+  if ((remarkInput && remarkInput.value.trim()) || editingRemarkIndex !== null) {
+    setRemarksStatus("export_pending");
+    return;
+  }
+  const copy = root.cloneNode(true);
+  const chartContainer = copy.querySelector(".chart");
+  const dataText = graph ? scriptSafeJson(graph.data) : "";
+  const layoutText = graph ? scriptSafeJson(graph.layout) : "";
+  const libraryTemplate = document.querySelector("[data-plotly-library]");
+  const libraryMarkup = libraryTemplate ? libraryTemplate.innerHTML : "";
+  if (!chartContainer || !libraryMarkup || !dataText || !layoutText) {
+    setRemarksStatus("export_failed");
+    return;
+  }
+
+  chartContainer.innerHTML = libraryMarkup;
+  const chart = document.createElement("div");
+  chart.id = "can-scope-chart";
+  chart.className = "plotly-graph-div";
+  chart.setAttribute("style", "height:100%; width:100%;");
+  const drawing = document.createElement("script");
+  drawing.textContent = 'Plotly.newPlot("can-scope-chart", ' + dataText + ", " + layoutText +
+    ', {"responsive": true, "scrollZoom": true, "displaylogo": false});';
+  chartContainer.append(chart, drawing);
+
+  copy.setAttribute("data-report-mode", "collaboration");
+  copy.setAttribute("data-report-remarks", encodeURIComponent(JSON.stringify(remarkEntries)));
+  copy.removeAttribute("data-report-remarks-updated-at");
+  copy.querySelectorAll("[data-remarks-composer], [data-plotly-library]").forEach((element) => element.remove());
+
+  downloadDocument("<!doctype html>\n" + copy.outerHTML, collaborationFileName());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Chart controls
+
+const measurementColors = ["#58D6FF", "#FFB86B"];
+let showPoints = false;
+let measurementMode = false;
+let selectedPoints = [];
+let traceIndexes = [];
+let baseShapes = [];
+let normalHoverMode = "x unified";
+
+function copyShapes(shapes) {
+  return JSON.parse(JSON.stringify(shapes || []));
+}
+
+function axisNumber(name) {
+  return name === "yaxis" ? 1 : Number(name.slice("yaxis".length));
+}
+
+function axisNames() {
+  return Object.keys(graph.layout)
+    .filter((key) => /^yaxis\d*$/.test(key))
+    .sort((a, b) => axisNumber(a) - axisNumber(b));
+}
+
+function setScale(factor) {
+  const updates = {};
+  for (const name of axisNames()) {
+    const axis = graph._fullLayout[name];
+    if (!axis || !Array.isArray(axis.range)) continue;
+    const low = Number(axis.range[0]);
+    const high = Number(axis.range[1]);
+    const centre = (low + high) / 2;
+    const halfWidth = ((high - low) * factor) / 2;
+    updates[name + ".range"] = [centre - halfWidth, centre + halfWidth];
+    updates[name + ".autorange"] = false;
+  }
+  Plotly.relayout(graph, updates);
+}
+
+function setAutomaticRanges() {
+  const updates = {};
+  for (const name of axisNames()) updates[name + ".autorange"] = true;
+  Plotly.relayout(graph, updates);
+}
+
+function setSamplePoints(visible) {
+  Plotly.restyle(graph, { mode: visible ? "lines+markers" : "lines", "marker.size": visible ? 5 : 0 }, traceIndexes);
+}
+
+function captionSamplePointsButton() {
+  if (!samplePointsButton) return;
+  samplePointsButton.textContent = text(showPoints ? "hide" : "show");
+  samplePointsButton.classList.toggle("is-active", showPoints);
+}
+
+function captionMeasurementButton() {
+  if (!measurementButton) return;
+  measurementButton.textContent = text(measurementMode ? "cancel" : "start");
+  measurementButton.classList.toggle("is-active", measurementMode);
+}
+
+function toggleSamplePoints() {
+  showPoints = !showPoints;
+  setSamplePoints(showPoints);
+  captionSamplePointsButton();
+}
+
+function updateMeasurementMarkers() {
+  const markers = selectedPoints.map((point, index) => ({
+    type: "line",
+    x0: point.x,
+    x1: point.x,
+    y0: 0,
+    y1: 1,
+    xref: "x",
+    yref: "paper",
+    line: { color: measurementColors[index], width: 2 },
+  }));
+  Plotly.relayout(graph, { shapes: copyShapes(baseShapes).concat(markers) });
+}
+
+function showMeasurement() {
+  if (!measurementResult) return;
+  measurementResult.classList.add("is-visible");
+  const [first, second] = selectedPoints;
+  let markup = formatPoint(first, text("first"));
+  if (!second) {
+    markup += "；" + text("choose_second");
+  } else {
+    markup += " ｜ " + formatPoint(second, text("second")) + " ｜ <strong>" + text("time_difference") + "：" +
+      formatTimeDifference(first, second) + "</strong>";
+    if (first.signalName === second.signalName) {
+      markup += "，" + text("value_difference") + " <strong>" + formatValue(second.y - first.y) + "</strong>";
+    }
+  }
+  measurementResult.innerHTML = markup;
+}
+
+function toggleMeasurement() {
+  measurementMode = !measurementMode;
+  selectedPoints = [];
+  Plotly.relayout(graph, {
+    shapes: copyShapes(baseShapes),
+    hovermode: measurementMode ? "closest" : normalHoverMode,
+  });
+  setSamplePoints(measurementMode || showPoints);
+  captionMeasurementButton();
+  if (measurementResult) {
+    measurementResult.classList.toggle("is-visible", measurementMode);
+    measurementResult.textContent = measurementMode ? text("measurement_hint") : "";
+  }
+}
+
+function handleChartClick(event) {
+  if (!measurementMode || !event || !Array.isArray(event.points) || event.points.length === 0) return;
+  const point = event.points[0];
+  const signalName = (point.fullData && point.fullData.name) || (point.data && point.data.name) || text("signal");
+  selectedPoints.push({ x: point.x, y: point.y, signalName });
+  updateMeasurementMarkers();
+  showMeasurement();
+  if (selectedPoints.length >= 2) {
+    measurementMode = false;
+    Plotly.relayout(graph, { hovermode: normalHoverMode });
+    setSamplePoints(showPoints);
+    captionMeasurementButton();
+  }
+}
+
+function applyLanguage() {
+  root.setAttribute("lang", language);
+  document.querySelectorAll("[data-i18n]").forEach((element) => {
+    element.textContent = text(element.getAttribute("data-i18n"));
+  });
+  document.querySelectorAll("[data-language]").forEach((button) => {
+    button.classList.toggle("is-active", button.getAttribute("data-language") === language);
+  });
+  captionSamplePointsButton();
+  captionMeasurementButton();
+  document.querySelectorAll("[data-i18n-placeholder]").forEach((element) => {
+    element.setAttribute("placeholder", text(element.getAttribute("data-i18n-placeholder")));
+  });
+  if (remarksHint) remarksHint.textContent = text(isCollaborationReport ? "remarks_collaboration_hint" : "remarks_hint");
+  if (remarksStatus && remarksStatus.hasAttribute("data-state")) setRemarksStatus(remarksStatus.getAttribute("data-state"));
+  renderRemarks();
+  if (graph) {
+    Plotly.restyle(graph, { hovertemplate: text("time") + "：%{x}<br>" + text("value") + "：%{y}<extra></extra>" });
+    Plotly.relayout(graph, { "xaxis.title.text": text(hasAbsoluteTime ? "actual_time" : "relative_time") });
+  }
+  if (measurementMode && selectedPoints.length > 0) showMeasurement();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+document.querySelectorAll("[data-axis-scale]").forEach((button) => {
+  button.addEventListener("click", () => setScale(Number(button.getAttribute("data-axis-scale"))));
+});
+document.querySelectorAll("[data-axis-auto]").forEach((button) => {
+  button.addEventListener("click", setAutomaticRanges);
+});
+
+const samplePointsButton = document.querySelector("[data-toggle-sample-points]");
+if (samplePointsButton) samplePointsButton.addEventListener("click", toggleSamplePoints);
+if (graph && Array.isArray(graph.data)) traceIndexes = graph.data.map((trace, index) => index);
+
+const measurementButton = document.querySelector("[data-start-point-measurement]");
+const measurementResult = document.querySelector("[data-measurement-result]");
+if (graph && graph.layout) {
+  baseShapes = copyShapes(graph.layout.shapes);
+  normalHoverMode = graph.layout.hovermode || "x unified";
+}
+
+if (measurementButton) measurementButton.addEventListener("click", toggleMeasurement);
+if (graph && typeof graph.on === "function") graph.on("plotly_click", handleChartClick);
+document.querySelectorAll("[data-language]").forEach((button) => {
+  button.addEventListener("click", () => {
+    const code = button.getAttribute("data-language");
+    if (!Object.prototype.hasOwnProperty.call(translations, code)) return;
+    language = code;
+    applyLanguage();
+  });
+});
+if (!isCollaborationReport) {
+  if (saveRemarkButton) saveRemarkButton.addEventListener("click", saveNewRemark);
+  if (exportRemarksButton) exportRemarksButton.addEventListener("click", exportReportWithRemarks);
+  if (remarksList) remarksList.addEventListener("click", handleRemarkListClick);
+}
+
+applyLanguage();
