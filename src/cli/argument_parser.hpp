@@ -1,0 +1,88 @@
+#pragma once
+// A small long-option parser with the behaviour users of Python-style tools expect:
+// unambiguous prefixes, "--opt=value" or "--opt value", typed values, one required
+// mutually exclusive group, usage errors reported with the usage line.
+#include <exception>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace tolvane::cli {
+
+enum class ValueKind { text, real, integer, flag };
+
+struct OptionSpec {
+    std::string name;     // "--log"
+    std::string dest;     // where the value goes; options may share one
+    ValueKind kind = ValueKind::text;
+    std::string metavar;  // shown after the name in usage and help
+    std::string help;
+    bool hidden = false;  // accepted but absent from usage and help
+    bool required = false;
+    std::optional<std::pair<long long, long long>> integer_range;  // inclusive choices
+};
+
+using OptionValue = std::variant<std::string, double, long long, bool>;
+
+// Values by destination; options not given are absent.
+class ParsedArguments {
+public:
+    void set(const std::string& dest, OptionValue value) { values_[dest] = std::move(value); }
+    std::optional<std::string> text(const std::string& dest) const { return get<std::string>(dest); }
+    std::optional<double> real(const std::string& dest) const { return get<double>(dest); }
+    std::optional<long long> integer(const std::string& dest) const { return get<long long>(dest); }
+    bool flag(const std::string& dest) const { return get<bool>(dest).value_or(false); }
+
+private:
+    template <typename T>
+    std::optional<T> get(const std::string& dest) const {
+        auto it = values_.find(dest);
+        if (it == values_.end()) return std::nullopt;
+        if (const T* value = std::get_if<T>(&it->second)) return *value;
+        return std::nullopt;
+    }
+    std::map<std::string, OptionValue> values_;
+};
+
+// A malformed command line; the message follows "prog: error: ".
+class ArgumentError : public std::exception {
+public:
+    explicit ArgumentError(std::string message) : message_(std::move(message)) {}
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+};
+
+// -h or --help was given; the caller prints format_help() and ends with status 0.
+struct HelpRequested {};
+
+class ArgumentParser {
+public:
+    ArgumentParser(std::string prog, std::string description);
+
+    ArgumentParser& add_option(OptionSpec option);
+    // Exactly one of the named options (already added) must be given.
+    ArgumentParser& add_required_exclusive_group(std::vector<std::string> names);
+
+    // Throws ArgumentError for a usage error and HelpRequested for -h/--help.
+    ParsedArguments parse(const std::vector<std::string>& arguments) const;
+
+    const std::string& prog() const { return prog_; }
+    std::string format_usage() const;
+    std::string format_help() const;
+
+private:
+    const OptionSpec* resolve(const std::string& name) const;
+    const std::vector<std::string>* group_of(const std::string& name) const;
+
+    std::string prog_;
+    std::string description_;
+    std::vector<OptionSpec> options_;
+    std::vector<std::vector<std::string>> exclusive_groups_;
+};
+
+}  // namespace tolvane::cli

@@ -1,0 +1,122 @@
+#include "cli/run.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <optional>
+
+#include "cli/command_line.hpp"
+#include "common/errors.hpp"
+#include "decoding/decoder.hpp"
+#include "definitions/load_definitions.hpp"
+#include "log_readers/log_files.hpp"
+#include "report/write_html.hpp"
+
+namespace tolvane::cli {
+namespace {
+
+constexpr int kStatusOk = 0;
+constexpr int kStatusFailed = 1;
+constexpr int kStatusUsage = 2;
+
+std::vector<std::string> split_signal_names(const std::string& text) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const auto comma = std::min(text.find(',', start), text.size());
+        const std::string item = text.substr(start, comma - start);
+        const auto first = item.find_first_not_of(" \t\n\r\f\v");
+        if (first != std::string::npos) {
+            const auto last = item.find_last_not_of(" \t\n\r\f\v");
+            names.push_back(item.substr(first, last - first + 1));
+        }
+        start = comma + 1;
+    }
+    return names;
+}
+
+bool has_html_extension(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".html" || extension == ".htm";
+}
+
+// Steps after a successful parse; failures are raised.
+int execute(const CommandLine& line, std::ostream& out) {
+    const SignalDefinitions definitions = load_definitions(line.definition);
+
+    if (line.list_signals) {
+        for (const auto& definition : definitions) out << definition.key() << '\n';
+        out.flush();
+        return kStatusOk;
+    }
+
+    if (!line.signals || line.signals->empty()) throw ValueError("请通过 --signals 指定至少一个信号");
+    if (line.time_start && line.time_end && *line.time_start > *line.time_end)
+        throw ValueError("--time-start 不能大于 --time-end");
+
+    const SignalDefinitions selected = select_signals(definitions, split_signal_names(*line.signals));
+
+    DecodeOptions options;
+    options.time_start = line.time_start;
+    options.time_end = line.time_end;
+    options.definitions = &definitions;
+    if (line.channel) options.channel = *line.channel - 1;
+    const SampleSeries samples = decode_log(line.log, selected, options);
+
+    if (line.channel && samples.all_empty())
+        throw ValueError("CAN " + std::to_string(*line.channel) + " 中没有与当前信号匹配的报文");
+
+    std::string title = "CAN signals: " + std::filesystem::path(line.log).filename().string();
+    if (line.channel) title += " · CAN " + std::to_string(*line.channel);
+
+    if (!has_html_extension(line.output)) throw ValueError("--output 必须使用 .html 或 .htm 扩展名");
+
+    const std::optional<DateTime> start_time =
+        line.relative_time ? std::nullopt : parse_log_start_time(line.log);
+
+    write_html(line.output, samples, title, start_time, "zh-CN");
+
+    out << "已生成交互报告：" << line.output << '\n';
+    out.flush();
+    return kStatusOk;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    const ArgumentParser parser = build_argument_parser();
+    CommandLine line;
+    try {
+        line = to_command_line(parser.parse(arguments));
+    } catch (const HelpRequested&) {
+        out << parser.format_help();
+        out.flush();
+        return kStatusOk;
+    } catch (const ArgumentError& error) {
+        err << parser.format_usage() << parser.prog() << ": error: " << error.what() << '\n';
+        err.flush();
+        return kStatusUsage;
+    }
+
+    try {
+        return execute(line, out);
+    } catch (const ValueError& error) {
+        err << "错误：" << failure_text(error) << '\n';
+    } catch (const RuntimeError& error) {
+        err << "错误：" << failure_text(error) << '\n';
+    } catch (const IoError& error) {
+        err << "错误：" << failure_text(error) << '\n';
+    }
+    err.flush();
+    return kStatusFailed;
+}
+
+int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    return run(arguments, out, err);
+}
+
+}  // namespace tolvane::cli
