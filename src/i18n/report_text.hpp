@@ -18,7 +18,7 @@ struct ReportLanguage {
 // zh-CN, en, ja, ko in that order; every language holds the same keys in the same order.
 const std::vector<ReportLanguage>& report_translations();
 
-// The texts of one language (after normalisation).
+// The texts of the normalised language: any code but the four gives zh-CN.
 const ReportLanguage& report_language(std::string_view code);
 
 }  // namespace tolvane

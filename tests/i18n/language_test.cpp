@@ -1,0 +1,39 @@
+#include "i18n/language.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace tolvane {
+namespace {
+
+TEST(NormalizeLanguage, KeepsExactCodesAndTurnsEverythingElseIntoChinese) {
+    const std::pair<std::optional<std::string_view>, std::string_view> cases[] = {
+        {"zh-CN", "zh-CN"}, {"en", "en"},       {"ja", "ja"},       {"ko", "ko"},
+        {std::nullopt, "zh-CN"}, {"", "zh-CN"}, {"EN", "zh-CN"},    {"zh-cn", "zh-CN"},
+        {"zh", "zh-CN"},    {"fr", "zh-CN"},    {" en", "zh-CN"},   {"en ", "zh-CN"},
+        {"en-US", "zh-CN"}, {"KO", "zh-CN"},    {"j", "zh-CN"},
+    };
+    for (const auto& [language, expected] : cases)
+        EXPECT_EQ(normalize_language(language), expected) << (language ? *language : "<absent>");
+    EXPECT_EQ(normalize_language(std::string("ja")), "ja");
+}
+
+TEST(LanguageOptions, ListsFourDistinctDisplayNamesInDropDownOrder) {
+    ASSERT_EQ(LANGUAGE_OPTIONS.size(), 4u);
+    const std::pair<std::string_view, std::string_view> expected[] = {
+        {"zh-CN", "简体中文"}, {"en", "English"}, {"ja", "日本語"}, {"ko", "한국어"}};
+    std::set<std::string_view> names;
+    for (std::size_t i = 0; i < LANGUAGE_OPTIONS.size(); ++i) {
+        EXPECT_EQ(LANGUAGE_OPTIONS[i].code, expected[i].first);
+        EXPECT_EQ(LANGUAGE_OPTIONS[i].display_name, expected[i].second);
+        EXPECT_EQ(language_index(LANGUAGE_OPTIONS[i].code), i);
+        names.insert(LANGUAGE_OPTIONS[i].display_name);
+    }
+    EXPECT_EQ(names.size(), 4u);
+    EXPECT_EQ(DEFAULT_LANGUAGE, "zh-CN");
+    EXPECT_EQ(language_index("fr"), 0u);
+}
+
+}  // namespace
+}  // namespace tolvane
