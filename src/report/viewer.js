@@ -284,7 +284,7 @@ function collaborationFileName() {
   return htmlEnding.test(name) ? name.replace(htmlEnding, "_collaboration.html") : name + "_collaboration.html";
 }
 
-// Keeps "</script>" and other markup out of inline JSON.
+// Writes every "<" as an escape, so the JSON cannot close the script element it stands in.
 function scriptSafeJson(value) {
   if (value === undefined || value === null) return "";
   return JSON.stringify(value).replace(/</g, "\\u003c");
