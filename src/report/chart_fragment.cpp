@@ -1,0 +1,57 @@
+#include "report/chart_fragment.hpp"
+
+#include "common/errors.hpp"
+#include "report/html_escape.hpp"
+#include "report/resources.hpp"
+
+namespace tolvane {
+namespace {
+
+std::string chart_style(const ordered_json& layout) {
+    const auto height = layout.find("height");
+    if (height != layout.end() && height->is_number()) return "height:" + height->dump() + "px; width:100%;";
+    return "height:100%; width:100%;";
+}
+
+}  // namespace
+
+std::string render_fragment(const Figure& figure, const FragmentOptions& options) {
+    const std::string_view library = resources::plotly_library();
+    const std::string id = script_safe_json(options.element_id);
+    std::string out;
+    out.reserve(library.size() + estimate_figure_data_size(figure) + 64 * 1024);
+
+    out += "<div>\n<script type=\"text/javascript\">";
+    out += library;
+    out += "\n";
+    out += PLOTLY_LIBRARY_MARKER;
+    out += ";</script>\n";
+
+    out += "<div id=\"" + html_escape(options.element_id) + "\" class=\"plotly-graph-div\" style=\"" + chart_style(figure.layout()) +
+           "\"></div>\n";
+
+    out += "<script type=\"text/javascript\">\nPlotly.newPlot(" + id + ", ";
+    append_figure_data(figure, out);
+    out += ", ";
+    append_script_safe_json(figure.layout(), out);
+    out += ", ";
+    append_script_safe_json(options.config, out);
+    out += ");\n</script>\n</div>";
+    return out;
+}
+
+std::string_view find_library_element(std::string_view fragment) {
+    static constexpr std::string_view open_tag = "<script";
+    static constexpr std::string_view close_tag = "</script>";
+    const auto fail = [] { throw ValueError("Unable to prepare the Plotly library for report export."); };
+
+    const auto marker = fragment.find(PLOTLY_LIBRARY_MARKER);
+    if (marker == std::string_view::npos || marker < open_tag.size()) fail();
+    const auto start = fragment.rfind(open_tag, marker - open_tag.size());
+    if (start == std::string_view::npos) fail();
+    const auto close = fragment.find(close_tag, marker + PLOTLY_LIBRARY_MARKER.size());
+    if (close == std::string_view::npos) fail();
+    return fragment.substr(start, close + close_tag.size() - start);
+}
+
+}  // namespace tolvane

@@ -1,0 +1,57 @@
+#pragma once
+// A plotly.js figure: traces plus layout. Attributes are ordered JSON so the page
+// text is deterministic; the sample columns are read in place when the figure is
+// written, so a million-sample trace is never copied into a JSON tree.
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "common/dates.hpp"
+#include "decoding/sample_series.hpp"
+
+namespace tolvane {
+
+using ordered_json = nlohmann::ordered_json;
+
+// The x and y columns of a trace: x from each sample's time, y from its value.
+struct TraceData {
+    std::span<const Sample> samples;
+    // With an origin, x is written as the date-time origin + time (to the microsecond);
+    // without one, x is the time in seconds.
+    std::optional<DateTime> time_origin;
+};
+
+struct Trace {
+    ordered_json attributes = ordered_json::object();  // "type", "mode", "name", ... (never "x" or "y")
+    TraceData data;
+};
+
+class Figure {
+public:
+    void add_trace(Trace trace) { traces_.push_back(std::move(trace)); }
+    // Merges `updates` into the layout: objects key by key, any other value replaces.
+    void update_layout(const ordered_json& updates);
+
+    const std::vector<Trace>& traces() const { return traces_; }
+    const ordered_json& layout() const { return layout_; }
+
+private:
+    std::vector<Trace> traces_;
+    ordered_json layout_ = ordered_json::object();
+};
+
+// JSON text safe inside a script element: every "<" is written as \u003c and
+// non-ASCII characters stand as themselves (ill-formed UTF-8 becomes U+FFFD).
+std::string script_safe_json(const ordered_json& value);
+void append_script_safe_json(const ordered_json& value, std::string& out);
+
+// The traces as a JSON array, appended to `out` (script safe; numbers round-trip).
+void append_figure_data(const Figure& figure, std::string& out);
+
+// Upper estimate of the size of append_figure_data's text, for reserving.
+std::size_t estimate_figure_data_size(const Figure& figure);
+
+}  // namespace tolvane

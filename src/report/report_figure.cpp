@@ -1,0 +1,130 @@
+#include "report/report_figure.hpp"
+
+namespace tolvane {
+namespace {
+
+constexpr std::string_view GRID_COLOR = "rgba(147, 180, 220, 0.14)";
+constexpr std::string_view ZERO_LINE_COLOR = "rgba(147, 180, 220, 0.22)";
+
+std::string trace_axis_reference(std::size_t index) { return index == 0 ? "y" : "y" + std::to_string(index + 1); }
+
+ordered_json x_axis(bool absolute_time, const ReportLanguage& texts) {
+    ordered_json axis{
+        {"title", {{"text", texts.text(absolute_time ? "actual_time" : "relative_time")}}},
+        {"showgrid", true},
+        {"gridcolor", GRID_COLOR},
+        {"zeroline", false},
+        {"showspikes", true},
+        {"spikemode", "across"},
+        {"spikesnap", "cursor"},
+        {"spikecolor", "#F6FBFF"},
+        {"spikethickness", 1},
+    };
+    if (absolute_time) {
+        axis["tickformat"] = "%H:%M:%S.%L";
+        axis["rangeselector"] = {
+            {"bgcolor", "#16243A"},
+            {"activecolor", "#1F5A78"},
+            {"font", {{"color", "#C8D9EC"}}},
+            {"buttons",
+             ordered_json::array({
+                 {{"count", 5}, {"label", "5 s"}, {"step", "second"}, {"stepmode", "backward"}},
+                 {{"count", 30}, {"label", "30 s"}, {"step", "second"}, {"stepmode", "backward"}},
+                 {{"label", "All"}, {"step", "all"}},
+             })},
+        };
+    }
+    return axis;
+}
+
+ordered_json margin(std::size_t plotted) {
+    // Free axes alternate right, left, right, ... beside the first (left) axis.
+    const auto left_axes = static_cast<long>((plotted + 1) / 2);
+    const auto right_axes = static_cast<long>(plotted / 2);
+    return {{"l", 72 + (left_axes - 1) * 76}, {"r", 52 + right_axes * 76}, {"t", 36}, {"b", 60}};
+}
+
+}  // namespace
+
+PlottedSeries plotted_series(const SampleSeries& samples) {
+    PlottedSeries plotted;
+    for (const auto& entry : samples.entries())
+        if (!entry.second.empty()) plotted.push_back(&entry);
+    return plotted;
+}
+
+std::string_view series_color(std::size_t index, std::span<const std::string_view> colors) {
+    return colors[index % colors.size()];
+}
+
+std::string y_axis_key(std::size_t index) { return index == 0 ? "yaxis" : "yaxis" + std::to_string(index + 1); }
+
+ordered_json build_y_axes(const PlottedSeries& populated, const SignalLabels& labels,
+                          std::span<const std::string_view> colors) {
+    ordered_json axes = ordered_json::object();
+    for (std::size_t i = 0; i < populated.size(); ++i) {
+        const std::string_view color = series_color(i, colors);
+        ordered_json axis{
+            {"title", {{"text", label_of(labels, populated[i]->first)}, {"font", {{"color", color}}}}},
+            {"tickfont", {{"color", color}}},
+            {"linecolor", color},
+            {"tickcolor", color},
+            {"fixedrange", false},
+            {"automargin", true},
+            {"gridcolor", GRID_COLOR},
+            {"zerolinecolor", ZERO_LINE_COLOR},
+        };
+        if (i == 0) {
+            axis["showgrid"] = true;
+            axis["zeroline"] = true;
+        } else {
+            axis["showgrid"] = false;
+            axis["zeroline"] = false;
+            axis["overlaying"] = "y";
+            axis["side"] = i % 2 == 1 ? "right" : "left";
+            axis["anchor"] = "free";
+            axis["autoshift"] = true;
+        }
+        axes[y_axis_key(i)] = std::move(axis);
+    }
+    return axes;
+}
+
+Figure build_report_figure(const PlottedSeries& populated, const SignalLabels& labels,
+                           const std::optional<DateTime>& start_time, const ReportLanguage& texts) {
+    Figure figure;
+    const std::string hover =
+        texts.text("time") + "：%{x}<br>" + texts.text("value") + "：%{y}<extra></extra>";
+    for (std::size_t i = 0; i < populated.size(); ++i) {
+        const auto& [key, pairs] = *populated[i];
+        Trace trace;
+        trace.attributes = {
+            {"type", "scattergl"},
+            {"mode", "lines"},
+            {"name", label_of(labels, key)},
+            {"yaxis", trace_axis_reference(i)},
+            {"line", {{"shape", "hv"}, {"width", 1.8}, {"color", series_color(i, COLOR_CYCLE)}}},
+            {"hovertemplate", hover},
+        };
+        trace.data = {pairs, start_time};
+        figure.add_trace(std::move(trace));
+    }
+
+    ordered_json layout{
+        {"height", 720},
+        {"paper_bgcolor", "#0A111E"},
+        {"plot_bgcolor", "#0E1929"},
+        {"hovermode", "x unified"},
+        {"dragmode", "zoom"},
+        {"font", {{"family", "Segoe UI, Microsoft YaHei, sans-serif"}, {"color", "#D8E6F5"}}},
+        {"legend", {{"orientation", "h"}, {"y", 1.12}, {"x", 0}, {"font", {{"color", "#C8D9EC"}}}}},
+        {"xaxis", x_axis(start_time.has_value(), texts)},
+    };
+    const ordered_json y_axes = build_y_axes(populated, labels, COLOR_CYCLE);
+    for (const auto& [key, axis] : y_axes.items()) layout[key] = axis;
+    layout["margin"] = margin(populated.size());
+    figure.update_layout(layout);
+    return figure;
+}
+
+}  // namespace tolvane
