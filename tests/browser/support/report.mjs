@@ -1,0 +1,89 @@
+// Makes real reports for the browser tests: writes small DBC and ASC files to a temporary
+// folder and runs the command line on them.
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
+
+export function cliPath() {
+  return process.env.TOLVANE_CLI || path.join(repoRoot, "build/release/src/cli/tolvane-can-cli");
+}
+
+export function makeTempDir(prefix = "tolvane-browser-") {
+  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+export const RECORDING_START = "Sat Mar 01 14:05:09.000 2025";
+
+const DEMO_DBC = `VERSION ""
+
+NS_ :
+
+BS_:
+
+BU_: ECU
+
+BO_ 256 Engine: 8 ECU
+ SG_ EngineSpeed : 0|16@1+ (1,0) [0|65535] "rpm" Vector__XXX
+ SG_ CoolantTemp : 16|8@1+ (1,-40) [-40|215] "degC" Vector__XXX
+
+BO_ 512 Brake: 8 ECU
+ SG_ BrakePressure : 0|16@1+ (0.1,0) [0|6553.5] "bar" Vector__XXX
+`;
+
+function hexBytes(values) {
+  return values.map((value) => value.toString(16).toUpperCase().padStart(2, "0")).join(" ");
+}
+
+// Engine frames every 0.5 s from 0 to 60 s: EngineSpeed 1000 + 10 i rpm, CoolantTemp 20 + (i mod 20) degC.
+// Brake frames 0.25 s later: BrakePressure 100 - 0.5 i bar (a falling signal).
+export const DEMO_SAMPLE_STEP = 0.5;
+export const DEMO_SAMPLE_COUNT = 121;
+
+export function engineSpeedAt(i) { return 1000 + 10 * i; }
+export function coolantTempAt(i) { return 20 + (i % 20); }
+export function brakePressureAt(i) { return 100 - 0.5 * i; }
+
+function demoAsc() {
+  const lines = [`date ${RECORDING_START}`, "base hex  timestamps absolute", "internal events logged",
+    `Begin Triggerblock ${RECORDING_START}`];
+  for (let i = 0; i < DEMO_SAMPLE_COUNT; i += 1) {
+    const time = i * DEMO_SAMPLE_STEP;
+    const speed = engineSpeedAt(i);
+    const coolantRaw = coolantTempAt(i) + 40;
+    lines.push(`   ${time.toFixed(6)} 1  100             Rx   d 8 ${hexBytes([speed & 0xff, speed >> 8, coolantRaw, 0, 0, 0, 0, 0])}`);
+    const pressureRaw = Math.round(brakePressureAt(i) * 10);
+    lines.push(`   ${(time + 0.25).toFixed(6)} 1  200             Rx   d 8 ${hexBytes([pressureRaw & 0xff, pressureRaw >> 8, 0, 0, 0, 0, 0, 0])}`);
+  }
+  lines.push("End TriggerBlock", "");
+  return lines.join("\n");
+}
+
+export function writeDemoFixtures(dir) {
+  const definition = path.join(dir, "demo.dbc");
+  const log = path.join(dir, "demo.asc");
+  fs.writeFileSync(definition, DEMO_DBC);
+  fs.writeFileSync(log, demoAsc());
+  return { definition, log };
+}
+
+export function runCli({ log, definition, signals, output, relativeTime = false, channel }) {
+  const args = ["--log", log, "--definition", definition, "--signals", signals.join(","), "--output", output];
+  if (relativeTime) args.push("--relative-time");
+  if (channel !== undefined) args.push("--channel", String(channel));
+  execFileSync(cliPath(), args, { stdio: ["ignore", "pipe", "pipe"] });
+  return output;
+}
+
+// A report over the demo fixtures; `fileName` names the report inside a fresh folder.
+export function makeDemoReport({ signals = ["EngineSpeed", "CoolantTemp", "BrakePressure"], relativeTime = false,
+  fileName = "report.html" } = {}) {
+  const dir = makeTempDir();
+  const fixtures = writeDemoFixtures(dir);
+  const output = path.join(dir, fileName);
+  runCli({ ...fixtures, signals, output, relativeTime });
+  return { dir, path: output };
+}
