@@ -1,0 +1,78 @@
+// The built program as a user starts it: streams, exit statuses, paths relative to the working folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cli_test_support.hpp"
+
+namespace tolvane::cli::test {
+namespace {
+
+using tolvane::test::TempDir;
+
+class ExecutableTest : public testing::Test {
+protected:
+    TempDir dir;
+    void SetUp() override {
+        dir.write("signals.dbc", kDbc);
+        dir.write("drive.asc", kAsc);
+    }
+};
+
+TEST_F(ExecutableTest, DefaultOutputLandsInTheWorkingFolder) {
+    const Result result = run_executable({"--log", "drive.asc", "--definition", "signals.dbc", "--signals", "Speed"}, dir);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "已生成交互报告：can_signals.html\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("can_signals.html")));
+}
+
+TEST_F(ExecutableTest, OutputPathIsPrintedAsGiven) {
+    std::filesystem::create_directory(dir.file("out"));
+    const Result result = run_executable(
+        {"--asc", "drive.asc", "--definition", "signals.dbc", "--signals", "Door", "--output", "out/../out/r.HTM"}, dir);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "已生成交互报告：out/../out/r.HTM\n");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out/r.HTM")));
+}
+
+TEST_F(ExecutableTest, ExitStatuses) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+    };
+    for (const Case& c : {
+             Case{{"--help"}, 0},
+             Case{{"--log", "nowhere.asc", "--definition", "signals.dbc", "--list-signals"}, 0},
+             Case{{"--log", "drive.asc", "--definition", "signals.txt"}, 1},
+             Case{{"--log", "drive.asc", "--definition", "signals.dbc", "--signals", "Speed", "--output", "r.pdf"}, 1},
+             Case{{"--log", "drive.asc", "--definition", "signals.dbc", "--channel", "9"}, 2},
+             Case{{"--log", "drive.asc", "--asc", "drive.asc", "--definition", "signals.dbc"}, 2},
+             Case{{"--definition", "signals.dbc"}, 2},
+         }) {
+        const Result result = run_executable(c.arguments, dir);
+        EXPECT_EQ(result.status, c.status) << c.arguments.back() << ": " << result.err;
+        if (c.status == 1) {
+            EXPECT_TRUE(result.err.starts_with("错误：")) << result.err;
+        }
+        if (c.status == 2) {
+            EXPECT_TRUE(result.err.starts_with("usage: ")) << result.err;
+        }
+        if (c.status != 0) {
+            EXPECT_EQ(result.out, "");
+        }
+    }
+}
+
+TEST_F(ExecutableTest, FailureMessageIsOneLineOnStandardError) {
+    const Result result =
+        run_executable({"--log", "drive.asc", "--definition", "signals.dbc", "--signals", "Door", "--time-start", "6",
+                        "--time-end", "5"},
+                       dir);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "错误：--time-start 不能大于 --time-end\n");
+    EXPECT_EQ(result.out, "");
+}
+
+}  // namespace
+}  // namespace tolvane::cli::test
