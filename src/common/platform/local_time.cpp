@@ -1,0 +1,65 @@
+#include "common/platform/local_time.hpp"
+
+#include <cmath>
+#include <ctime>
+
+namespace tolvane::platform {
+namespace {
+
+bool local_calendar(std::time_t seconds, std::tm& out) {
+#ifdef _WIN32
+    return localtime_s(&out, &seconds) == 0;
+#else
+    return localtime_r(&seconds, &out) != nullptr;
+#endif
+}
+
+std::time_t local_to_time(std::tm& fields) {
+#ifdef _WIN32
+    return _mktime64(&fields);
+#else
+    return std::mktime(&fields);
+#endif
+}
+
+}  // namespace
+
+DateTime local_from_epoch(double epoch_seconds) {
+    const double whole = std::floor(epoch_seconds);
+    auto micros = static_cast<long long>(std::llround((epoch_seconds - whole) * 1e6));
+    auto seconds = static_cast<std::time_t>(whole);
+    if (micros >= 1000000) {
+        micros -= 1000000;
+        ++seconds;
+    }
+    std::tm fields{};
+    if (!local_calendar(seconds, fields)) return from_epoch_seconds(epoch_seconds);
+    DateTime value;
+    value.year = fields.tm_year + 1900;
+    value.month = fields.tm_mon + 1;
+    value.day = fields.tm_mday;
+    value.hour = fields.tm_hour;
+    value.minute = fields.tm_min;
+    value.second = fields.tm_sec > 59 ? 59 : fields.tm_sec;
+    value.microsecond = static_cast<int>(micros);
+    return value;
+}
+
+double epoch_from_local(const DateTime& local) {
+    std::tm fields{};
+    fields.tm_year = local.year - 1900;
+    fields.tm_mon = local.month - 1;
+    fields.tm_mday = local.day;
+    fields.tm_hour = local.hour;
+    fields.tm_min = local.minute;
+    fields.tm_sec = local.second;
+    fields.tm_isdst = -1;
+    const std::time_t seconds = local_to_time(fields);
+    if (seconds == static_cast<std::time_t>(-1) && !(local.year == 1969 && local.month == 12 && local.day == 31)) {
+        // Outside what the C library can represent: fall back to reading the clock as UTC.
+        return to_epoch_seconds(local);
+    }
+    return static_cast<double>(seconds) + local.microsecond / 1e6;
+}
+
+}  // namespace tolvane::platform

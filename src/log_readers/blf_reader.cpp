@@ -1,0 +1,339 @@
+#include "log_readers/blf_reader.hpp"
+
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "common/errors.hpp"
+#include "common/platform/local_time.hpp"
+#include "log_readers/blf_format.hpp"
+
+namespace tolvane {
+namespace {
+
+using namespace blf;
+
+// Containers hold 128 KiB in practice; anything far beyond is damage, not data.
+constexpr std::uint64_t kMaxContainerBytes = 64u << 20;
+// CAN objects are a few hundred bytes at most; other objects are skipped without buffering.
+constexpr std::uint32_t kMaxFrameObjectBytes = 64u << 10;
+constexpr int kMaxPadding = 7;
+
+bool is_frame_type(std::uint32_t type) {
+    switch (type) {
+        case kCanMessage: case kCanMessage2: case kCanFdMessage: case kCanFdMessage64:
+        case kCanError: case kCanErrorExt: case kCanFdError64:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool all_zero(const std::uint8_t* p, std::size_t n) {
+    return std::all_of(p, p + n, [](std::uint8_t b) { return b == 0; });
+}
+
+// Files count channels from 1; 0 means none was recorded.
+void channel_from_file(unsigned channel, std::optional<int>& out) {
+    if (channel == 0) out.reset();
+    else out = static_cast<int>(channel) - 1;
+}
+
+void copy_payload(LogMessage& message, const std::uint8_t* data, std::size_t stored, std::size_t claimed) {
+    message.length = static_cast<std::uint8_t>(std::min({stored, claimed, std::size_t{64}}));
+    if (message.length) std::memcpy(message.bytes.data(), data, message.length);
+}
+
+}  // namespace
+
+BlfReader::BlfReader(std::string path) : path_(std::move(path)) {
+    file_ = open_file(path_, "rb");
+    std::setvbuf(file_.get(), nullptr, _IOFBF, 1 << 20);
+    actual_size_ = file_size(path_);
+    std::uint8_t head[kFileHeaderFields] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, file_.get());
+    if (got >= 4 && std::memcmp(head, kFileSignature, 4) != 0)
+        throw ValueError(path_ + " 不是有效的 BLF 文件：文件头不是 LOGG");
+    if (got < sizeof head) {
+        if (std::ferror(file_.get())) raise_io_error(path_, EIO);
+        throw ValueError(path_ + " 不是有效的 BLF 文件：文件头不完整");
+    }
+    header_.header_size = u32(head + 4);
+    if (header_.header_size < kFileHeaderFields || header_.header_size > actual_size_)
+        throw ValueError(path_ + " 不是有效的 BLF 文件：文件头长度 " + std::to_string(header_.header_size) + " 无效");
+    header_.application_id = head[kApplicationIdOffset];
+    header_.file_size = u64(head + kFileSizeOffset);
+    header_.uncompressed_size = u64(head + kUncompressedSizeOffset);
+    header_.object_count = u32(head + kObjectCountOffset);
+    const std::uint8_t* st = head + kStartTimeOffset;  // year, month, weekday, day, h, m, s, ms
+    DateTime start{u16(st), u16(st + 2), u16(st + 6), u16(st + 8), u16(st + 10), u16(st + 12), u16(st + 14) * 1000};
+    if (is_valid_datetime(start)) {
+        header_.start_time = start;
+        header_.has_start_time = true;
+        header_.start_timestamp = platform::epoch_from_local(start);
+    }
+    if (std::fseek(file_.get(), static_cast<long>(header_.header_size), SEEK_SET) != 0) raise_io_error(path_, errno);
+    file_position_ = header_.header_size;
+    inflater_ = libdeflate_alloc_decompressor();
+    if (!inflater_) throw std::bad_alloc();
+}
+
+BlfReader::~BlfReader() { libdeflate_free_decompressor(inflater_); }
+
+void BlfReader::fail(const std::string& what, std::uint64_t offset) const {
+    throw ValueError(path_ + " 的 BLF 数据在偏移 " + std::to_string(offset) + " 处" + what);
+}
+
+void BlfReader::read_exact(std::uint8_t* target, std::size_t size) {
+    if (std::fread(target, 1, size, file_.get()) != size) {
+        if (std::ferror(file_.get())) raise_io_error(path_, EIO);
+        fail("截断：文件提前结束", file_position_);
+    }
+    file_position_ += size;
+}
+
+// Reads the next top-level object header into `header`, passing over zero padding.
+// False at the end of the file.
+bool BlfReader::read_object_header(std::uint8_t* header) {
+    const std::uint64_t left = actual_size_ - file_position_;
+    if (left == 0) return false;
+    if (left < kObjectBaseSize) {
+        read_exact(header, static_cast<std::size_t>(left));
+        if (all_zero(header, static_cast<std::size_t>(left))) return false;
+        fail("截断：对象头不完整", file_position_ - left);
+    }
+    const std::uint64_t start = file_position_;
+    read_exact(header, kObjectBaseSize);
+    int padding = 0;
+    while (std::memcmp(header, kObjectSignature, 4) != 0) {
+        if (header[0] != 0 || ++padding > kMaxPadding) fail("损坏：对象标识不是 LOBJ", start);
+        std::memmove(header, header + 1, kObjectBaseSize - 1);
+        if (file_position_ == actual_size_) {
+            if (all_zero(header, kObjectBaseSize - 1)) return false;
+            fail("截断：对象头不完整", start);
+        }
+        read_exact(header + kObjectBaseSize - 1, 1);
+    }
+    return true;
+}
+
+// Appends the next top-level object's bytes to the stream: a container's objects, or
+// an object stored outside any container. False at the end of the file.
+bool BlfReader::fill_stream() {
+    if (stream_pos_ > 0) {
+        std::memmove(stream_.data(), stream_.data() + stream_pos_, stream_end_ - stream_pos_);
+        stream_end_ -= stream_pos_;
+        stream_pos_ = 0;
+    }
+    std::uint8_t header[kObjectBaseSize];
+    if (!read_object_header(header)) return false;
+    const std::uint64_t offset = file_position_ - kObjectBaseSize;
+    const std::uint16_t header_size = u16(header + 4);
+    const std::uint32_t object_size = u32(header + 8);
+    const std::uint32_t type = u32(header + 12);
+    if (header_size < kObjectBaseSize || object_size < header_size) fail("损坏：对象长度无效", offset);
+    if (object_size - kObjectBaseSize > actual_size_ - file_position_) fail("截断：对象超出文件末尾", offset);
+    stream_offset_ = offset;
+    if (type == kLogContainer) {
+        read_container(object_size);
+        return true;
+    }
+    // An object outside any container; it may not interrupt one split across containers.
+    if (stream_end_ > 0 && !all_zero(stream_.data(), stream_end_)) fail("损坏：跨容器的对象被打断", offset);
+    stream_end_ = 0;
+    if (object_size > kMaxContainerBytes) fail("损坏：对象过大（" + std::to_string(object_size) + " 字节）", offset);
+    if (stream_.size() < object_size) stream_.resize(object_size);
+    std::memcpy(stream_.data(), header, kObjectBaseSize);
+    read_exact(stream_.data() + kObjectBaseSize, object_size - kObjectBaseSize);
+    stream_end_ = object_size;
+    return true;
+}
+
+void BlfReader::read_container(std::uint32_t object_size) {
+    const std::uint64_t offset = stream_offset_;
+    if (object_size < kContainerHeaderSize) fail("损坏：容器头不完整", offset);
+    std::uint8_t fields[kContainerHeaderSize - kObjectBaseSize];
+    read_exact(fields, sizeof fields);
+    const std::uint16_t method = u16(fields);
+    const std::uint32_t claimed = u32(fields + 8);
+    const std::size_t stored = object_size - kContainerHeaderSize;
+    if (stored > kMaxContainerBytes) fail("损坏：容器过大（" + std::to_string(stored) + " 字节）", offset);
+    if (method == kStored) {
+        if (stream_.size() < stream_end_ + stored) stream_.resize(stream_end_ + stored);
+        read_exact(stream_.data() + stream_end_, stored);
+        stream_end_ += stored;
+        return;
+    }
+    if (method != kZlibDeflate) fail("损坏：未知的压缩方式 " + std::to_string(method), offset);
+    if (claimed > kMaxContainerBytes) fail("损坏：容器过大（" + std::to_string(claimed) + " 字节）", offset);
+    if (compressed_.size() < stored) compressed_.resize(stored);
+    read_exact(compressed_.data(), stored);
+    if (stream_.size() < stream_end_ + claimed) stream_.resize(stream_end_ + claimed);
+    const auto result = libdeflate_zlib_decompress(inflater_, compressed_.data(), stored,
+                                                   stream_.data() + stream_end_, claimed, nullptr);
+    if (result != LIBDEFLATE_SUCCESS) fail("损坏：容器无法解压", offset);
+    stream_end_ += claimed;
+}
+
+bool BlfReader::next(LogMessage& message) {
+    if (finished_) return false;
+    for (;;) {
+        if (skip_ > 0) {
+            const std::size_t drop = static_cast<std::size_t>(std::min<std::uint64_t>(skip_, stream_end_ - stream_pos_));
+            stream_pos_ += drop;
+            skip_ -= drop;
+        }
+        const std::size_t avail = stream_end_ - stream_pos_;
+        const std::uint8_t* object = stream_.data() + stream_pos_;
+        if (skip_ == 0 && avail > 0 && object[0] == 0) {
+            if (++zero_run_ > kMaxPadding) fail("损坏：对象标识不是 LOBJ", stream_offset_);
+            ++stream_pos_;
+            continue;
+        }
+        if (skip_ > 0 || avail < kObjectBaseSize) {
+            if (!fill_stream()) {
+                check_complete();
+                finished_ = true;
+                return false;
+            }
+            continue;
+        }
+        if (std::memcmp(object, kObjectSignature, 4) != 0) fail("损坏：对象标识不是 LOBJ", stream_offset_);
+        zero_run_ = 0;
+        const std::uint16_t header_size = u16(object + 4);
+        const std::uint32_t object_size = u32(object + 8);
+        const std::uint32_t type = u32(object + 12);
+        if (header_size < kObjectBaseSize || object_size < header_size) fail("损坏：对象长度无效", stream_offset_);
+        if (!is_frame_type(type)) {
+            if (avail >= object_size) {
+                stream_pos_ += object_size;
+            } else {
+                skip_ = object_size - avail;
+                stream_pos_ = stream_end_;
+            }
+            continue;
+        }
+        if (object_size > kMaxFrameObjectBytes || header_size < kObjectHeaderV1Size)
+            fail("损坏：CAN 对象长度无效", stream_offset_);
+        if (avail < object_size) {
+            if (!fill_stream()) {
+                check_complete();
+                finished_ = true;
+                return false;
+            }
+            continue;
+        }
+        decode(object, object_size, message);
+        stream_pos_ += object_size;
+        return true;
+    }
+}
+
+void BlfReader::decode(const std::uint8_t* object, std::uint32_t object_size, LogMessage& m) const {
+    const std::uint32_t type = u32(object + 12);
+    const std::uint16_t header_size = u16(object + 4);
+    const std::uint32_t flags = u32(object + kObjectFlagsOffset);
+    const std::uint64_t ticks = u64(object + kObjectTimestampOffset);
+    const double factor = (flags & kTimeOneNanosecond) ? 1e-9 : (flags & kTimeTenMicroseconds) ? 1e-5 : 1e-9;
+    m.timestamp = header_.start_timestamp + static_cast<double>(ticks) * factor;
+    const std::uint8_t* d = object + header_size;
+    const std::size_t body = object_size - header_size;
+    auto need = [&](std::size_t size) {
+        if (body < size) fail("损坏：CAN 对象不完整", stream_offset_);
+    };
+    m.is_error_frame = false;
+    m.is_remote_frame = false;
+    m.is_fd = false;
+    m.is_rx = true;
+    m.bitrate_switch = false;
+    m.error_state_indicator = false;
+    std::uint32_t id = 0;
+    switch (type) {
+        case kCanMessage:
+        case kCanMessage2: {
+            need(kCanMessageSize);
+            channel_from_file(u16(d), m.channel);
+            m.is_rx = !(d[2] & kDirectionTx);
+            m.is_remote_frame = d[2] & kRemoteFrame;
+            m.dlc = d[3];
+            id = u32(d + 4);
+            copy_payload(m, d + 8, m.is_remote_frame ? 0 : 8, m.dlc);
+            break;
+        }
+        case kCanFdMessage: {
+            need(kCanFdMessageHead);
+            channel_from_file(u16(d), m.channel);
+            m.is_rx = !(d[2] & kDirectionTx);
+            m.is_remote_frame = d[2] & kRemoteFrame;
+            m.dlc = d[3];
+            id = u32(d + 4);
+            m.is_fd = d[13] & kFdEdl;
+            m.bitrate_switch = d[13] & kFdBrs;
+            m.error_state_indicator = d[13] & kFdEsi;
+            copy_payload(m, d + kCanFdMessageHead, body - kCanFdMessageHead, d[14]);
+            break;
+        }
+        case kCanFdMessage64: {
+            need(kCanFd64Head);
+            channel_from_file(d[0], m.channel);
+            m.dlc = d[1];
+            id = u32(d + 4);
+            const std::uint32_t fd_flags = u32(d + 12);
+            m.is_remote_frame = fd_flags & kFd64Remote;
+            m.is_fd = fd_flags & kFd64Edl;
+            m.bitrate_switch = fd_flags & kFd64Brs;
+            m.error_state_indicator = fd_flags & kFd64Esi;
+            m.is_rx = d[34] == 0;
+            copy_payload(m, d + kCanFd64Head, body - kCanFd64Head, d[2]);
+            break;
+        }
+        case kCanError: {
+            need(2);
+            m.is_error_frame = true;
+            channel_from_file(u16(d), m.channel);
+            m.dlc = 0;
+            m.length = 0;
+            break;
+        }
+        case kCanErrorExt: {
+            need(4);
+            m.is_error_frame = true;
+            channel_from_file(u16(d), m.channel);
+            m.dlc = body >= 11 ? d[10] : 0;
+            id = body >= 20 ? u32(d + 16) : 0;
+            m.length = 0;
+            if (body >= kCanErrorExtSize) copy_payload(m, d + 24, 8, m.dlc);
+            break;
+        }
+        case kCanFdError64: {
+            need(16);
+            m.is_error_frame = true;
+            channel_from_file(d[0], m.channel);
+            m.dlc = d[1];
+            const std::uint16_t ext_flags = u16(d + 8);
+            m.is_fd = ext_flags & kFdErrorEdl;
+            m.bitrate_switch = ext_flags & kFdErrorBrs;
+            m.error_state_indicator = ext_flags & kFdErrorEsi;
+            id = u32(d + 12);
+            m.length = 0;
+            if (body > kCanFdError64Head) copy_payload(m, d + kCanFdError64Head, body - kCanFdError64Head, d[2]);
+            break;
+        }
+        default:
+            break;
+    }
+    m.is_extended = id & kExtendedIdFlag;
+    m.arbitration_id = id & 0x1FFFFFFFu;
+}
+
+void BlfReader::check_complete() {
+    if (skip_ > 0 || (stream_end_ > stream_pos_ && !all_zero(stream_.data() + stream_pos_, stream_end_ - stream_pos_)))
+        throw ValueError(path_ + " 的 BLF 文件被截断：最后一个对象不完整");
+    if (header_.file_size > actual_size_)
+        throw ValueError(path_ + " 的 BLF 文件被截断：文件头记录 " + std::to_string(header_.file_size) + " 字节，实际只有 " +
+                         std::to_string(actual_size_) + " 字节");
+}
+
+}  // namespace tolvane

@@ -1,0 +1,71 @@
+#pragma once
+// Streams the CAN objects of a Vector BLF log in file order, through compressed or
+// stored containers and objects outside any container.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/dates.hpp"
+#include "common/file_io.hpp"
+#include "log_readers/log_message.hpp"
+
+struct libdeflate_decompressor;
+
+namespace tolvane {
+
+struct BlfFileHeader {
+    std::uint32_t header_size = 0;
+    std::uint8_t application_id = 0;
+    std::uint64_t file_size = 0;          // as stated by the writer
+    std::uint64_t uncompressed_size = 0;
+    std::uint32_t object_count = 0;
+    DateTime start_time;                  // the stored calendar reading (local clock)
+    bool has_start_time = false;
+    double start_timestamp = 0.0;         // that reading as an instant; 0 without one
+};
+
+class BlfReader {
+public:
+    // Opens `path` and reads its file header. Missing or unreadable files raise the I/O
+    // errors of open_file; a file that is no BLF log raises ValueError naming it.
+    explicit BlfReader(std::string path);
+    ~BlfReader();
+    BlfReader(const BlfReader&) = delete;
+    BlfReader& operator=(const BlfReader&) = delete;
+
+    const BlfFileHeader& header() const { return header_; }
+    const std::string& path() const { return path_; }
+
+    // Fills `message` with the next CAN data, remote or error frame; false after the last.
+    // Objects of other types are passed over. Damage raises ValueError naming the file.
+    bool next(LogMessage& message);
+
+    // Bytes of the file consumed so far, for progress.
+    std::uint64_t position() const { return file_position_; }
+
+private:
+    bool fill_stream();
+    bool read_object_header(std::uint8_t* header);
+    void read_exact(std::uint8_t* target, std::size_t size);
+    void read_container(std::uint32_t object_size);
+    void decode(const std::uint8_t* object, std::uint32_t object_size, LogMessage& message) const;
+    void check_complete();
+    [[noreturn]] void fail(const std::string& what, std::uint64_t offset) const;
+
+    std::string path_;
+    FileHandle file_;
+    std::uint64_t actual_size_ = 0;
+    std::uint64_t file_position_ = 0;
+    BlfFileHeader header_;
+    libdeflate_decompressor* inflater_ = nullptr;
+    std::vector<std::uint8_t> compressed_;
+    std::vector<std::uint8_t> stream_;     // object bytes not yet delivered, from containers
+    std::size_t stream_pos_ = 0;
+    std::size_t stream_end_ = 0;
+    std::uint64_t stream_offset_ = 0;      // file offset of the container being read
+    std::uint64_t skip_ = 0;               // bytes of a passed-over object still to drop
+    int zero_run_ = 0;                     // padding bytes skipped before the next object
+    bool finished_ = false;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,206 @@
+#include "log_readers/blf_writer.hpp"
+
+#include <libdeflate.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "common/dates.hpp"
+#include "common/platform/local_time.hpp"
+#include "log_readers/blf_format.hpp"
+
+namespace tolvane {
+namespace {
+
+using namespace blf;
+
+// SYSTEMTIME of the local reading of `timestamp`: year, month, weekday, day, h, m, s, ms.
+void put_system_time(std::uint8_t* p, double timestamp) {
+    const DateTime t = platform::local_from_epoch(timestamp);
+    const auto weekday = static_cast<std::uint16_t>(((days_from_civil(t.year, t.month, t.day) % 7) + 11) % 7);
+    const std::uint16_t fields[8] = {static_cast<std::uint16_t>(t.year), static_cast<std::uint16_t>(t.month), weekday,
+                                     static_cast<std::uint16_t>(t.day), static_cast<std::uint16_t>(t.hour),
+                                     static_cast<std::uint16_t>(t.minute), static_cast<std::uint16_t>(t.second),
+                                     static_cast<std::uint16_t>(t.microsecond / 1000)};
+    for (int i = 0; i < 8; ++i) put16(p + 2 * i, fields[i]);
+}
+
+std::uint8_t file_channel(const LogMessage& message) {
+    return static_cast<std::uint8_t>(message.channel.value_or(0) + 1);
+}
+
+std::uint32_t file_id(const LogMessage& message) {
+    return (message.arbitration_id & 0x1FFFFFFFu) | (message.is_extended ? kExtendedIdFlag : 0u);
+}
+
+}  // namespace
+
+BlfWriter::BlfWriter(std::string path, BlfWriterOptions options) : path_(std::move(path)), options_(options) {
+    if (options_.container_size == 0) options_.container_size = 128 * 1024;
+    if (options_.compression_level > 0) {
+        deflater_ = libdeflate_alloc_compressor(std::min(options_.compression_level, 12));
+        if (!deflater_) throw std::bad_alloc();
+    }
+    file_ = open_file(path_, "wb");
+    std::setvbuf(file_.get(), nullptr, _IOFBF, 1 << 20);
+    buffer_.reserve(options_.container_size + 256);
+    uncompressed_size_ = kFileHeaderSize;
+    write_header();
+}
+
+BlfWriter::~BlfWriter() {
+    try {
+        finish();
+    } catch (...) {
+    }
+    libdeflate_free_compressor(deflater_);
+}
+
+void BlfWriter::write_bytes(const void* data, std::size_t size) {
+    if (size && std::fwrite(data, 1, size, file_.get()) != size) raise_io_error(path_, errno ? errno : EIO);
+    written_ += size;
+}
+
+void BlfWriter::write_header() {
+    std::uint8_t header[kFileHeaderSize] = {};
+    std::memcpy(header, kFileSignature, 4);
+    put32(header + 4, kFileHeaderSize);
+    header[kApplicationIdOffset] = options_.application_id;
+    const std::uint8_t binlog_version[4] = {4, 7, 1, 0};
+    std::memcpy(header + 12, binlog_version, 4);
+    put64(header + kFileSizeOffset, written_ > kFileHeaderSize ? written_ : kFileHeaderSize);
+    put64(header + kUncompressedSizeOffset, uncompressed_size_);
+    put32(header + kObjectCountOffset, object_count_);
+    if (started_) {
+        put_system_time(header + kStartTimeOffset, start_timestamp_);
+        put_system_time(header + kStopTimeOffset, last_timestamp_);
+    }
+    const std::uint64_t end = written_;
+    written_ = 0;
+    write_bytes(header, sizeof header);
+    if (end > written_) written_ = end;
+}
+
+std::uint8_t* BlfWriter::begin_object(std::uint32_t type, std::size_t body_size, double timestamp) {
+    if (!file_) raise_io_error(path_, EBADF);
+    if (!started_) {
+        started_ = true;
+        start_timestamp_ = std::floor(timestamp * 1000.0) / 1000.0;
+    }
+    last_timestamp_ = timestamp;
+    const double offset = (timestamp - start_timestamp_) * 1e9;
+    const std::uint64_t ticks = offset > 0 ? static_cast<std::uint64_t>(std::llround(offset)) : 0;
+    const std::size_t object_size = kObjectHeaderV1Size + body_size;
+    const std::size_t at = buffer_.size();
+    buffer_.resize(at + object_size + object_size % 4);
+    std::uint8_t* p = buffer_.data() + at;
+    std::memset(p, 0, object_size + object_size % 4);
+    std::memcpy(p, kObjectSignature, 4);
+    put16(p + 4, kObjectHeaderV1Size);
+    put16(p + 6, 1);
+    put32(p + 8, static_cast<std::uint32_t>(object_size));
+    put32(p + 12, type);
+    put32(p + kObjectFlagsOffset, kTimeOneNanosecond);
+    put64(p + kObjectTimestampOffset, ticks);
+    ++object_count_;
+    return p + kObjectHeaderV1Size;
+}
+
+void BlfWriter::write(const LogMessage& m) {
+    const std::uint32_t id = file_id(m);
+    const std::size_t length = m.length;
+    if (m.is_error_frame && m.is_fd) {
+        std::uint8_t* d = begin_object(kCanFdError64, kCanFdError64Head + length, m.timestamp);
+        d[0] = file_channel(m);
+        d[1] = m.dlc;
+        d[2] = static_cast<std::uint8_t>(length);
+        put16(d + 8, static_cast<std::uint16_t>(kFdErrorEdl | (m.bitrate_switch ? kFdErrorBrs : 0) |
+                                                (m.error_state_indicator ? kFdErrorEsi : 0)));
+        put32(d + 12, id);
+        std::memcpy(d + kCanFdError64Head, m.bytes.data(), length);
+    } else if (m.is_error_frame) {
+        std::uint8_t* d = begin_object(kCanErrorExt, kCanErrorExtSize, m.timestamp);
+        put16(d, file_channel(m));
+        put16(d + 2, static_cast<std::uint16_t>(kCanErrorExtSize));
+        d[10] = m.dlc;
+        put32(d + 16, id);
+        std::memcpy(d + 24, m.bytes.data(), std::min<std::size_t>(length, 8));
+    } else if (m.is_fd || length > 8) {
+        std::uint8_t* d = begin_object(kCanFdMessage64, kCanFd64Head + length, m.timestamp);
+        d[0] = file_channel(m);
+        d[1] = m.dlc;
+        d[2] = static_cast<std::uint8_t>(length);
+        put32(d + 4, id);
+        put32(d + 12, (m.is_fd ? kFd64Edl : 0) | (m.bitrate_switch ? kFd64Brs : 0) |
+                          (m.error_state_indicator ? kFd64Esi : 0) | (m.is_remote_frame ? kFd64Remote : 0));
+        d[34] = m.is_rx ? 0 : 1;
+        std::memcpy(d + kCanFd64Head, m.bytes.data(), length);
+    } else {
+        std::uint8_t* d = begin_object(kCanMessage, kCanMessageSize, m.timestamp);
+        put16(d, file_channel(m));
+        d[2] = static_cast<std::uint8_t>((m.is_rx ? 0 : kDirectionTx) | (m.is_remote_frame ? kRemoteFrame : 0));
+        d[3] = m.dlc;
+        put32(d + 4, id);
+        std::memcpy(d + 8, m.bytes.data(), length);
+    }
+    if (buffer_.size() >= options_.container_size) flush_containers(false);
+}
+
+// Writes full containers (all: also the last, partial one). Objects may straddle two.
+void BlfWriter::flush_containers(bool all) {
+    std::size_t done = 0;
+    while (buffer_.size() - done >= options_.container_size) {
+        write_container(buffer_.data() + done, options_.container_size);
+        done += options_.container_size;
+    }
+    if (all && buffer_.size() > done) {
+        write_container(buffer_.data() + done, buffer_.size() - done);
+        done = buffer_.size();
+    }
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(done));
+}
+
+void BlfWriter::write_container(const std::uint8_t* data, std::size_t size) {
+    std::uint16_t method = kStored;
+    const std::uint8_t* stored = data;
+    std::size_t stored_size = size;
+    if (deflater_) {
+        compressed_.resize(libdeflate_zlib_compress_bound(deflater_, size));
+        stored_size = libdeflate_zlib_compress(deflater_, data, size, compressed_.data(), compressed_.size());
+        if (stored_size == 0) raise_io_error(path_, ENOMEM);
+        stored = compressed_.data();
+        method = kZlibDeflate;
+    }
+    const std::size_t object_size = kContainerHeaderSize + stored_size;
+    std::uint8_t header[kContainerHeaderSize] = {};
+    std::memcpy(header, kObjectSignature, 4);
+    put16(header + 4, kObjectBaseSize);
+    put16(header + 6, 1);
+    put32(header + 8, static_cast<std::uint32_t>(object_size));
+    put32(header + 12, kLogContainer);
+    put16(header + 16, method);
+    put32(header + 24, static_cast<std::uint32_t>(size));
+    write_bytes(header, sizeof header);
+    write_bytes(stored, stored_size);
+    static constexpr std::uint8_t kPadding[4] = {};
+    write_bytes(kPadding, object_size % 4);
+    uncompressed_size_ += kContainerHeaderSize + size;
+}
+
+void BlfWriter::finish() {
+    if (!file_) return;
+    try {
+        flush_containers(true);
+        if (std::fseek(file_.get(), 0, SEEK_SET) != 0) raise_io_error(path_, errno);
+        write_header();
+        if (std::fflush(file_.get()) != 0) raise_io_error(path_, errno ? errno : EIO);
+    } catch (...) {
+        file_.reset();
+        throw;
+    }
+    std::FILE* raw = file_.release();
+    if (std::fclose(raw) != 0) raise_io_error(path_, errno ? errno : EIO);
+}
+
+}  // namespace tolvane

@@ -1,0 +1,59 @@
+#pragma once
+// Writes Vector BLF logs: CAN and CAN FD objects (data, remote and error frames) in
+// compressed containers, with the file header's statistics completed on finish.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/file_io.hpp"
+#include "log_readers/log_message.hpp"
+
+struct libdeflate_compressor;
+
+namespace tolvane {
+
+struct BlfWriterOptions {
+    int compression_level = 6;                  // 0 stores the containers uncompressed
+    std::size_t container_size = 128 * 1024;    // uncompressed bytes per container
+    std::uint8_t application_id = 0;
+};
+
+class BlfWriter {
+public:
+    // Creates `path`, replacing an existing file; raises IoError when it cannot.
+    explicit BlfWriter(std::string path, BlfWriterOptions options = {});
+    // Finishes the file if finish() was not called, swallowing any failure.
+    ~BlfWriter();
+    BlfWriter(const BlfWriter&) = delete;
+    BlfWriter& operator=(const BlfWriter&) = delete;
+
+    // Appends one record; records are expected in time order.
+    void write(const LogMessage& message);
+    // Writes what is buffered and the final header, then closes the file. Also meant to
+    // be called after a failed write; later calls do nothing.
+    void finish();
+
+    std::uint32_t object_count() const { return object_count_; }
+
+private:
+    std::uint8_t* begin_object(std::uint32_t type, std::size_t body_size, double timestamp);
+    void flush_containers(bool all);
+    void write_container(const std::uint8_t* data, std::size_t size);
+    void write_bytes(const void* data, std::size_t size);
+    void write_header();
+
+    std::string path_;
+    BlfWriterOptions options_;
+    FileHandle file_;
+    libdeflate_compressor* deflater_ = nullptr;
+    std::vector<std::uint8_t> buffer_;
+    std::vector<std::uint8_t> compressed_;
+    std::uint64_t written_ = 0;
+    std::uint64_t uncompressed_size_ = 0;
+    std::uint32_t object_count_ = 0;
+    bool started_ = false;
+    double start_timestamp_ = 0.0;  // the header's start time, to the millisecond
+    double last_timestamp_ = 0.0;
+};
+
+}  // namespace tolvane
