@@ -1,9 +1,17 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "definitions/signal_definition.hpp"
 
 namespace tolvane {
+
+// A message line: identifier, name, payload length, transmitter. Matched at the start of a line.
+inline constexpr std::string_view DBC_MESSAGE_PATTERN = R"(^BO_\s+(\d+)\s+(\S+)\s*:\s*(\d+)\s+(\S+))";
+
+// A signal line: name, multiplexer token, start bit, length, byte order, sign, factor, offset.
+inline constexpr std::string_view DBC_SIGNAL_PATTERN =
+    R"(^\s*SG_\s+(\S+)(?:\s+(M|m\d+))?\s*:\s*(\d+)\|(\d+)@(0|1)([+-])\s*\(([^,]+),([^\)]+)\))";
 
 // Every signal of a DBC file in file order; never empty.
 SignalDefinitions parse_dbc(const std::string& path);

@@ -1,0 +1,98 @@
+#include "definitions/dbc_reader.hpp"
+
+#include <limits>
+#include <optional>
+
+#include "common/errors.hpp"
+#include "common/regex.hpp"
+#include "common/text_lines.hpp"
+#include "definitions/number_text.hpp"
+
+namespace tolvane {
+namespace {
+
+struct CurrentMessage {
+    std::uint32_t id = 0;
+    bool is_extended = false;
+    std::string name;
+};
+
+// A run of decimal digits, taken modulo 2^32: enough for the 29-bit rule and the extended bit.
+std::uint32_t low_32_bits_of_digits(std::string_view digits) {
+    std::uint32_t value = 0;
+    for (char c : digits) value = value * 10u + static_cast<std::uint32_t>(c - '0');
+    return value;
+}
+
+std::optional<std::int64_t> digits_value(std::string_view digits, std::int64_t maximum) {
+    std::int64_t value = 0;
+    for (char c : digits) {
+        if (value > (maximum - (c - '0')) / 10) return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+double number_or_fail(std::string_view text) {
+    if (const auto value = read_float(text)) return *value;
+    throw ValueError("无法将“" + std::string(text) + "”读作数值");
+}
+
+SignalDefinition signal_from(const Regex::Match& m, const CurrentMessage& message) {
+    const auto start_bit = digits_value(m.group(3), std::numeric_limits<int>::max());
+    const auto length = digits_value(m.group(4), std::numeric_limits<int>::max());
+    if (!start_bit || !length) throw ValueError("起始位或长度超出范围");
+    if (*start_bit < 0 || *length <= 0) throw ValueError("起始位必须非负且长度必须大于 0");
+
+    SignalDefinition signal;
+    signal.message_id = message.id;
+    signal.is_extended = message.is_extended;
+    signal.message_name = message.name;
+    signal.name = std::string(m.group(1));
+    signal.start_bit = static_cast<int>(*start_bit);
+    signal.length = static_cast<int>(*length);
+    signal.byte_order = m.group(5) == "1" ? "little" : "big";
+    signal.is_signed = m.group(6) == "-";
+    signal.factor = number_or_fail(m.group(7));
+    signal.offset = number_or_fail(m.group(8));
+    const std::string_view token = m.group(2);
+    signal.is_multiplexer = token == "M";
+    if (token.size() > 1) {
+        const auto value = digits_value(token.substr(1), std::numeric_limits<std::int64_t>::max());
+        if (!value) throw ValueError("多路复用值超出范围");
+        signal.multiplex_value = *value;
+    }
+    return signal;
+}
+
+}  // namespace
+
+SignalDefinitions parse_dbc(const std::string& path) {
+    static const Regex message_pattern(DBC_MESSAGE_PATTERN);
+    static const Regex signal_pattern(DBC_SIGNAL_PATTERN);
+    Regex::Match message_match(message_pattern);
+    Regex::Match signal_match(signal_pattern);
+
+    TextLineReader lines(path);
+    SignalDefinitions signals;
+    std::optional<CurrentMessage> message;
+    std::string_view line;
+    while (lines.next(line)) {
+        if (message_pattern.search(line, message_match)) {
+            const std::uint32_t raw = low_32_bits_of_digits(message_match.group(1));
+            message = CurrentMessage{normalize_message_id(raw), (raw & 0x80000000u) != 0,
+                                     std::string(message_match.group(2))};
+            continue;
+        }
+        if (!message || !signal_pattern.search(line, signal_match)) continue;
+        try {
+            signals.push_back(signal_from(signal_match, *message));
+        } catch (const ValueError& error) {
+            throw ValueError(path + ":" + std::to_string(lines.line_number()) + " 的信号定义无效：" + error.what());
+        }
+    }
+    if (signals.empty()) throw ValueError("未在 " + path + " 中找到可解析的 DBC 信号定义");
+    return signals;
+}
+
+}  // namespace tolvane
