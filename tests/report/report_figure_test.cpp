@@ -1,0 +1,216 @@
+#include "report/report_figure.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "report/html_escape.hpp"
+
+namespace tolvane {
+namespace {
+
+SampleSeries numbered_series(std::size_t count) {
+    SampleSeries samples;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto position = samples.add_key("M.S" + std::to_string(i));
+        samples.at(position) = {{0.0, static_cast<double>(i)}, {1.0, static_cast<double>(i) + 0.5}};
+    }
+    return samples;
+}
+
+SignalLabels escaped_labels(const SampleSeries& samples) {
+    SignalLabels labels = display_signal_labels(samples);
+    for (auto& entry : labels) entry.second = html_escape(entry.second);
+    return labels;
+}
+
+struct ParsedFigure {
+    ordered_json data;
+    ordered_json layout;
+};
+
+ParsedFigure build(const SampleSeries& samples, const std::optional<DateTime>& start = std::nullopt,
+                   const std::string& language = "en") {
+    const Figure figure =
+        build_report_figure(plotted_series(samples), escaped_labels(samples), start, report_language(language));
+    std::string data;
+    append_figure_data(figure, data);
+    return {ordered_json::parse(data), ordered_json::parse(script_safe_json(figure.layout()))};
+}
+
+TEST(ReportFigure, AxesMarginsAndColoursBySeriesCount) {
+    struct Case {
+        std::size_t series;
+        int left;
+        int right;
+    };
+    for (const Case& c : std::vector<Case>{{1, 72, 52}, {2, 72, 128}, {3, 148, 128}, {4, 148, 204}, {6, 224, 280}}) {
+        SCOPED_TRACE(c.series);
+        const SampleSeries samples = numbered_series(c.series);
+        const ParsedFigure figure = build(samples);
+        EXPECT_EQ(figure.layout["margin"], (ordered_json{{"l", c.left}, {"r", c.right}, {"t", 36}, {"b", 60}}));
+        ASSERT_EQ(figure.data.size(), c.series);
+        for (std::size_t i = 0; i < c.series; ++i) {
+            const std::string color(COLOR_CYCLE[i % 5]);
+            const std::string axis_key = i == 0 ? "yaxis" : "yaxis" + std::to_string(i + 1);
+            const ordered_json& trace = figure.data[i];
+            EXPECT_EQ(trace["yaxis"], i == 0 ? "y" : "y" + std::to_string(i + 1));
+            EXPECT_EQ(trace["line"]["color"], color);
+            const ordered_json& axis = figure.layout.at(axis_key);
+            EXPECT_EQ(axis["title"]["text"], "S" + std::to_string(i));
+            EXPECT_EQ(axis["title"]["font"]["color"], color);
+            EXPECT_EQ(axis["tickfont"]["color"], color);
+            EXPECT_EQ(axis["linecolor"], color);
+            EXPECT_EQ(axis["tickcolor"], color);
+            EXPECT_EQ(axis["fixedrange"], false);
+            EXPECT_EQ(axis["automargin"], true);
+            EXPECT_EQ(axis["gridcolor"], "rgba(147, 180, 220, 0.14)");
+            EXPECT_EQ(axis["zerolinecolor"], "rgba(147, 180, 220, 0.22)");
+            EXPECT_EQ(axis["showgrid"], i == 0);
+            EXPECT_EQ(axis["zeroline"], i == 0);
+            if (i == 0) {
+                for (const char* absent : {"overlaying", "side", "anchor", "autoshift"}) EXPECT_FALSE(axis.contains(absent));
+            } else {
+                EXPECT_EQ(axis["overlaying"], "y");
+                EXPECT_EQ(axis["side"], i % 2 == 1 ? "right" : "left");
+                EXPECT_EQ(axis["anchor"], "free");
+                EXPECT_EQ(axis["autoshift"], true);
+            }
+        }
+        EXPECT_FALSE(figure.layout.contains("yaxis" + std::to_string(c.series + 1)));
+    }
+    EXPECT_EQ(build(numbered_series(6)).data[5]["line"]["color"], "#58D6FF");
+}
+
+TEST(ReportFigure, BuildYAxesSkipsSeriesWithoutSamples) {
+    SampleSeries samples;
+    samples.add_key("M.Empty");
+    samples.at(samples.add_key("M.Full")).push_back({0.0, 1.0});
+    const PlottedSeries plotted = plotted_series(samples);
+    ASSERT_EQ(plotted.size(), 1u);
+    const ordered_json axes = build_y_axes(plotted, escaped_labels(samples), COLOR_CYCLE);
+    ASSERT_EQ(axes.size(), 1u);
+    EXPECT_EQ(axes["yaxis"]["title"]["text"], "Full");
+    EXPECT_EQ(axes["yaxis"]["linecolor"], "#58D6FF");
+}
+
+TEST(ReportFigure, TracesAreStepLinesWithTheLanguagesHoverText) {
+    SampleSeries samples;
+    samples.at(samples.add_key("M.a<b")) = {{0.25, -1.5}, {0.125, 3.0}};
+    const ParsedFigure figure = build(samples);
+    ASSERT_EQ(figure.data.size(), 1u);
+    const ordered_json& trace = figure.data[0];
+    EXPECT_EQ(trace["type"], "scattergl");
+    EXPECT_EQ(trace["mode"], "lines");
+    EXPECT_EQ(trace["name"], "a&lt;b");
+    EXPECT_EQ(trace["line"], (ordered_json{{"shape", "hv"}, {"width", 1.8}, {"color", "#58D6FF"}}));
+    EXPECT_EQ(trace["hovertemplate"], "Time：%{x}<br>Value：%{y}<extra></extra>");
+    EXPECT_EQ(trace["x"], (ordered_json{0.25, 0.125}));  // in sample order, never sorted
+    EXPECT_EQ(trace["y"], (ordered_json{-1.5, 3.0}));
+    EXPECT_EQ(figure.layout["yaxis"]["title"]["text"], "a&lt;b");
+
+    const ReportLanguage& zh = report_language("zh-CN");
+    EXPECT_EQ(build(samples, std::nullopt, "zh-CN").data[0]["hovertemplate"],
+              zh.text("time") + "：%{x}<br>" + zh.text("value") + "：%{y}<extra></extra>");
+}
+
+TEST(ReportFigure, NumbersReadBackExactly) {
+    const std::vector<double> values{0.1, 1.0 / 3.0, -2.5e-300, 1.7976931348623157e308, 123456789.123456789,
+                                     4.9406564584124654e-324, -0.0, 42.0};
+    SampleSeries samples;
+    auto& pairs = samples.at(samples.add_key("M.S"));
+    for (double v : values) pairs.push_back({v, -v});
+    const ParsedFigure figure = build(samples);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(figure.data[0]["x"][i].get<double>(), values[i]);
+        EXPECT_EQ(figure.data[0]["y"][i].get<double>(), -values[i]);
+    }
+}
+
+TEST(ReportFigure, NonFiniteValuesBecomeGaps) {
+    SampleSeries samples;
+    samples.at(samples.add_key("M.S")) = {{0.0, std::numeric_limits<double>::quiet_NaN()},
+                                          {1.0, std::numeric_limits<double>::infinity()}};
+    EXPECT_EQ(build(samples).data[0]["y"], (ordered_json{nullptr, nullptr}));
+}
+
+TEST(ReportFigure, RelativeTimeAxis) {
+    const ParsedFigure figure = build(numbered_series(1));
+    const ordered_json& x = figure.layout["xaxis"];
+    EXPECT_EQ(x["title"]["text"], "Relative time (s)");
+    EXPECT_EQ(x["showgrid"], true);
+    EXPECT_EQ(x["gridcolor"], "rgba(147, 180, 220, 0.14)");
+    EXPECT_EQ(x["zeroline"], false);
+    EXPECT_EQ(x["showspikes"], true);
+    EXPECT_EQ(x["spikemode"], "across");
+    EXPECT_EQ(x["spikesnap"], "cursor");
+    EXPECT_EQ(x["spikecolor"], "#F6FBFF");
+    EXPECT_EQ(x["spikethickness"], 1);
+    EXPECT_FALSE(x.contains("tickformat"));
+    EXPECT_FALSE(x.contains("rangeselector"));
+}
+
+TEST(ReportFigure, AbsoluteTimeAxisAndDateValues) {
+    SampleSeries samples;
+    samples.at(samples.add_key("M.S")) = {{0.0, 1.0}, {1.5, 2.0}, {0.0000014, 3.0}, {86400.25, 4.0}};
+    const DateTime start{2025, 12, 31, 23, 59, 58, 900000};
+    const ParsedFigure figure = build(samples, start);
+    EXPECT_EQ(figure.data[0]["x"], (ordered_json{"2025-12-31T23:59:58.900000", "2026-01-01T00:00:00.400000",
+                                                 "2025-12-31T23:59:58.900001", "2026-01-01T23:59:59.150000"}));
+    const ordered_json& x = figure.layout["xaxis"];
+    EXPECT_EQ(x["title"]["text"], "Actual time");
+    EXPECT_EQ(x["tickformat"], "%H:%M:%S.%L");
+    const ordered_json expected_selector{
+        {"bgcolor", "#16243A"},
+        {"activecolor", "#1F5A78"},
+        {"font", {{"color", "#C8D9EC"}}},
+        {"buttons", ordered_json::array({
+                        {{"count", 5}, {"label", "5 s"}, {"step", "second"}, {"stepmode", "backward"}},
+                        {{"count", 30}, {"label", "30 s"}, {"step", "second"}, {"stepmode", "backward"}},
+                        {{"label", "All"}, {"step", "all"}},
+                    })},
+    };
+    EXPECT_EQ(x["rangeselector"], expected_selector);
+
+    SampleSeries whole;
+    whole.at(whole.add_key("M.S")) = {{2.0, 0.0}};
+    EXPECT_EQ(build(whole, DateTime{2024, 2, 29, 10, 0, 0, 0}).data[0]["x"][0], "2024-02-29T10:00:02");
+}
+
+TEST(ReportFigure, LayoutOfTheDarkTheme) {
+    const ParsedFigure figure = build(numbered_series(2));
+    const ordered_json& layout = figure.layout;
+    EXPECT_EQ(layout["height"], 720);
+    EXPECT_FALSE(layout.contains("width"));
+    EXPECT_EQ(layout["paper_bgcolor"], "#0A111E");
+    EXPECT_EQ(layout["plot_bgcolor"], "#0E1929");
+    EXPECT_EQ(layout["hovermode"], "x unified");
+    EXPECT_EQ(layout["dragmode"], "zoom");
+    EXPECT_EQ(layout["font"], (ordered_json{{"family", "Segoe UI, Microsoft YaHei, sans-serif"}, {"color", "#D8E6F5"}}));
+    EXPECT_EQ(layout["legend"],
+              (ordered_json{{"orientation", "h"}, {"y", 1.12}, {"x", 0}, {"font", {{"color", "#C8D9EC"}}}}));
+}
+
+TEST(Figure, UpdateLayoutMergesObjectsAndReplacesValues) {
+    Figure figure;
+    figure.update_layout({{"xaxis", {{"title", {{"text", "a"}}}, {"showgrid", true}}}, {"height", 1}});
+    figure.update_layout({{"xaxis", {{"title", {{"text", "b"}}}}}, {"height", 2}, {"shapes", ordered_json::array()}});
+    EXPECT_EQ(figure.layout(), (ordered_json{{"xaxis", {{"title", {{"text", "b"}}}, {"showgrid", true}}},
+                                             {"height", 2},
+                                             {"shapes", ordered_json::array()}}));
+}
+
+TEST(Figure, ScriptSafeJsonEscapesEveryLessThanAndKeepsCharacters) {
+    const ordered_json value{{"a", "</script><b>"}, {"中文", "日本語"}};
+    const std::string text = script_safe_json(value);
+    EXPECT_EQ(text.find('<'), std::string::npos);
+    EXPECT_NE(text.find("中文"), std::string::npos);
+    EXPECT_EQ(ordered_json::parse(text), value);
+    EXPECT_EQ(script_safe_json(ordered_json("bad\xff")), "\"bad\xEF\xBF\xBD\"");
+}
+
+}  // namespace
+}  // namespace tolvane

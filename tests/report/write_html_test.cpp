@@ -1,0 +1,268 @@
+#include "report/write_html.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/errors.hpp"
+#include "common/file_io.hpp"
+#include "i18n/report_text.hpp"
+#include "page_reader.hpp"
+#include "report/html_escape.hpp"
+#include "report/product_version.hpp"
+#include "temp_dir.hpp"
+
+namespace tolvane {
+namespace {
+
+using nlohmann::ordered_json;
+using test::Tag;
+
+SampleSeries three_signals() {
+    SampleSeries samples;
+    samples.at(samples.add_key("Engine.VDC_Speed")) = {{0.0, 10.0}, {1.5, 12.5}};
+    samples.add_key("Body.Silent");
+    samples.at(samples.add_key("Body.a<b")) = {{0.25, 1.0}};
+    samples.at(samples.add_key("Body.VIU_DrvrSeatBeltIndcrReq")) = {{0.5, 0.0}, {0.75, 1.0}};
+    return samples;
+}
+
+struct Page {
+    std::string text;
+    std::vector<Tag> tags;
+};
+
+Page write_and_read(const test::TempDir& dir, const SampleSeries& samples, const std::string& title,
+                    const std::optional<DateTime>& start, const std::string& language) {
+    const std::string path = dir.file("report.html");
+    write_html(path, samples, title, start, language);
+    Page page{read_file(path), {}};
+    page.tags = test::scan_tags(page.text);
+    return page;
+}
+
+ordered_json report_catalogue() {
+    ordered_json catalogue = ordered_json::object();
+    for (const ReportLanguage& language : report_translations()) {
+        ordered_json texts = ordered_json::object();
+        for (const auto& [key, text] : language.texts) texts[key] = text;
+        catalogue[language.code] = texts;
+    }
+    return catalogue;
+}
+
+std::string last_script(const std::string& page) {
+    const auto start = page.rfind("<script>");
+    return test::between(std::string_view(page).substr(start), "<script>", "</script>");
+}
+
+TEST(WriteHtml, PageStructureAndHooks) {
+    const test::TempDir dir;
+    const std::string title = "CAN signals: run <1> & \"x\".asc";
+    const Page page = write_and_read(dir, three_signals(), title, std::nullopt, "en");
+    const ReportLanguage& en = report_language("en");
+
+    EXPECT_TRUE(page.text.starts_with("<!doctype html>\n<html lang=\"en\">"));
+    EXPECT_EQ(page.tags.at(0).name, "html");
+    EXPECT_TRUE(page.tags.at(0).attributes == (std::map<std::string, std::string>{{"lang", "en"}}));
+    EXPECT_EQ(page.tags.at(1).name, "head");
+    EXPECT_EQ(page.tags.at(2).name, "meta");
+    EXPECT_EQ(page.tags.at(2).attr("charset"), "utf-8");
+    EXPECT_EQ(test::tags_named(page.tags, "title").at(0).text, html_escape(title));
+    EXPECT_EQ(test::tags_named(page.tags, "h1").at(0).text, "CAN signals: run &lt;1&gt; &amp; &quot;x&quot;.asc");
+
+    EXPECT_EQ(test::tag_with_class(page.tags, "product-mark")->text, html_escape(product_mark_text()));
+    EXPECT_EQ(test::tag_with_class(page.tags, "eyebrow")->text, "CAN SIGNAL SCOPE / SHARED TIMELINE");
+    EXPECT_EQ(test::tags_named(page.tags, "main").at(0).attr("class"), "scope");
+    EXPECT_EQ(test::tags_named(page.tags, "header").at(0).attr("class"), "topline");
+
+    // Every data-i18n element shows its key's text of the page language.
+    std::vector<std::string> keys;
+    for (const Tag& tag : test::tags_with(page.tags, "data-i18n")) {
+        keys.push_back(tag.attr("data-i18n"));
+        EXPECT_EQ(tag.text, en.text(tag.attr("data-i18n")));
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"hint", "panel", "compress", "expand", "auto", "ready", "remarks_title",
+                                              "remarks_save", "remarks_export"}));
+    EXPECT_EQ(test::tags_with(page.tags, "data-start-point-measurement").at(0).text, en.text("start"));
+    EXPECT_EQ(test::tags_with(page.tags, "data-toggle-sample-points").at(0).text, en.text("show"));
+    EXPECT_EQ(test::tags_with(page.tags, "data-remarks-hint").at(0).text, en.text("remarks_hint"));
+
+    std::vector<std::string> languages, captions;
+    for (const Tag& tag : test::tags_with(page.tags, "data-language")) {
+        EXPECT_EQ(tag.attr("class"), "language-button");
+        languages.push_back(tag.attr("data-language"));
+        captions.push_back(tag.text);
+    }
+    EXPECT_EQ(languages, (std::vector<std::string>{"zh-CN", "en", "ja", "ko"}));
+    EXPECT_EQ(captions, (std::vector<std::string>{"中文", "EN", "日本語", "한국어"}));
+
+    std::vector<std::string> scales;
+    for (const Tag& tag : test::tags_with(page.tags, "data-axis-scale")) scales.push_back(tag.attr("data-axis-scale"));
+    EXPECT_EQ(scales, (std::vector<std::string>{"0.65", "1.55"}));
+    for (const char* hook : {"data-start-point-measurement", "data-toggle-sample-points", "data-axis-scale",
+                             "data-axis-auto", "data-save-remark", "data-export-remarks"})
+        for (const Tag& tag : test::tags_with(page.tags, hook)) EXPECT_EQ(tag.attr("class"), "axis-button") << hook;
+
+    for (const char* hook : {"data-measurement-result", "data-remarks-list", "data-remarks-composer", "data-remark-input",
+                             "data-remarks-status", "data-plotly-library", "data-axis-auto", "data-save-remark",
+                             "data-export-remarks", "data-remarks-hint", "data-i18n-placeholder"})
+        EXPECT_EQ(test::tags_with(page.tags, hook).size(), 1u) << hook;
+    EXPECT_EQ(test::tags_with(page.tags, "data-measurement-result").at(0).text, "");
+    EXPECT_EQ(test::tags_with(page.tags, "data-remarks-list").at(0).text, "");
+    EXPECT_EQ(test::tags_with(page.tags, "data-remarks-status").at(0).text, "");
+
+    const Tag input = test::tags_with(page.tags, "data-remark-input").at(0);
+    EXPECT_EQ(input.name, "textarea");
+    EXPECT_EQ(input.attr("class"), "remarks-textarea");
+    EXPECT_EQ(input.attr("data-i18n-placeholder"), "remarks_placeholder");
+    EXPECT_EQ(input.attr("placeholder"), en.text("remarks_placeholder"));
+
+    EXPECT_EQ(test::tags_with(page.tags, "id").size(), 1u);
+    EXPECT_EQ(test::tags_with(page.tags, "id").at(0).attr("id"), "can-scope-chart");
+    EXPECT_TRUE(test::tag_with_class(page.tags, "chart").has_value());
+    EXPECT_TRUE(page.text.ends_with("</body>\n</html>\n"));
+
+    const std::string style = test::tags_named(page.tags, "style").at(0).text;
+    EXPECT_NE(style.find(":root { color-scheme: dark; }"), std::string::npos);
+    EXPECT_NE(style.find(".remarks-status { color: #52E3AA; font-size: 12px; }"), std::string::npos);
+}
+
+TEST(WriteHtml, OneChipPerPlottedSignal) {
+    const test::TempDir dir;
+    const Page page = write_and_read(dir, three_signals(), "CAN signals: x", std::nullopt, "en");
+    // Each chip: the colour dot (an empty span), then the label.
+    std::vector<std::string> chips;
+    const std::string row = test::between(page.text, "<section class=\"signal-row\">", "</section>");
+    const auto tags = test::scan_tags(row);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i + 1 < tags.size(); ++i) {
+        if (tags[i].attr("class") != "signal-chip") continue;
+        EXPECT_EQ(tags[i + 1].name, "span");
+        EXPECT_EQ(tags[i + 1].text, "");
+        at = row.find("<span class=\"signal-chip\">", at) + 1;
+        chips.push_back(tags[i + 1].attr("style") + "|" + test::between(row.substr(at), "</span>", "</span>"));
+    }
+    EXPECT_EQ(chips, (std::vector<std::string>{"background:#58D6FF|Speed", "background:#FFB86B|a&lt;b",
+                                               "background:#B59CFF|Driver belt"}));
+
+    const test::DrawCall call = test::read_draw_call(page.text);
+    ASSERT_EQ(call.data.size(), 3u);
+    EXPECT_EQ(call.data[1]["name"], "a&lt;b");
+    EXPECT_EQ(call.layout["yaxis2"]["title"]["text"], "a&lt;b");
+    EXPECT_EQ(call.element_id, "can-scope-chart");
+    EXPECT_EQ(call.config, (ordered_json{{"scrollZoom", true}, {"displaylogo", false}, {"responsive", true}}));
+}
+
+TEST(WriteHtml, LibraryRunsInTheChartAndLiesInertInTheTemplate) {
+    const test::TempDir dir;
+    const Page page = write_and_read(dir, three_signals(), "CAN signals: x", std::nullopt, "en");
+    const std::string chart = test::between(page.text, "<div class=\"chart\">", "<template data-plotly-library>");
+    const std::string inert = test::between(page.text, "<template data-plotly-library>", "</template>");
+    EXPECT_TRUE(inert.starts_with("<script"));
+    EXPECT_TRUE(inert.ends_with("window.Plotly = Plotly;</script>"));
+    EXPECT_TRUE(chart.starts_with("<div>\n" + inert));  // the library runs before anything else of the chart
+    EXPECT_GT(inert.size(), 1'000'000u);
+}
+
+TEST(WriteHtml, ScriptEmbedsCatalogueLanguageAndAbsoluteTimeFlag) {
+    const test::TempDir dir;
+    struct Case {
+        std::string requested;
+        std::string language;
+        bool absolute;
+    };
+    for (const Case& c : std::vector<Case>{{"ja", "ja", true}, {"fr", "zh-CN", false}, {"EN", "zh-CN", true},
+                                           {"ko", "ko", false}, {"zh-CN", "zh-CN", true}}) {
+        SCOPED_TRACE(c.requested);
+        const std::optional<DateTime> start =
+            c.absolute ? std::optional<DateTime>(DateTime{2025, 3, 1, 14, 5, 9, 0}) : std::nullopt;
+        const Page page = write_and_read(dir, three_signals(), "CAN signals: </script>", start, c.requested);
+        EXPECT_EQ(page.tags.at(0).attr("lang"), c.language);
+        EXPECT_EQ(test::tags_with(page.tags, "data-i18n").at(0).text, report_language(c.language).text("hint"));
+
+        const std::string script = last_script(page.text);
+        ASSERT_TRUE(script.starts_with("\nconst translations = "));
+        const ordered_json catalogue =
+            ordered_json::parse(test::between(script, "const translations = ", ";\nlet language = "));
+        EXPECT_EQ(catalogue, report_catalogue());  // ordered: languages and keys in catalogue order
+        EXPECT_EQ(catalogue.size(), 4u);
+        EXPECT_EQ(ordered_json::parse(test::between(script, "let language = ", ";\n")), c.language);
+        EXPECT_EQ(ordered_json::parse(test::between(script, "const hasAbsoluteTime = ", ";\n")), c.absolute);
+        EXPECT_NE(script.find(report_language("ko").text("remarks_title")), std::string::npos);  // characters, not escapes
+
+        const test::DrawCall call = test::read_draw_call(page.text);
+        EXPECT_EQ(call.layout["xaxis"]["title"]["text"],
+                  report_language(c.language).text(c.absolute ? "actual_time" : "relative_time"));
+        if (c.absolute) EXPECT_EQ(call.data[0]["x"][1], "2025-03-01T14:05:10.500000");
+        else EXPECT_EQ(call.data[0]["x"][1], 1.5);
+    }
+}
+
+TEST(WriteHtml, NoLessThanInsideEmbeddedJson) {
+    const test::TempDir dir;
+    SampleSeries samples;
+    samples.at(samples.add_key("M.</script><img>")) = {{0.0, 1.0}};
+    const Page page = write_and_read(dir, samples, "CAN signals: x", std::nullopt, "en");
+    const test::DrawCall call = test::read_draw_call(page.text);
+    EXPECT_EQ(call.arguments.find('<'), std::string::npos);
+    EXPECT_NE(call.arguments.find("\\u003cbr>"), std::string::npos);
+    EXPECT_EQ(call.data[0]["name"], "&lt;/script&gt;&lt;img&gt;");
+    const std::string script = last_script(page.text);
+    EXPECT_EQ(test::between(script, "const translations = ", "\nconst hasAbsoluteTime").find('<'), std::string::npos);
+    // The running library, the draw call, the inert copy and the viewer: nothing was closed early.
+    EXPECT_EQ(test::tags_named(page.tags, "script").size(), 4u);
+}
+
+TEST(WriteHtml, NoSamplesIsAValueErrorAndWritesNothing) {
+    const test::TempDir dir;
+    const std::string existing = dir.write("old.html", "old");
+    SampleSeries samples;
+    samples.add_key("M.A");
+    samples.add_key("M.B");
+    for (const SampleSeries& empty : {SampleSeries{}, samples}) {
+        for (const std::string& path : {dir.file("new.html"), existing}) {
+            try {
+                write_html(path, empty, "CAN signals: x", std::nullopt, "en");
+                ADD_FAILURE() << "no error";
+            } catch (const ValueError& error) {
+                EXPECT_STREQ(error.what(), "指定时间范围内没有匹配报文或信号样本");
+            }
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("new.html")));
+    EXPECT_EQ(read_file(existing), "old");
+}
+
+TEST(WriteHtml, ReplacesAnExistingFileWhole) {
+    const test::TempDir dir;
+    const std::string path = dir.write("report.html", std::string(20'000'000, 'x'));
+    write_html(path, three_signals(), "CAN signals: x", std::nullopt, "en");
+    const std::string text = read_file(path);
+    EXPECT_TRUE(text.starts_with("<!doctype html>\n"));
+    EXPECT_TRUE(text.ends_with("</html>\n"));
+    EXPECT_EQ(text.find("xxxx"), std::string::npos);
+}
+
+TEST(WriteHtml, MissingFolderIsTheFileSystemsError) {
+    const test::TempDir dir;
+    EXPECT_THROW(write_html(dir.file("missing/report.html"), three_signals(), "CAN signals: x", std::nullopt),
+                 FileNotFoundError);
+    EXPECT_THROW(write_html(dir.path(), three_signals(), "CAN signals: x", std::nullopt), IoError);
+}
+
+TEST(WriteHtml, DefaultLanguageIsChinese) {
+    const test::TempDir dir;
+    const std::string path = dir.file("report.html");
+    write_html(path, three_signals(), "CAN signals: x", std::nullopt);
+    EXPECT_EQ(test::scan_tags(read_file(path)).at(0).attr("lang"), "zh-CN");
+}
+
+TEST(HtmlEscape, FiveCharacters) {
+    EXPECT_EQ(html_escape("a&b<c>d\"e'f 中"), "a&amp;b&lt;c&gt;d&quot;e&#x27;f 中");
+}
+
+}  // namespace
+}  // namespace tolvane
