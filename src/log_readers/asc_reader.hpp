@@ -1,0 +1,86 @@
+#pragma once
+// Vector ASC text logs: classic CAN and CAN FD data lines, and the recording start time.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/dates.hpp"
+#include "common/progress.hpp"
+#include "common/regex.hpp"
+#include "common/text_lines.hpp"
+#include "log_readers/can_frame.hpp"
+
+namespace tolvane {
+
+// A classic data line, matched without regard to letter case. A trailing statistics note
+// ("Length = 0 BitCount = 0 ID = 100") after the data bytes is accepted and ignored.
+inline constexpr std::string_view ASC_FRAME_PATTERN =
+    R"(^\s*(?P<timestamp>\d+(?:\.\d+)?)\s+(?P<channel>\d+)\s+(?P<can_id>(?:0x)?[0-9A-Fa-f]+x?)\s+)"
+    R"((?P<direction>Rx|Tx)\s+d\s+(?P<dlc>\d+)\s*(?P<data>(?:[0-9A-Fa-f]{2}\s*)*))"
+    R"((?:Length\s*=\s*\d+\s+BitCount\s*=\s*\d+\s+ID\s*=\s*\d+x?\s*)?$)";
+
+// Marks a CAN FD line, matched without regard to letter case; its tokens are read separately.
+inline constexpr std::string_view CAN_FD_FRAME_PATTERN = R"(^\s*(?P<timestamp>\d+(?:\.\d+)?)\s+CANFD\s+)";
+
+// CAN FD DLC -> payload length in bytes; DLCs above 15 have no entry.
+inline constexpr std::array<std::uint8_t, 16> CAN_FD_DLC_LENGTHS = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 20, 24, 32, 48, 64};
+
+// The groups of a classic data line, as ASC_FRAME_PATTERN would capture them.
+struct ClassicAscLine {
+    std::string_view timestamp, channel, can_id, direction, dlc, data;
+};
+
+// Matches a line (no line break inside) exactly as ASC_FRAME_PATTERN does, without the regex engine.
+bool match_classic_asc_line(std::string_view line, ClassicAscLine& groups);
+
+// (identifier reduced to 29 bits, extended). "123" -> (291, false), "18FEF100x" -> (0x18FEF100, true).
+// An identifier that is only "0x" reads as 0, extended. Raises ValueError for other non-hexadecimal text.
+std::pair<std::uint32_t, bool> parse_can_id(std::string_view raw_can_id);
+
+// The first `expected_length` tokens as payload bytes; messages name "{path}:{line_number}".
+std::vector<std::uint8_t> parse_hex_data(std::span<const std::string_view> tokens, std::size_t expected_length,
+                                         const std::string& path, std::uint64_t line_number);
+void parse_hex_data(std::span<const std::string_view> tokens, std::size_t expected_length, const std::string& path,
+                    std::uint64_t line_number, std::vector<std::uint8_t>& out);
+
+// A CAN FD line as a frame; none for error-frame and remote-frame lines.
+std::optional<CanFrame> parse_can_fd_asc_line(std::string_view line, const std::string& path,
+                                              std::uint64_t line_number);
+// The same into a reused frame and token buffer; false when the line gives no frame.
+bool parse_can_fd_asc_line(std::string_view line, const std::string& path, std::uint64_t line_number, CanFrame& frame,
+                           std::vector<std::string_view>& tokens);
+
+// Streams the data frames of an ASC log. The file stays open while it is read.
+class AscFrameSource final : public FrameSource {
+public:
+    AscFrameSource(std::string path, ProgressCallback progress_callback);
+    bool next(CanFrame& frame) override;
+
+private:
+    void report_progress();
+
+    std::string path_;
+    ProgressCallback progress_;
+    std::uint64_t size_;
+    TextLineReader lines_;
+    int last_percent_ = -1;
+    bool finished_ = false;
+    std::vector<std::string_view> tokens_;
+    Regex::Match fd_match_;
+};
+
+FrameSourcePtr parse_asc(const std::string& path, ProgressCallback progress_callback = {});
+
+// The start time from the header: the first readable "Begin Triggerblock" date, else the last
+// readable "date" line, else none.
+std::optional<DateTime> parse_asc_start_time(const std::string& path);
+
+// A header date in one of the ASC header formats ("Wed Aug 23 10:23:45.123 am 2023"), or none.
+std::optional<DateTime> parse_asc_date(std::string_view text);
+
+}  // namespace tolvane

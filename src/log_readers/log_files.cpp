@@ -1,0 +1,29 @@
+#include "log_readers/log_files.hpp"
+
+#include "common/errors.hpp"
+#include "common/file_io.hpp"
+#include "log_readers/asc_reader.hpp"
+#include "log_readers/blf_frames.hpp"
+
+namespace tolvane {
+namespace {
+
+constexpr const char* kUnsupportedLog = "日志文件只支持 .asc 或 .blf";
+
+}  // namespace
+
+FrameSourcePtr parse_log(const std::string& path, ProgressCallback progress_callback) {
+    const std::string extension = lower_extension(path);
+    if (extension == ".asc") return parse_asc(path, std::move(progress_callback));
+    if (extension == ".blf") return parse_blf(path, std::move(progress_callback));
+    throw ValueError(kUnsupportedLog);
+}
+
+std::optional<DateTime> parse_log_start_time(const std::string& path) {
+    const std::string extension = lower_extension(path);
+    if (extension == ".asc") return parse_asc_start_time(path);
+    if (extension == ".blf") return parse_blf_start_time(path);
+    throw ValueError(kUnsupportedLog);
+}
+
+}  // namespace tolvane
