@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace tolvane {
 namespace {
@@ -18,23 +19,23 @@ void merge_into(ordered_json& target, const ordered_json& updates) {
     }
 }
 
-void append_number(double value, std::string& out) {
+// Longest text of one column entry: a quoted date-time, or a double in shortest form.
+constexpr std::size_t MAX_ENTRY = 32;
+
+char* write_number(double value, char* out) {
     if (!std::isfinite(value)) {
-        out += "null";  // JSON has no NaN or infinity; plotly.js leaves a gap
-        return;
+        std::memcpy(out, "null", 4);  // JSON has no NaN or infinity; plotly.js leaves a gap
+        return out + 4;
     }
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);  // shortest text that reads back exactly
-    out.append(text, result.ptr);
+    return std::to_chars(out, out + MAX_ENTRY, value).ptr;  // shortest text that reads back exactly
 }
 
-void append_digits(std::string& out, std::int64_t value, int width) {
-    char text[8];
+char* write_digits(char* out, std::int64_t value, int width) {
     for (int i = width - 1; i >= 0; --i) {
-        text[i] = static_cast<char>('0' + value % 10);
+        out[i] = static_cast<char>('0' + value % 10);
         value /= 10;
     }
-    out.append(text, static_cast<std::size_t>(width));
+    return out + width;
 }
 
 std::int64_t epoch_microseconds(const DateTime& value) {
@@ -49,71 +50,68 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 }
 
 // "YYYY-MM-DDTHH:MM:SS[.ffffff]": local date-time without zone, which both plotly.js
-// and the browser's Date read as local time.
-void append_date_time(std::int64_t microseconds, std::string& out) {
+// and the browser's Date read as local time. Years outside 0..9999 are clamped.
+char* write_date_time(std::int64_t microseconds, char* out) {
     const std::int64_t days = floor_div(microseconds, 86'400'000'000LL);
     std::int64_t rest = microseconds - days * 86'400'000'000LL;
     int year, month, day;
     civil_from_days(days, year, month, day);
-    if (year < 0 || year > 9999) {
-        DateTime fallback = from_epoch_seconds(static_cast<double>(microseconds) / 1e6);
-        out += '"' + format_iso(fallback, 'T') + '"';
-        return;
-    }
+    year = year < 0 ? 0 : year > 9999 ? 9999 : year;
     const std::int64_t fraction = rest % 1'000'000;
     rest /= 1'000'000;
-    out += '"';
-    append_digits(out, year, 4);
-    out += '-';
-    append_digits(out, month, 2);
-    out += '-';
-    append_digits(out, day, 2);
-    out += 'T';
-    append_digits(out, rest / 3600, 2);
-    out += ':';
-    append_digits(out, rest % 3600 / 60, 2);
-    out += ':';
-    append_digits(out, rest % 60, 2);
+    *out++ = '"';
+    out = write_digits(out, year, 4);
+    *out++ = '-';
+    out = write_digits(out, month, 2);
+    *out++ = '-';
+    out = write_digits(out, day, 2);
+    *out++ = 'T';
+    out = write_digits(out, rest / 3600, 2);
+    *out++ = ':';
+    out = write_digits(out, rest % 3600 / 60, 2);
+    *out++ = ':';
+    out = write_digits(out, rest % 60, 2);
     if (fraction != 0) {
-        out += '.';
-        append_digits(out, fraction, 6);
+        *out++ = '.';
+        out = write_digits(out, fraction, 6);
     }
-    out += '"';
+    *out++ = '"';
+    return out;
+}
+
+// Appends "[e0,e1,...]" with `write(sample, cursor)` producing each entry in place;
+// entries are gathered in a small buffer so the output grows in large steps.
+template <typename WriteEntry>
+void append_column(std::span<const Sample> samples, std::string& out, WriteEntry write) {
+    char buffer[64 * 1024];
+    char* const limit = buffer + sizeof buffer - (MAX_ENTRY + 2);
+    char* cursor = buffer;
+    *cursor++ = '[';
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (cursor > limit) {
+            out.append(buffer, cursor);
+            cursor = buffer;
+        }
+        if (i != 0) *cursor++ = ',';
+        cursor = write(samples[i], cursor);
+    }
+    *cursor++ = ']';
+    out.append(buffer, cursor);
 }
 
 void append_x_column(const TraceData& data, std::string& out) {
-    out += '[';
-    bool first = true;
-    if (data.time_origin) {
-        const std::int64_t origin = epoch_microseconds(*data.time_origin);
-        for (const Sample& sample : data.samples) {
-            if (!first) out += ',';
-            first = false;
-            if (!std::isfinite(sample.time)) {
-                out += "null";
-                continue;
-            }
-            append_date_time(origin + std::llround(sample.time * 1e6), out);
-        }
-    } else {
-        for (const Sample& sample : data.samples) {
-            if (!first) out += ',';
-            first = false;
-            append_number(sample.time, out);
-        }
+    if (!data.time_origin) {
+        append_column(data.samples, out, [](const Sample& s, char* at) { return write_number(s.time, at); });
+        return;
     }
-    out += ']';
+    const std::int64_t origin = epoch_microseconds(*data.time_origin);
+    append_column(data.samples, out, [origin](const Sample& s, char* at) {
+        return std::isfinite(s.time) ? write_date_time(origin + std::llround(s.time * 1e6), at) : write_number(s.time, at);
+    });
 }
 
 void append_y_column(const TraceData& data, std::string& out) {
-    out += '[';
-    bool first = true;
-    for (const Sample& sample : data.samples) {
-        if (!first) out += ',';
-        first = false;
-        append_number(sample.value, out);
-    }
-    out += ']';
+    append_column(data.samples, out, [](const Sample& s, char* at) { return write_number(s.value, at); });
 }
 
 }  // namespace
@@ -162,8 +160,7 @@ void append_figure_data(const Figure& figure, std::string& out) {
 std::size_t estimate_figure_data_size(const Figure& figure) {
     std::size_t size = 2;
     for (const Trace& trace : figure.traces()) {
-        const std::size_t x_width = trace.data.time_origin ? 30 : 25;
-        size += trace.data.samples.size() * (x_width + 26) + 1024;
+        size += trace.data.samples.size() * (2 * MAX_ENTRY + 2) + 1024;
     }
     return size;
 }
