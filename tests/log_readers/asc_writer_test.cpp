@@ -1,0 +1,140 @@
+#include "log_readers/asc_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "blf_time_zone.hpp"
+#include "common/errors.hpp"
+#include "common/file_io.hpp"
+#include "common/platform/local_time.hpp"
+#include "log_readers/asc_reader.hpp"
+#include "log_readers/blf_reader.hpp"
+#include "temp_dir.hpp"
+
+namespace tolvane {
+namespace {
+
+using test::ScopedTimeZone;
+using test::TempDir;
+
+TEST(AscWriterDate, FixedWidthAndReadByTheAscHeaderFormats) {
+    const std::vector<std::pair<DateTime, const char*>> cases = {
+        {{2023, 8, 23, 10, 23, 45, 123456}, "Wed Aug 23 10:23:45.123 am 2023"},
+        {{2024, 1, 1, 0, 0, 0, 0}, "Mon Jan 01 12:00:00.000 am 2024"},
+        {{2024, 2, 29, 12, 5, 9, 999999}, "Thu Feb 29 12:05:09.999 pm 2024"},
+        {{1999, 12, 31, 23, 59, 59, 1000}, "Fri Dec 31 11:59:59.001 pm 1999"},
+    };
+    for (const auto& [value, text] : cases) {
+        const std::string formatted = AscWriter::format_header_date(value);
+        EXPECT_EQ(formatted, text);
+        EXPECT_EQ(formatted.size(), AscWriter::kHeaderDateLength);
+        DateTime expected = value;
+        expected.microsecond = value.microsecond / 1000 * 1000;
+        EXPECT_EQ(parse_asc_date(formatted), expected) << text;
+    }
+}
+
+std::vector<LogMessage> mixed_messages(double t0) {
+    std::vector<LogMessage> out;
+    std::vector<std::uint8_t> payload(64);
+    for (int i = 0; i < 64; ++i) payload[i] = static_cast<std::uint8_t>(255 - i);
+    out.push_back(make_log_message(t0, 0x123, false, false, true, false, false, 0, std::span(payload).first(2)));
+    out.push_back(make_log_message(t0 + 0.25, 0x18FEF100, true, false, false, false, false, 1, std::span(payload).first(8)));
+    LogMessage remote = make_log_message(t0 + 0.3, 0x7FF, false, false, true, false, false, 0, {});
+    remote.is_remote_frame = true;
+    remote.dlc = 3;
+    out.push_back(remote);
+    LogMessage error = make_log_message(t0 + 0.4, 0, false, false, true, false, false, 2, {});
+    error.is_error_frame = true;
+    out.push_back(error);
+    LogMessage fd_error = error;
+    fd_error.is_fd = true;
+    out.push_back(fd_error);
+    out.push_back(make_log_message(t0 + 1.5, 0x1A2, false, true, true, true, false, 0, std::span(payload).first(64)));
+    out.push_back(make_log_message(t0 + 2.0, 0x1A3, true, true, false, false, true, 3, std::span(payload).first(12)));
+    out.push_back(make_log_message(t0 + 2.5, 0x10, false, true, true, false, false, std::nullopt, {}));
+    return out;
+}
+
+TEST(AscWriter, RecordsReadBackByTheAscReader) {
+    ScopedTimeZone zone("Europe/Berlin");
+    TempDir dir;
+    const auto path = dir.file("out.asc");
+    const double t0 = to_epoch_seconds({2024, 7, 1, 12, 0, 0, 250000});  // 14:00:00.250 local
+    const auto messages = mixed_messages(t0);
+    {
+        AscWriter writer(path);
+        for (const auto& m : messages) writer.write(m);
+        writer.finish();
+        writer.finish();
+        EXPECT_EQ(writer.file(), nullptr);
+    }
+    EXPECT_EQ(parse_asc_start_time(path), (DateTime{2024, 7, 1, 14, 0, 0, 250000}));
+    auto source = parse_asc(path);
+    std::vector<CanFrame> frames;
+    CanFrame frame;
+    while (source->next(frame)) frames.push_back(frame);
+    std::vector<const LogMessage*> data_messages;
+    for (const auto& m : messages)
+        if (!m.is_error_frame && !m.is_remote_frame) data_messages.push_back(&m);
+    ASSERT_EQ(frames.size(), data_messages.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const LogMessage& m = *data_messages[i];
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(frames[i].timestamp, m.timestamp - t0, 1e-6);
+        EXPECT_EQ(frames[i].can_id, m.arbitration_id);
+        EXPECT_EQ(frames[i].is_extended, m.is_extended);
+        EXPECT_EQ(frames[i].channel, m.channel.value_or(0));
+        EXPECT_EQ(frames[i].is_fd, m.is_fd);
+        EXPECT_EQ(frames[i].is_rx, m.is_rx);
+        EXPECT_EQ(frames[i].bitrate_switch, m.bitrate_switch);
+        EXPECT_EQ(frames[i].error_state_indicator, m.error_state_indicator);
+        EXPECT_EQ(frames[i].data, std::vector<std::uint8_t>(m.data().begin(), m.data().end()));
+    }
+}
+
+TEST(AscWriter, DateLineCanBeRewrittenInPlace) {
+    TempDir dir;
+    const auto path = dir.file("dated.asc");
+    AscWriter writer(path);
+    const std::string line = "date " + AscWriter::format_header_date({2021, 5, 6, 7, 8, 9, 10000}) + "\n";
+    std::fseek(writer.file(), 0, SEEK_SET);
+    std::fwrite(line.data(), 1, line.size(), writer.file());
+    std::fseek(writer.file(), 0, SEEK_END);
+    writer.finish();
+    const std::string text = read_file(path);
+    EXPECT_EQ(text.substr(0, line.size()), line);
+    EXPECT_NE(text.find("base hex  timestamps absolute\n"), std::string::npos);
+    EXPECT_EQ(parse_asc_start_time(path), (DateTime{2021, 5, 6, 7, 8, 9, 10000}));
+}
+
+TEST(AscWriter, ConvertsEveryRecordOfABlfLog) {
+    TempDir dir;
+    const auto path = dir.file("from_blf.asc");
+    BlfReader reader(test::data_path("blf/python_can_compressed.blf"));
+    AscWriter writer(path);
+    LogMessage message;
+    int count = 0, data_count = 0;
+    while (reader.next(message)) {
+        writer.write(message);
+        ++count;
+        data_count += !message.is_error_frame && !message.is_remote_frame;
+    }
+    writer.finish();
+    auto source = parse_asc(path);
+    CanFrame frame;
+    int frames = 0;
+    while (source->next(frame)) ++frames;
+    EXPECT_EQ(frames, data_count);
+    EXPECT_GT(count, data_count);
+}
+
+TEST(AscWriter, UnwritablePathIsAnIoError) {
+    TempDir dir;
+    EXPECT_THROW(AscWriter(dir.file("no/such/dir.asc")), IoError);
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,139 @@
+#include "log_readers/blf_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "blf_time_zone.hpp"
+#include "common/errors.hpp"
+#include "log_readers/blf_reader.hpp"
+#include "temp_dir.hpp"
+
+namespace tolvane {
+namespace {
+
+using test::ScopedTimeZone;
+using test::TempDir;
+
+std::vector<LogMessage> read_all(const std::string& path) {
+    BlfReader reader(path);
+    std::vector<LogMessage> out;
+    LogMessage message;
+    while (reader.next(message)) out.push_back(message);
+    return out;
+}
+
+// Every record kind the reader delivers, on several channels.
+std::vector<LogMessage> sample_messages() {
+    std::vector<LogMessage> out;
+    const std::vector<std::uint8_t> payload64 = [] {
+        std::vector<std::uint8_t> v(64);
+        for (int i = 0; i < 64; ++i) v[i] = static_cast<std::uint8_t>(i * 3);
+        return v;
+    }();
+    const double t0 = 1700000000.123456;
+    for (int i = 0; i < 2000; ++i) {
+        const double t = t0 + i * 0.000731;
+        const std::span<const std::uint8_t> data(payload64.data() + i % 5, static_cast<std::size_t>(i % 9));
+        switch (i % 6) {
+            case 0: out.push_back(make_log_message(t, 0x100 + i % 50, false, false, true, false, false, i % 3, data)); break;
+            case 1: out.push_back(make_log_message(t, 0x18FEF100, true, false, false, false, false, 1, data)); break;
+            case 2: {
+                const std::size_t len = std::array<std::size_t, 5>{0, 12, 20, 48, 64}[i % 5];
+                out.push_back(make_log_message(t, 0x1A2, i % 4 == 0, true, i % 2 == 0, i % 3 == 0, i % 5 == 0, 2,
+                                               std::span(payload64.data(), len)));
+                break;
+            }
+            case 3: {
+                LogMessage m = make_log_message(t, 0x7FF, false, false, true, false, false, 0, {});
+                m.is_remote_frame = true;
+                m.dlc = 6;
+                out.push_back(m);
+                break;
+            }
+            case 4: {
+                LogMessage m = make_log_message(t, 0x55, false, false, true, false, false, 5, data.first(0));
+                m.is_error_frame = true;
+                out.push_back(m);
+                break;
+            }
+            default: {
+                LogMessage m = make_log_message(t, 0x66, true, true, true, true, false, 7, std::span(payload64.data(), 16));
+                m.is_error_frame = true;
+                out.push_back(m);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+void expect_same(const std::vector<LogMessage>& actual, const std::vector<LogMessage>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        SCOPED_TRACE(i);
+        LogMessage a = actual[i];
+        EXPECT_NEAR(a.timestamp, expected[i].timestamp, 1e-6);
+        a.timestamp = expected[i].timestamp;
+        EXPECT_EQ(a, expected[i]);
+    }
+}
+
+TEST(BlfWriter, RoundTripKeepsEveryFieldCompressedAndStored) {
+    ScopedTimeZone zone("Europe/Berlin");
+    TempDir dir;
+    const auto messages = sample_messages();
+    for (int level : {0, 6}) {
+        SCOPED_TRACE(level);
+        const auto path = dir.file("round_" + std::to_string(level) + ".blf");
+        BlfWriter writer(path, {.compression_level = level, .container_size = 1000});  // objects straddle containers
+        for (const auto& m : messages) writer.write(m);
+        writer.finish();
+        expect_same(read_all(path), messages);
+        BlfReader reader(path);
+        EXPECT_EQ(reader.header().object_count, messages.size());
+        EXPECT_EQ(reader.header().file_size, std::filesystem::file_size(path));
+        // The header's start time is the first record's local date-time, to the millisecond.
+        EXPECT_EQ(reader.header().start_time, (DateTime{2023, 11, 14, 23, 13, 20, 123000}));
+    }
+}
+
+TEST(BlfWriter, RewritesARecordStreamReadFromAnotherWriter) {
+    TempDir dir;
+    const auto source = read_all(test::data_path("blf/python_can_compressed.blf"));
+    const auto path = dir.file("again.blf");
+    {
+        BlfWriter writer(path);
+        for (const auto& m : source) writer.write(m);
+    }  // finished by the destructor
+    expect_same(read_all(path), source);
+}
+
+TEST(BlfWriter, ReplacesAnExistingFileAndFinishesOnce) {
+    TempDir dir;
+    const auto path = dir.write("old.blf", std::string(100000, 'x'));
+    BlfWriter writer(path, {.application_id = 9});
+    writer.write(make_log_message(5.0, 1, false, false, true, false, false, 0, {}));
+    writer.finish();
+    writer.finish();
+    EXPECT_THROW(writer.write(make_log_message(6.0, 1, false, false, true, false, false, 0, {})), IoError);
+    EXPECT_EQ(read_all(path).size(), 1u);
+    EXPECT_EQ(BlfReader(path).header().application_id, 9);
+}
+
+TEST(BlfWriter, EmptyLogIsReadableWithoutRecords) {
+    TempDir dir;
+    const auto path = dir.file("empty.blf");
+    BlfWriter(path).finish();
+    EXPECT_TRUE(read_all(path).empty());
+    EXPECT_FALSE(BlfReader(path).header().has_start_time);
+}
+
+TEST(BlfWriter, UnwritablePathIsAnIoError) {
+    TempDir dir;
+    EXPECT_THROW(BlfWriter(dir.file("missing/folder/out.blf")), IoError);
+}
+
+}  // namespace
+}  // namespace tolvane
