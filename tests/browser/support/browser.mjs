@@ -34,7 +34,7 @@ export function launchBrowser() {
 // A browser context whose pages may load file: addresses only; `problems` collects page errors,
 // console errors and every request that tried to leave the machine.
 export async function openContext(browser, options = {}) {
-  const context = await browser.newContext({ acceptDownloads: true, timezoneId: "UTC", locale: "en-US", ...options });
+  const context = await browser.newContext({ acceptDownloads: true, timezoneId: "UTC", locale: "en-US", viewport: { width: 1400, height: 1200 }, ...options });
   const problems = [];
   await context.route("**/*", (route) => {
     const url = route.request().url();

@@ -18,14 +18,16 @@ export async function samplePosition(page, traceIndex, sampleIndex) {
 // Clicks a sample as a user would: hover it until the chart has picked it, then press and release.
 export async function clickSample(page, traceIndex, sampleIndex) {
   const { x, y } = await samplePosition(page, traceIndex, sampleIndex);
-  await page.mouse.move(x - 3, y - 3);
   await page.mouse.move(x, y);
-  await page.waitForFunction(([traceIndex]) => {
+  await page.waitForFunction(([traceIndex, sampleIndex]) => {
     const hover = document.getElementById("can-scope-chart")._hoverdata;
-    return Array.isArray(hover) && hover.length > 0 && hover[0].curveNumber === traceIndex;
-  }, [traceIndex]);
+    return Array.isArray(hover) && hover.length > 0 && hover[0].curveNumber === traceIndex &&
+      hover[0].pointNumber === sampleIndex;
+  }, [traceIndex, sampleIndex], { timeout: 10000 });
   await page.mouse.down();
   await page.mouse.up();
+  // Two clicks within the chart's double-click delay would reset its zoom.
+  await page.waitForTimeout(400);
 }
 
 export async function clickButton(page, selector) {

@@ -5,12 +5,14 @@ import { after, afterEach, before } from "node:test";
 import { launchBrowser, openContext, openReport } from "./browser.mjs";
 
 export function useBrowser() {
-  const state = { browser: null, contexts: [] };
+  const state = { browser: null, contexts: [], tolerated: [] };
   before(async () => {
     state.browser = await launchBrowser();
   });
   afterEach(async () => {
-    const problems = state.contexts.flatMap((entry) => entry.problems);
+    const problems = state.contexts.flatMap((entry) => entry.problems)
+      .filter((problem) => !state.tolerated.some((pattern) => pattern.test(problem)));
+    state.tolerated = [];
     await Promise.all(state.contexts.map((entry) => entry.context.close()));
     state.contexts = [];
     assert.deepEqual(problems, [], "the pages ran without errors and without network requests");
@@ -20,6 +22,10 @@ export function useBrowser() {
   });
 
   return {
+    // Console errors that the chart library itself logs for input a test feeds it on purpose.
+    tolerateConsole(pattern) {
+      state.tolerated.push(pattern);
+    },
     async newContext(options) {
       const entry = await openContext(state.browser, options);
       state.contexts.push(entry);
