@@ -6,7 +6,13 @@ namespace {
 constexpr std::string_view GRID_COLOR = "rgba(147, 180, 220, 0.14)";
 constexpr std::string_view ZERO_LINE_COLOR = "rgba(147, 180, 220, 0.22)";
 
-std::string trace_axis_reference(std::size_t index) { return index == 0 ? "y" : "y" + std::to_string(index + 1); }
+// "y" or "yaxis" for index 0, followed by index + 1 for the others.
+std::string numbered(std::string name, std::size_t index) {
+    if (index != 0) name += std::to_string(index + 1);
+    return name;
+}
+
+std::string trace_axis_reference(std::size_t index) { return numbered("y", index); }
 
 ordered_json x_axis(bool absolute_time, const ReportLanguage& texts) {
     ordered_json axis{
@@ -57,7 +63,7 @@ std::string_view series_color(std::size_t index, std::span<const std::string_vie
     return colors[index % colors.size()];
 }
 
-std::string y_axis_key(std::size_t index) { return index == 0 ? "yaxis" : "yaxis" + std::to_string(index + 1); }
+std::string y_axis_key(std::size_t index) { return numbered("yaxis", index); }
 
 ordered_json build_y_axes(const PlottedSeries& populated, const SignalLabels& labels,
                           std::span<const std::string_view> colors) {
