@@ -20,6 +20,8 @@ constexpr std::uint64_t kMaxContainerBytes = 64u << 20;
 // CAN objects are a few hundred bytes at most; other objects are skipped without buffering.
 constexpr std::uint32_t kMaxFrameObjectBytes = 64u << 10;
 constexpr int kMaxPadding = 7;
+// Deflate expands at most about 1032:1, so a larger claim is damage; checked before reserving.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
 
 bool is_frame_type(std::uint32_t type) {
     switch (type) {
@@ -76,11 +78,13 @@ BlfReader::BlfReader(std::string path) : path_(std::move(path)) {
     }
     if (std::fseek(file_.get(), static_cast<long>(header_.header_size), SEEK_SET) != 0) raise_io_error(path_, errno);
     file_position_ = header_.header_size;
-    inflater_ = libdeflate_alloc_decompressor();
+    inflater_.reset(libdeflate_alloc_decompressor());
     if (!inflater_) throw std::bad_alloc();
 }
 
-BlfReader::~BlfReader() { libdeflate_free_decompressor(inflater_); }
+void BlfReader::InflaterDeleter::operator()(libdeflate_decompressor* decompressor) const noexcept {
+    libdeflate_free_decompressor(decompressor);
+}
 
 void BlfReader::fail(const std::string& what, std::uint64_t offset) const {
     throw ValueError(path_ + " 的 BLF 数据在偏移 " + std::to_string(offset) + " 处" + what);
@@ -168,10 +172,11 @@ void BlfReader::read_container(std::uint32_t object_size) {
     }
     if (method != kZlibDeflate) fail("损坏：未知的压缩方式 " + std::to_string(method), offset);
     if (claimed > kMaxContainerBytes) fail("损坏：容器过大（" + std::to_string(claimed) + " 字节）", offset);
+    if (claimed > stored * kMaxDeflateRatio + 64) fail("损坏：容器无法解压", offset);
     if (compressed_.size() < stored) compressed_.resize(stored);
     read_exact(compressed_.data(), stored);
     if (stream_.size() < stream_end_ + claimed) stream_.resize(stream_end_ + claimed);
-    const auto result = libdeflate_zlib_decompress(inflater_, compressed_.data(), stored,
+    const auto result = libdeflate_zlib_decompress(inflater_.get(), compressed_.data(), stored,
                                                    stream_.data() + stream_end_, claimed, nullptr);
     if (result != LIBDEFLATE_SUCCESS) fail("损坏：容器无法解压", offset);
     stream_end_ += claimed;

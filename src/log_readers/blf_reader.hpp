@@ -2,6 +2,7 @@
 // Streams the CAN objects of a Vector BLF log in file order, through compressed or
 // stored containers and objects outside any container.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,6 @@ public:
     // Opens `path` and reads its file header. Missing or unreadable files raise the I/O
     // errors of open_file; a file that is no BLF log raises ValueError naming it.
     explicit BlfReader(std::string path);
-    ~BlfReader();
     BlfReader(const BlfReader&) = delete;
     BlfReader& operator=(const BlfReader&) = delete;
 
@@ -57,7 +57,10 @@ private:
     std::uint64_t actual_size_ = 0;
     std::uint64_t file_position_ = 0;
     BlfFileHeader header_;
-    libdeflate_decompressor* inflater_ = nullptr;
+    struct InflaterDeleter {
+        void operator()(libdeflate_decompressor* decompressor) const noexcept;
+    };
+    std::unique_ptr<libdeflate_decompressor, InflaterDeleter> inflater_;
     std::vector<std::uint8_t> compressed_;
     std::vector<std::uint8_t> stream_;     // object bytes not yet delivered, from containers
     std::size_t stream_pos_ = 0;

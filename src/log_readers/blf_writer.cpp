@@ -38,11 +38,11 @@ std::uint32_t file_id(const LogMessage& message) {
 
 BlfWriter::BlfWriter(std::string path, BlfWriterOptions options) : path_(std::move(path)), options_(options) {
     if (options_.container_size == 0) options_.container_size = 128 * 1024;
+    file_ = open_file(path_, "wb");
     if (options_.compression_level > 0) {
-        deflater_ = libdeflate_alloc_compressor(std::min(options_.compression_level, 12));
+        deflater_.reset(libdeflate_alloc_compressor(std::min(options_.compression_level, 12)));
         if (!deflater_) throw std::bad_alloc();
     }
-    file_ = open_file(path_, "wb");
     std::setvbuf(file_.get(), nullptr, _IOFBF, 1 << 20);
     buffer_.reserve(options_.container_size + 256);
     uncompressed_size_ = kFileHeaderSize;
@@ -54,7 +54,10 @@ BlfWriter::~BlfWriter() {
         finish();
     } catch (...) {
     }
-    libdeflate_free_compressor(deflater_);
+}
+
+void BlfWriter::DeflaterDeleter::operator()(libdeflate_compressor* compressor) const noexcept {
+    libdeflate_free_compressor(compressor);
 }
 
 void BlfWriter::write_bytes(const void* data, std::size_t size) {
@@ -166,8 +169,8 @@ void BlfWriter::write_container(const std::uint8_t* data, std::size_t size) {
     const std::uint8_t* stored = data;
     std::size_t stored_size = size;
     if (deflater_) {
-        compressed_.resize(libdeflate_zlib_compress_bound(deflater_, size));
-        stored_size = libdeflate_zlib_compress(deflater_, data, size, compressed_.data(), compressed_.size());
+        compressed_.resize(libdeflate_zlib_compress_bound(deflater_.get(), size));
+        stored_size = libdeflate_zlib_compress(deflater_.get(), data, size, compressed_.data(), compressed_.size());
         if (stored_size == 0) raise_io_error(path_, ENOMEM);
         stored = compressed_.data();
         method = kZlibDeflate;

@@ -2,6 +2,7 @@
 // Writes Vector BLF logs: CAN and CAN FD objects (data, remote and error frames) in
 // compressed containers, with the file header's statistics completed on finish.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,10 @@ private:
     std::string path_;
     BlfWriterOptions options_;
     FileHandle file_;
-    libdeflate_compressor* deflater_ = nullptr;
+    struct DeflaterDeleter {
+        void operator()(libdeflate_compressor* compressor) const noexcept;
+    };
+    std::unique_ptr<libdeflate_compressor, DeflaterDeleter> deflater_;
     std::vector<std::uint8_t> buffer_;
     std::vector<std::uint8_t> compressed_;
     std::uint64_t written_ = 0;
