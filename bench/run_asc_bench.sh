@@ -28,22 +28,25 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 # measure NAME COMMAND... : runs pinned to one core; sets wall (s) and rss (MB); output in $scratch/NAME.out
+# GNU time's wall clock has 10 ms steps, so the wall time is taken around it in nanoseconds.
 measure() {
-  local name=$1
+  local name=$1 started ended
   shift
+  started=$(date +%s%N)
   if ! taskset -c "$core" /usr/bin/time -v -o "$scratch/$name.time" "$@" >"$scratch/$name.out" 2>&1; then
     echo "$name failed:" >&2
     cat "$scratch/$name.out" >&2
     exit 1
   fi
-  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$scratch/$name.time")
+  ended=$(date +%s%N)
+  wall=$(awk -v ns=$((ended - started)) 'BEGIN { printf "%.3f", ns / 1e9 }')
   rss=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$scratch/$name.time")
 }
 
 row() {  # LABEL WALL RSS FRAMES BYTES PYTHON_WALL
   awk -v label="$1" -v wall="$2" -v rss="$3" -v frames="$4" -v bytes="$5" -v base="$6" 'BEGIN {
     ratio = (base > 0 && wall > 0) ? sprintf("%.1fx", base / wall) : "-"
-    printf "  %-34s %8.2f %12.3f %9.0f %12.1f %10s\n", label, wall, frames / wall / 1e6, bytes / wall / 1e6, rss, ratio }'
+    printf "  %-34s %8.3f %12.3f %9.0f %12.1f %10s\n", label, wall, frames / wall / 1e6, bytes / wall / 1e6, rss, ratio }'
 }
 
 echo "core $core, $(nproc) cores, $(uname -r), tolvane-can-cli from $build"
