@@ -1,10 +1,7 @@
 #include "report/write_html.hpp"
 
-#include <cerrno>
-#include <cstdio>
-
 #include "common/errors.hpp"
-#include "common/file_io.hpp"
+#include "common/replacing_file.hpp"
 #include "i18n/language.hpp"
 #include "i18n/report_text.hpp"
 #include "report/chart_fragment.hpp"
@@ -38,17 +35,12 @@ std::string signal_chips(const PlottedSeries& plotted, const SignalLabels& label
     return chips;
 }
 
-// One file written piece by piece, so the large chart text is never copied again.
-// Text mode: line ends are the platform's.
+// The page goes out piece by piece, so the large chart text is never copied again;
+// an existing report is replaced only once the new one is complete.
 void write_pieces(const std::string& path, const std::vector<std::string_view>& pieces) {
-    FileHandle file = open_file(path, "w");
-    for (const std::string_view piece : pieces) {
-        errno = 0;
-        if (std::fwrite(piece.data(), 1, piece.size(), file.get()) != piece.size())
-            raise_io_error(path, errno ? errno : EIO);
-    }
-    errno = 0;
-    if (std::fclose(file.release()) != 0) raise_io_error(path, errno ? errno : EIO);
+    ReplacingFile file(path);
+    for (const std::string_view piece : pieces) file.write(piece);
+    file.commit();
 }
 
 }  // namespace
