@@ -44,7 +44,7 @@ std::optional<double> to_real(const std::string& raw) {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
     if (end != text.c_str() + text.size()) return std::nullopt;
-    return value;  // overflow gives ±inf, as Python's float() does not refuse large values either
+    return value;  // out-of-range magnitudes become ±inf rather than an error
 }
 
 enum class IntegerParse { ok, invalid, out_of_range };

@@ -1,5 +1,5 @@
 #pragma once
-// A small long-option parser with the behaviour users of Python-style tools expect:
+// A small long-option parser with the behaviour users of common option parsers expect:
 // unambiguous prefixes, "--opt=value" or "--opt value", typed values, one required
 // mutually exclusive group, usage errors reported with the usage line.
 #include <exception>
