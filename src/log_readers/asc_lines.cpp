@@ -1,5 +1,7 @@
 // The line formats of ASC logs: classic data lines, identifiers, payload tokens and CAN FD lines.
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 #include "common/errors.hpp"
@@ -10,8 +12,28 @@
 namespace tolvane {
 namespace {
 
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool is_hex(char c) { return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+enum : std::uint8_t { kBlank = 1, kDigit = 2, kHex = 4 };
+
+// Character classes and nibble values by byte, so the hot loops do not branch on data.
+struct CharTable {
+    std::uint8_t classes[256] = {};
+    std::uint8_t nibble[256] = {};
+    constexpr CharTable() {
+        for (int c : {' ', '\t', '\n', '\v', '\f', '\r'}) classes[c] = kBlank;
+        for (int c = '0'; c <= '9'; ++c) classes[c] = kDigit | kHex, nibble[c] = static_cast<std::uint8_t>(c - '0');
+        for (int c = 'a'; c <= 'f'; ++c) {
+            classes[c] = classes[c - 32] = kHex;
+            nibble[c] = nibble[c - 32] = static_cast<std::uint8_t>(c - 'a' + 10);
+        }
+    }
+};
+constexpr CharTable kChars;
+
+constexpr std::uint8_t char_class(char c) { return kChars.classes[static_cast<unsigned char>(c)]; }
+constexpr bool is_digit(char c) { return char_class(c) & kDigit; }
+constexpr bool is_hex(char c) { return char_class(c) & kHex; }
+constexpr bool is_space(char c) { return char_class(c) & kBlank; }
+constexpr std::uint8_t nibble(char c) { return kChars.nibble[static_cast<unsigned char>(c)]; }
 constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 bool iequals(std::string_view text, std::string_view lower_word) {
@@ -22,7 +44,21 @@ bool iequals(std::string_view text, std::string_view lower_word) {
 }
 
 std::size_t skip_blanks(std::string_view s, std::size_t i) {
-    while (i < s.size() && is_blank(s[i])) ++i;
+    const std::size_t n = s.size();
+    if constexpr (std::endian::native == std::endian::little) {
+        // Column padding is long runs of spaces: skip them eight at a time.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, s.data() + i, 8);
+            word ^= 0x2020202020202020ULL;
+            if (word) {
+                i += static_cast<std::size_t>(std::countr_zero(word)) >> 3;
+                break;
+            }
+            i += 8;
+        }
+    }
+    while (i < n && is_space(s[i])) ++i;
     return i;
 }
 
@@ -53,7 +89,7 @@ bool take_note_field(std::string_view s, std::size_t& i, std::string_view lower_
 bool is_statistics_note(std::string_view s, std::size_t i) {
     for (const std::string_view field : {"length", "bitcount", "id"}) {
         if (field != "length") {
-            if (i >= s.size() || !is_blank(s[i])) return false;
+            if (i >= s.size() || !is_space(s[i])) return false;
             i = skip_blanks(s, i);
         }
         if (!take_note_field(s, i, field)) return false;
@@ -67,7 +103,11 @@ bool is_statistics_note(std::string_view s, std::size_t i) {
 bool is_classic_tail(std::string_view s, std::size_t i, std::string_view& data) {
     i = skip_blanks(s, i);
     const std::size_t begin = i;
-    while (i + 1 < s.size() && is_hex(s[i]) && is_hex(s[i + 1])) i = skip_blanks(s, i + 2);
+    const std::size_t n = s.size();
+    while (i + 1 < n && (char_class(s[i]) & char_class(s[i + 1]) & kHex)) {
+        i += 2;
+        while (i < n && is_space(s[i])) ++i;
+    }
     data = s.substr(begin, i - begin);
     return i == s.size() || is_statistics_note(s, i);
 }
@@ -103,7 +143,7 @@ bool try_parse_can_id(std::string_view token, std::uint32_t& id, bool& extended)
     for (std::size_t i = 0; plain && i < rest.size(); ++i) {
         const char c = rest[i];
         if (!is_hex(c)) plain = false;
-        else value = (value << 4) | static_cast<std::uint32_t>(is_digit(c) ? c - '0' : lower(c) - 'a' + 10);
+        else value = (value << 4) | nibble(c);
     }
     if (!plain) {
         const auto number = read_integer(rest, 16);
@@ -156,8 +196,40 @@ std::uint64_t digits_value(std::string_view digits) {
     return value;
 }
 
-std::uint8_t hex_value(char c) {
-    return static_cast<std::uint8_t>(is_digit(c) ? c - '0' : lower(c) - 'a' + 10);
+// The time column "\d+(\.\d+)?" as a number; beyond the double range it is infinity or zero.
+double timestamp_value(std::string_view text) {
+    // Up to 15 characters (so at most 15 digits, fewer than 2^53): one exact integer divided by an exact
+    // power of ten, which rounds correctly. Longer texts go the general way.
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (text.size() <= 15) {
+        std::uint64_t mantissa = 0;
+        std::size_t fraction_digits = 0;
+        bool after_point = false;
+        for (char c : text) {
+            if (c == '.') {
+                after_point = true;
+                continue;
+            }
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            fraction_digits += after_point;
+        }
+        return static_cast<double>(mantissa) / kPowers[fraction_digits];
+    }
+    double value = 0.0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec == std::errc()) return value;
+    return read_float(text).value_or(0.0);
+}
+
+// Channel digits counted from 1 as a channel counted from 0 (0 and 1 both give 0).
+int channel_value(std::string_view digits) {
+    std::int64_t value = 0;
+    for (char c : digits) {
+        value = value * 10 + (c - '0');
+        if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max() - 1;
+    }
+    return value > 0 ? static_cast<int>(value - 1) : 0;
 }
 
 }  // namespace
@@ -175,24 +247,24 @@ bool match_classic_asc_line(std::string_view s, ClassicAscLine& g) {
         if (i == fraction) return false;
     }
     g.timestamp = s.substr(begin, i - begin);
-    if (i >= n || !is_blank(s[i])) return false;
+    if (i >= n || !is_space(s[i])) return false;
 
     begin = i = skip_blanks(s, i);
     i = skip_digits(s, i);
-    if (i == begin || i >= n || !is_blank(s[i])) return false;
+    if (i == begin || i >= n || !is_space(s[i])) return false;
     g.channel = s.substr(begin, i - begin);
 
     begin = i = skip_blanks(s, i);
-    while (i < n && !is_blank(s[i])) ++i;
+    while (i < n && !is_space(s[i])) ++i;
     g.can_id = s.substr(begin, i - begin);
     if (i >= n || !is_classic_can_id(g.can_id)) return false;
 
     i = skip_blanks(s, i);
-    if (n - i < 3 || !is_direction(s.substr(i, 2)) || !is_blank(s[i + 2])) return false;
+    if (n - i < 3 || !is_direction(s.substr(i, 2)) || !is_space(s[i + 2])) return false;
     g.direction = s.substr(i, 2);
 
     i = skip_blanks(s, i + 2);
-    if (n - i < 2 || lower(s[i]) != 'd' || !is_blank(s[i + 1])) return false;
+    if (n - i < 2 || lower(s[i]) != 'd' || !is_space(s[i + 1])) return false;
 
     begin = i = skip_blanks(s, i + 1);
     i = skip_digits(s, i);
@@ -208,6 +280,46 @@ bool match_classic_asc_line(std::string_view s, ClassicAscLine& g) {
         return true;
     }
     return false;
+}
+
+bool parse_classic_asc_line(std::string_view line, const std::string& path, std::uint64_t line_number,
+                            CanFrame& frame, ClassicAscLine& g) {
+    if (!match_classic_asc_line(line, g)) return false;
+    // Size first and trim after: the payload vector keeps its capacity from frame to frame.
+    std::vector<std::uint8_t>& data = frame.data;
+    data.resize(g.data.size() / 2);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < g.data.size();) {
+        if (is_space(g.data[i])) {
+            ++i;
+            continue;
+        }
+        data[count++] = static_cast<std::uint8_t>(nibble(g.data[i]) << 4 | nibble(g.data[i + 1]));
+        i += 2;
+    }
+    data.resize(count);
+    const std::string_view dlc = without_leading_zeros(g.dlc);
+    if (digits_value(dlc) != frame.data.size())
+        throw ValueError(where(path, line_number) + " 的 DLC 为 " + std::string(dlc) + "，但数据字节数为 " +
+                         std::to_string(frame.data.size()));
+    std::uint32_t id = 0;
+    bool extended = false;
+    try_parse_can_id(g.can_id, id, extended);  // the pattern admits only readable identifiers
+    frame.timestamp = timestamp_value(g.timestamp);
+    frame.can_id = id;
+    frame.is_extended = extended;
+    frame.channel = channel_value(g.channel);
+    frame.is_fd = false;
+    frame.is_rx = lower(g.direction[0]) == 'r';
+    frame.bitrate_switch = false;
+    frame.error_state_indicator = false;
+    return true;
+}
+
+bool parse_classic_asc_line(std::string_view line, const std::string& path, std::uint64_t line_number,
+                            CanFrame& frame) {
+    ClassicAscLine groups;
+    return parse_classic_asc_line(line, path, line_number, frame, groups);
 }
 
 std::pair<std::uint32_t, bool> parse_can_id(std::string_view raw_can_id) {
@@ -228,7 +340,7 @@ void parse_hex_data(std::span<const std::string_view> tokens, std::size_t expect
     for (std::size_t k = 0; k < expected_length; ++k) {
         const std::string_view token = tokens[k];
         if (token.size() == 2 && is_hex(token[0]) && is_hex(token[1])) {
-            out.push_back(static_cast<std::uint8_t>(hex_value(token[0]) << 4 | hex_value(token[1])));
+            out.push_back(static_cast<std::uint8_t>(nibble(token[0]) << 4 | nibble(token[1])));
             continue;
         }
         const auto number = read_integer(token, 16);
@@ -252,7 +364,7 @@ bool parse_can_fd_asc_line(std::string_view line, const std::string& path, std::
     tokens.clear();
     for (std::size_t i = skip_blanks(line, 0); i < line.size(); i = skip_blanks(line, i)) {
         const std::size_t begin = i;
-        while (i < line.size() && !is_blank(line[i])) ++i;
+        while (i < line.size() && !is_space(line[i])) ++i;
         tokens.push_back(line.substr(begin, i - begin));
     }
     const std::size_t count = tokens.size();

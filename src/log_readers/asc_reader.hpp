@@ -38,6 +38,14 @@ struct ClassicAscLine {
 // Matches a line (no line break inside) exactly as ASC_FRAME_PATTERN does, without the regex engine.
 bool match_classic_asc_line(std::string_view line, ClassicAscLine& groups);
 
+// A classic data line as a frame into a reused record; false when the line is no classic data line.
+// Raises ValueError when the DLC differs from the number of data bytes.
+bool parse_classic_asc_line(std::string_view line, const std::string& path, std::uint64_t line_number,
+                            CanFrame& frame);
+// The same, also giving the line's groups (a reused record spares the hot loop its initialisation).
+bool parse_classic_asc_line(std::string_view line, const std::string& path, std::uint64_t line_number,
+                            CanFrame& frame, ClassicAscLine& groups);
+
 // (identifier reduced to 29 bits, extended). "123" -> (291, false), "18FEF100x" -> (0x18FEF100, true).
 // An identifier that is only "0x" reads as 0, extended. Raises ValueError for other non-hexadecimal text.
 std::pair<std::uint32_t, bool> parse_can_id(std::string_view raw_can_id);
@@ -71,6 +79,7 @@ private:
     int last_percent_ = -1;
     bool finished_ = false;
     std::vector<std::string_view> tokens_;
+    ClassicAscLine classic_;
     Regex::Match fd_match_;
 };
 

@@ -21,7 +21,10 @@ std::string fd_error(const std::string& line) {
 
 std::string hex_tokens(int count) {
     std::string out;
-    for (int i = 0; i < count; ++i) out += " " + std::string(i < 16 ? "0" : "1") + "0123456789ABCDEF"[i % 16];
+    for (int i = 0; i < count; ++i) {
+        out += i < 16 ? " 0" : " 1";
+        out += "0123456789ABCDEF"[i % 16];
+    }
     return out;
 }
 
