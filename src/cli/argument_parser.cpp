@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <set>
@@ -40,7 +39,6 @@ bool looks_like_option(const std::string& text) {
 std::optional<double> to_real(const std::string& raw) {
     const std::string text = strip(raw);
     if (text.empty() || text.find_first_of("xX") != std::string::npos) return std::nullopt;
-    errno = 0;
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
     if (end != text.c_str() + text.size()) return std::nullopt;
