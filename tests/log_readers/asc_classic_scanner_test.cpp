@@ -1,6 +1,7 @@
 // The hand-written classic-line scanner must agree with ASC_FRAME_PATTERN on every line.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <random>
 
 #include "common/regex.hpp"
@@ -158,6 +159,29 @@ TEST(AscClassicScanner, AgreesWithThePatternOnRandomLines) {
         ASSERT_EQ(by_scanner(line), expected) << "line: \"" << line << "\"";
     }
     EXPECT_GT(matches, 5000) << matches;  // the generator reaches the accepting side too
+}
+
+}  // namespace
+}  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+TEST(AscClassicScanner, TimesReadExactlyAsDecimalNumbers) {
+    std::mt19937_64 random(7);
+    CanFrame frame;
+    for (int round = 0; round < 20000; ++round) {
+        std::string time = std::to_string(random() % 1000000000000ULL).substr(0, 1 + random() % 12);
+        if (random() % 4) {
+            time += '.';
+            time += std::to_string(random()).substr(0, 1 + random() % 19);
+        }
+        const std::string line = time + " 1 1 Rx d 0";
+        ASSERT_TRUE(parse_classic_asc_line(line, "t.asc", 1, frame)) << line;
+        double expected = 0.0;
+        std::from_chars(time.data(), time.data() + time.size(), expected);
+        ASSERT_EQ(frame.timestamp, expected) << time;
+    }
 }
 
 }  // namespace
