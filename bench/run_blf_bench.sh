@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# End-to-end BLF decoding benchmark on one core: python-can's BLFReader merely iterating a
+# generated BLF log, against tolvane-can-cli decoding four signals from it into a report, and
+# the fused decode alone (blf_decode_tool, no report). Wall time and peak RSS come from GNU time.
+#
+#   bench/run_blf_bench.sh     # data in /work/benchdata-blf, core 2
+#   BUILD_DIR=... BENCH_DATA=... BENCH_CORE=3 bench/run_blf_bench.sh
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build/release}
+data=${BENCH_DATA:-/work/benchdata-blf}
+core=${BENCH_CORE:-2}
+python=/usr/bin/python3
+cli=$build/src/cli/tolvane-can-cli
+decode_tool=$build/bench/blf_decode_tool
+signals="Msg00.Speed,Msg13.Torque,Msg17.Level,Msg19.Energy"
+
+for tool in "$cli" "$decode_tool" "$build/bench/generate_log" "$build/bench/generate_blf" /usr/bin/time taskset; do
+  command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
+done
+mkdir -p "$data"
+asc=$data/bench_1G.asc dbc=$data/bench.dbc log=$data/bench_1G.blf
+[[ -s $asc && -s $dbc ]] || "$build/bench/generate_log" "$asc" "$dbc" --size 1G
+[[ -s $log ]] || "$build/bench/generate_blf" "$asc" "$log"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+measure() {  # NAME COMMAND... : sets wall (s) and rss (MB)
+  local name=$1 started ended
+  shift
+  started=$(date +%s%N)
+  taskset -c "$core" /usr/bin/time -v -o "$scratch/$name.time" "$@" >"$scratch/$name.out" 2>&1 ||
+    { echo "$name failed:" >&2; cat "$scratch/$name.out" >&2; exit 1; }
+  ended=$(date +%s%N)
+  wall=$(awk -v ns=$((ended - started)) 'BEGIN { printf "%.3f", ns / 1e9 }')
+  rss=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$scratch/$name.time")
+}
+
+cat "$log" >/dev/null
+measure python "$python" "$root/bench/python_can_blf_iterate.py" "$log"
+python_wall=$wall python_rss=$rss
+frames=$(sed -n 's/.*frames=\([0-9]*\).*/\1/p' "$scratch/python.out")
+measure cli "$cli" --log "$log" --definition "$dbc" --signals "$signals" --output "$scratch/report.html"
+cli_wall=$wall cli_rss=$rss
+measure decode "$decode_tool" "$log" "$dbc" "$signals"
+decode_wall=$wall decode_rss=$rss
+
+echo "core $core, $(nproc) cores; $log: $(stat -c %s "$log") bytes, $frames frames; $(sed -n 1p "$scratch/decode.out")"
+printf "  %-32s %8s %12s %12s %10s\n" run "wall s" "M frames/s" "peak RSS MB" "vs python"
+for run in "python-can BLFReader iterate|$python_wall|$python_rss" "cli: 4 signals + report|$cli_wall|$cli_rss" \
+           "decode_blf: 4 signals|$decode_wall|$decode_rss"; do
+  IFS='|' read -r label w r <<<"$run"
+  awk -v l="$label" -v w="$w" -v r="$r" -v f="$frames" -v b="$python_wall" \
+    'BEGIN { printf "  %-32s %8.3f %12.3f %12.1f %9.1fx\n", l, w, f / w / 1e6, r, b / w }'
+done
