@@ -10,7 +10,7 @@
 namespace tolvane::xlsx {
 namespace {
 
-const CellValue EMPTY_VALUE;
+const CellValue EMPTY_VALUE{};
 
 std::size_t parse_index(std::string_view text, std::size_t fallback) {
     std::size_t value = 0;

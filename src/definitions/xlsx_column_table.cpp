@@ -8,7 +8,7 @@
 namespace tolvane {
 namespace {
 
-const CellValue EMPTY_CELL;
+const CellValue EMPTY_CELL{};
 
 const CellValue& optional_column(const XlsxRow& row, std::string_view name) {
     const auto found = row.find(name);
