@@ -271,8 +271,7 @@ function handleRemarkListClick(event) {
   }
 }
 
-function collaborationFileName() {
-  const path = window.location.pathname;
+function collaborationFileName(path = window.location.pathname) {
   let name = path.slice(path.lastIndexOf("/") + 1);
   try {
     name = decodeURIComponent(name);
