@@ -9,6 +9,6 @@ mkdir -p out
 build/release/src/cli/tolvane-can-cli \
   --log examples/demo.asc \
   --definition examples/demo.dbc \
-  --signals "${DEMO_SIGNALS:-EngineSpeed,VehicleSpeed,CoolantTemp,BrakePressure,GearPosition}" \
+  --signals "${DEMO_SIGNALS:-EngineSpeed,VehicleSpeed,CoolantTemp,BrakePressure,GearPosition,BatteryVoltage,ObjectDistance}" \
   --output out/demo_report.html
 echo "Open out/demo_report.html in a browser."
