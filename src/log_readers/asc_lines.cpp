@@ -1,4 +1,6 @@
 // The line formats of ASC logs: classic data lines, identifiers, payload tokens and CAN FD lines.
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -98,33 +100,49 @@ bool is_statistics_note(std::string_view s, std::size_t i) {
     return skip_blanks(s, i) == s.size();
 }
 
+// Payload bytes of a classic line are gathered here first; the common payloads fit, and the
+// frame's vector is then only copied into, never grown and trimmed.
+constexpr std::size_t kTailBytes = 64;
+
 // What follows the DLC digits, from `i`: blanks, hexadecimal pairs each followed by optional
-// blanks, then the end or a statistics note. `data` receives the pairs with their blanks.
-bool is_classic_tail(std::string_view s, std::size_t i, std::string_view& data) {
+// blanks, then the end or a statistics note. `data` receives the pairs with their blanks, `count`
+// their number, and `bytes` the values of the first kTailBytes, so the payload is read in this pass.
+bool is_classic_tail(std::string_view s, std::size_t i, std::string_view& data, std::uint8_t* bytes,
+                     std::size_t& count) {
     i = skip_blanks(s, i);
     const std::size_t begin = i;
     const std::size_t n = s.size();
+    std::size_t pairs = 0;
     while (i + 1 < n && (char_class(s[i]) & char_class(s[i + 1]) & kHex)) {
+        if (pairs < kTailBytes) bytes[pairs] = static_cast<std::uint8_t>(nibble(s[i]) << 4 | nibble(s[i + 1]));
+        ++pairs;
         i += 2;
-        while (i < n && is_space(s[i])) ++i;
+        if (i + 2 < n && is_space(s[i]) && !is_space(s[i + 1])) ++i;  // the usual single blank, without a loop
+        else
+            while (i < n && is_space(s[i])) ++i;
     }
+    count = pairs;
     data = s.substr(begin, i - begin);
-    return i == s.size() || is_statistics_note(s, i);
+    return i == n || is_statistics_note(s, i);
 }
 
-// Hexadecimal digits, optionally followed by one "x".
-bool is_hex_run_with_marker(std::string_view t) {
-    if (!t.empty() && lower(t.back()) == 'x') t.remove_suffix(1);
-    if (t.empty()) return false;
-    for (char c : t)
-        if (!is_hex(c)) return false;
-    return true;
+// Hexadecimal digits from s[i], optionally followed by one "x", then a blank: the identifier token
+// of a classic line. Gives the value (low 32 bits) and the marker; returns the end, or 0 on failure.
+std::size_t take_hex_id(std::string_view s, std::size_t i, std::uint32_t& value, bool& extended) {
+    const std::size_t n = s.size(), begin = i;
+    value = 0;
+    while (i < n && is_hex(s[i])) value = value << 4 | nibble(s[i++]);
+    if (i == begin) return 0;
+    extended = i < n && lower(s[i]) == 'x';
+    i += extended;
+    return i < n && is_space(s[i]) ? i : 0;
 }
 
-// "(?:0x)?[0-9a-f]+x?", whole token, any letter case.
-bool is_classic_can_id(std::string_view t) {
-    if (t.size() >= 2 && t[0] == '0' && lower(t[1]) == 'x' && is_hex_run_with_marker(t.substr(2))) return true;
-    return is_hex_run_with_marker(t);
+// "(?:0x)?[0-9a-f]+x?" as a whole token at s[i], any letter case; returns its end or 0.
+std::size_t take_classic_can_id(std::string_view s, std::size_t i, std::uint32_t& value, bool& extended) {
+    if (s.size() - i >= 2 && s[i] == '0' && lower(s[i + 1]) == 'x')
+        if (const std::size_t end = take_hex_id(s, i + 2, value, extended)) return end;
+    return take_hex_id(s, i, value, extended);  // "0x" alone is the digit 0 with the marker
 }
 
 bool try_parse_can_id(std::string_view token, std::uint32_t& id, bool& extended) {
@@ -196,12 +214,12 @@ std::uint64_t digits_value(std::string_view digits) {
     return value;
 }
 
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 // The time column "\d+(\.\d+)?" as a number; beyond the double range it is infinity or zero.
 double timestamp_value(std::string_view text) {
     // Up to 15 characters (so at most 15 digits, fewer than 2^53): one exact integer divided by an exact
     // power of ten, which rounds correctly. Longer texts go the general way.
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (text.size() <= 15) {
         std::uint64_t mantissa = 0;
         std::size_t fraction_digits = 0;
@@ -214,7 +232,7 @@ double timestamp_value(std::string_view text) {
             mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
             fraction_digits += after_point;
         }
-        return static_cast<double>(mantissa) / kPowers[fraction_digits];
+        return static_cast<double>(mantissa) / kPowersOfTen[fraction_digits];
     }
     double value = 0.0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -232,22 +250,40 @@ int channel_value(std::string_view digits) {
     return value > 0 ? static_cast<int>(value - 1) : 0;
 }
 
-}  // namespace
+// Digits from s[i] and their value (wrapping on long runs, which callers read another way).
+std::size_t take_digits(std::string_view s, std::size_t i, std::uint64_t& value) {
+    std::uint64_t v = 0;
+    for (; i < s.size() && is_digit(s[i]); ++i) v = v * 10 + static_cast<std::uint64_t>(s[i] - '0');
+    value = v;
+    return i;
+}
 
-bool match_classic_asc_line(std::string_view s, ClassicAscLine& g) {
+// Matches a classic data line as ASC_FRAME_PATTERN does and reads its time, identifier and payload
+// in the same pass, so the line is walked once.
+bool scan_classic_asc_line(std::string_view s, ClassicAscLine& g, double& timestamp, std::uint32_t& id,
+                           bool& extended, std::vector<std::uint8_t>& data) {
     const std::size_t n = s.size();
     std::size_t i = skip_blanks(s, 0);
 
     std::size_t begin = i;
-    i = skip_digits(s, i);
+    std::uint64_t whole = 0, fraction = 0;
+    i = take_digits(s, i, whole);
     if (i == begin) return false;
+    std::size_t fraction_digits = 0;
     if (i < n && s[i] == '.') {
-        const std::size_t fraction = i + 1;
-        i = skip_digits(s, fraction);
-        if (i == fraction) return false;
+        const std::size_t first = i + 1;
+        i = take_digits(s, first, fraction);
+        if (i == first) return false;
+        fraction_digits = i - first;
     }
     g.timestamp = s.substr(begin, i - begin);
     if (i >= n || !is_space(s[i])) return false;
+    // Up to 15 characters (so at most 15 digits, fewer than 2^53): one exact integer divided by an
+    // exact power of ten, which rounds correctly. Longer texts go the general way.
+    timestamp = g.timestamp.size() <= 15
+                    ? static_cast<double>(whole * static_cast<std::uint64_t>(kPowersOfTen[fraction_digits]) + fraction) /
+                          kPowersOfTen[fraction_digits]
+                    : timestamp_value(g.timestamp);
 
     begin = i = skip_blanks(s, i);
     i = skip_digits(s, i);
@@ -255,9 +291,9 @@ bool match_classic_asc_line(std::string_view s, ClassicAscLine& g) {
     g.channel = s.substr(begin, i - begin);
 
     begin = i = skip_blanks(s, i);
-    while (i < n && !is_space(s[i])) ++i;
+    i = take_classic_can_id(s, i, id, extended);
+    if (i == 0) return false;
     g.can_id = s.substr(begin, i - begin);
-    if (i >= n || !is_classic_can_id(g.can_id)) return false;
 
     i = skip_blanks(s, i);
     if (n - i < 3 || !is_direction(s.substr(i, 2)) || !is_space(s[i + 2])) return false;
@@ -269,44 +305,53 @@ bool match_classic_asc_line(std::string_view s, ClassicAscLine& g) {
     begin = i = skip_blanks(s, i + 1);
     i = skip_digits(s, i);
     if (i == begin) return false;
+    std::array<std::uint8_t, kTailBytes> bytes;
+    std::size_t count = 0;
     // The DLC digits are also hexadecimal: when the whole run fails, the pattern would retry
     // with its last digit as the first data character; shorter runs repeat these two cases.
-    if (is_classic_tail(s, i, g.data)) {
+    if (is_classic_tail(s, i, g.data, bytes.data(), count)) {
         g.dlc = s.substr(begin, i - begin);
-        return true;
-    }
-    if (i - begin >= 2 && i < n && is_hex(s[i]) && is_classic_tail(s, i - 1, g.data)) {
+    } else if (i - begin >= 2 && i < n && is_hex(s[i]) && is_classic_tail(s, i - 1, g.data, bytes.data(), count)) {
         g.dlc = s.substr(begin, i - 1 - begin);
-        return true;
+    } else {
+        return false;
     }
-    return false;
+    data.resize(count);
+    if (count <= kTailBytes) {
+        std::memcpy(data.data(), bytes.data(), count);
+    } else {  // a payload longer than the buffer: read the data group again
+        std::size_t k = 0;
+        for (std::uint8_t& byte : data) {
+            while (is_space(g.data[k])) ++k;
+            byte = static_cast<std::uint8_t>(nibble(g.data[k]) << 4 | nibble(g.data[k + 1]));
+            k += 2;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool match_classic_asc_line(std::string_view s, ClassicAscLine& g) {
+    double timestamp = 0.0;
+    std::uint32_t id = 0;
+    bool extended = false;
+    std::vector<std::uint8_t> data;
+    return scan_classic_asc_line(s, g, timestamp, id, extended, data);
 }
 
 bool parse_classic_asc_line(std::string_view line, const std::string& path, std::uint64_t line_number,
                             CanFrame& frame, ClassicAscLine& g) {
-    if (!match_classic_asc_line(line, g)) return false;
-    // Size first and trim after: the payload vector keeps its capacity from frame to frame.
-    std::vector<std::uint8_t>& data = frame.data;
-    data.resize(g.data.size() / 2);
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < g.data.size();) {
-        if (is_space(g.data[i])) {
-            ++i;
-            continue;
-        }
-        data[count++] = static_cast<std::uint8_t>(nibble(g.data[i]) << 4 | nibble(g.data[i + 1]));
-        i += 2;
-    }
-    data.resize(count);
+    double timestamp = 0.0;
+    std::uint32_t id = 0;
+    bool extended = false;
+    if (!scan_classic_asc_line(line, g, timestamp, id, extended, frame.data)) return false;
     const std::string_view dlc = without_leading_zeros(g.dlc);
     if (digits_value(dlc) != frame.data.size())
         throw ValueError(where(path, line_number) + " 的 DLC 为 " + std::string(dlc) + "，但数据字节数为 " +
                          std::to_string(frame.data.size()));
-    std::uint32_t id = 0;
-    bool extended = false;
-    try_parse_can_id(g.can_id, id, extended);  // the pattern admits only readable identifiers
-    frame.timestamp = timestamp_value(g.timestamp);
-    frame.can_id = id;
+    frame.timestamp = timestamp;
+    frame.can_id = normalize_message_id(id);
     frame.is_extended = extended;
     frame.channel = channel_value(g.channel);
     frame.is_fd = false;
@@ -322,6 +367,21 @@ bool parse_classic_asc_line(std::string_view line, const std::string& path, std:
     return parse_classic_asc_line(line, path, line_number, frame, groups);
 }
 
+bool match_can_fd_asc_prefix(std::string_view s) {
+    std::size_t i = skip_blanks(s, 0);
+    const std::size_t begin = i;
+    i = skip_digits(s, i);
+    if (i == begin) return false;
+    if (i < s.size() && s[i] == '.') {
+        const std::size_t fraction = i + 1;
+        i = skip_digits(s, fraction);
+        if (i == fraction) return false;
+    }
+    if (i >= s.size() || !is_space(s[i])) return false;
+    i = skip_blanks(s, i);
+    return take_word(s, i, "canfd") && i < s.size() && is_space(s[i]);
+}
+
 std::pair<std::uint32_t, bool> parse_can_id(std::string_view raw_can_id) {
     std::uint32_t id = 0;
     bool extended = false;
@@ -330,26 +390,87 @@ std::pair<std::uint32_t, bool> parse_can_id(std::string_view raw_can_id) {
     return {id, extended};
 }
 
-void parse_hex_data(std::span<const std::string_view> tokens, std::size_t expected_length, const std::string& path,
-                    std::uint64_t line_number, std::vector<std::uint8_t>& out) {
-    if (tokens.size() < expected_length)
+namespace {
+
+enum class PayloadByte { ok, invalid, out_of_range };
+
+PayloadByte read_payload_byte(std::string_view token, std::uint8_t& byte) {
+    if (token.size() == 2 && is_hex(token[0]) && is_hex(token[1])) {
+        byte = static_cast<std::uint8_t>(nibble(token[0]) << 4 | nibble(token[1]));
+        return PayloadByte::ok;
+    }
+    const auto number = read_integer(token, 16);
+    if (!number) return PayloadByte::invalid;
+    byte = static_cast<std::uint8_t>(number->low_bits);
+    const bool out_of_range = (number->negative && number->low_bits != 0) || number->exceeds_64_bits ||
+                              number->low_bits > 255;
+    return out_of_range ? PayloadByte::out_of_range : PayloadByte::ok;
+}
+
+// Too few tokens is reported first, then the first unreadable one, then any value outside a byte.
+void check_payload(std::size_t count, std::size_t expected_length, bool invalid, bool out_of_range,
+                   const std::string& path, std::uint64_t line_number) {
+    if (count < expected_length)
         throw ValueError(where(path, line_number) + " 的数据长度为 " + std::to_string(expected_length) +
                          "，但数据字节不足");
-    out.clear();
-    bool out_of_range = false;
-    for (std::size_t k = 0; k < expected_length; ++k) {
-        const std::string_view token = tokens[k];
-        if (token.size() == 2 && is_hex(token[0]) && is_hex(token[1])) {
-            out.push_back(static_cast<std::uint8_t>(nibble(token[0]) << 4 | nibble(token[1])));
+    if (invalid) throw ValueError(where(path, line_number) + " 包含无效十六进制数据");
+    if (out_of_range) throw ValueError(where(path, line_number) + " 包含超出范围的数据字节");
+}
+
+// parse_hex_data over the tokens of `line` from position `i`, read in place rather than split first.
+void read_payload_tokens(std::string_view line, std::size_t i, std::size_t expected_length, const std::string& path,
+                         std::uint64_t line_number, std::vector<std::uint8_t>& out) {
+    const std::size_t n = line.size();
+    out.resize(expected_length);
+    std::size_t count = 0;
+    bool invalid = false, out_of_range = false;
+    for (; count < expected_length; ++count) {
+        if (i + 3 <= n && is_space(line[i]) && (char_class(line[i + 1]) & char_class(line[i + 2]) & kHex) &&
+            (i + 3 == n || is_space(line[i + 3]))) {  // the usual " HH", without the loops below
+            out[count] = static_cast<std::uint8_t>(nibble(line[i + 1]) << 4 | nibble(line[i + 2]));
+            i += 3;
             continue;
         }
-        const auto number = read_integer(token, 16);
-        if (!number) throw ValueError(where(path, line_number) + " 包含无效十六进制数据");
-        if ((number->negative && number->low_bits != 0) || number->exceeds_64_bits || number->low_bits > 255)
-            out_of_range = true;
-        out.push_back(static_cast<std::uint8_t>(number->low_bits));
+        i = skip_blanks(line, i);
+        if (i == n) break;
+        const std::size_t begin = i;
+        while (i < n && !is_space(line[i])) ++i;
+        const PayloadByte read = read_payload_byte(line.substr(begin, i - begin), out[count]);
+        invalid |= read == PayloadByte::invalid;
+        out_of_range |= read == PayloadByte::out_of_range;
     }
-    if (out_of_range) throw ValueError(where(path, line_number) + " 包含超出范围的数据字节");
+    check_payload(count, expected_length, invalid, out_of_range, path, line_number);
+}
+
+// The time column: plain decimals the exact fast way, other spellings by the general reader.
+std::optional<double> fd_timestamp(std::string_view token) {
+    const std::size_t point = token.find('.');
+    if (all_digits(token.substr(0, point)) && (point == std::string_view::npos || all_digits(token.substr(point + 1))))
+        return timestamp_value(token);
+    return read_float(token);
+}
+
+// Decimal channel digits directly; other spellings ("+2", "1_0") by the general reader.
+std::optional<int> fd_channel(std::string_view token) {
+    if (all_digits(token)) return channel_value(token);
+    const auto channel = read_integer(token, 10);
+    if (!channel) return std::nullopt;
+    return static_cast<int>(channel->clamped(1, std::numeric_limits<int>::max()) - 1);
+}
+
+}  // namespace
+
+void parse_hex_data(std::span<const std::string_view> tokens, std::size_t expected_length, const std::string& path,
+                    std::uint64_t line_number, std::vector<std::uint8_t>& out) {
+    const std::size_t count = std::min(tokens.size(), expected_length);
+    out.resize(count);
+    bool invalid = false, out_of_range = false;
+    for (std::size_t k = 0; k < count && !invalid; ++k) {
+        const PayloadByte read = read_payload_byte(tokens[k], out[k]);
+        invalid = read == PayloadByte::invalid;
+        out_of_range |= read == PayloadByte::out_of_range;
+    }
+    check_payload(count, expected_length, invalid, out_of_range, path, line_number);
 }
 
 std::vector<std::uint8_t> parse_hex_data(std::span<const std::string_view> tokens, std::size_t expected_length,
@@ -359,15 +480,18 @@ std::vector<std::uint8_t> parse_hex_data(std::span<const std::string_view> token
     return data;
 }
 
-bool parse_can_fd_asc_line(std::string_view line, const std::string& path, std::uint64_t line_number, CanFrame& frame,
-                           std::vector<std::string_view>& tokens) {
-    tokens.clear();
-    for (std::size_t i = skip_blanks(line, 0); i < line.size(); i = skip_blanks(line, i)) {
+bool parse_can_fd_asc_line(std::string_view line, const std::string& path, std::uint64_t line_number,
+                           CanFrame& frame) {
+    // Every check looks at the first ten tokens at most, and asks only whether there are at least
+    // that many; the payload tokens after them are read in place.
+    constexpr std::size_t kHeadTokens = 10;
+    std::array<std::string_view, kHeadTokens> tokens;
+    std::size_t count = 0;
+    for (std::size_t i = skip_blanks(line, 0); i < line.size() && count < kHeadTokens; i = skip_blanks(line, i)) {
         const std::size_t begin = i;
         while (i < line.size() && !is_space(line[i])) ++i;
-        tokens.push_back(line.substr(begin, i - begin));
+        tokens[count++] = line.substr(begin, i - begin);
     }
-    const std::size_t count = tokens.size();
     if (count < 9 || !iequals(tokens[1], "canfd")) fail_fd(path, line_number, "行格式无效");
 
     bool direction_first;
@@ -404,19 +528,20 @@ bool parse_can_fd_asc_line(std::string_view line, const std::string& path, std::
                 "DLC=" + std::to_string(dlc) + " 对应 " + std::to_string(expected_length) + " 字节，实际标记为 " +
                     std::string(without_leading_zeros(length_token)) + " 字节");
 
-    const auto timestamp = read_float(tokens[0]);
+    const auto timestamp = fd_timestamp(tokens[0]);
     if (!timestamp) fail_fd(path, line_number, "时间戳无效");
     std::uint32_t id = 0;
     bool extended = false;
     if (!try_parse_can_id(can_id, id, extended)) fail_fd(path, line_number, "标识符无效");
-    parse_hex_data(std::span(tokens).subspan(length_index + 1), expected_length, path, line_number, frame.data);
-    const auto channel = read_integer(tokens[2], 10);
+    const std::size_t payload = static_cast<std::size_t>(length_token.data() + length_token.size() - line.data());
+    read_payload_tokens(line, payload, expected_length, path, line_number, frame.data);
+    const auto channel = fd_channel(tokens[2]);
     if (!channel) fail_fd(path, line_number, "通道无效");
 
     frame.timestamp = *timestamp;
     frame.can_id = id;
     frame.is_extended = extended;
-    frame.channel = static_cast<int>(channel->clamped(1, std::numeric_limits<int>::max()) - 1);
+    frame.channel = *channel;
     frame.is_fd = true;
     frame.is_rx = iequals(direction, "rx");
     frame.bitrate_switch = tokens[k] == "1";
@@ -427,8 +552,7 @@ bool parse_can_fd_asc_line(std::string_view line, const std::string& path, std::
 std::optional<CanFrame> parse_can_fd_asc_line(std::string_view line, const std::string& path,
                                               std::uint64_t line_number) {
     CanFrame frame;
-    std::vector<std::string_view> tokens;
-    if (!parse_can_fd_asc_line(line, path, line_number, frame, tokens)) return std::nullopt;
+    if (!parse_can_fd_asc_line(line, path, line_number, frame)) return std::nullopt;
     return frame;
 }
 

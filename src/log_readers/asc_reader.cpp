@@ -8,11 +8,6 @@
 namespace tolvane {
 namespace {
 
-const Regex& can_fd_frame_regex() {
-    static const Regex pattern(CAN_FD_FRAME_PATTERN, Regex::caseless);
-    return pattern;
-}
-
 constexpr std::uint64_t kProgressLineInterval = 500;
 
 }  // namespace
@@ -21,8 +16,7 @@ AscFrameSource::AscFrameSource(std::string path, ProgressCallback progress_callb
     : path_(std::move(path)),
       progress_(std::move(progress_callback)),
       size_(std::max<std::uint64_t>(file_size(path_), 1)),
-      lines_(path_),
-      fd_match_(can_fd_frame_regex()) {}
+      lines_(path_) {}
 
 void AscFrameSource::report_progress() {
     const std::uint64_t whole = lines_.processed_bytes() * 100 / size_;
@@ -40,8 +34,8 @@ bool AscFrameSource::next(CanFrame& frame) {
         while (lines_.next(line)) {
             if (progress_ && lines_.line_number() % kProgressLineInterval == 0) report_progress();
             if (parse_classic_asc_line(line, path_, lines_.line_number(), frame, classic_)) return true;
-            if (can_fd_frame_regex().search(line, fd_match_) &&
-                parse_can_fd_asc_line(line, path_, lines_.line_number(), frame, tokens_))
+            if (match_can_fd_asc_prefix(line) &&
+                parse_can_fd_asc_line(line, path_, lines_.line_number(), frame))
                 return true;
         }
         finished_ = true;

@@ -11,7 +11,6 @@
 
 #include "common/dates.hpp"
 #include "common/progress.hpp"
-#include "common/regex.hpp"
 #include "common/text_lines.hpp"
 #include "log_readers/can_frame.hpp"
 
@@ -38,7 +37,8 @@ struct ClassicAscLine {
 // Matches a line (no line break inside) exactly as ASC_FRAME_PATTERN does, without the regex engine.
 bool match_classic_asc_line(std::string_view line, ClassicAscLine& groups);
 
-// A classic data line as a frame into a reused record; false when the line is no classic data line.
+// A classic data line as a frame into a reused record; false when the line is no classic data line
+// (the record's payload may then have changed).
 // Raises ValueError when the DLC differs from the number of data bytes.
 bool parse_classic_asc_line(std::string_view line, const std::string& path, std::uint64_t line_number,
                             CanFrame& frame);
@@ -56,12 +56,14 @@ std::vector<std::uint8_t> parse_hex_data(std::span<const std::string_view> token
 void parse_hex_data(std::span<const std::string_view> tokens, std::size_t expected_length, const std::string& path,
                     std::uint64_t line_number, std::vector<std::uint8_t>& out);
 
+// Whether a line starts exactly as CAN_FD_FRAME_PATTERN requires, without the regex engine.
+bool match_can_fd_asc_prefix(std::string_view line);
+
 // A CAN FD line as a frame; none for error-frame and remote-frame lines.
 std::optional<CanFrame> parse_can_fd_asc_line(std::string_view line, const std::string& path,
                                               std::uint64_t line_number);
-// The same into a reused frame and token buffer; false when the line gives no frame.
-bool parse_can_fd_asc_line(std::string_view line, const std::string& path, std::uint64_t line_number, CanFrame& frame,
-                           std::vector<std::string_view>& tokens);
+// The same into a reused frame; false when the line gives no frame.
+bool parse_can_fd_asc_line(std::string_view line, const std::string& path, std::uint64_t line_number, CanFrame& frame);
 
 // Streams the data frames of an ASC log. The file stays open while it is read.
 class AscFrameSource final : public FrameSource {
@@ -78,9 +80,7 @@ private:
     TextLineReader lines_;
     int last_percent_ = -1;
     bool finished_ = false;
-    std::vector<std::string_view> tokens_;
     ClassicAscLine classic_;
-    Regex::Match fd_match_;
 };
 
 FrameSourcePtr parse_asc(const std::string& path, ProgressCallback progress_callback = {});
