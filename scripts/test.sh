@@ -5,16 +5,24 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
+results=$(mktemp)
+trap 'rm -f "$results"' EXIT
+
 for preset in release asan; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
-  ctest --preset "$preset" -j "$(nproc)"
+  ctest --preset "$preset" -j "$(nproc)" | tee -a "$results"
 done
 
 if compgen -G "tests/browser/*.test.mjs" >/dev/null; then
-  TOLVANE_CLI="$PWD/build/release/src/cli/tolvane-can-cli" node --test --test-concurrency=2 tests/browser/
+  TOLVANE_CLI="$PWD/build/release/src/cli/tolvane-can-cli" node --test --test-concurrency=2 tests/browser/ | tee -a "$results"
 fi
 
 if compgen -G "fuzz/*_fuzz.cpp" >/dev/null; then
   scripts/fuzz.sh "${TOLVANE_FUZZ_SECONDS:-15}"
 fi
+
+# One closing line over all runners (each runner above already failed the script on a failure).
+awk '/tests passed, [0-9]+ tests failed out of/ { passed += $NF - $4; failed += $4 }
+     /^# pass / { passed += $3 } /^# fail / { failed += $3 }
+     END { printf "total: %d passed, %d failed\n", passed, failed }' "$results"
