@@ -1,5 +1,6 @@
 #include "common/text_lines.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -50,6 +51,18 @@ bool all_ascii(std::string_view s) {
     return true;
 }
 
+// The first byte at or after `i` (before `end`) with its high bit set, or `end`.
+std::size_t first_non_ascii(const char* data, std::size_t i, std::size_t end) {
+    constexpr std::size_t kBlock = 64;  // a block at a time: the compiler turns this OR into vector code
+    for (; i + kBlock <= end; i += kBlock) {
+        unsigned char any = 0;
+        for (std::size_t k = 0; k < kBlock; ++k) any |= static_cast<unsigned char>(data[i + k]);
+        if (any & 0x80) break;
+    }
+    while (i < end && !(static_cast<unsigned char>(data[i]) & 0x80)) ++i;
+    return i;
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view text) {
@@ -85,6 +98,8 @@ bool TextLineReader::fill() {
     if (begin_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
         end_ -= begin_;
+        next_cr_ -= std::min(next_cr_, begin_);
+        next_non_ascii_ -= std::min(next_non_ascii_, begin_);
         begin_ = 0;
     }
     if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);  // a line longer than the buffer
@@ -98,8 +113,27 @@ bool TextLineReader::fill() {
     return true;
 }
 
-std::string_view TextLineReader::decoded(std::string_view raw) {
-    if (is_valid_utf8(raw)) return raw;
+// Both searches below remember where they stopped, so each byte of the buffer is looked at once
+// rather than once per line: most logs have no CR and no byte above ASCII in their lines.
+std::size_t TextLineReader::next_cr(std::size_t from) {
+    next_cr_ = std::max(next_cr_, from);
+    if (next_cr_ < end_ && buffer_[next_cr_] != '\r') {
+        const void* hit = std::memchr(buffer_.data() + next_cr_, '\r', end_ - next_cr_);
+        next_cr_ = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - buffer_.data()) : end_;
+    }
+    return next_cr_;
+}
+
+std::size_t TextLineReader::next_non_ascii(std::size_t from) {
+    next_non_ascii_ = std::max(next_non_ascii_, from);
+    if (next_non_ascii_ < end_ && !(static_cast<unsigned char>(buffer_[next_non_ascii_]) & 0x80))
+        next_non_ascii_ = first_non_ascii(buffer_.data(), next_non_ascii_, end_);
+    return next_non_ascii_;
+}
+
+std::string_view TextLineReader::decoded(std::size_t length) {
+    const std::string_view raw(buffer_.data() + begin_, length);
+    if (next_non_ascii(begin_) >= begin_ + length || is_valid_utf8(raw)) return raw;
     repaired_.clear();
     append_utf8_repaired(raw, repaired_);
     return repaired_;
@@ -116,13 +150,11 @@ bool TextLineReader::next(std::string_view& line) {
         const char* start = buffer_.data() + begin_;
         const std::size_t available = end_ - begin_;
         const char* lf = static_cast<const char*>(std::memchr(start + scanned, '\n', available - scanned));
-        const std::size_t window = (lf ? static_cast<std::size_t>(lf - start) : available) - scanned;
-        const char* cr = static_cast<const char*>(std::memchr(start + scanned, '\r', window));
-        const char* brk = cr ? cr : lf;
-        if (brk) {
-            std::size_t length = static_cast<std::size_t>(brk - start);
+        const std::size_t lf_at = lf ? static_cast<std::size_t>(lf - start) : available;
+        const std::size_t length = std::min(lf_at, next_cr(begin_ + scanned) - begin_);
+        if (length < available) {
             std::size_t skip = 1;
-            if (*brk == '\r') {
+            if (start[length] == '\r') {
                 if (length + 1 == available && fill()) {  // the LF of a CR LF may be in the next chunk
                     scanned = length;
                     continue;
@@ -130,7 +162,7 @@ bool TextLineReader::next(std::string_view& line) {
                 start = buffer_.data() + begin_;
                 if (length + 1 < end_ - begin_ && start[length + 1] == '\n') skip = 2;
             }
-            line = decoded(std::string_view(start, length));
+            line = decoded(length);
             begin_ += length + skip;
             ++line_number_;
             processed_bytes_ += line.size() + 1;
@@ -139,7 +171,7 @@ bool TextLineReader::next(std::string_view& line) {
         scanned = available;
         if (!fill()) {
             if (end_ == begin_) return false;
-            line = decoded(std::string_view(buffer_.data() + begin_, end_ - begin_));
+            line = decoded(end_ - begin_);
             begin_ = end_;
             ++line_number_;
             processed_bytes_ += line.size();

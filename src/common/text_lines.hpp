@@ -26,13 +26,17 @@ public:
 
 private:
     bool fill();  // moves the unread tail to the front and reads more; false at end of file
-    std::string_view decoded(std::string_view raw);
+    std::size_t next_cr(std::size_t from);         // first CR at or after `from`, or end_
+    std::size_t next_non_ascii(std::size_t from);  // first byte above ASCII at or after `from`, or end_
+    std::string_view decoded(std::size_t length);  // the `length` bytes at begin_ as valid UTF-8
 
     std::string path_;
     FileHandle file_;
     std::vector<char> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    std::size_t next_cr_ = 0;         // no CR in [where the last search began, next_cr_)
+    std::size_t next_non_ascii_ = 0;  // likewise for bytes above ASCII
     bool eof_ = false;
     bool at_start_ = true;
     std::string repaired_;

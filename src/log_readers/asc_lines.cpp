@@ -45,10 +45,14 @@ bool iequals(std::string_view text, std::string_view lower_word) {
     return true;
 }
 
-std::size_t skip_blanks(std::string_view s, std::size_t i) {
+// Inlined into each caller: it runs a few times for every line.
+[[gnu::always_inline]] inline std::size_t skip_blanks(std::string_view s, std::size_t i) {
     const std::size_t n = s.size();
+    // Most runs are a few blanks, which a plain loop skips fastest (its branches are learnt);
+    // column padding is long runs of spaces: skip those eight at a time.
+    for (const std::size_t stop = std::min(n, i + 4); i < stop; ++i)
+        if (!is_space(s[i])) return i;
     if constexpr (std::endian::native == std::endian::little) {
-        // Column padding is long runs of spaces: skip them eight at a time.
         while (i + 8 <= n) {
             std::uint64_t word;
             std::memcpy(&word, s.data() + i, 8);
@@ -215,6 +219,11 @@ std::uint64_t digits_value(std::string_view digits) {
 }
 
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr auto kIntegerPowersOfTen = [] {
+    std::array<std::uint64_t, 16> powers{1};
+    for (std::size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 10;
+    return powers;
+}();
 
 // The time column "\d+(\.\d+)?" as a number; beyond the double range it is infinity or zero.
 double timestamp_value(std::string_view text) {
@@ -281,7 +290,7 @@ bool scan_classic_asc_line(std::string_view s, ClassicAscLine& g, double& timest
     // Up to 15 characters (so at most 15 digits, fewer than 2^53): one exact integer divided by an
     // exact power of ten, which rounds correctly. Longer texts go the general way.
     timestamp = g.timestamp.size() <= 15
-                    ? static_cast<double>(whole * static_cast<std::uint64_t>(kPowersOfTen[fraction_digits]) + fraction) /
+                    ? static_cast<double>(whole * kIntegerPowersOfTen[fraction_digits] + fraction) /
                           kPowersOfTen[fraction_digits]
                     : timestamp_value(g.timestamp);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "asc_test_support.hpp"
 #include "temp_dir.hpp"
 
@@ -152,6 +154,38 @@ TEST(AscCanFd, ParseHexDataChecksCountSpellingAndRange) {
     EXPECT_EQ(value_error_of([&] { parse_hex_data(tokens, 4, "p.asc", 4); }), "p.asc:4 包含无效十六进制数据");
     const std::vector<std::string_view> wide = {"1", "100"};
     EXPECT_EQ(value_error_of([&] { parse_hex_data(wide, 2, "p.asc", 9); }), "p.asc:9 包含超出范围的数据字节");
+}
+
+}  // namespace
+}  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+// The payload of a CAN FD line is read in place; it must give what parse_hex_data gives for its tokens.
+TEST(AscCanFd, ReadsThePayloadAsParseHexDataDoes) {
+    const char* pieces[] = {"AA", "0b", "00", "ff", "GG", "100", "-1", "+0B", "0x10", "1_0", "a", "-0", "x"};
+    std::mt19937 random(20240604);
+    for (int round = 0; round < 20000; ++round) {
+        std::vector<std::string> tokens;
+        const std::size_t count = random() % 6;
+        for (std::size_t i = 0; i < count; ++i) tokens.push_back(pieces[random() % std::size(pieces)]);
+        std::string line = "1.0 CANFD 1 Rx 100 0 0 4 4";
+        for (const std::string& token : tokens) line += (random() % 3 ? " " : " \t ") + token;
+        if (random() % 2) line += "  ";
+        const std::vector<std::string_view> views(tokens.begin(), tokens.end());
+        std::string expected = "no ValueError";
+        std::vector<std::uint8_t> data;
+        try {
+            data = parse_hex_data(views, 4, kPath, 7);
+        } catch (const ValueError& error) {
+            expected = error.what();
+        }
+        ASSERT_EQ(fd_error(line), expected) << line;
+        if (expected == "no ValueError") {
+            ASSERT_EQ(fd(line)->data, data) << line;
+        }
+    }
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <optional>
 #include <random>
 
+#include "common/errors.hpp"
 #include "common/regex.hpp"
 #include "log_readers/asc_reader.hpp"
 
@@ -182,6 +184,110 @@ TEST(AscClassicScanner, TimesReadExactlyAsDecimalNumbers) {
         std::from_chars(time.data(), time.data() + time.size(), expected);
         ASSERT_EQ(frame.timestamp, expected) << time;
     }
+}
+
+}  // namespace
+}  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+// The frame read in the scanner's single pass against one read from the pattern's groups.
+TEST(AscClassicScanner, ReadsTheSameFrameAsThePatternGroups) {
+    std::mt19937 random(20240603);
+    const auto pick = [&](std::initializer_list<const char*> options) {
+        return std::string(options.begin()[random() % options.size()]);
+    };
+    const auto digits = [&](std::size_t count, const char* alphabet, std::size_t size) {
+        std::string out;
+        for (std::size_t i = 0; i < count; ++i) out += alphabet[random() % size];
+        return out;
+    };
+    const auto blanks = [&] { return pick({" ", " ", "  ", "\t", " \t  "}); };
+    const std::string path = "r.asc";
+    CanFrame reused;  // as the reader does: payloads of all lengths through one record
+    int frames = 0, mismatches = 0;
+    for (int round = 0; round < 50000; ++round) {
+        std::string line = pick({"", " ", "   "}) + digits(1 + random() % 10, "0123456789", 10);
+        if (random() % 4) line += "." + digits(1 + random() % 12, "0123456789", 10);
+        line += blanks() + std::to_string(random() % 12) + blanks();
+        line += pick({"", "", "0x", "0X"}) + digits(1 + random() % 10, "0123456789abcdefABCDEF", 22) +
+                pick({"", "", "x", "X"});
+        line += blanks() + pick({"Rx", "Tx", "rx", "tX"}) + blanks() + pick({"d", "D"}) + blanks();
+        const std::size_t pairs = random() % 13;
+        line += std::to_string(random() % 3 ? pairs : random() % 13);
+        for (std::size_t i = 0; i < pairs; ++i)
+            line += pick({" ", " ", "", "  ", "\t"}) + digits(2, "0123456789abcdefABCDEF", 22);
+        if (random() % 8 == 0) line += " Length = 0 BitCount = 0 ID = 1x";
+        line += pick({"", "", " ", "\t"});
+
+        const Outcome groups = by_pattern(line);
+        std::optional<std::pair<std::uint32_t, bool>> id;
+        try {
+            id = parse_can_id(groups.can_id);
+        } catch (const ValueError&) {
+        }
+        if (!groups.matched) {
+            CanFrame frame;
+            EXPECT_FALSE(parse_classic_asc_line(line, path, 1, frame)) << line;
+            continue;
+        }
+        if (!id) continue;  // "0x0X" matches but is no identifier to parse_can_id (the scanner reads 0)
+        std::vector<std::uint8_t> data;
+        for (std::size_t i = 0; i < groups.data.size();) {
+            if (groups.data[i] == ' ' || groups.data[i] == '\t') {
+                ++i;
+                continue;
+            }
+            data.push_back(static_cast<std::uint8_t>(std::stoi(groups.data.substr(i, 2), nullptr, 16)));
+            i += 2;
+        }
+        CanFrame frame;
+        if (std::stoul(groups.dlc) != data.size()) {
+            ++mismatches;
+            std::string message;
+            try {
+                parse_classic_asc_line(line, path, 1, frame);
+            } catch (const ValueError& error) {
+                message = error.what();
+            }
+            EXPECT_EQ(message, path + ":1 的 DLC 为 " + std::to_string(std::stoul(groups.dlc)) + "，但数据字节数为 " +
+                                   std::to_string(data.size()))
+                << line;
+            continue;
+        }
+        ++frames;
+        double timestamp = 0.0;
+        std::from_chars(groups.timestamp.data(), groups.timestamp.data() + groups.timestamp.size(), timestamp);
+        const CanFrame expected{timestamp, id->first, data, id->second, std::max(std::stoi(groups.channel) - 1, 0),
+                                false, groups.direction == "Rx" || groups.direction == "rx"};
+        ASSERT_TRUE(parse_classic_asc_line(line, path, 1, reused)) << line;
+        ASSERT_EQ(reused, expected) << line;
+    }
+    EXPECT_GT(frames, 10000);
+    EXPECT_GT(mismatches, 1000);
+}
+
+}  // namespace
+}  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+TEST(AscClassicScanner, ReadsPayloadsOfAnyLength) {
+    std::string line = "1 1 1 Rx d 200";
+    std::vector<std::uint8_t> expected;
+    for (int i = 0; i < 200; ++i) {
+        line += i % 3 ? " " : "\t  ";
+        line += "0123456789ABCDEF"[i / 16 % 16];
+        line += "0123456789abcdef"[i % 16];
+        expected.push_back(static_cast<std::uint8_t>(i));
+    }
+    CanFrame frame;
+    ASSERT_TRUE(parse_classic_asc_line(line, "l.asc", 1, frame));
+    EXPECT_EQ(frame.data, expected);
+    ASSERT_TRUE(parse_classic_asc_line("2 1 1 Rx d 1 0A", "l.asc", 2, frame));
+    EXPECT_EQ(frame.data, std::vector<std::uint8_t>{0x0A});
 }
 
 }  // namespace
