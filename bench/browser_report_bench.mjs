@@ -87,8 +87,6 @@ for (let run = 0; run < runs; run += 1) {
   log("closed");
 }
 await browser.close();
-if (process.env.BENCH_KEEP) console.log(`report kept: ${report}`);
-else fs.rmSync(dir, { recursive: true, force: true });
 
 for (const [name, values] of Object.entries(results)) {
   console.log(`${name}: median ${median(values).toFixed(0)} ms (runs: ${values.map((v) => v.toFixed(0)).join(", ")})`);

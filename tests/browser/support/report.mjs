@@ -12,8 +12,16 @@ export function cliPath() {
   return process.env.TOLVANE_CLI || path.join(repoRoot, "build/release/src/cli/tolvane-can-cli");
 }
 
+const madeDirs = [];
+process.on("exit", () => {
+  if (!process.env.TOLVANE_KEEP_TEMP) for (const dir of madeDirs) fs.rmSync(dir, { recursive: true, force: true });
+});
+
+// A fresh folder, removed when the process ends (unless TOLVANE_KEEP_TEMP is set).
 export function makeTempDir(prefix = "tolvane-browser-") {
-  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  madeDirs.push(dir);
+  return dir;
 }
 
 export const RECORDING_START = "Sat Mar 01 14:05:09.000 2025";
