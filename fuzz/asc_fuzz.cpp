@@ -1,6 +1,6 @@
 // Any bytes as an ASC log: the reader yields frames or raises one of the program's errors;
-// every line also goes through the CAN FD line reader, and the classic-line scanner must
-// agree with its pattern.
+// every line also goes through the CAN FD line reader, and the classic-line scanner and the
+// CAN FD prefix check must agree with their patterns.
 #include <unistd.h>
 
 #include <cstdint>
@@ -25,6 +25,11 @@ void check_scanner_against_pattern(std::string_view line) {
                     groups.can_id != match.group("can_id") || groups.direction != match.group("direction") ||
                     groups.dlc != match.group("dlc") || groups.data != match.group("data")))
         __builtin_trap();
+}
+
+void check_can_fd_prefix_against_pattern(std::string_view line) {
+    static const tolvane::Regex pattern(tolvane::CAN_FD_FRAME_PATTERN, tolvane::Regex::caseless);
+    if (tolvane::match_can_fd_asc_prefix(line) != pattern.search(line)) __builtin_trap();
 }
 
 }  // namespace
@@ -55,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         repaired.clear();
         tolvane::append_utf8_repaired(bytes.substr(begin, i - begin), repaired);
         check_scanner_against_pattern(repaired);
+        check_can_fd_prefix_against_pattern(repaired);
         try {
             tolvane::parse_can_fd_asc_line(repaired, path, 1);
         } catch (const tolvane::Error&) {

@@ -327,7 +327,7 @@ bool scan_classic_asc_line(std::string_view s, ClassicAscLine& g, double& timest
     }
     data.resize(count);
     if (count <= kTailBytes) {
-        std::memcpy(data.data(), bytes.data(), count);
+        std::copy_n(bytes.begin(), count, data.begin());
     } else {  // a payload longer than the buffer: read the data group again
         std::size_t k = 0;
         for (std::uint8_t& byte : data) {
