@@ -1,12 +1,11 @@
 #include "cli/run.hpp"
 
 #include <algorithm>
-#include <cctype>
-#include <filesystem>
 #include <optional>
 
 #include "cli/command_line.hpp"
 #include "common/errors.hpp"
+#include "common/file_io.hpp"
 #include "decoding/decoder.hpp"
 #include "definitions/load_definitions.hpp"
 #include "log_readers/log_files.hpp"
@@ -35,10 +34,10 @@ std::vector<std::string> split_signal_names(const std::string& text) {
     return names;
 }
 
+// Paths are UTF-8 text, so they are taken apart as text: a std::filesystem::path made
+// from a narrow string would read them in the ANSI code page on Windows.
 bool has_html_extension(const std::string& path) {
-    std::string extension = std::filesystem::path(path).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string extension = lower_extension(path);
     return extension == ".html" || extension == ".htm";
 }
 
@@ -68,7 +67,7 @@ int execute(const CommandLine& line, std::ostream& out) {
     if (line.channel && samples.all_empty())
         throw ValueError("CAN " + std::to_string(*line.channel) + " 中没有与当前信号匹配的报文");
 
-    std::string title = "CAN signals: " + std::filesystem::path(line.log).filename().string();
+    std::string title = "CAN signals: " + file_name(line.log);
     if (line.channel) title += " · CAN " + std::to_string(*line.channel);
 
     if (!has_html_extension(line.output)) throw ValueError("--output 必须使用 .html 或 .htm 扩展名");

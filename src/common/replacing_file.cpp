@@ -13,9 +13,9 @@ std::filesystem::path native(const std::string& path) { return std::filesystem::
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)), temporary_(path_ + ".partial") {
+ReplacingFile::ReplacingFile(std::string path, const char* mode) : path_(std::move(path)), temporary_(path_ + ".partial") {
     try {
-        file_ = open_file(temporary_, "wb");
+        file_ = open_file(temporary_, mode);
     } catch (const IoError&) {
         raise_io_error(path_, errno ? errno : EIO);
     }

@@ -10,8 +10,9 @@ namespace tolvane {
 
 class ReplacingFile {
 public:
-    // Failures name `path`, the file the caller asked for.
-    explicit ReplacingFile(std::string path);
+    // Failures name `path`, the file the caller asked for. `mode` is a C stdio write
+    // mode: "w" writes the platform's text line ends, "wb" the bytes as given.
+    explicit ReplacingFile(std::string path, const char* mode = "wb");
     ~ReplacingFile();  // removes the temporary file unless committed
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;

@@ -1,5 +1,6 @@
 #include "report/figure.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +19,10 @@ void merge_into(ordered_json& target, const ordered_json& updates) {
         }
     }
 }
+
+// Offsets from a date origin are bounded to ±20000 years before the sum, which keeps it
+// in range for any origin; the date is clamped to four-digit years when written.
+constexpr double MAX_DATE_OFFSET = 20000 * 366 * 86'400e6;
 
 // Longest text of one column entry: a quoted date-time, or a double in shortest form.
 constexpr std::size_t MAX_ENTRY = 32;
@@ -106,7 +111,9 @@ void append_x_column(const TraceData& data, std::string& out) {
     }
     const std::int64_t origin = epoch_microseconds(*data.time_origin);
     append_column(data.samples, out, [origin](const Sample& s, char* at) {
-        return std::isfinite(s.time) ? write_date_time(origin + std::llround(s.time * 1e6), at) : write_number(s.time, at);
+        if (!std::isfinite(s.time)) return write_number(s.time, at);
+        const double offset = std::clamp(std::round(s.time * 1e6), -MAX_DATE_OFFSET, MAX_DATE_OFFSET);
+        return write_date_time(origin + static_cast<std::int64_t>(offset), at);
     });
 }
 

@@ -36,9 +36,10 @@ std::string signal_chips(const PlottedSeries& plotted, const SignalLabels& label
 }
 
 // The page goes out piece by piece, so the large chart text is never copied again;
-// an existing report is replaced only once the new one is complete.
+// an existing report is replaced only once the new one is complete. Text mode: the
+// report has the platform's line ends (CR LF on Windows).
 void write_pieces(const std::string& path, const std::vector<std::string_view>& pieces) {
-    ReplacingFile file(path);
+    ReplacingFile file(path, "w");
     for (const std::string_view piece : pieces) file.write(piece);
     file.commit();
 }

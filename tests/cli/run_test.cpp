@@ -39,6 +39,17 @@ TEST_F(RunTest, WritesTheReportAndPrintsItsPath) {
     EXPECT_NE(html.find("<title>CAN signals: drive.asc</title>"), std::string::npos);
 }
 
+TEST_F(RunTest, TitleNamesTheLogFileWithItsExtension) {
+    for (const std::string name : {"drive.asc", "行车 记录.ASC", "run.2024.asc"}) {
+        const std::string named = dir.write(name, kAsc);
+        const Result result = run_report({"--signals", "Speed", "--log", named});
+        ASSERT_EQ(result.status, 0) << name << ": " << result.err;
+        const std::string html = read_file(report);
+        const auto open = html.find("<title>") + 7;
+        EXPECT_EQ(html.substr(open, html.find("</title>") - open), "CAN signals: " + name);
+    }
+}
+
 TEST_F(RunTest, ListsEveryKeyInDefinitionOrderWithoutOpeningTheLog) {
     const Result result = run_in_process({"--log", dir.file("missing.asc"), "--definition", dbc, "--list-signals"});
     EXPECT_EQ(result.status, 0);
@@ -117,7 +128,7 @@ TEST_F(RunTest, WithoutChannelAnEmptyResultIsTheReportWritersFailure) {
 }
 
 TEST_F(RunTest, OutputExtensionIsCheckedCaseInsensitively) {
-    for (const std::string name : {"upper.HTM", "mixed.Html", "plain.htm"}) {
+    for (const std::string name : {"upper.HTM", "mixed.Html", "plain.htm", "报告.HTML", "a.b.html"}) {
         const std::string output = dir.file(name);
         const Result result = run_in_process({"--log", log, "--definition", dbc, "--signals", "Speed", "--output", output});
         EXPECT_EQ(result.status, 0) << name << ": " << result.err;
@@ -127,10 +138,13 @@ TEST_F(RunTest, OutputExtensionIsCheckedCaseInsensitively) {
 }
 
 TEST_F(RunTest, OutputExtensionIsCheckedOnlyAfterDecoding) {
+    for (const std::string name : {"report.txt", "report", "report.html.bak", "folder.html/report", ".html", "report.html."}) {
+        const std::string wrong = dir.file(name);
+        expect_failure(run_in_process({"--log", log, "--definition", dbc, "--signals", "Speed", "--output", wrong}),
+                       "--output 必须使用 .html 或 .htm 扩展名");
+        EXPECT_FALSE(std::filesystem::exists(wrong)) << name;
+    }
     const std::string wrong = dir.file("report.txt");
-    expect_failure(run_in_process({"--log", log, "--definition", dbc, "--signals", "Speed", "--output", wrong}),
-                   "--output 必须使用 .html 或 .htm 扩展名");
-    EXPECT_FALSE(std::filesystem::exists(wrong));
 
     // A log that fails to decode reports that failure, not the output name.
     const std::string broken = dir.write("broken.asc", "0.5 1 100 Rx d 3 01 02\n");

@@ -55,12 +55,13 @@ TEST(ReportFigure, AxesMarginsAndColoursBySeriesCount) {
         ASSERT_EQ(figure.data.size(), c.series);
         for (std::size_t i = 0; i < c.series; ++i) {
             const std::string color(COLOR_CYCLE[i % 5]);
-            const std::string axis_key = i == 0 ? "yaxis" : "yaxis" + std::to_string(i + 1);
+            const std::string number = i == 0 ? std::string() : std::to_string(i + 1);
+            const std::string axis_key = std::string("yaxis").append(number);
             const ordered_json& trace = figure.data[i];
-            EXPECT_EQ(trace["yaxis"], i == 0 ? "y" : "y" + std::to_string(i + 1));
+            EXPECT_EQ(trace["yaxis"], std::string("y").append(number));
             EXPECT_EQ(trace["line"]["color"], color);
             const ordered_json& axis = figure.layout.at(axis_key);
-            EXPECT_EQ(axis["title"]["text"], "S" + std::to_string(i));
+            EXPECT_EQ(axis["title"]["text"], std::string("S").append(std::to_string(i)));
             EXPECT_EQ(axis["title"]["font"]["color"], color);
             EXPECT_EQ(axis["tickfont"]["color"], color);
             EXPECT_EQ(axis["linecolor"], color);
@@ -178,6 +179,19 @@ TEST(ReportFigure, AbsoluteTimeAxisAndDateValues) {
     SampleSeries whole;
     whole.at(whole.add_key("M.S")) = {{2.0, 0.0}};
     EXPECT_EQ(build(whole, DateTime{2024, 2, 29, 10, 0, 0, 0}).data[0]["x"][0], "2024-02-29T10:00:02");
+}
+
+TEST(ReportFigure, DatesFarFromTheStartStayFourDigitYears) {
+    SampleSeries samples;
+    samples.at(samples.add_key("M.S")) = {{1e300, 0.0}, {-1e300, 0.0}, {-9.2e12, 0.0}};
+    for (const DateTime& start : {DateTime{1, 1, 1, 0, 0, 0, 0}, DateTime{9999, 12, 31, 23, 59, 59, 999999}}) {
+        SCOPED_TRACE(start.year);
+        const ordered_json x = build(samples, start).data[0]["x"];
+        ASSERT_EQ(x.size(), 3u);
+        EXPECT_TRUE(x[0].get<std::string>().starts_with("9999-")) << x[0];
+        EXPECT_TRUE(x[1].get<std::string>().starts_with("0000-")) << x[1];
+        EXPECT_TRUE(x[2].get<std::string>().starts_with("0000-")) << x[2];
+    }
 }
 
 TEST(ReportFigure, LayoutOfTheDarkTheme) {

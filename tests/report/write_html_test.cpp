@@ -246,6 +246,26 @@ TEST(WriteHtml, ReplacesAnExistingFileWhole) {
     EXPECT_EQ(text.find("xxxx"), std::string::npos);
 }
 
+TEST(WriteHtml, LineEndsAreThePlatformsTextLineEnds) {
+    const test::TempDir dir;
+    const std::string path = dir.file("report.html");
+    write_html(path, three_signals(), "CAN signals: x", std::nullopt, "en");
+    const std::string text = read_file(path);
+#ifdef _WIN32
+    const std::string line_end = "\r\n";
+#else
+    const std::string line_end = "\n";
+#endif
+    EXPECT_TRUE(text.starts_with("<!doctype html>" + line_end + "<html lang=\"en\">" + line_end));
+    std::size_t lines = 0, matching = 0;
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+        ++lines;
+        matching += text.compare(at + 1 - line_end.size(), line_end.size(), line_end) == 0;
+    }
+    EXPECT_GT(lines, 60u);
+    EXPECT_EQ(matching, lines);
+}
+
 TEST(WriteHtml, MissingFolderIsTheFileSystemsError) {
     const test::TempDir dir;
     EXPECT_THROW(write_html(dir.file("missing/report.html"), three_signals(), "CAN signals: x", std::nullopt),
