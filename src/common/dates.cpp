@@ -41,12 +41,14 @@ double to_epoch_seconds(const DateTime& v) {
 }
 
 DateTime from_epoch_seconds(double seconds) {
-    const auto micros = static_cast<std::int64_t>(std::llround(seconds * 1e6));
-    std::int64_t whole = micros / 1000000;
-    std::int64_t fraction = micros % 1000000;
-    if (fraction < 0) {
-        fraction += 1000000;
-        --whole;
+    // Round the fraction alone (to even, as the local reading does): the product seconds * 1e6
+    // of a present-day time stamp already carries a rounding error of a quarter microsecond.
+    const double whole_seconds = std::floor(seconds);
+    auto whole = static_cast<std::int64_t>(whole_seconds);
+    auto fraction = static_cast<std::int64_t>(std::nearbyint((seconds - whole_seconds) * 1e6));
+    if (fraction >= 1000000) {
+        fraction -= 1000000;
+        ++whole;
     }
     std::int64_t days = whole / 86400;
     std::int64_t rest = whole % 86400;

@@ -224,6 +224,12 @@ TEST(SelectSignals, MatchesNamesAndKeysOnceEach) {
     const SignalDefinitions all{a, b, signal("Other", 0, 8, "little")};
     EXPECT_EQ(select_signals(all, {"Speed", "EngineData.Speed"}), (SignalDefinitions{a, b}));
     EXPECT_EQ(select_signals(all, {"Brake.Speed"}), (SignalDefinitions{b}));
+
+    // A NaN factor makes a record unequal to itself; requesting it twice still takes it once.
+    SignalDefinition odd = signal("Odd", 0, 8, "little", false, std::nan(""));
+    const SignalDefinitions with_nan{odd, odd};
+    const SignalDefinitions taken = select_signals(with_nan, {"Odd", "Msg.Odd", "Odd"});
+    EXPECT_EQ(taken.size(), 2u);  // the two records are distinct, each taken once
     try {
         select_signals(all, {"speed"});
         FAIL();

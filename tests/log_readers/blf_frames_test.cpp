@@ -180,6 +180,27 @@ TEST(BlfTimestampToDatetime, UtcAndLocalReadingsUnderTheMachineZone) {
     }
 }
 
+TEST(BlfTimestampToDatetime, BothReadingsRoundTheMicrosecondAlike) {
+    // 1700000000.2500005 is stored just below ...250000.5 us; times 1e6 it would round up.
+    const struct {
+        double timestamp;
+        int microsecond;
+    } cases[] = {{1700000000.2500005, 250000}, {1700000000.0078125, 7812}, {1700000000.9999996, 0}};
+    for (const char* zone_name : {"UTC", "Asia/Shanghai"}) {
+        ScopedTimeZone zone(zone_name);
+        for (const auto& c : cases) {
+            const DateTime wall = blf_timestamp_to_datetime(c.timestamp, 72);
+            const DateTime local = blf_timestamp_to_datetime(c.timestamp, 1);
+            EXPECT_EQ(wall.microsecond, c.microsecond) << zone_name << " " << c.timestamp;
+            EXPECT_EQ(local.microsecond, c.microsecond) << zone_name << " " << c.timestamp;
+            EXPECT_EQ(local.second, wall.second) << zone_name << " " << c.timestamp;
+        }
+    }
+    ScopedTimeZone zone("UTC");
+    EXPECT_EQ(blf_timestamp_to_datetime(1700000000.2500005, 1, std::string("Trace_2023-11-14_22-13-20.blf")),
+              (DateTime{2023, 11, 14, 22, 13, 20, 250000}));
+}
+
 TEST(ParseBlfStartTime, FirstDataRecordReadThroughTheApplicationAndFileName) {
     ScopedTimeZone zone("Asia/Shanghai");
     TempDir dir;

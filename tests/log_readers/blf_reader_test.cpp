@@ -136,15 +136,54 @@ TEST(BlfReader, ObjectSplitAcrossContainersAndUnknownObjectsSkipped) {
     EXPECT_EQ(messages[2].channel, 3);
 }
 
-TEST(BlfReader, FdPayloadShorterThanClaimedUsesOnlyWhatIsStored) {
-    TempDir dir;
-    const std::string inner = object(101, can_fd_64(1, 0x10, 15, 64, std::string(8, '\x42'))) +
-                              object(1, can_message(1, 0x20, "\x99"));
-    const auto messages = read_all(dir.write("short_fd.blf", file_header() + container(inner)));
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0].dlc, 15);
-    EXPECT_EQ(hex(messages[0].data()), "4242424242424242");
-    EXPECT_EQ(messages[1].arbitration_id, 0x20u);
+std::string repeat(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+// CAN_FD_MESSAGE body: `valid` bytes claimed, `data` stored (normally 64 bytes).
+std::string can_fd(int channel, std::uint32_t id, std::uint8_t dlc, std::uint8_t valid, const std::string& data) {
+    std::string out;
+    put(out, static_cast<std::uint64_t>(channel), 2);
+    out.push_back('\0');
+    out.push_back(static_cast<char>(dlc));
+    put(out, id, 4);
+    put(out, 0, 4);
+    out.push_back('\0');
+    out.push_back('\x01');  // EDL
+    out.push_back(static_cast<char>(valid));
+    out.append(5, '\0');
+    return out + data;
+}
+
+TEST(BlfReader, FdPayloadKeepsItsClaimedLengthWithZerosForMissingBytes) {
+    const std::string stored_48 = std::string(48, '\x42') + std::string(16, '\x77');  // 16 bytes of extended data
+    const struct {
+        std::string name;
+        std::string object;
+        std::string expected;
+    } cases[] = {
+        {"fd64 fewer stored than claimed", object(101, can_fd_64(1, 0x10, 15, 12, std::string(8, '\x42'))),
+         "424242424242424200000000"},
+        {"fd64 extended data offset ends the data",  // header 32 + fixed part 40 + 48 data bytes
+         [&] {
+             std::string body = can_fd_64(1, 0x10, 15, 64, stored_48);
+             body[35] = static_cast<char>(32 + 40 + 48);
+             return object(101, body);
+         }(),
+         repeat("42", 48) + repeat("00", 16)},
+        {"fd64 more stored than claimed", object(101, can_fd_64(1, 0x10, 2, 2, "\x01\x02\x03\x04")), "0102"},
+        {"fd message short", object(100, can_fd(1, 0x10, 9, 12, "\xAB\xCD")), "abcd00000000000000000000"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto messages = read_all(
+            dir.write("short_fd.blf", file_header() + container(c.object + object(1, can_message(1, 0x20, "\x99")))));
+        ASSERT_EQ(messages.size(), 2u) << c.name;
+        EXPECT_EQ(hex(messages[0].data()), c.expected) << c.name;
+        EXPECT_EQ(messages[1].arbitration_id, 0x20u) << c.name;
+    }
 }
 
 TEST(BlfReader, RemoteAndErrorFramesAreDelivered) {

@@ -26,7 +26,7 @@ std::time_t local_to_time(std::tm& fields) {
 
 DateTime local_from_epoch(double epoch_seconds) {
     const double whole = std::floor(epoch_seconds);
-    auto micros = static_cast<long long>(std::llround((epoch_seconds - whole) * 1e6));
+    auto micros = static_cast<long long>(std::nearbyint((epoch_seconds - whole) * 1e6));
     auto seconds = static_cast<std::time_t>(whole);
     if (micros >= 1000000) {
         micros -= 1000000;
