@@ -48,15 +48,6 @@ void copy_payload(LogMessage& message, const std::uint8_t* data, std::size_t sto
     if (message.length) std::memcpy(message.bytes.data(), data, message.length);
 }
 
-// CAN FD frames keep their claimed length: some loggers store fewer data bytes than the
-// frame had, and the vendor's tools show the missing ones as zeros.
-void copy_fd_payload(LogMessage& message, const std::uint8_t* data, std::size_t stored, std::size_t claimed) {
-    message.length = static_cast<std::uint8_t>(std::min(claimed, std::size_t{64}));
-    const std::size_t copied = std::min<std::size_t>(stored, message.length);
-    if (copied) std::memcpy(message.bytes.data(), data, copied);
-    std::memset(message.bytes.data() + copied, 0, message.length - copied);
-}
-
 }  // namespace
 
 BlfReader::BlfReader(std::string path) : path_(std::move(path)) {
@@ -286,7 +277,7 @@ void BlfReader::decode(const std::uint8_t* object, std::uint32_t object_size, Lo
             m.is_fd = d[13] & kFdEdl;
             m.bitrate_switch = d[13] & kFdBrs;
             m.error_state_indicator = d[13] & kFdEsi;
-            copy_fd_payload(m, d + kCanFdMessageHead, body - kCanFdMessageHead, d[14]);
+            copy_payload(m, d + kCanFdMessageHead, body - kCanFdMessageHead, d[14]);
             break;
         }
         case kCanFdMessage64: {
@@ -305,7 +296,7 @@ void BlfReader::decode(const std::uint8_t* object, std::uint32_t object_size, Lo
             std::size_t stored = body - kCanFd64Head;
             if (const std::uint8_t ext_offset = d[35]; ext_offset != 0)
                 stored = ext_offset > data_start ? std::min<std::size_t>(stored, ext_offset - data_start) : 0;
-            copy_fd_payload(m, d + kCanFd64Head, stored, d[2]);
+            copy_payload(m, d + kCanFd64Head, stored, d[2]);
             break;
         }
         case kCanError: {

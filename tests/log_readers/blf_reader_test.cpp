@@ -157,7 +157,9 @@ std::string can_fd(int channel, std::uint32_t id, std::uint8_t dlc, std::uint8_t
     return out + data;
 }
 
-TEST(BlfReader, FdPayloadKeepsItsClaimedLengthWithZerosForMissingBytes) {
+// Some loggers store fewer data bytes than the frame claims: the payload is what is stored,
+// never bytes of what follows (the extended data, the next object) nor invented zeros.
+TEST(BlfReader, FdPayloadIsWhatIsStored) {
     const std::string stored_48 = std::string(48, '\x42') + std::string(16, '\x77');  // 16 bytes of extended data
     const struct {
         std::string name;
@@ -165,16 +167,16 @@ TEST(BlfReader, FdPayloadKeepsItsClaimedLengthWithZerosForMissingBytes) {
         std::string expected;
     } cases[] = {
         {"fd64 fewer stored than claimed", object(101, can_fd_64(1, 0x10, 15, 12, std::string(8, '\x42'))),
-         "424242424242424200000000"},
+         "4242424242424242"},
         {"fd64 extended data offset ends the data",  // header 32 + fixed part 40 + 48 data bytes
          [&] {
              std::string body = can_fd_64(1, 0x10, 15, 64, stored_48);
              body[35] = static_cast<char>(32 + 40 + 48);
              return object(101, body);
          }(),
-         repeat("42", 48) + repeat("00", 16)},
+         repeat("42", 48)},
         {"fd64 more stored than claimed", object(101, can_fd_64(1, 0x10, 2, 2, "\x01\x02\x03\x04")), "0102"},
-        {"fd message short", object(100, can_fd(1, 0x10, 9, 12, "\xAB\xCD")), "abcd00000000000000000000"},
+        {"fd message short", object(100, can_fd(1, 0x10, 9, 12, "\xAB\xCD")), "abcd"},
     };
     for (const auto& c : cases) {
         TempDir dir;
