@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,31 @@ TEST(TextLineReader, HandlesLinesAndCrLfAcrossChunkBoundaries) {
     EXPECT_EQ(result.lines[0].size(), (1u << 20) - 1);
     EXPECT_EQ(result.lines[1], "second");
     EXPECT_EQ(result.lines[2].size(), 3u << 20);
+}
+
+// The reader remembers where it last found a CR and a byte above ASCII; over several chunks of
+// mixed text it must still split and repair exactly as a plain line-by-line reading does.
+TEST(TextLineReader, AgreesWithAPlainReadingOverManyChunks) {
+    const char* pieces[] = {"a", "0.5 1 123 Rx d 1 01", "  ", "\n", "\r", "\r\n", "\xE4\xB8\xAD", "\xFF", "\xE4\xB8", "\xC3"};
+    std::mt19937 random(20240605);
+    std::string text;
+    while (text.size() < (3u << 20)) text += pieces[random() % std::size(pieces)];
+    std::vector<std::string> expected;
+    std::uint64_t processed = 0;
+    for (std::size_t begin = 0, i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != '\n' && text[i] != '\r') continue;
+        if (i == text.size() && begin == i) break;
+        std::string line;
+        append_utf8_repaired(std::string_view(text).substr(begin, i - begin), line);
+        processed += line.size() + (i < text.size());
+        expected.push_back(std::move(line));
+        if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n') ++i;
+        begin = i + 1;
+    }
+    test::TempDir dir;
+    const auto result = read_all(dir.write("mixed_big.txt", text));
+    EXPECT_EQ(result.lines, expected);
+    EXPECT_EQ(result.processed, processed);
 }
 
 TEST(TextLineReader, MissingFileIsFileNotFound) {
