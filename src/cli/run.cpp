@@ -101,11 +101,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
 
     try {
         return execute(line, out);
-    } catch (const ValueError& error) {
-        err << "错误：" << failure_text(error) << '\n';
-    } catch (const RuntimeError& error) {
-        err << "错误：" << failure_text(error) << '\n';
-    } catch (const IoError& error) {
+    } catch (const Error& error) {  // value, runtime and I/O errors: the program's own failures
         err << "错误：" << failure_text(error) << '\n';
     }
     err.flush();
