@@ -49,13 +49,20 @@ bool remove_digit_underscores(std::string_view text, std::string& out) {
     return true;
 }
 
-std::optional<std::int64_t> text_integer(std::string_view text) {
-    text = trim_blanks(text);
+// `text` trimmed, without digit underscores and without one leading '+', ready for
+// from_chars; none when an underscore is misplaced or the sign stands alone or doubled.
+std::optional<std::string> number_body(std::string_view text) {
     std::string digits;
-    if (!remove_digit_underscores(text, digits)) return std::nullopt;
-    std::string_view view = digits;
-    if (view.size() > 1 && view.front() == '+') view.remove_prefix(1);
-    if (view.empty() || view.front() == '+') return std::nullopt;
+    if (!remove_digit_underscores(trim_blanks(text), digits)) return std::nullopt;
+    if (digits.size() > 1 && digits.front() == '+') digits.erase(0, 1);
+    if (digits.empty() || digits.front() == '+') return std::nullopt;
+    return digits;
+}
+
+std::optional<std::int64_t> text_integer(std::string_view text) {
+    const std::optional<std::string> body = number_body(text);
+    if (!body) return std::nullopt;
+    const std::string_view view = *body;
     std::int64_t value = 0;
     const auto result = std::from_chars(view.data(), view.data() + view.size(), value);
     if (result.ec != std::errc() || result.ptr != view.data() + view.size()) return std::nullopt;
@@ -63,12 +70,9 @@ std::optional<std::int64_t> text_integer(std::string_view text) {
 }
 
 std::optional<double> text_float(std::string_view text) {
-    text = trim_blanks(text);
-    std::string digits;
-    if (!remove_digit_underscores(text, digits)) return std::nullopt;
-    std::string_view view = digits;
-    if (view.size() > 1 && view.front() == '+') view.remove_prefix(1);
-    if (view.empty() || view.front() == '+') return std::nullopt;
+    const std::optional<std::string> body = number_body(text);
+    if (!body) return std::nullopt;
+    const std::string_view view = *body;
     // from_chars also reads "nan(...)", which is no decimal notation.
     if (view.find('(') != std::string_view::npos) return std::nullopt;
     double value = 0;
