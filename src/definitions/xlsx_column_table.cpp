@@ -1,4 +1,4 @@
-#include <cmath>
+#include <algorithm>
 
 #include "common/errors.hpp"
 #include "definitions/xlsx_cell_reader.hpp"
