@@ -8,6 +8,7 @@
 #include "common/file_io.hpp"
 #include "decoding/decoder.hpp"
 #include "definitions/load_definitions.hpp"
+#include "definitions/number_text.hpp"
 #include "log_readers/log_files.hpp"
 #include "report/write_html.hpp"
 
@@ -23,12 +24,8 @@ std::vector<std::string> split_signal_names(const std::string& text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         const auto comma = std::min(text.find(',', start), text.size());
-        const std::string item = text.substr(start, comma - start);
-        const auto first = item.find_first_not_of(" \t\n\r\f\v");
-        if (first != std::string::npos) {
-            const auto last = item.find_last_not_of(" \t\n\r\f\v");
-            names.push_back(item.substr(first, last - first + 1));
-        }
+        const std::string_view name = trim_blanks(std::string_view(text).substr(start, comma - start));
+        if (!name.empty()) names.emplace_back(name);
         start = comma + 1;
     }
     return names;
