@@ -97,14 +97,13 @@ OptionValue convert(const OptionSpec& option, const std::string& raw) {
     return raw;
 }
 
-std::string invocation(const OptionSpec& option) {
-    if (option.dest == kHelpDest) return "-h, --help";
-    return option.kind == ValueKind::flag ? option.name : option.name + " " + option.metavar;
-}
-
 std::string usage_part(const OptionSpec& option) {
     if (option.dest == kHelpDest) return "-h";
     return option.kind == ValueKind::flag ? option.name : option.name + " " + option.metavar;
+}
+
+std::string invocation(const OptionSpec& option) {
+    return option.dest == kHelpDest ? "-h, --help" : usage_part(option);
 }
 
 // Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + temporary string.
@@ -113,6 +112,11 @@ std::string enclosed(const char* open, const std::string& inner, const char* clo
     text += inner;
     text += close;
     return text;
+}
+
+const OptionSpec* named(const std::vector<OptionSpec>& options, const std::string& name) {
+    const auto it = std::find_if(options.begin(), options.end(), [&](const OptionSpec& o) { return o.name == name; });
+    return it == options.end() ? nullptr : &*it;
 }
 
 std::string join(const std::vector<std::string>& items, const std::string& separator) {
@@ -152,8 +156,7 @@ ArgumentParser& ArgumentParser::add_required_exclusive_group(std::vector<std::st
 }
 
 const OptionSpec* ArgumentParser::resolve(const std::string& name) const {
-    for (const auto& option : options_)
-        if (option.name == name) return &option;
+    if (const OptionSpec* exact = named(options_, name)) return exact;
     std::vector<const OptionSpec*> candidates;
     for (const auto& option : options_)
         if (option.name.starts_with(name)) candidates.push_back(&option);
@@ -237,8 +240,8 @@ ParsedArguments ArgumentParser::parse(const std::vector<std::string>& arguments)
         if (given) continue;
         std::vector<std::string> shown;
         for (const auto& name : group) {
-            const auto it = std::find_if(options_.begin(), options_.end(), [&](const auto& o) { return o.name == name; });
-            if (it != options_.end() && !it->hidden) shown.push_back(name);
+            const OptionSpec* option = named(options_, name);
+            if (option && !option->hidden) shown.push_back(name);
         }
         throw ArgumentError("one of the arguments " + join(shown, " ") + " is required");
     }
@@ -256,8 +259,8 @@ std::string ArgumentParser::format_usage() const {
             std::vector<std::string> members;
             for (const auto& name : *group) {
                 grouped.insert(name);
-                const auto it = std::find_if(options_.begin(), options_.end(), [&](const auto& o) { return o.name == name; });
-                if (it != options_.end() && !it->hidden) members.push_back(usage_part(*it));
+                const OptionSpec* member = named(options_, name);
+                if (member && !member->hidden) members.push_back(usage_part(*member));
             }
             parts.push_back(members.size() > 1 ? enclosed("(", join(members, " | "), ")") : join(members, ""));
         } else if (option.required) {
