@@ -11,6 +11,7 @@
 
 #include "common/file_io.hpp"
 #include "common/text_lines.hpp"
+#include "definitions/number_text.hpp"
 
 namespace tolvane {
 namespace {
@@ -33,8 +34,6 @@ std::string as_utf8(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
 }  // namespace
 
 std::string read_product_version(const std::string& version_file) {
@@ -42,10 +41,8 @@ std::string read_product_version(const std::string& version_file) {
     try {
         const std::string text = read_file(version_file);
         if (!is_valid_utf8(text)) return unknown;
-        std::size_t begin = 0, end = text.size();
-        while (begin < end && is_space(text[begin])) ++begin;
-        while (end > begin && is_space(text[end - 1])) --end;
-        return begin == end ? unknown : text.substr(begin, end - begin);
+        const std::string_view version = trim_blanks(text);
+        return version.empty() ? unknown : std::string(version);
     } catch (const std::exception&) {
         return unknown;
     }
