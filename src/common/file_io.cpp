@@ -58,6 +58,15 @@ std::string read_file(const std::string& path) {
     return data;
 }
 
+void close_file(FileHandle& file, const std::string& path) {
+    if (std::fflush(file.get()) != 0) {
+        const int error_number = errno ? errno : EIO;
+        file.reset();
+        raise_io_error(path, error_number);
+    }
+    if (std::fclose(file.release()) != 0) raise_io_error(path, errno ? errno : EIO);
+}
+
 void write_file(const std::string& path, std::string_view data) {
     FileHandle file = open_file(path, "wb");
     if (std::fwrite(data.data(), 1, data.size(), file.get()) != data.size()) raise_io_error(path, errno ? errno : EIO);

@@ -23,6 +23,10 @@ std::uint64_t file_size(const std::string& path);
 // Reads a whole file into memory (for small inputs such as definition files).
 std::string read_file(const std::string& path);
 
+// Flushes and closes `file`, raising IoError for `path` when either fails; the handle
+// is empty afterwards in both cases.
+void close_file(FileHandle& file, const std::string& path);
+
 // Writes `data` to `path`, replacing it; raises IoError on failure.
 void write_file(const std::string& path, std::string_view data);
 

@@ -106,13 +106,11 @@ void AscWriter::finish() {
     if (!file_) return;
     try {
         if (started_) put("End TriggerBlock\n", 17);
-        if (std::fflush(file_.get()) != 0) raise_io_error(path_, errno ? errno : EIO);
     } catch (...) {
         file_.reset();
         throw;
     }
-    std::FILE* raw = file_.release();
-    if (std::fclose(raw) != 0) raise_io_error(path_, errno ? errno : EIO);
+    close_file(file_, path_);
 }
 
 }  // namespace tolvane

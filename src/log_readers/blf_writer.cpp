@@ -197,13 +197,11 @@ void BlfWriter::finish() {
         flush_containers(true);
         if (std::fseek(file_.get(), 0, SEEK_SET) != 0) raise_io_error(path_, errno);
         write_header();
-        if (std::fflush(file_.get()) != 0) raise_io_error(path_, errno ? errno : EIO);
     } catch (...) {
         file_.reset();
         throw;
     }
-    std::FILE* raw = file_.release();
-    if (std::fclose(raw) != 0) raise_io_error(path_, errno ? errno : EIO);
+    close_file(file_, path_);
 }
 
 }  // namespace tolvane
