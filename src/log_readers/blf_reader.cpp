@@ -182,6 +182,14 @@ void BlfReader::read_container(std::uint32_t object_size) {
     stream_end_ += claimed;
 }
 
+// fill_stream, and at the end of the file the checks that nothing was left incomplete.
+bool BlfReader::refill() {
+    if (fill_stream()) return true;
+    check_complete();
+    finished_ = true;
+    return false;
+}
+
 bool BlfReader::next(LogMessage& message) {
     if (finished_) return false;
     for (;;) {
@@ -198,11 +206,7 @@ bool BlfReader::next(LogMessage& message) {
             continue;
         }
         if (skip_ > 0 || avail < kObjectBaseSize) {
-            if (!fill_stream()) {
-                check_complete();
-                finished_ = true;
-                return false;
-            }
+            if (!refill()) return false;
             continue;
         }
         if (std::memcmp(object, kObjectSignature, 4) != 0) fail("损坏：对象标识不是 LOBJ", stream_offset_);
@@ -223,11 +227,7 @@ bool BlfReader::next(LogMessage& message) {
         if (object_size > kMaxFrameObjectBytes || header_size < kObjectHeaderV1Size)
             fail("损坏：CAN 对象长度无效", stream_offset_);
         if (avail < object_size) {
-            if (!fill_stream()) {
-                check_complete();
-                finished_ = true;
-                return false;
-            }
+            if (!refill()) return false;
             continue;
         }
         decode(object, object_size, message);

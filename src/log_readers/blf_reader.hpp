@@ -45,6 +45,7 @@ public:
 
 private:
     bool fill_stream();
+    bool refill();
     bool read_object_header(std::uint8_t* header);
     void read_exact(std::uint8_t* target, std::size_t size);
     void read_container(std::uint32_t object_size);
