@@ -134,12 +134,11 @@ DateTime blf_timestamp_to_datetime(double timestamp, std::optional<int> applicat
 }
 
 std::optional<DateTime> parse_blf_start_time(const std::string& path) {
-    const std::optional<int> application_id = parse_blf_application_id(path);
     BlfReader reader(path);
     LogMessage message;
     while (reader.next(message)) {
         if (message.is_error_frame || message.is_remote_frame) continue;
-        return blf_timestamp_to_datetime(message.timestamp, application_id, path);
+        return blf_timestamp_to_datetime(message.timestamp, reader.header().application_id, path);
     }
     return std::nullopt;
 }
