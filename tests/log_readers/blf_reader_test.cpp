@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "blf_test_bytes.hpp"
+#include "blf_test_support.hpp"
 #include "blf_time_zone.hpp"
 #include "common/errors.hpp"
 #include "common/platform/local_time.hpp"
@@ -18,15 +19,8 @@ namespace {
 
 using namespace test::blf_bytes;
 using test::ScopedTimeZone;
+using test::read_blf_messages;
 using test::TempDir;
-
-std::vector<LogMessage> read_all(const std::string& path) {
-    BlfReader reader(path);
-    std::vector<LogMessage> out;
-    LogMessage message;
-    while (reader.next(message)) out.push_back(message);
-    return out;
-}
 
 std::string hex(std::span<const std::uint8_t> data) {
     static const char* digits = "0123456789abcdef";
@@ -42,7 +36,7 @@ TEST(BlfReader, ReadsEveryFrameOfPythonCanFixtures) {
     ScopedTimeZone zone("UTC");  // the fixtures were written under UTC
     for (const char* name : {"python_can_compressed", "python_can_split_stored"}) {
         SCOPED_TRACE(name);
-        const auto messages = read_all(test::data_path(std::string("blf/") + name + ".blf"));
+        const auto messages = read_blf_messages(test::data_path(std::string("blf/") + name + ".blf"));
         std::ifstream expected(test::data_path(std::string("blf/") + name + ".expected"));
         std::string line;
         std::size_t index = 0;
@@ -96,7 +90,7 @@ TEST(BlfReader, ObjectHeadersVersionOneAndTwoWithBothTimeResolutions) {
                                 object(101, can_fd_64(3, 0x7FF, 9, 12, std::string(12, '\x5A'), 0x1000 | 0x2000), 7,
                                        2, 2);
     const auto path = dir.write("versions.blf", file_header(0, {1970, 1, 1, 0, 0, 10, 0}) + container(objects));
-    const auto messages = read_all(path);
+    const auto messages = read_blf_messages(path);
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_DOUBLE_EQ(messages[0].timestamp, 10.0015);
     EXPECT_EQ(messages[0].channel, 0);
@@ -127,7 +121,7 @@ TEST(BlfReader, ObjectSplitAcrossContainersAndUnknownObjectsSkipped) {
                              container(inner.substr(cut1, cut2 - cut1), true) + container(inner.substr(cut2), false) +
                              object(1, can_message(4, 0x3, "\x33")) +  // outside any container
                              object(1234, std::string(100, '\x01'));   // unknown, outside any container
-    const auto messages = read_all(dir.write("split.blf", file));
+    const auto messages = read_blf_messages(dir.write("split.blf", file));
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0].arbitration_id, 1u);
     EXPECT_EQ(messages[1].arbitration_id, 2u);
@@ -180,7 +174,7 @@ TEST(BlfReader, FdPayloadIsWhatIsStored) {
     };
     for (const auto& c : cases) {
         TempDir dir;
-        const auto messages = read_all(
+        const auto messages = read_blf_messages(
             dir.write("short_fd.blf", file_header() + container(c.object + object(1, can_message(1, 0x20, "\x99")))));
         ASSERT_EQ(messages.size(), 2u) << c.name;
         EXPECT_EQ(hex(messages[0].data()), c.expected) << c.name;
@@ -194,7 +188,7 @@ TEST(BlfReader, RemoteAndErrorFramesAreDelivered) {
     error_ext[0] = 2;
     const std::string inner = object(1, can_message(1, 0x7FF, std::string(4, '\0'), 0x80)) + object(2, std::string("\x01\0\0\0", 4)) +
                               object(73, error_ext) + object(104, std::string(44, '\0'));
-    const auto messages = read_all(dir.write("kinds.blf", file_header() + container(inner)));
+    const auto messages = read_blf_messages(dir.write("kinds.blf", file_header() + container(inner)));
     ASSERT_EQ(messages.size(), 4u);
     EXPECT_TRUE(messages[0].is_remote_frame);
     EXPECT_EQ(messages[0].dlc, 4);
@@ -257,7 +251,7 @@ TEST(BlfReader, DamagedFilesFailWithAMessageNamingTheFile) {
         SCOPED_TRACE(c.name);
         const auto path = dir.write(std::string(c.name) + ".blf", c.bytes);
         try {
-            read_all(path);
+            read_blf_messages(path);
             ADD_FAILURE() << "no failure";
         } catch (const ValueError& error) {
             const std::string message = error.what();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "blf_test_support.hpp"
 #include "blf_time_zone.hpp"
 #include "common/errors.hpp"
 #include "log_readers/blf_reader.hpp"
@@ -14,15 +15,8 @@ namespace tolvane {
 namespace {
 
 using test::ScopedTimeZone;
+using test::read_blf_messages;
 using test::TempDir;
-
-std::vector<LogMessage> read_all(const std::string& path) {
-    BlfReader reader(path);
-    std::vector<LogMessage> out;
-    LogMessage message;
-    while (reader.next(message)) out.push_back(message);
-    return out;
-}
 
 // Every record kind the reader delivers, on several channels.
 std::vector<LogMessage> sample_messages() {
@@ -90,7 +84,7 @@ TEST(BlfWriter, RoundTripKeepsEveryFieldCompressedAndStored) {
         BlfWriter writer(path, {.compression_level = level, .container_size = 1000});  // objects straddle containers
         for (const auto& m : messages) writer.write(m);
         writer.finish();
-        expect_same(read_all(path), messages);
+        expect_same(read_blf_messages(path), messages);
         BlfReader reader(path);
         EXPECT_EQ(reader.header().object_count, messages.size());
         EXPECT_EQ(reader.header().file_size, std::filesystem::file_size(path));
@@ -101,13 +95,13 @@ TEST(BlfWriter, RoundTripKeepsEveryFieldCompressedAndStored) {
 
 TEST(BlfWriter, RewritesARecordStreamReadFromAnotherWriter) {
     TempDir dir;
-    const auto source = read_all(test::data_path("blf/python_can_compressed.blf"));
+    const auto source = read_blf_messages(test::data_path("blf/python_can_compressed.blf"));
     const auto path = dir.file("again.blf");
     {
         BlfWriter writer(path);
         for (const auto& m : source) writer.write(m);
     }  // finished by the destructor
-    expect_same(read_all(path), source);
+    expect_same(read_blf_messages(path), source);
 }
 
 TEST(BlfWriter, ReplacesAnExistingFileAndFinishesOnce) {
@@ -118,7 +112,7 @@ TEST(BlfWriter, ReplacesAnExistingFileAndFinishesOnce) {
     writer.finish();
     writer.finish();
     EXPECT_THROW(writer.write(make_log_message(6.0, 1, false, false, true, false, false, 0, {})), IoError);
-    EXPECT_EQ(read_all(path).size(), 1u);
+    EXPECT_EQ(read_blf_messages(path).size(), 1u);
     EXPECT_EQ(BlfReader(path).header().application_id, 9);
 }
 
@@ -126,7 +120,7 @@ TEST(BlfWriter, EmptyLogIsReadableWithoutRecords) {
     TempDir dir;
     const auto path = dir.file("empty.blf");
     BlfWriter(path).finish();
-    EXPECT_TRUE(read_all(path).empty());
+    EXPECT_TRUE(read_blf_messages(path).empty());
     EXPECT_FALSE(BlfReader(path).header().has_start_time);
 }
 
