@@ -13,6 +13,7 @@
 #include "common/progress.hpp"
 #include "common/text_lines.hpp"
 #include "log_readers/can_frame.hpp"
+#include "log_readers/log_message.hpp"
 
 namespace tolvane {
 
@@ -25,9 +26,6 @@ inline constexpr std::string_view ASC_FRAME_PATTERN =
 
 // Marks a CAN FD line, matched without regard to letter case; its tokens are read separately.
 inline constexpr std::string_view CAN_FD_FRAME_PATTERN = R"(^\s*(?P<timestamp>\d+(?:\.\d+)?)\s+CANFD\s+)";
-
-// CAN FD DLC -> payload length in bytes; DLCs above 15 have no entry.
-inline constexpr std::array<std::uint8_t, 16> CAN_FD_DLC_LENGTHS = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 20, 24, 32, 48, 64};
 
 // The groups of a classic data line, as ASC_FRAME_PATTERN would capture them.
 struct ClassicAscLine {

@@ -4,21 +4,16 @@
 #include <cstring>
 
 namespace tolvane {
-namespace {
-
-constexpr std::uint8_t kFdLengths[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 20, 24, 32, 48, 64};
-
-}  // namespace
 
 std::uint8_t dlc_for_length(std::size_t length) {
     for (std::uint8_t dlc = 0; dlc < 16; ++dlc)
-        if (kFdLengths[dlc] >= length) return dlc;
+        if (CAN_FD_DLC_LENGTHS[dlc] >= length) return dlc;
     return 15;
 }
 
 std::uint8_t length_for_dlc(std::uint8_t dlc, bool is_fd) {
     if (!is_fd) return std::min<std::uint8_t>(dlc, 8);
-    return kFdLengths[std::min<std::uint8_t>(dlc, 15)];
+    return CAN_FD_DLC_LENGTHS[std::min<std::uint8_t>(dlc, 15)];
 }
 
 void LogMessage::set_data(std::span<const std::uint8_t> payload) {
