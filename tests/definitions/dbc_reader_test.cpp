@@ -4,6 +4,7 @@
 
 #include "common/errors.hpp"
 #include "temp_dir.hpp"
+#include "value_error_message.hpp"
 
 namespace tolvane {
 namespace {
@@ -11,12 +12,7 @@ namespace {
 using test::TempDir;
 
 std::string message_of(const std::string& path) {
-    try {
-        parse_dbc(path);
-    } catch (const ValueError& error) {
-        return error.what();
-    }
-    return "no ValueError";
+    return test::value_error_message([&] { parse_dbc(path); });
 }
 
 TEST(DbcReader, ReadsMessagesAndSignalsInFileOrder) {

@@ -4,6 +4,7 @@
 
 #include "common/errors.hpp"
 #include "temp_dir.hpp"
+#include "value_error_message.hpp"
 
 namespace tolvane {
 namespace {
@@ -14,12 +15,7 @@ constexpr const char* kDbc = "BO_ 100 Msg: 8 Gateway\n SG_ Speed : 0|8@1+ (1,0)\
 
 template <typename Load>
 std::string refusal_of(Load load, const std::string& path) {
-    try {
-        load(path);
-    } catch (const ValueError& error) {
-        return error.what();
-    }
-    return "no ValueError";
+    return test::value_error_message([&] { load(path); });
 }
 
 TEST(LoadDefinitions, ChoosesTheDbcReaderByLowerCaseExtension) {

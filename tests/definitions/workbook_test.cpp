@@ -4,6 +4,7 @@
 
 #include "common/errors.hpp"
 #include "temp_dir.hpp"
+#include "value_error_message.hpp"
 #include "workbook_test_zip.hpp"
 
 namespace tolvane::xlsx {
@@ -21,13 +22,10 @@ std::string workbook_file(const TempDir& dir, const Parts& parts) {
 
 // The message of the ValueError that opening or reading every sheet of `path` raises.
 std::string read_failure(const std::string& path) {
-    try {
+    return test::value_error_message([&] {
         const Workbook workbook(path);
         for (std::size_t i = 0; i < workbook.sheet_count(); ++i) workbook.sheet(i);
-    } catch (const ValueError& error) {
-        return error.what();
-    }
-    return "no failure";
+    });
 }
 
 TEST(Workbook, ListsSheetsInWorkbookOrderWithTheActiveOne) {
