@@ -4,12 +4,12 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/run.hpp"
+#include "common/file_io.hpp"
 #include "temp_dir.hpp"
 
 namespace tolvane::cli::test {
@@ -53,13 +53,6 @@ inline Result run_in_process(const std::vector<std::string>& arguments) {
     result.out = out.str();
     result.err = err.str();
     return result;
-}
-
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
 }
 
 inline std::string shell_quoted(const std::string& text) {
