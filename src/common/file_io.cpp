@@ -17,24 +17,24 @@ std::filesystem::path native_path(const std::string& path) {
 }  // namespace
 
 void raise_io_error(const std::string& path, int error_number) {
-    const std::string reason = std::strerror(error_number);
-    if (error_number == ENOENT) {
-        throw FileNotFoundError("[Errno " + std::to_string(error_number) + "] " + reason + ": '" + path + "'");
-    }
-    throw IoError("[Errno " + std::to_string(error_number) + "] " + reason + ": '" + path + "'");
+    const std::string message =
+        "[Errno " + std::to_string(error_number) + "] " + std::strerror(error_number) + ": '" + path + "'";
+    if (error_number == ENOENT) throw FileNotFoundError(message);
+    throw IoError(message);
 }
 
 FileHandle open_file(const std::string& path, const char* mode) {
+    const std::filesystem::path native = native_path(path);
     errno = 0;
 #ifdef _WIN32
     std::wstring wide_mode(mode, mode + std::strlen(mode));
-    std::FILE* file = _wfopen(native_path(path).c_str(), wide_mode.c_str());
+    std::FILE* file = _wfopen(native.c_str(), wide_mode.c_str());
 #else
-    std::FILE* file = std::fopen(native_path(path).c_str(), mode);
+    std::FILE* file = std::fopen(native.c_str(), mode);
 #endif
     if (!file) raise_io_error(path, errno ? errno : EIO);
     std::error_code ec;
-    if (std::filesystem::is_directory(native_path(path), ec)) {
+    if (std::filesystem::is_directory(native, ec)) {
         std::fclose(file);
         raise_io_error(path, EISDIR);
     }
