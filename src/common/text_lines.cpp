@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/errors.hpp"
-
 namespace tolvane {
 namespace {
 

@@ -1,4 +1,4 @@
-#include <cstring>
+#include <algorithm>
 
 #include "common/errors.hpp"
 #include "decoding/decoder.hpp"

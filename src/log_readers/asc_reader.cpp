@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "common/errors.hpp"
 #include "common/file_io.hpp"
 
 namespace tolvane {

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cinttypes>
-#include <cstring>
 #include <ctime>
 
 #include "common/platform/local_time.hpp"
