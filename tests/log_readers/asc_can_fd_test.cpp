@@ -174,13 +174,8 @@ TEST(AscCanFd, ReadsThePayloadAsParseHexDataDoes) {
         for (const std::string& token : tokens) line += (random() % 3 ? " " : " \t ") + token;
         if (random() % 2) line += "  ";
         const std::vector<std::string_view> views(tokens.begin(), tokens.end());
-        std::string expected = "no ValueError";
         std::vector<std::uint8_t> data;
-        try {
-            data = parse_hex_data(views, 4, kPath, 7);
-        } catch (const ValueError& error) {
-            expected = error.what();
-        }
+        const std::string expected = value_error_of([&] { data = parse_hex_data(views, 4, kPath, 7); });
         ASSERT_EQ(fd_error(line), expected) << line;
         if (expected == "no ValueError") {
             ASSERT_EQ(fd(line)->data, data) << line;
