@@ -2,8 +2,8 @@
 """Second BLF file for the BLF benchmark: the same frames written by python-can's BLFWriter.
 
 Usage: /usr/bin/python3 bench/python_can_write_blf.py SOURCE.blf|SOURCE.asc OUT.blf
-Reads SOURCE with can.BLFReader (or can.ASCReader for .asc; its iteration is about 2.5 times slower) and writes
-every message to OUT with can.BLFWriter at its default settings. Prints
+Reads SOURCE with can.BLFReader (or can.ASCReader for .asc, whose iteration is about 2.5 times
+slower) and writes every message to OUT with can.BLFWriter at its default settings. Prints
 "frames=N seconds=S frames_per_second=F" on one line.
 """
 import sys
