@@ -6,6 +6,7 @@
 
 #include "common/errors.hpp"
 #include "log_readers/asc_reader.hpp"
+#include "value_error_message.hpp"
 
 namespace tolvane::test {
 
@@ -18,14 +19,7 @@ inline std::vector<CanFrame> read_all(const std::string& path, ProgressCallback 
 }
 
 // The ValueError message a call raises, or "no ValueError".
-inline std::string value_error_of(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const ValueError& error) {
-        return error.what();
-    }
-    return "no ValueError";
-}
+inline std::string value_error_of(const std::function<void()>& call) { return value_error_message(call); }
 
 inline CanFrame frame(double timestamp, std::uint32_t can_id, std::vector<std::uint8_t> data, bool is_extended,
                       int channel, bool is_fd = false, bool is_rx = true, bool brs = false, bool esi = false) {
