@@ -18,6 +18,8 @@ if compgen -G "tests/browser/*.test.mjs" >/dev/null; then
   TOLVANE_CLI="$PWD/build/release/src/cli/tolvane-can-cli" node --test --test-concurrency=2 tests/browser/ | tee -a "$results"
 fi
 
+scripts/windows-syntax-check.sh
+
 if compgen -G "fuzz/*_fuzz.cpp" >/dev/null; then
   scripts/fuzz.sh "${TOLVANE_FUZZ_SECONDS:-15}"
 fi
