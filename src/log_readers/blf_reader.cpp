@@ -48,6 +48,15 @@ void copy_payload(LogMessage& message, const std::uint8_t* data, std::size_t sto
     if (message.length) std::memcpy(message.bytes.data(), data, message.length);
 }
 
+// CAN_MESSAGE, CAN_MESSAGE2 and CAN_FD_MESSAGE begin alike: channel, flags, DLC, identifier.
+std::uint32_t read_can_head(const std::uint8_t* d, LogMessage& m) {
+    channel_from_file(u16(d), m.channel);
+    m.is_rx = !(d[2] & kDirectionTx);
+    m.is_remote_frame = d[2] & kRemoteFrame;
+    m.dlc = d[3];
+    return u32(d + 4);
+}
+
 }  // namespace
 
 BlfReader::BlfReader(std::string path) : path_(std::move(path)) {
@@ -259,21 +268,13 @@ void BlfReader::decode(const std::uint8_t* object, std::uint32_t object_size, Lo
         case kCanMessage:
         case kCanMessage2: {
             need(kCanMessageSize);
-            channel_from_file(u16(d), m.channel);
-            m.is_rx = !(d[2] & kDirectionTx);
-            m.is_remote_frame = d[2] & kRemoteFrame;
-            m.dlc = d[3];
-            id = u32(d + 4);
+            id = read_can_head(d, m);
             copy_payload(m, d + 8, m.is_remote_frame ? 0 : 8, m.dlc);
             break;
         }
         case kCanFdMessage: {
             need(kCanFdMessageHead);
-            channel_from_file(u16(d), m.channel);
-            m.is_rx = !(d[2] & kDirectionTx);
-            m.is_remote_frame = d[2] & kRemoteFrame;
-            m.dlc = d[3];
-            id = u32(d + 4);
+            id = read_can_head(d, m);
             m.is_fd = d[13] & kFdEdl;
             m.bitrate_switch = d[13] & kFdBrs;
             m.error_state_indicator = d[13] & kFdEsi;
