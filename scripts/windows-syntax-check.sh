@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Windows is the product's home: every core and command-line source must at least compile
-# for it. MinGW-w64 checks the syntax of each file with the Windows headers first; the
-# outside libraries' own headers come from the Debian packages (-idirafter), since their
-# Windows builds are not packaged here.
+# Windows is the product's home: every core, command-line and Qt-free application source
+# must at least compile for it. MinGW-w64 checks the syntax of each file with the Windows
+# headers first; the outside libraries' own headers come from the Debian packages
+# (-idirafter), since their Windows builds are not packaged here.
 set -euo pipefail
 cd "$(dirname "$0")/../src"
-git ls-files '*.cpp' | grep -v '^app/' |
+{ git ls-files '*.cpp' | grep -v '^app/'; git ls-files 'app/core/*.cpp'; } |
   xargs -P "$(nproc)" -I{} sh -c \
     'x86_64-w64-mingw32-g++-posix -std=c++20 -fsyntax-only -I. -idirafter /usr/include -DTOLVANE_SOURCE_ROOT="\"\"" "{}" ||
      { echo "does not compile for Windows: src/{}"; exit 255; }'

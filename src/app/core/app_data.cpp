@@ -1,0 +1,98 @@
+#include "app/core/app_data.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "app/core/resources.hpp"
+#include "app/core/utf8_path.hpp"
+#include "common/file_io.hpp"
+#include "common/platform/user_folders.hpp"
+
+namespace tolvane::app {
+namespace {
+
+AppLocations run_locations;
+std::string run_version;
+
+std::optional<std::string> non_empty_environment(std::string_view name) {
+    auto value = platform::environment_variable(name);
+    if (value && value->empty()) return std::nullopt;
+    return value;
+}
+
+bool is_separator(char c) {
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
+// "~" alone or followed by a separator becomes the home folder; "~name" and every
+// other text stay as written.
+std::string expand_home(const std::string& path) {
+    if (path.empty() || path[0] != '~' || (path.size() > 1 && !is_separator(path[1]))) return path;
+    auto home = platform::home_folder();
+    if (!home) return path;
+    while (home->size() > 1 && is_separator(home->back())) home->pop_back();
+    return *home + path.substr(1);
+}
+
+}  // namespace
+
+const std::string& DATA_DIRECTORY = run_locations.data_directory;
+const std::string& STATE_PATH = run_locations.state_path;
+const std::string& LOG_DIRECTORY = run_locations.log_directory;
+const std::string& LOG_PATH = run_locations.log_path;
+const std::string& UPDATE_DIRECTORY = run_locations.update_directory;
+const std::string& APP_VERSION = run_version;
+
+bool is_can_channel(std::string_view channel) {
+    return std::find(CAN_CHANNELS.begin(), CAN_CHANNELS.end(), channel) != CAN_CHANNELS.end();
+}
+
+AppLocations AppLocations::below(const std::string& data_directory) {
+    const auto root = to_path(data_directory);
+    const auto logs = root / "logs";
+    return {data_directory, to_utf8(root / "state.json"), to_utf8(logs), to_utf8(logs / "app.log"),
+            to_utf8(root / "updates")};
+}
+
+std::string get_data_directory() {
+    std::optional<std::string> configured = non_empty_environment(DATA_DIRECTORY_ENV);
+    for (std::size_t i = 0; !configured && i < LEGACY_DATA_DIRECTORY_ENVS.size(); ++i)
+        configured = non_empty_environment(LEGACY_DATA_DIRECTORY_ENVS[i]);
+    if (configured) return expand_home(*configured);
+
+    if (const auto local = non_empty_environment("LOCALAPPDATA")) {
+        const auto base = to_path(*local);
+        const auto current = base / APP_NAME;
+        std::error_code ec;
+        if (!std::filesystem::exists(current, ec))
+            for (const std::string_view legacy : LEGACY_APP_NAMES)
+                if (std::filesystem::is_directory(base / legacy, ec)) return to_utf8(base / legacy);
+        return to_utf8(current);
+    }
+    // Without a home folder the path stays relative to the working directory.
+    const auto home = to_path(platform::home_folder().value_or(""));
+    return to_utf8(home / "AppData" / "Local" / APP_NAME);
+}
+
+void ensure_data_directories(const AppLocations& locations) {
+    std::error_code ec;
+    std::filesystem::create_directories(to_path(locations.log_directory), ec);
+    if (ec) raise_io_error(locations.log_directory, ec.default_error_condition().value());
+}
+
+void ensure_data_directories() { ensure_data_directories(run_locations); }
+
+void initialize_app_data() {
+    run_locations = AppLocations::below(get_data_directory());
+    run_version = get_app_version();
+}
+
+const AppLocations& app_locations() { return run_locations; }
+
+}  // namespace tolvane::app

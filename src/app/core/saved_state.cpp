@@ -1,0 +1,81 @@
+#include "app/core/saved_state.hpp"
+
+#include <exception>
+
+#include <nlohmann/json.hpp>
+
+#include "common/errors.hpp"
+#include "common/file_io.hpp"
+#include "common/replacing_file.hpp"
+#include "common/text_lines.hpp"
+
+namespace tolvane::app {
+namespace {
+
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+// The parsed file, or a discarded value when it is not usable JSON text.
+nlohmann::json parse_state_file(const std::string& state_path) {
+    std::string text;
+    try {
+        text = read_file(state_path);
+    } catch (const std::exception&) {
+        return nlohmann::json::value_t::discarded;
+    }
+    // The parser would skip a byte-order mark; the file format does not allow one.
+    if (text.starts_with(BYTE_ORDER_MARK) || !is_valid_utf8(text)) return nlohmann::json::value_t::discarded;
+    return nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+}
+
+std::optional<std::string> text_member(const nlohmann::json& object, const char* name) {
+    const auto found = object.find(name);
+    if (found == object.end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+}
+
+}  // namespace
+
+SavedState load_state(const std::string& state_path) {
+    const nlohmann::json parsed = parse_state_file(state_path);
+    if (!parsed.is_object()) return {};
+    SavedState state;
+    state.log_path = text_member(parsed, "log_path");
+    state.definition_path = text_member(parsed, "definition_path");
+    state.report_directory = text_member(parsed, "report_directory");
+    if (auto channel = text_member(parsed, "channel"); channel && is_can_channel(*channel)) state.channel = channel;
+    state.language = normalize_language(text_member(parsed, "language"));
+    return state;
+}
+
+SavedState load_state() { return load_state(STATE_PATH); }
+
+std::string state_json(std::string_view log_path, std::string_view definition_path, std::string_view report_directory,
+                       std::string_view channel, std::string_view language) {
+    nlohmann::ordered_json object;
+    object["log_path"] = log_path;
+    object["definition_path"] = definition_path;
+    object["report_directory"] = report_directory;
+    object["channel"] = is_can_channel(channel) ? channel : CAN_CHANNELS.front();
+    object["language"] = normalize_language(language);
+    try {
+        return object.dump(2, ' ', /*ensure_ascii=*/false);
+    } catch (const nlohmann::json::type_error&) {
+        throw ValueError("状态文件的路径不是有效的 UTF-8 文本");
+    }
+}
+
+void save_state(const AppLocations& locations, std::string_view log_path, std::string_view definition_path,
+                std::string_view report_directory, std::string_view channel, std::string_view language) {
+    ensure_data_directories(locations);
+    const std::string text = state_json(log_path, definition_path, report_directory, channel, language);
+    ReplacingFile file(locations.state_path);
+    file.write(text);
+    file.commit();
+}
+
+void save_state(std::string_view log_path, std::string_view definition_path, std::string_view report_directory,
+                std::string_view channel, std::string_view language) {
+    save_state(app_locations(), log_path, definition_path, report_directory, channel, language);
+}
+
+}  // namespace tolvane::app

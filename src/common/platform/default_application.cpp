@@ -1,0 +1,63 @@
+#include "common/platform/default_application.hpp"
+
+#include <cerrno>
+
+#include "common/errors.hpp"
+#include "common/file_io.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+
+#include <filesystem>
+#else
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <thread>
+#include <vector>
+
+extern char** environ;
+#endif
+
+namespace tolvane::platform {
+
+#ifdef _WIN32
+
+void open_with_default_application(const std::string& path) {
+    const std::wstring wide = std::filesystem::path(std::u8string(path.begin(), path.end())).wstring();
+    const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result > 32) return;
+    // Values up to 32 are the shell's failure codes; the common ones match system errors.
+    const DWORD code = result == 0 ? ERROR_OUTOFMEMORY : static_cast<DWORD>(result);
+    wchar_t* text = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = text ? text : L"";
+    LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+        message.pop_back();
+    const std::u8string utf8 = std::filesystem::path(message).u8string();
+    throw IoError("[WinError " + std::to_string(code) + "] " + std::string(utf8.begin(), utf8.end()) + ": '" + path + "'");
+}
+
+#else
+
+void open_with_default_application(const std::string& path) {
+    // A leading dash would read as an option of the opener.
+    std::string argument = !path.empty() && path.front() == '-' ? "./" + path : path;
+    std::vector<char*> argv{const_cast<char*>("xdg-open"), argument.data(), nullptr};
+    pid_t child = 0;
+    const int error = posix_spawnp(&child, "xdg-open", nullptr, nullptr, argv.data(), environ);
+    if (error != 0) raise_io_error("xdg-open", error);
+    // The opener may run as long as the application it starts; reap it off the caller's thread.
+    std::thread([child] {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
+#endif
+
+}  // namespace tolvane::platform

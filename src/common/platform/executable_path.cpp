@@ -1,0 +1,30 @@
+#include "common/platform/executable_path.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <vector>
+#endif
+
+namespace tolvane::platform {
+
+std::string executable_directory() {
+    std::filesystem::path self;
+#ifdef _WIN32
+    std::vector<wchar_t> buffer(32768);
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0 || length >= buffer.size()) return {};
+    self = std::filesystem::path(std::wstring(buffer.data(), length));
+#else
+    std::error_code ec;
+    self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+#endif
+    const std::u8string text = self.parent_path().u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace tolvane::platform
