@@ -18,10 +18,14 @@ void Bindings::label(QLabel* label, ObservableText& text) {
 
 void Bindings::entry(QLineEdit* entry, ObservableText& text) {
     entry->setText(QString::fromStdString(text.get()));
+    entry->setCursorPosition(0);
     QPointer<QLineEdit> guard(entry);
     watching_.emplace_back(&text, text.watch([guard](const std::string& value) {
         const QString shown = QString::fromStdString(value);
-        if (guard && guard->text() != shown) guard->setText(shown);  // keeps the cursor while typing
+        if (guard && guard->text() != shown) {  // an unchanged text keeps the cursor while typing
+            guard->setText(shown);
+            guard->setCursorPosition(0);  // a long path shows its beginning
+        }
     }));
     QObject::connect(entry, &QLineEdit::textEdited, entry,
                      guarded([&text](const QString& typed) { text.set(typed.toStdString()); }));

@@ -56,8 +56,7 @@ SignalDefinitions SignalSelection::definitions() const {
 RuzedeApp::RuzedeApp(QWidget* root_window, Dialogs& dialog_seam) : root(root_window), dialogs(dialog_seam) {
     root->resize(1280, 780);
     root->setMinimumSize(1024, 640);
-    root->setAutoFillBackground(true);
-    root->setStyleSheet(QString("background: %1;").arg(QString::fromUtf8(CANVAS.data(), CANVAS.size())));
+    root->setAttribute(Qt::WA_StyledBackground, true);  // the sheet's default background: CANVAS
     // Bound on the main window so they work whatever widget has the focus.
     auto* f11 = new QShortcut(QKeySequence(Qt::Key_F11), root);
     QObject::connect(f11, &QShortcut::activated, root, guarded([this] { _toggle_fullscreen(); }));
