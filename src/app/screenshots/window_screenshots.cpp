@@ -59,8 +59,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
         return 2;
     }
-    const QString output = QString::fromLocal8Bit(argv[1]);
+    const QString output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     QDir().mkpath(output);
+    QDir::setCurrent(TOLVANE_SOURCE_ROOT);  // the entries show the examples' short paths
     initialize_app_data();
     ensure_data_directories();
     configure_logging(LOG_PATH);
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
     root.show();
     settle(300);
 
-    const std::string examples = std::string(TOLVANE_SOURCE_ROOT) + "/examples/";
+    const std::string examples = "examples/";
     app.definition_path.set(examples + "demo.dbc");
     app._load_definition(examples + "demo.dbc");
     app.log_path.set(examples + "demo.asc");
@@ -98,8 +99,11 @@ int main(int argc, char** argv) {
         }
         settle(300);
         const QString name = output + "/window_" + QString::fromUtf8(option.code.data(), option.code.size()) + ".png";
-        if (!root.grab().save(name)) ++failures;
+        const QPixmap picture = root.grab();
+        if (!picture.save(name)) ++failures;
         std::printf("%s\n", name.toLocal8Bit().constData());
+        if (option.code == "en")  // the README's picture
+            picture.scaledToWidth(960, Qt::SmoothTransformation).save(output + "/window_en_small.png");
     }
     return failures == 0 ? 0 : 1;
 }
