@@ -27,6 +27,14 @@ namespace tolvane::app {
 namespace {
 
 
+// Re-polishing is costly under a style sheet: only when the look changes.
+void restyle(QWidget* widget, const char* look) {
+    if (widget->property("look").toString() == QLatin1String(look)) return;
+    set_look(widget, look);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
 std::string display_name(std::string_view code) {
     return std::string(LANGUAGE_OPTIONS[language_index(code)].display_name);
 }
@@ -127,15 +135,9 @@ void RuzedeApp::_set_progress(int value, bool completed) {
     progress_completed = completed && progress_value == 100;
     if (activity_progress) {
         activity_progress->setValue(progress_value);
-        set_look(activity_progress, progress_completed ? "Complete" : "Processing");
-        activity_progress->style()->unpolish(activity_progress);
-        activity_progress->style()->polish(activity_progress);
+        restyle(activity_progress, progress_completed ? "Complete" : "Processing");
     }
-    if (progress_label) {
-        set_look(progress_label, progress_completed ? "CompleteProgress" : "ProcessingProgress");
-        progress_label->style()->unpolish(progress_label);
-        progress_label->style()->polish(progress_label);
-    }
+    if (progress_label) restyle(progress_label, progress_completed ? "CompleteProgress" : "ProcessingProgress");
     progress_text.set(std::to_string(progress_value) + "%");
 }
 
