@@ -74,6 +74,7 @@ TEST(LoadState, MembersOfWrongTypeOrValueAreDropped) {
         {"{\"language\": \"fr\"}", only_language("zh-CN")},
         {"{\"language\": 1}", only_language("zh-CN")},
         {"{\"language\": \"en\"}", only_language("en")},
+        {"{\"language\": \"en\", \"language\": \"ja\"}", only_language("ja")},  // the last one counts
         {"{\"channel\": 3}", only_language("zh-CN")},
         {"{\"channel\": \"9\"}", only_language("zh-CN")},
         {"{\"channel\": \"03\"}", only_language("zh-CN")},
@@ -177,6 +178,13 @@ TEST(SaveState, FailuresAreIoErrorsAndKeepTheOldFile) {
         fs::create_directories(fs::path(locations.state_path) / "inner");
         EXPECT_THROW(save_state(locations, "", "", "", "1"), IoError);
         EXPECT_TRUE(fs::is_directory(fs::path(locations.state_path) / "inner"));
+    }
+    {
+        // Text that is not UTF-8 cannot be written as JSON; the saved file stays as it was.
+        const AppLocations locations = AppLocations::below(dir.file("kept"));
+        save_state(locations, "old.asc", "", "", "1");
+        EXPECT_THROW(save_state(locations, "caf\xE9.asc", "", "", "1"), ValueError);
+        EXPECT_EQ(load_state(locations.state_path).log_path, "old.asc");
     }
 }
 
