@@ -17,11 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-SavedState only_language(const char* language) {
-    SavedState state;
-    state.language = language;
-    return state;
-}
+SavedState only_language(const char* language) { return {.language = language}; }
 
 TEST(LoadState, UnusableFilesGiveTheEmptyState) {
     test::TempDir dir;
@@ -55,18 +51,6 @@ TEST(LoadState, MembersOfWrongTypeOrValueAreDropped) {
         std::string content;
         SavedState expected;
     };
-    SavedState full;
-    full.log_path = "D:\\日志\\run 1.blf";
-    full.definition_path = "";
-    full.report_directory = "/tmp/reports";
-    full.channel = "3";
-    full.language = "ja";
-    SavedState channel_only;
-    channel_only.channel = "8";
-    channel_only.language = "zh-CN";
-    SavedState paths_only;
-    paths_only.log_path = "a.asc";
-    paths_only.language = "ko";
     const std::vector<Case> cases{
         {"{}", only_language("zh-CN")},
         {"{\"language\": \"EN\"}", only_language("zh-CN")},
@@ -78,19 +62,18 @@ TEST(LoadState, MembersOfWrongTypeOrValueAreDropped) {
         {"{\"channel\": 3}", only_language("zh-CN")},
         {"{\"channel\": \"9\"}", only_language("zh-CN")},
         {"{\"channel\": \"03\"}", only_language("zh-CN")},
-        {"{\"channel\": \"8\"}", channel_only},
+        {"{\"channel\": \"8\"}", {.channel = "8", .language = "zh-CN"}},
         {"{\"log_path\": \"a.asc\", \"definition_path\": null, \"report_directory\": [\"x\"], \"channel\": true,"
          " \"language\": \"ko\", \"extra\": \"kept nowhere\"}",
-         paths_only},
+         {.log_path = "a.asc", .language = "ko"}},
         {"{\n  \"log_path\": \"D:\\\\日志\\\\run 1.blf\",\n  \"definition_path\": \"\",\n"
          "  \"report_directory\": \"/tmp/reports\",\n  \"channel\": \"3\",\n  \"language\": \"ja\"\n}",
-         full},
-        {"{\"log_path\": \"\\u65e5\\u5fd7.asc\", \"language\": \"en\"}", [] {
-             SavedState s;
-             s.log_path = "日志.asc";
-             s.language = "en";
-             return s;
-         }()},
+         {.log_path = "D:\\日志\\run 1.blf",
+          .definition_path = "",
+          .report_directory = "/tmp/reports",
+          .channel = "3",
+          .language = "ja"}},
+        {"{\"log_path\": \"\\u65e5\\u5fd7.asc\", \"language\": \"en\"}", {.log_path = "日志.asc", .language = "en"}},
     };
     for (const auto& c : cases) EXPECT_EQ(load_state(dir.write("state.json", c.content)), c.expected) << c.content;
 }
@@ -131,12 +114,8 @@ TEST(SaveState, DefaultLanguageAndRoundTrip) {
     test::TempDir dir;
     const AppLocations locations = AppLocations::below(dir.file("data"));
     save_state(locations, "log.blf", "defs.xlsx", "out", "5");
-    SavedState expected;
-    expected.log_path = "log.blf";
-    expected.definition_path = "defs.xlsx";
-    expected.report_directory = "out";
-    expected.channel = "5";
-    expected.language = "zh-CN";
+    const SavedState expected{
+        .log_path = "log.blf", .definition_path = "defs.xlsx", .report_directory = "out", .channel = "5", .language = "zh-CN"};
     EXPECT_EQ(load_state(locations.state_path), expected);
 }
 
