@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 #include "common/errors.hpp"
 #include "common/platform/local_time.hpp"

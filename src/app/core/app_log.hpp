@@ -3,7 +3,6 @@
 // appended and never trimmed; an error's details follow on the next lines. Records
 // below INFO are dropped. Safe to use from any thread.
 #include <exception>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>

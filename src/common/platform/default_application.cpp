@@ -26,10 +26,13 @@ namespace tolvane::platform {
 
 void open_with_default_application(const std::string& path) {
     const std::wstring wide = std::filesystem::path(std::u8string(path.begin(), path.end())).wstring();
-    const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    SetLastError(ERROR_SUCCESS);
+    const auto result =
+        reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (result > 32) return;
-    // Values up to 32 are the shell's failure codes; the common ones match system errors.
-    const DWORD code = result == 0 ? ERROR_OUTOFMEMORY : static_cast<DWORD>(result);
+    // The shell leaves the system's own error code behind; its return value is coarser.
+    DWORD code = GetLastError();
+    if (code == ERROR_SUCCESS) code = result == 0 ? ERROR_OUTOFMEMORY : static_cast<DWORD>(result);
     wchar_t* text = nullptr;
     FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                    code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);

@@ -1,0 +1,183 @@
+#include "app/core/saved_state.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/errors.hpp"
+#include "common/file_io.hpp"
+#include "scoped_environment.hpp"
+#include "temp_dir.hpp"
+
+namespace tolvane::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+SavedState only_language(const char* language) { return {.language = language}; }
+
+TEST(LoadState, UnusableFilesGiveTheEmptyState) {
+    test::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    const std::vector<Case> cases{
+        {"empty file", ""},
+        {"not JSON", "{\"language\": \"en\""},
+        {"trailing garbage", "{\"language\": \"en\"} x"},
+        {"array", "[{\"language\": \"en\"}]"},
+        {"string", "\"en\""},
+        {"number", "3"},
+        {"null", "null"},
+        {"byte-order mark", "\xEF\xBB\xBF{\"language\": \"en\"}"},
+        {"not UTF-8", "{\"language\": \"en\", \"log_path\": \"C:\\\\caf\xE9.asc\"}"},
+        {"not UTF-8 outside strings", "{\"language\": \"en\"}\xFF"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.write("state.json", c.content);
+        EXPECT_EQ(load_state(path), SavedState{}) << c.name;
+    }
+    EXPECT_EQ(load_state(dir.file("missing.json")), SavedState{});
+    EXPECT_EQ(load_state(dir.path()), SavedState{}) << "a folder";
+}
+
+TEST(LoadState, MembersOfWrongTypeOrValueAreDropped) {
+    test::TempDir dir;
+    struct Case {
+        std::string content;
+        SavedState expected;
+    };
+    const std::vector<Case> cases{
+        {"{}", only_language("zh-CN")},
+        {"{\"language\": \"EN\"}", only_language("zh-CN")},
+        {"{\"language\": \" en\"}", only_language("zh-CN")},
+        {"{\"language\": \"fr\"}", only_language("zh-CN")},
+        {"{\"language\": 1}", only_language("zh-CN")},
+        {"{\"language\": \"en\"}", only_language("en")},
+        {"{\"language\": \"en\", \"language\": \"ja\"}", only_language("ja")},  // the last one counts
+        {"{\"channel\": 3}", only_language("zh-CN")},
+        {"{\"channel\": \"9\"}", only_language("zh-CN")},
+        {"{\"channel\": \"03\"}", only_language("zh-CN")},
+        {"{\"channel\": \"8\"}", {.channel = "8", .language = "zh-CN"}},
+        {"{\"log_path\": \"a.asc\", \"definition_path\": null, \"report_directory\": [\"x\"], \"channel\": true,"
+         " \"language\": \"ko\", \"extra\": \"kept nowhere\"}",
+         {.log_path = "a.asc", .language = "ko"}},
+        {"{\n  \"log_path\": \"D:\\\\日志\\\\run 1.blf\",\n  \"definition_path\": \"\",\n"
+         "  \"report_directory\": \"/tmp/reports\",\n  \"channel\": \"3\",\n  \"language\": \"ja\"\n}",
+         {.log_path = "D:\\日志\\run 1.blf",
+          .definition_path = "",
+          .report_directory = "/tmp/reports",
+          .channel = "3",
+          .language = "ja"}},
+        {"{\"log_path\": \"\\u65e5\\u5fd7.asc\", \"language\": \"en\"}", {.log_path = "日志.asc", .language = "en"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(load_state(dir.write("state.json", c.content)), c.expected) << c.content;
+}
+
+TEST(SaveState, ExactTextWritten) {
+    struct Case {
+        std::string log_path, definition_path, report_directory, channel, language;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"", "", "", "1", "zh-CN",
+         "{\n  \"log_path\": \"\",\n  \"definition_path\": \"\",\n  \"report_directory\": \"\",\n"
+         "  \"channel\": \"1\",\n  \"language\": \"zh-CN\"\n}"},
+        {"C:\\日志\\a \"b\".asc", "/defs/车身.dbc", "tab\there\nnew\x01" "del\x7F", "0", "fr",
+         "{\n  \"log_path\": \"C:\\\\日志\\\\a \\\"b\\\".asc\",\n  \"definition_path\": \"/defs/车身.dbc\",\n"
+         "  \"report_directory\": \"tab\\there\\nnew\\u0001del\x7F\",\n  \"channel\": \"1\",\n"
+         "  \"language\": \"zh-CN\"\n}"},
+        {"a", "b", "c", "8", "ko",
+         "{\n  \"log_path\": \"a\",\n  \"definition_path\": \"b\",\n  \"report_directory\": \"c\",\n"
+         "  \"channel\": \"8\",\n  \"language\": \"ko\"\n}"},
+        {"", "", "", "9", "EN",
+         "{\n  \"log_path\": \"\",\n  \"definition_path\": \"\",\n  \"report_directory\": \"\",\n"
+         "  \"channel\": \"1\",\n  \"language\": \"zh-CN\"\n}"},
+        {"\b\f\r/", "", "", " 2", "en",
+         "{\n  \"log_path\": \"\\b\\f\\r/\",\n  \"definition_path\": \"\",\n  \"report_directory\": \"\",\n"
+         "  \"channel\": \"1\",\n  \"language\": \"en\"\n}"},
+    };
+    test::TempDir dir;
+    const AppLocations locations = AppLocations::below(dir.file("data"));
+    for (const auto& c : cases) {
+        EXPECT_EQ(state_json(c.log_path, c.definition_path, c.report_directory, c.channel, c.language), c.expected);
+        save_state(locations, c.log_path, c.definition_path, c.report_directory, c.channel, c.language);
+        EXPECT_EQ(read_file(locations.state_path), c.expected);
+    }
+}
+
+TEST(SaveState, DefaultLanguageAndRoundTrip) {
+    test::TempDir dir;
+    const AppLocations locations = AppLocations::below(dir.file("data"));
+    save_state(locations, "log.blf", "defs.xlsx", "out", "5");
+    const SavedState expected{
+        .log_path = "log.blf", .definition_path = "defs.xlsx", .report_directory = "out", .channel = "5", .language = "zh-CN"};
+    EXPECT_EQ(load_state(locations.state_path), expected);
+}
+
+TEST(SaveState, ReplacesTheWholeFileAndDropsUnknownMembers) {
+    test::TempDir dir;
+    const AppLocations locations = AppLocations::below(dir.path());
+    fs::create_directories(locations.log_directory);
+    write_file(locations.state_path,
+               "{\"log_path\": \"a very long old path that is longer than the new text\", \"window\": \"wide\"}");
+    save_state(locations, "", "", "", "2", "en");
+    const std::string text = read_file(locations.state_path);
+    EXPECT_EQ(text.find("window"), std::string::npos);
+    EXPECT_EQ(load_state(locations.state_path).channel, "2");
+    // Only the data folder's own entries remain: no temporary file left beside the state.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"logs", "state.json"}));
+}
+
+TEST(SaveState, CreatesTheDataFolders) {
+    test::TempDir dir;
+    const AppLocations locations = AppLocations::below(dir.file("new/data"));
+    save_state(locations, "", "", "", "1");
+    EXPECT_TRUE(fs::is_directory(locations.log_directory));
+    EXPECT_TRUE(fs::is_regular_file(locations.state_path));
+}
+
+TEST(SaveState, FailuresAreIoErrorsAndKeepTheOldFile) {
+    test::TempDir dir;
+    {
+        const std::string blocker = dir.write("blocker", "x");
+        const AppLocations locations = AppLocations::below(blocker + "/data");
+        EXPECT_THROW(save_state(locations, "", "", "", "1"), IoError);
+    }
+    {
+        // state.json is a folder: the new text cannot take its place.
+        const AppLocations locations = AppLocations::below(dir.file("data"));
+        fs::create_directories(fs::path(locations.state_path) / "inner");
+        EXPECT_THROW(save_state(locations, "", "", "", "1"), IoError);
+        EXPECT_TRUE(fs::is_directory(fs::path(locations.state_path) / "inner"));
+    }
+    {
+        // Text that is not UTF-8 cannot be written as JSON; the saved file stays as it was.
+        const AppLocations locations = AppLocations::below(dir.file("kept"));
+        save_state(locations, "old.asc", "", "", "1");
+        EXPECT_THROW(save_state(locations, "caf\xE9.asc", "", "", "1"), ValueError);
+        EXPECT_EQ(load_state(locations.state_path).log_path, "old.asc");
+    }
+}
+
+TEST(SaveState, RunLocationsAreUsedWithoutArguments) {
+    test::TempDir dir;
+    {
+        test::ScopedEnvironment env;
+        env.set("TOLVANE_CAN_DATA_DIR", dir.path());
+        initialize_app_data();
+    }
+    save_state("x.asc", "", "", "4", "ko");
+    EXPECT_EQ(load_state().channel, "4");
+    EXPECT_EQ(load_state().log_path, "x.asc");
+}
+
+}  // namespace
+}  // namespace tolvane::app
