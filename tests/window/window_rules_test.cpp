@@ -6,6 +6,7 @@
 #include "app/window/observable_text.hpp"
 #include "app/window/report_path.hpp"
 #include "app/window/report_worker.hpp"
+#include "app/window/startup_steps.hpp"
 #include "window_fixture.hpp"
 
 namespace tolvane::app::test {
@@ -82,6 +83,18 @@ TEST_F(WindowTest, TheWindowOpensAtItsSizeAndIsMaximisedOnceIdle) {
     EXPECT_EQ(root->minimumSize(), QSize(1024, 640));
     EXPECT_FALSE(root->windowState() & Qt::WindowMaximized);
     EXPECT_TRUE(wait_until([&] { return bool(root->windowState() & Qt::WindowMaximized); }, 2000));
+}
+
+TEST_F(WindowTest, StartUpStepsSetTheIconAndAClampedScale) {
+    QWidget window;
+    configure_tk_scaling(&window);
+    const double expected = std::clamp(window.logicalDpiY() / 72.0, 1.0, 2.0);
+    EXPECT_DOUBLE_EQ(window_scale_factor(), expected);
+
+    configure_window_icon(&window);  // the icon of the tree's assets folder
+    EXPECT_FALSE(window.windowIcon().isNull());
+    EXPECT_FALSE(QApplication::windowIcon().isNull()) << "the default of later windows too";
+    EXPECT_EQ(read_text(LOG_PATH).find("WARNING"), std::string::npos);
 }
 
 TEST(ObservableText, CallsItsWatchersOnEveryWriteEvenOfTheSameValue) {

@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "app/core/app_data.hpp"
@@ -33,6 +35,7 @@ int main(int argc, char** argv) {
     platform::enable_windows_dpi();
 
     QApplication application(argc, argv);
+    int status = 0;
     try {
         configure_logging(LOG_PATH);
         QWidget root;
@@ -41,10 +44,14 @@ int main(int argc, char** argv) {
         QtDialogs dialogs;
         RuzedeApp app(&root, dialogs);
         root.show();
-        return application.exec();
+        status = application.exec();
     } catch (const std::exception& error) {
         log_error(startup_failed_title().toStdString(), error);
         QMessageBox::critical(nullptr, startup_failed_title(), QString::fromStdString("请查看错误日志：" + LOG_PATH));
-        return 1;
+        status = 1;
     }
+    // A report or conversion worker may still run: end the process without running the
+    // static destructors under its feet. Its output is only ever moved into place whole.
+    std::fflush(nullptr);
+    std::quick_exit(status);
 }

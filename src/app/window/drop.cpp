@@ -1,5 +1,6 @@
 // Files dropped onto the window: one definition file or one log is taken as if it had
 // been picked with its browse button; anything else is refused in the status line.
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -31,7 +32,7 @@ void RuzedeApp::_install_drop_target() {
             if (!drop->mimeData()->hasUrls()) return false;
             std::vector<std::string> paths;
             for (const QUrl& url : drop->mimeData()->urls())
-                paths.push_back(url.isLocalFile() ? url.toLocalFile().toStdString() : url.toString().toStdString());
+                paths.push_back((url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString()).toStdString());
             drop->acceptProposedAction();
             guarded([this, &paths] { _drop_files(paths); })();
             return true;
