@@ -15,6 +15,7 @@
 #include "app/window/dialogs.hpp"
 #include "app/window/event_queue.hpp"
 #include "app/window/observable_text.hpp"
+#include "app/window/signal_selection.hpp"
 #include "definitions/signal_definition.hpp"
 #include "i18n/text_template.hpp"
 
@@ -28,21 +29,6 @@ class QTreeWidget;
 class QWidget;
 
 namespace tolvane::app {
-
-// Keeps the order of first insertion; a key added again keeps its place.
-class SignalSelection {
-public:
-    void put(const SignalDefinition& definition);
-    void remove(const std::string& key);
-    void clear() { entries_.clear(); }
-    bool empty() const { return entries_.empty(); }
-    std::size_t size() const { return entries_.size(); }
-    const std::vector<std::pair<std::string, SignalDefinition>>& entries() const { return entries_; }
-    SignalDefinitions definitions() const;
-
-private:
-    std::vector<std::pair<std::string, SignalDefinition>> entries_;
-};
 
 class RuzedeApp {
 public:
@@ -68,6 +54,8 @@ public:
     std::map<std::string, SignalDefinition> visible_signals;  // row id -> definition
     SignalSelection selected_signals;
     std::optional<std::string> latest_report;
+    // Payloads: "progress" an int; "failed", "complete" and "conversion_failed" a std::string;
+    // "conversion_complete" a std::pair<std::string, std::int64_t> (output path, frames written).
     std::shared_ptr<EventQueue> analysis_events = std::make_shared<EventQueue>();
     std::shared_ptr<EventQueue> update_events = std::make_shared<EventQueue>();
     bool update_check_running = false;
