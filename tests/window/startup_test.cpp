@@ -132,6 +132,28 @@ TEST_F(WindowTest, ALanguageSwitchRebuildsTheWindowAndKeepsItsState) {
     EXPECT_NE(state_text().find("\"language\": \"ja\""), std::string::npos);
 }
 
+TEST_F(WindowTest, EveryChannelChoiceSavesTheStateButTypingAPathDoesNot) {
+    start();
+    auto* log_entry = root->findChild<QLineEdit*>("log_entry");
+    ASSERT_NE(log_entry, nullptr);
+    log_entry->setFocus();
+    QTest::keyClicks(log_entry, "typed.asc");
+    EXPECT_EQ(app->log_path.get(), "typed.asc");
+    EXPECT_FALSE(state_exists()) << "typing does not save";
+
+    auto* channels = root->findChild<QComboBox*>("channel_combo");
+    ASSERT_NE(channels, nullptr);
+    channels->setCurrentIndex(3);
+    emit channels->activated(3);
+    EXPECT_EQ(app->channel_number.get(), "4");
+    EXPECT_NE(state_text().find("\"channel\": \"4\""), std::string::npos);
+    EXPECT_NE(state_text().find("\"log_path\": \"typed.asc\""), std::string::npos) << "saved with the next save";
+
+    std::filesystem::remove(STATE_PATH);
+    emit channels->activated(3);  // the same channel again is still a write
+    EXPECT_TRUE(state_exists());
+}
+
 TEST_F(WindowTest, ChoosingTheCurrentLanguageAgainChangesNothing) {
     start();
     QPointer<QPushButton> generate = app->analyze_button;
