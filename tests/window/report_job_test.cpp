@@ -227,6 +227,32 @@ TEST_F(ReportJobTest, ALanguageSwitchWhileAJobRunsKeepsItsProgressAndLanguage) {
     EXPECT_NE(read_text(temp.file("r.html")).find("<html lang=\"zh-CN\">"), std::string::npos);
 }
 
+TEST_F(ReportJobTest, AStateFileThatCannotBeWrittenStopsTheJobBeforeItStarts) {
+    prepare();
+    std::filesystem::remove(STATE_PATH);
+    std::filesystem::create_directories(STATE_PATH);  // nothing can replace a folder
+    dialogs.save_answers.push_back(temp.file("r.html"));
+    EXPECT_THROW(app->_generate_report(), IoError);
+    EXPECT_TRUE(app->analyze_button->isEnabled());
+    EXPECT_EQ(app->progress_value, 0);
+
+    // Pressed as a button, the failure ends the handler quietly and the window goes on.
+    dialogs.save_answers.push_back(temp.file("r.html"));
+    app->analyze_button->click();
+    EXPECT_TRUE(dialogs.calls_of("error").empty());
+    EXPECT_EQ(app->progress_value, 0);
+    QTest::qWait(250);
+    EXPECT_FALSE(std::filesystem::exists(temp.file("r.html")));
+}
+
+TEST_F(WindowTest, AStateFileThatCannotBeWrittenFailsTheStartWithASavedDefinition) {
+    const std::string dbc = temp.write("demo.dbc", read_text(example_path("demo.dbc")));
+    write_state(R"({"definition_path": ")" + dbc + R"("})");
+    std::filesystem::remove_all(LOG_DIRECTORY);
+    temp.write("data/logs", "a file where the logs folder belongs");  // every save makes that folder first
+    EXPECT_THROW(start(), IoError);
+}
+
 TEST_F(ReportJobTest, TheDrainGoesOnAfterAHandlerFails) {
     app->analysis_events->put("progress", std::string("not a number"));
     app->analysis_events->put("progress", 42);
