@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CheckCase{"NoLog", [](auto&, RuzedeApp& a) { a.log_path.set(""); }, "missing_log"},
         CheckCase{"LogIsAFolder", [](ReportJobTest& t, RuzedeApp& a) { a.log_path.set(t.temp.path()); }, "missing_log"},
-        CheckCase{"LogVanished", [](auto&, RuzedeApp& a) { a.log_path.set(a.log_path.get() + ".gone"); }, "missing_log"},
+        CheckCase{"LogVanished", [](auto&, RuzedeApp& a) { a.log_path.set(a.log_path.get() + ".gone"); },
+                  "missing_log"},
         CheckCase{"NoDefinitions", [](auto&, RuzedeApp& a) { a.definitions.clear(); }, "missing_definition"},
         CheckCase{"EmptyAnalysisSet", [](auto&, RuzedeApp& a) { a.selected_signals.clear(); }, "missing_signal"},
         CheckCase{"ChannelNine", [](auto&, RuzedeApp& a) { a.channel_number.set("9"); }, "invalid_channel"},

@@ -47,8 +47,9 @@ TEST_F(WindowTest, RestoresTheSavedStateAndReadsTheSavedDefinitionFile) {
     EXPECT_EQ(app->signal_tree->topLevelItemCount(), static_cast<int>(app->definitions.size()));
     EXPECT_EQ(root->windowTitle().toStdString(), "Tolvane CAN v" + APP_VERSION + " · Local CAN Signal Analysis");
     // The successful read saves the state, in the file's exact form.
-    EXPECT_EQ(state_text(), "{\n  \"log_path\": \"/logs/run.asc\",\n  \"definition_path\": \"" + dbc +
-                                "\",\n  \"report_directory\": \"/reports\",\n  \"channel\": \"3\",\n  \"language\": \"en\"\n}");
+    EXPECT_EQ(state_text(),
+              "{\n  \"log_path\": \"/logs/run.asc\",\n  \"definition_path\": \"" + dbc +
+                  "\",\n  \"report_directory\": \"/reports\",\n  \"channel\": \"3\",\n  \"language\": \"en\"\n}");
 }
 
 TEST_F(WindowTest, AVanishedDefinitionFileLeavesTheListsUntouched) {

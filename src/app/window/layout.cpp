@@ -131,11 +131,13 @@ void RuzedeApp::_build_header(QGridLayout* shell) {
     right->addWidget(languages);
     right->addSpacing(8);
     update_button = _button(header, "check_updates", "Quiet");
-    QObject::connect(update_button, &QPushButton::clicked, update_button, guarded([this] { _check_for_updates(true); }));
+    QObject::connect(update_button, &QPushButton::clicked, update_button,
+                     guarded([this] { _check_for_updates(true); }));
     right->addWidget(update_button);
     right->addSpacing(8);
     fullscreen_button = _button(header, "fullscreen", "Quiet");  // even when rebuilt in full screen
-    QObject::connect(fullscreen_button, &QPushButton::clicked, fullscreen_button, guarded([this] { _toggle_fullscreen(); }));
+    QObject::connect(fullscreen_button, &QPushButton::clicked, fullscreen_button,
+                     guarded([this] { _toggle_fullscreen(); }));
     right->addWidget(fullscreen_button);
     row->addLayout(right, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
 
@@ -296,9 +298,8 @@ void RuzedeApp::_build_library(QWidget* content) {
     grid->setVerticalSpacing(10);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(2, 1);
-    grid->addWidget(_build_section_heading(content, "03 / SIGNAL INDEX", "signal_index", "signal_hint",
-                                           library_count_text),
-                    0, 0);
+    grid->addWidget(
+        _build_section_heading(content, "03 / SIGNAL INDEX", "signal_index", "signal_hint", library_count_text), 0, 0);
 
     auto* search_row = frame_with_look(content, "Card");
     auto* row = bare_layout<QHBoxLayout>(search_row);
@@ -330,9 +331,9 @@ void RuzedeApp::_build_selection(QWidget* content) {
     grid->setVerticalSpacing(10);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(1, 1);
-    grid->addWidget(_build_section_heading(content, "04 / ANALYSIS SET", "analysis_set", "analysis_hint",
-                                           selected_count_text),
-                    0, 0);
+    grid->addWidget(
+        _build_section_heading(content, "04 / ANALYSIS SET", "analysis_set", "analysis_hint", selected_count_text), 0,
+        0);
 
     auto [tree, container] = _create_tree(content, {165, 135, 82});
     selection_tree = tree;

@@ -130,7 +130,8 @@ void RuzedeApp::_toggle_fullscreen() {
     const bool full = !root->isFullScreen();
     root->setWindowState(full ? (root->windowState() | Qt::WindowFullScreen)
                               : (root->windowState() & ~Qt::WindowFullScreen));
-    if (fullscreen_button) fullscreen_button->setText(QString::fromStdString(_t(full ? "exit_fullscreen" : "fullscreen")));
+    if (fullscreen_button)
+        fullscreen_button->setText(QString::fromStdString(_t(full ? "exit_fullscreen" : "fullscreen")));
 }
 
 void RuzedeApp::_exit_fullscreen() {

@@ -121,8 +121,8 @@ private:
     void _build_workspace(QGridLayout* shell);
     void _build_library(QWidget* content);
     void _build_selection(QWidget* content);
-    QWidget* _build_section_heading(QWidget* parent, const char* eyebrow, std::string_view title,
-                                    std::string_view hint, ObservableText& badge);
+    QWidget* _build_section_heading(QWidget* parent, const char* eyebrow, std::string_view title, std::string_view hint,
+                                    ObservableText& badge);
     void _build_status_bar(QGridLayout* shell);
     std::pair<QFrame*, QWidget*> _create_card(QWidget* parent, const char* rail_look);
     std::pair<QTreeWidget*, QWidget*> _create_tree(QWidget* parent, const std::vector<int>& widths);
