@@ -254,6 +254,32 @@ TEST_F(WindowTest, AStateFileThatCannotBeWrittenFailsTheStartWithASavedDefinitio
     EXPECT_THROW(start(), IoError);
 }
 
+TEST_F(ReportJobTest, ConversionEventsShareTheQueueAndTheStatusBar) {
+    const std::string converted = temp.write("run1.blf", "");
+    app->analysis_events->put("conversion_complete", std::pair<std::string, std::int64_t>{converted, 1234567});
+    ASSERT_TRUE(wait_until([&] { return app->progress_completed; }, 2000));
+    EXPECT_EQ(app->log_path.get(), converted);
+    EXPECT_EQ(status(), "日志转换完成 · run1.blf · 1,234,567");
+    ASSERT_EQ(dialogs.calls_of("info").size(), 1u);
+    EXPECT_EQ(dialogs.calls_of("info")[0].text, "已生成 run1.blf\n共转换 1,234,567 帧");
+    EXPECT_NE(state_text().find("\"log_path\": \"" + converted + "\""), std::string::npos);
+
+    app->analysis_events->put("conversion_failed", std::string("转换日志只支持 .asc 和 .blf 格式"));
+    ASSERT_TRUE(wait_until([&] { return app->progress_value == 0; }, 2000));
+    EXPECT_EQ(status(), "日志转换失败");
+    ASSERT_EQ(dialogs.calls_of("error").size(), 1u);
+    EXPECT_EQ(dialogs.calls_of("error")[0].text, "转换日志只支持 .asc 和 .blf 格式");
+    EXPECT_EQ(app->log_path.get(), converted) << "a failure keeps the current log";
+}
+
+TEST_F(ReportJobTest, AnUnknownEventNameCountsAsACompletedReport) {
+    const std::string report = temp.write("done.html", "<html></html>");
+    app->analysis_events->put("finished", report);
+    ASSERT_TRUE(wait_until([&] { return app->progress_completed; }, 2000));
+    EXPECT_EQ(app->latest_report, report);
+    EXPECT_EQ(dialogs.opened, std::vector<std::string>{report});
+}
+
 TEST_F(ReportJobTest, TheDrainGoesOnAfterAHandlerFails) {
     app->analysis_events->put("progress", std::string("not a number"));
     app->analysis_events->put("progress", 42);
