@@ -28,9 +28,11 @@ std::optional<std::uint64_t> expected_total(const HttpResponse& response) {
     return std::stoull(*value);
 }
 
+// Removes our temporary file; a folder of that name is not ours.
 void remove_if_present(const std::string& path) {
     std::error_code ignored;
-    std::filesystem::remove(native_path(path), ignored);
+    const auto native = native_path(path);
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(native, ignored))) std::filesystem::remove(native, ignored);
 }
 
 // Streams the body to `part`, returning the digest of what was written.
