@@ -1,6 +1,7 @@
 #include "update/update_workflow.hpp"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <limits>
 
@@ -12,10 +13,9 @@
 namespace tolvane {
 namespace {
 
-template <typename... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
+// The names of UpdateEvent's alternatives, in their order.
+constexpr std::array<std::string_view, std::variant_size_v<UpdateEvent>> EVENT_NAMES{
+    "check_complete", "check_failed", "download_progress", "download_failed", "download_complete"};
 
 // The failure text of whatever the worker caught.
 std::string current_failure_text() {
@@ -31,12 +31,7 @@ std::string current_failure_text() {
 }  // namespace
 
 std::string_view update_event_name(const UpdateEvent& event) {
-    return std::visit(Overloaded{[](const CheckComplete&) { return "check_complete"; },
-                                 [](const CheckFailed&) { return "check_failed"; },
-                                 [](const DownloadProgressed&) { return "download_progress"; },
-                                 [](const DownloadFailed&) { return "download_failed"; },
-                                 [](const DownloadComplete&) { return "download_complete"; }},
-                      event);
+    return EVENT_NAMES[event.index()];
 }
 
 std::string installer_path(const std::string& update_directory, const UpdateInfo& update) {
