@@ -112,10 +112,5 @@ std::unique_ptr<HttpResponse> HttpsOpener::open(const HttpRequest& request) {
     return std::make_unique<WinHttpResponse>(request, options_);
 }
 
-Opener& default_https_opener() {
-    static HttpsOpener opener;
-    return opener;
-}
-
 }  // namespace tolvane
 #endif
