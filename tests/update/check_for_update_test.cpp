@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
 
 #include "update/manifest_url.hpp"
 #include "update/update_client.hpp"
@@ -72,6 +74,25 @@ TEST_F(CheckForUpdate, KeepsTheTransportFailureAsTheCause) {
         EXPECT_STREQ(error.what(), "无法连接更新服务");
         EXPECT_THROW(std::rethrow_if_nested(error), IoError);
     }
+}
+
+// A substitute transport that fails with `Failure` when opening.
+template <typename Failure>
+class FailingOpener : public Opener {
+public:
+    std::unique_ptr<HttpResponse> open(const HttpRequest&) override { throw Failure("transport broke"); }
+};
+
+TEST_F(CheckForUpdate, WrapsTransportIoErrorsButPassesOtherFailuresOn) {
+    FailingOpener<IoError> io_failure;
+    EXPECT_EQ(update_error_message([&] { check_for_update("1.0.0", manifest_url(), &io_failure); }), CONNECT_FAILED);
+    FailingOpener<std::logic_error> other_failure;
+    EXPECT_THROW(check_for_update("1.0.0", manifest_url(), &other_failure), std::logic_error);
+    UpdateInfo update{"1.4.0", installer_url(), DIGEST, ""};
+    const std::string destination = folder.file("Setup.exe");
+    EXPECT_EQ(update_error_message([&] { download_update(update, destination, {}, &io_failure); }), "下载安装包失败");
+    EXPECT_THROW(download_update(update, destination, {}, &other_failure), std::logic_error);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 TEST_F(CheckForUpdate, RefusesAServerTheClientDoesNotTrust) {
