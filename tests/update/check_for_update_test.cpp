@@ -50,6 +50,12 @@ TEST_F(CheckForUpdate, OffersNothingWhenTheRunningVersionIsAsNew) {
     }
 }
 
+TEST_F(CheckForUpdate, SendsNoHeaderThatALineBreakWouldSplit) {
+    publish(manifest_body("1.4.0", installer_url(), DIGEST));
+    EXPECT_EQ(failure(manifest_url(), "1.0.0\r\nX-Injected: yes"), CONNECT_FAILED);
+    EXPECT_EQ(server.connections(), 0);
+}
+
 TEST_F(CheckForUpdate, ValidatesTheRunningVersionOnlyAfterAValidManifest) {
     publish(manifest_body("1.4.0", installer_url(), DIGEST));
     EXPECT_EQ(failure(manifest_url(), "未知版本"), "无效版本号：未知版本");

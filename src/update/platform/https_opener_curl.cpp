@@ -59,6 +59,7 @@ public:
         bool has_accept = false;
         for (const auto& [name, value] : request.headers) {
             has_accept = has_accept || same_name(name, "Accept");
+            if ((name + value).find_first_of("\r\n") != std::string::npos) fail("a request header holds a line break");
             append_header(name + ": " + value);
         }
         if (!has_accept) append_header("Accept:");  // no header of the client's own
