@@ -161,7 +161,7 @@ TEST_F(CheckForUpdate, WaitsForASlowServerWithinTheTimeOutOnly) {
     server.on("/slow.json", trickle(std::chrono::milliseconds(20)));  // well within the time-out between pieces
     EXPECT_TRUE(check_for_update("1.0.0", server.url("/slow.json"), &quick));
 
-    auto impatient = opener_with_timeout(std::chrono::milliseconds(200));
+    auto impatient = opener_with_timeout(std::chrono::milliseconds(500));
     server.on("/stalled.json", [body](test::Exchange& exchange) {
         const std::string response = test::http_response(200, body);
         if (exchange.send(response.substr(0, response.size() / 2))) exchange.pause(std::chrono::seconds(20));
@@ -171,6 +171,7 @@ TEST_F(CheckForUpdate, WaitsForASlowServerWithinTheTimeOutOnly) {
     server.on("/silent.json", [](test::Exchange& exchange) { exchange.pause(std::chrono::seconds(20)); });
     EXPECT_EQ(update_error_message([&] { check_for_update("1.0.0", server.url("/silent.json"), &impatient); }),
               CONNECT_FAILED);
+    EXPECT_EQ(server.hits("/stalled.json") + server.hits("/silent.json"), 2);  // both were answered, then stalled
 }
 
 TEST_F(CheckForUpdate, ReadsAtMostTheManifestLimit) {
