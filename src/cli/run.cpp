@@ -72,7 +72,7 @@ int execute(const CommandLine& line, std::ostream& out) {
     const std::optional<DateTime> start_time =
         line.relative_time ? std::nullopt : parse_log_start_time(line.log);
 
-    write_html(line.output, samples, title, start_time, "zh-CN");
+    write_html(line.output, samples, title, start_time, "zh-CN", value_labels_of(selected));
 
     out << "已生成交互报告：" << line.output << '\n';
     out.flush();

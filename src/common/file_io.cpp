@@ -8,13 +8,10 @@
 #include "common/errors.hpp"
 
 namespace tolvane {
-namespace {
 
 std::filesystem::path native_path(const std::string& path) {
     return std::filesystem::path(std::u8string(path.begin(), path.end()));
 }
-
-}  // namespace
 
 void raise_io_error(const std::string& path, int error_number) {
     const std::string message =

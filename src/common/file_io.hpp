@@ -2,6 +2,7 @@
 // Opening files by UTF-8 path, with failures mapped to the program's error kinds.
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@ struct FileCloser {
     void operator()(std::FILE* file) const noexcept { if (file) std::fclose(file); }
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// The file system's own form of a UTF-8 path (wide on Windows).
+std::filesystem::path native_path(const std::string& path);
 
 // Opens `path` (UTF-8) with a C stdio mode. A missing file raises FileNotFoundError,
 // any other failure IoError; both messages name the path as given.

@@ -86,7 +86,9 @@ double decode_value(std::span<const std::uint8_t> data, const SignalDefinition& 
         }
         value = -magnitude.to_double();
     }
-    return value * signal.factor + signal.offset;
+    return scale_raw_value(value, signal);
 }
+
+double scale_raw_value(double raw, const SignalDefinition& signal) { return raw * signal.factor + signal.offset; }
 
 }  // namespace tolvane

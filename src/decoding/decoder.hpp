@@ -21,6 +21,9 @@ RawValue extract_raw_value(std::span<const std::uint8_t> data, const SignalDefin
 // The physical value: sign applied, converted to the nearest double, scaled and offset.
 double decode_value(std::span<const std::uint8_t> data, const SignalDefinition& signal);
 
+// A signed raw value, already a double, scaled and offset exactly as decoded samples are.
+double scale_raw_value(double raw, const SignalDefinition& signal);
+
 // Definitions whose name or key equals one of `requested`, in request order, without repeats.
 SignalDefinitions select_signals(const SignalDefinitions& definitions, const std::vector<std::string>& requested);
 

@@ -6,23 +6,16 @@
 #include "common/errors.hpp"
 #include "common/regex.hpp"
 #include "common/text_lines.hpp"
+#include "definitions/dbc_value_tables.hpp"
 #include "definitions/number_text.hpp"
 
 namespace tolvane {
 namespace {
 
 struct CurrentMessage {
-    std::uint32_t id = 0;
-    bool is_extended = false;
+    MessageIdentity identity;
     std::string name;
 };
-
-// A run of decimal digits, taken modulo 2^32: enough for the 29-bit rule and the extended bit.
-std::uint32_t low_32_bits_of_digits(std::string_view digits) {
-    std::uint32_t value = 0;
-    for (char c : digits) value = value * 10u + static_cast<std::uint32_t>(c - '0');
-    return value;
-}
 
 std::optional<std::int64_t> digits_value(std::string_view digits, std::int64_t maximum) {
     std::int64_t value = 0;
@@ -45,8 +38,8 @@ SignalDefinition signal_from(const Regex::Match& m, const CurrentMessage& messag
     if (*start_bit < 0 || *length <= 0) throw ValueError("起始位必须非负且长度必须大于 0");
 
     SignalDefinition signal;
-    signal.message_id = message.id;
-    signal.is_extended = message.is_extended;
+    signal.message_id = message.identity.message_id;
+    signal.is_extended = message.identity.is_extended;
     signal.message_name = message.name;
     signal.name = std::string(m.group(1));
     signal.start_bit = static_cast<int>(*start_bit);
@@ -77,20 +70,25 @@ SignalDefinitions parse_dbc(const std::string& path) {
     SignalDefinitions signals;
     std::optional<CurrentMessage> message;
     std::string_view line;
+    DbcValueStatements value_statements;
     while (lines.next(line)) {
         if (message_pattern.search(line, message_match)) {
-            const std::uint32_t raw = low_32_bits_of_digits(message_match.group(1));
-            message = CurrentMessage{normalize_message_id(raw), (raw & 0x80000000u) != 0,
-                                     std::string(message_match.group(2))};
+            value_statements.interrupt();
+            message = CurrentMessage{dbc_message_identity(message_match.group(1)), std::string(message_match.group(2))};
             continue;
         }
-        if (!message || !signal_pattern.search(line, signal_match)) continue;
-        try {
-            signals.push_back(signal_from(signal_match, *message));
-        } catch (const ValueError& error) {
-            throw ValueError(path + ":" + std::to_string(lines.line_number()) + " 的信号定义无效：" + error.what());
+        if (message && signal_pattern.search(line, signal_match)) {
+            value_statements.interrupt();
+            try {
+                signals.push_back(signal_from(signal_match, *message));
+            } catch (const ValueError& error) {
+                throw ValueError(path + ":" + std::to_string(lines.line_number()) + " 的信号定义无效：" + error.what());
+            }
+            continue;
         }
+        value_statements.take(line);
     }
+    value_statements.attach_to(signals);
     if (signals.empty()) throw ValueError("未在 " + path + " 中找到可解析的 DBC 信号定义");
     return signals;
 }

@@ -9,6 +9,16 @@
 
 namespace tolvane {
 
+// What one raw value of a status signal means, as a DBC "VAL_" line gives it.
+struct ValueDescription {
+    std::int64_t raw_value = 0;
+    std::string text;
+    bool operator==(const ValueDescription&) const = default;
+};
+
+// In file order; each raw value at most once.
+using ValueTable = std::vector<ValueDescription>;
+
 struct SignalDefinition {
     std::uint32_t message_id = 0;  // reduced to 29 bits
     bool is_extended = false;
@@ -22,6 +32,7 @@ struct SignalDefinition {
     double offset = 0.0;
     std::optional<std::int64_t> multiplex_value;  // present only in frames whose multiplexer has this value
     bool is_multiplexer = false;
+    ValueTable value_table;  // empty for most signals
 
     // "Message.Signal"; not guaranteed unique.
     std::string key() const { return message_name + "." + name; }

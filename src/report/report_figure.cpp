@@ -50,7 +50,36 @@ ordered_json margin(std::size_t plotted) {
     return {{"l", 72 + (left_axes - 1) * 76}, {"r", 52 + right_axes * 76}, {"t", 36}, {"b", 60}};
 }
 
+const std::vector<ValueLabel>* labels_for(const ValueLabels& value_labels, const std::string& key) {
+    const auto found = value_labels.find(key);
+    return found == value_labels.end() || found->second.empty() ? nullptr : &found->second;
+}
+
+void add_value_ticks(ordered_json& axis, const std::vector<ValueLabel>& labels) {
+    if (labels.size() > MAX_VALUE_TICKS) return;
+    ordered_json values = ordered_json::array();
+    ordered_json texts = ordered_json::array();
+    for (const ValueLabel& label : labels) {
+        values.push_back(label.value);
+        texts.push_back(tick_label(label));
+    }
+    axis["tickmode"] = "array";
+    axis["tickvals"] = std::move(values);
+    axis["ticktext"] = std::move(texts);
+}
+
+ordered_json value_table_meta(const std::vector<ValueLabel>& labels) {
+    ordered_json table = ordered_json::array();
+    for (const ValueLabel& label : labels) table.push_back(ordered_json::array({label.value, label.text}));
+    return {{"value_table", std::move(table)}};
+}
+
 }  // namespace
+
+std::string hover_template(const ReportLanguage& texts, bool with_value_text) {
+    return texts.text("time") + "：%{x}<br>" + texts.text("value") + "：" + (with_value_text ? "%{customdata}" : "%{y}") +
+           "<extra></extra>";
+}
 
 PlottedSeries plotted_series(const SampleSeries& samples) {
     PlottedSeries plotted;
@@ -66,7 +95,7 @@ std::string_view series_color(std::size_t index, std::span<const std::string_vie
 std::string y_axis_key(std::size_t index) { return numbered("yaxis", index); }
 
 ordered_json build_y_axes(const PlottedSeries& populated, const SignalLabels& labels,
-                          std::span<const std::string_view> colors) {
+                          std::span<const std::string_view> colors, const ValueLabels& value_labels) {
     ordered_json axes = ordered_json::object();
     for (std::size_t i = 0; i < populated.size(); ++i) {
         const std::string_view color = series_color(i, colors);
@@ -91,16 +120,16 @@ ordered_json build_y_axes(const PlottedSeries& populated, const SignalLabels& la
             axis["anchor"] = "free";
             axis["autoshift"] = true;
         }
+        if (const auto* table = labels_for(value_labels, populated[i]->first)) add_value_ticks(axis, *table);
         axes[y_axis_key(i)] = std::move(axis);
     }
     return axes;
 }
 
 Figure build_report_figure(const PlottedSeries& populated, const SignalLabels& labels,
-                           const std::optional<DateTime>& start_time, const ReportLanguage& texts) {
+                           const std::optional<DateTime>& start_time, const ReportLanguage& texts,
+                           const ValueLabels& value_labels) {
     Figure figure;
-    const std::string hover =
-        texts.text("time") + "：%{x}<br>" + texts.text("value") + "：%{y}<extra></extra>";
     for (std::size_t i = 0; i < populated.size(); ++i) {
         const auto& [key, pairs] = *populated[i];
         Trace trace;
@@ -110,8 +139,10 @@ Figure build_report_figure(const PlottedSeries& populated, const SignalLabels& l
             {"name", label_of(labels, key)},
             {"yaxis", trace_axis_reference(i)},
             {"line", {{"shape", "hv"}, {"width", 1.8}, {"color", series_color(i, COLOR_CYCLE)}}},
-            {"hovertemplate", hover},
         };
+        const auto* table = labels_for(value_labels, key);
+        trace.attributes["hovertemplate"] = hover_template(texts, table != nullptr);
+        if (table) trace.attributes["meta"] = value_table_meta(*table);
         trace.data = {pairs, start_time};
         figure.add_trace(std::move(trace));
     }
@@ -126,7 +157,7 @@ Figure build_report_figure(const PlottedSeries& populated, const SignalLabels& l
         {"legend", {{"orientation", "h"}, {"y", 1.12}, {"x", 0}, {"font", {{"color", "#C8D9EC"}}}}},
         {"xaxis", x_axis(start_time.has_value(), texts)},
     };
-    const ordered_json y_axes = build_y_axes(populated, labels, COLOR_CYCLE);
+    const ordered_json y_axes = build_y_axes(populated, labels, COLOR_CYCLE, value_labels);
     for (const auto& [key, axis] : y_axes.items()) layout[key] = axis;
     layout["margin"] = margin(populated.size());
     figure.update_layout(layout);

@@ -13,6 +13,7 @@
 #include "i18n/report_text.hpp"
 #include "report/figure.hpp"
 #include "report/signal_labels.hpp"
+#include "report/value_labels.hpp"
 
 namespace tolvane {
 
@@ -29,12 +30,24 @@ std::string_view series_color(std::size_t index, std::span<const std::string_vie
 // "yaxis", "yaxis2", ... for plotted index 0, 1, ...
 std::string y_axis_key(std::size_t index);
 
-// Axis key -> settings, one per plotted series; `labels` hold escaped labels.
-ordered_json build_y_axes(const PlottedSeries& populated, const SignalLabels& labels,
-                          std::span<const std::string_view> colors);
+// Status signals show at most this many value texts as axis ticks; larger tables keep
+// numeric ticks (their texts still show in the readouts).
+inline constexpr std::size_t MAX_VALUE_TICKS = 16;
 
-// The whole figure; `labels` hold escaped labels, `texts` the report's language.
+// Axis key -> settings, one per plotted series; `labels` hold escaped labels. A series
+// with value labels gets a tick at each value, labelled "text (value)".
+ordered_json build_y_axes(const PlottedSeries& populated, const SignalLabels& labels,
+                          std::span<const std::string_view> colors, const ValueLabels& value_labels = {});
+
+// The whole figure; `labels` hold escaped labels, `texts` the report's language. The trace
+// of a series with value labels carries them as meta.value_table ([value, text] pairs) for
+// the viewer's readouts.
 Figure build_report_figure(const PlottedSeries& populated, const SignalLabels& labels,
-                           const std::optional<DateTime>& start_time, const ReportLanguage& texts);
+                           const std::optional<DateTime>& start_time, const ReportLanguage& texts,
+                           const ValueLabels& value_labels = {});
+
+// The hover template of a trace. A status signal's reads its value readout from customdata,
+// which the viewer fills: the chart would otherwise show a tick's text for "%{y}".
+std::string hover_template(const ReportLanguage& texts, bool with_value_text);
 
 }  // namespace tolvane

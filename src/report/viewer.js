@@ -69,8 +69,62 @@ function formatPoint(point, label) {
   return (
     label + "：<strong>" + escapeHtml(point.signalName) + "</strong>，" +
     text("time") + "：" + escapeHtml(formatPointTime(point.x)) + "，" +
-    text("value") + "：<strong>" + formatValue(point.y) + "</strong>"
+    text("value") + "：<strong>" + formatValue(point.y) +
+    (point.valueText ? " (" + point.valueText + ")" : "") + "</strong>"
   );
+}
+
+// ---------------------------------------------------------------------------------------------
+// Value texts of status signals
+//
+// A status signal's trace carries meta.value_table, [value, escaped text] pairs, placed at
+// the decoded value of each raw value. The readouts look a sample's value up there: the
+// hover reads its readouts from customdata, built here, so the page holds no text per sample.
+
+const valueTextMaps = new Map();
+
+function valueTextsOf(trace) {
+  if (!trace || !trace.meta || !Array.isArray(trace.meta.value_table)) return null;
+  if (!valueTextMaps.has(trace.meta)) valueTextMaps.set(trace.meta, new Map(trace.meta.value_table));
+  return valueTextMaps.get(trace.meta);
+}
+
+function valueTextOf(trace, value) {
+  const texts = valueTextsOf(trace);
+  return texts && texts.has(value) ? texts.get(value) : "";
+}
+
+// The value readout of a status signal's sample: "value (text)", or the bare value.
+function valueReadout(trace, value) {
+  const description = valueTextOf(trace, value);
+  return description ? value + " (" + description + ")" : String(value);
+}
+
+function valueReadouts(trace, values) {
+  return Array.from(values, (value) => valueReadout(trace, value));
+}
+
+// The chart would show a tick's text for %{y}, so a status signal's readout comes from customdata.
+function hoverTemplate(trace) {
+  const readout = valueTextsOf(trace) ? "%{customdata}" : "%{y}";
+  return text("time") + "：%{x}<br>" + text("value") + "：" + readout + "<extra></extra>";
+}
+
+function attachValueTexts() {
+  if (!graph || !Array.isArray(graph.data)) return;
+  graph.data.forEach((trace, index) => {
+    if (valueTextsOf(trace)) Plotly.restyle(graph, { customdata: [valueReadouts(trace, trace.y || [])] }, [index]);
+  });
+}
+
+// The traces as the export writes them: the copy's viewer rebuilds the hover texts.
+function exportedTraces() {
+  return graph.data.map((trace) => {
+    if (!valueTextsOf(trace)) return trace;
+    const copy = Object.assign({}, trace);
+    delete copy.customdata;
+    return copy;
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -306,7 +360,7 @@ function exportReportWithRemarks() {
   }
   const copy = root.cloneNode(true);
   const chartContainer = copy.querySelector(".chart");
-  const dataText = graph ? scriptSafeJson(graph.data) : "";
+  const dataText = graph ? scriptSafeJson(exportedTraces()) : "";
   const layoutText = graph ? scriptSafeJson(graph.layout) : "";
   const libraryTemplate = document.querySelector("[data-plotly-library]");
   const libraryMarkup = libraryTemplate ? libraryTemplate.innerHTML : "";
@@ -451,7 +505,8 @@ function handleChartClick(event) {
   if (!measurementMode || !event || !Array.isArray(event.points) || event.points.length === 0) return;
   const point = event.points[0];
   const signalName = (point.fullData && point.fullData.name) || (point.data && point.data.name) || text("signal");
-  selectedPoints.push({ x: point.x, y: point.y, signalName });
+  const valueText = valueTextOf(point.data, point.y);
+  selectedPoints.push({ x: point.x, y: point.y, signalName, valueText });
   updateMeasurementMarkers();
   showMeasurement();
   if (selectedPoints.length >= 2) {
@@ -479,7 +534,7 @@ function applyLanguage() {
   if (remarksStatus && remarksStatus.hasAttribute("data-state")) setRemarksStatus(remarksStatus.getAttribute("data-state"));
   renderRemarks();
   if (graph) {
-    Plotly.restyle(graph, { hovertemplate: text("time") + "：%{x}<br>" + text("value") + "：%{y}<extra></extra>" });
+    Plotly.restyle(graph, { hovertemplate: graph.data.map(hoverTemplate) }, traceIndexes);
     Plotly.relayout(graph, { "xaxis.title.text": text(hasAbsoluteTime ? "actual_time" : "relative_time") });
   }
   if (measurementMode && selectedPoints.length > 0) showMeasurement();
@@ -522,4 +577,5 @@ if (!isCollaborationReport) {
   if (remarksList) remarksList.addEventListener("click", handleRemarkListClick);
 }
 
+attachValueTexts();
 applyLanguage();

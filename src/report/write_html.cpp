@@ -47,7 +47,8 @@ void write_pieces(const std::string& path, const std::vector<std::string_view>& 
 }  // namespace
 
 void write_html(const std::string& path, const SampleSeries& samples, const std::string& title,
-                const std::optional<DateTime>& start_time, const std::string& language) {
+                const std::optional<DateTime>& start_time, const std::string& language,
+                const ValueLabels& value_labels) {
     const std::string code = normalize_language(language);
     const ReportLanguage& texts = report_language(code);
 
@@ -59,7 +60,7 @@ void write_html(const std::string& path, const SampleSeries& samples, const std:
     const std::string escaped_title = html_escape(title);
     const std::string product_mark = html_escape(product_mark_text());
 
-    const Figure figure = build_report_figure(plotted, labels, start_time, texts);
+    const Figure figure = build_report_figure(plotted, labels, start_time, texts, value_labels);
     const std::string chips = signal_chips(plotted, labels);
 
     const FragmentOptions options{

@@ -4,11 +4,14 @@
 
 #include "common/dates.hpp"
 #include "decoding/sample_series.hpp"
+#include "report/value_labels.hpp"
 
 namespace tolvane {
 
-// Writes the self-contained interactive HTML report, replacing `path`.
+// Writes the self-contained interactive HTML report, replacing `path`. Signals with value
+// labels (value_labels_of the selected definitions) show their value texts.
 void write_html(const std::string& path, const SampleSeries& samples, const std::string& title,
-                const std::optional<DateTime>& start_time, const std::string& language = "zh-CN");
+                const std::optional<DateTime>& start_time, const std::string& language = "zh-CN",
+                const ValueLabels& value_labels = {});
 
 }  // namespace tolvane

@@ -33,9 +33,9 @@ struct ParsedFigure {
 };
 
 ParsedFigure build(const SampleSeries& samples, const std::optional<DateTime>& start = std::nullopt,
-                   const std::string& language = "en") {
-    const Figure figure =
-        build_report_figure(plotted_series(samples), escaped_labels(samples), start, report_language(language));
+                   const std::string& language = "en", const ValueLabels& value_labels = {}) {
+    const Figure figure = build_report_figure(plotted_series(samples), escaped_labels(samples), start,
+                                              report_language(language), value_labels);
     std::string data;
     append_figure_data(figure, data);
     return {ordered_json::parse(data), ordered_json::parse(script_safe_json(figure.layout()))};
@@ -224,6 +224,56 @@ TEST(Figure, ScriptSafeJsonEscapesEveryLessThanAndKeepsCharacters) {
     EXPECT_NE(text.find("中文"), std::string::npos);
     EXPECT_EQ(ordered_json::parse(text), value);
     EXPECT_EQ(script_safe_json(ordered_json("bad\xff")), "\"bad\xEF\xBF\xBD\"");
+}
+
+SignalDefinition status_signal(std::string message, std::string name, double factor, double offset, ValueTable table) {
+    SignalDefinition signal{1, false, std::move(message), std::move(name), 0, 8, "little", false, factor, offset};
+    signal.value_table = std::move(table);
+    return signal;
+}
+
+TEST(ValueLabels, StandAtTheDecodedValueOfEachRawValue) {
+    const SignalDefinitions selected{
+        status_signal("M", "Gear", 1, 0, {{0, "N"}, {7, "R"}}),
+        status_signal("M", "Temp", 0.5, -40, {{80, "<cold> & \"dry\""}, {-2, "'low'"}}),
+        status_signal("M", "Plain", 1, 0, {}),
+        status_signal("M", "Gear", 1, 0, {{1, "shadowed"}}),
+        status_signal("M", "Broken", std::numeric_limits<double>::infinity(), 0, {{0, "inf"}, {1, "inf"}}),
+    };
+    const ValueLabels labels = value_labels_of(selected);
+    EXPECT_EQ(labels.at("M.Gear"), (std::vector<ValueLabel>{{0.0, "N"}, {7.0, "R"}}));
+    EXPECT_EQ(labels.at("M.Temp"),
+              (std::vector<ValueLabel>{{0.0, "&lt;cold&gt; &amp; &#34;dry&#34;"}, {-41.0, "&#x27;low&#x27;"}}));
+    EXPECT_FALSE(labels.contains("M.Plain"));
+    EXPECT_TRUE(labels.at("M.Broken").empty());
+    EXPECT_EQ(tick_label({0.0, "N"}), "N (0)");
+    EXPECT_EQ(tick_label({-0.0, "N"}), "N (0)");
+    EXPECT_EQ(tick_label({-41.5, "x"}), "x (-41.5)");
+    EXPECT_EQ(tick_label({1e20, "x"}), "x (1e+20)");
+}
+
+TEST(ReportFigure, StatusSignalsGetValueTicksAndReadouts) {
+    SampleSeries samples;
+    for (const char* key : {"M.Gear", "M.Speed", "M.Code"}) samples.at(samples.add_key(key)) = {{0.0, 1.0}, {1.0, 7.0}};
+    std::vector<ValueLabel> many;
+    for (int i = 0; i <= static_cast<int>(MAX_VALUE_TICKS); ++i) many.push_back({double(i), "c" + std::to_string(i)});
+    const ValueLabels value_labels{{"M.Gear", {{0.0, "N"}, {7.0, "R"}}}, {"M.Code", many}};
+    const ParsedFigure figure = build(samples, std::nullopt, "en", value_labels);
+
+    EXPECT_EQ(figure.data[0]["meta"], (ordered_json{{"value_table", {{0.0, "N"}, {7.0, "R"}}}}));
+    EXPECT_EQ(figure.data[0]["hovertemplate"], "Time：%{x}<br>Value：%{customdata}<extra></extra>");
+    EXPECT_EQ(figure.layout["yaxis"]["tickmode"], "array");
+    EXPECT_EQ(figure.layout["yaxis"]["tickvals"], (ordered_json{0.0, 7.0}));
+    EXPECT_EQ(figure.layout["yaxis"]["ticktext"], (ordered_json{"N (0)", "R (7)"}));
+
+    // Without a table the trace and axis are exactly as before.
+    const ParsedFigure plain = build(samples);
+    EXPECT_EQ(figure.data[1], plain.data[1]);
+    EXPECT_EQ(figure.layout["yaxis2"], plain.layout["yaxis2"]);
+
+    // A table too long for ticks keeps numeric ticks but still feeds the readouts.
+    EXPECT_EQ(figure.data[2]["meta"]["value_table"].size(), MAX_VALUE_TICKS + 1);
+    EXPECT_EQ(figure.layout["yaxis3"], plain.layout["yaxis3"]);
 }
 
 }  // namespace

@@ -1,0 +1,128 @@
+// Value texts of status signals: axis ticks, hover and measurement readouts, the export, and
+// texts that carry markup.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { before, describe, it } from "node:test";
+import { openReport } from "./support/browser.mjs";
+import { clickButton, clickSample, resultLine, samplePosition } from "./support/chart.mjs";
+import { makeTempDir, runCli, writeDemoFixtures } from "./support/report.mjs";
+import { useBrowser } from "./support/suite.mjs";
+
+const examples = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../examples");
+
+// The tick labels of one y axis as drawn.
+async function tickTexts(page, axis = "y") {
+  return page.evaluate((axis) => Array.from(
+    document.querySelectorAll(`#can-scope-chart .yaxislayer-above .${axis}tick text, ` +
+      `#can-scope-chart .overaxes-above .${axis}tick text`), (node) => node.textContent), axis);
+}
+
+// The unified hover label's text with the pointer over one sample.
+async function hoverTextAt(page, traceIndex, sampleIndex) {
+  const { x, y } = await samplePosition(page, traceIndex, sampleIndex);
+  await page.mouse.move(x, y);
+  await page.waitForFunction(() => document.querySelector("#can-scope-chart .hoverlayer .legend, #can-scope-chart .hoverlayer .hovertext"));
+  return page.evaluate(() => document.querySelector("#can-scope-chart .hoverlayer").textContent);
+}
+
+// The first sample of a trace whose value is `value`, after the first sample.
+async function sampleWithValue(page, traceIndex, value) {
+  return page.evaluate(([traceIndex, value]) =>
+    document.getElementById("can-scope-chart").data[traceIndex].y.indexOf(value, 1), [traceIndex, value]);
+}
+
+// Zooms the time axis to a few samples around one, so that a pointer picks it alone.
+async function zoomTo(page, traceIndex, sampleIndex) {
+  await page.evaluate(([traceIndex, sampleIndex]) => {
+    const x = document.getElementById("can-scope-chart").data[traceIndex].x;
+    const at = (i) => x[Math.max(0, Math.min(x.length - 1, i))];
+    return Plotly.relayout("can-scope-chart", { "xaxis.range": [at(sampleIndex - 2), at(sampleIndex + 2)] });
+  }, [traceIndex, sampleIndex]);
+}
+
+describe("value tables of the demo gear position", () => {
+  const browser = useBrowser();
+  let report;
+  before(() => {
+    const dir = makeTempDir();
+    report = runCli({ log: path.join(examples, "demo.asc"), definition: path.join(examples, "demo.dbc"),
+      signals: ["GearPosition", "VehicleSpeed"], output: path.join(dir, "gear.html") });
+  });
+
+  it("labels the axis ticks \"text (value)\" and keeps the other axis numeric", async () => {
+    const { page } = await browser.open(report);
+    const gearTicks = await tickTexts(page, "y");
+    assert.ok(gearTicks.length >= 5, gearTicks.join("|"));
+    for (const tick of gearTicks) assert.match(tick, /^(N|[1-6]|R) \([0-7]\)$/);
+    assert.ok(gearTicks.includes("N (0)") && gearTicks.includes("3 (3)"), gearTicks.join("|"));
+    for (const tick of await tickTexts(page, "y2")) assert.match(tick, /^[\d.,−-]+$/);
+  });
+
+  it("shows \"value (text)\" in the hover readout, in every language", async () => {
+    const { page } = await browser.open(report);
+    const third = await sampleWithValue(page, 0, 3);
+    assert.ok(third > 0);
+    await clickButton(page, '[data-language="en"]');
+    assert.match(await hoverTextAt(page, 0, third), /Value：3 \(3\)/);
+    const neutral = await sampleWithValue(page, 0, 0);
+    await clickButton(page, '[data-language="ja"]');
+    const japanese = await hoverTextAt(page, 0, neutral);
+    const valueWord = await page.evaluate(() => translations.ja.value);
+    assert.ok(japanese.includes(valueWord + "：0 (N)"), japanese);
+    // The unified hover lists the speed after the gear, as a bare number.
+    assert.match(japanese, new RegExp(valueWord + "：[\\d.,]+$"));
+  });
+
+  it("names the value text in the two-point measurement", async () => {
+    const { page } = await browser.open(report);
+    await clickButton(page, '[data-language="en"]');
+    const first = await sampleWithValue(page, 0, 1);
+    const second = first + 1;
+    await zoomTo(page, 0, first);
+    await clickButton(page, "[data-start-point-measurement]");
+    await clickSample(page, 0, first);
+    await clickSample(page, 0, second);
+    const { text } = await resultLine(page);
+    const secondValue = await page.evaluate((i) => document.getElementById("can-scope-chart").data[0].y[i], second);
+    assert.match(text, /Value：1 \(1\)/);
+    assert.ok(text.includes(`Value：${secondValue} (`), text);
+    assert.match(text, new RegExp(`Value difference ${secondValue - 1}$`));
+  });
+
+  it("exports the tables without per-sample texts, and the copy shows them again", async () => {
+    const { page, context } = await browser.open(report);
+    const [download] = await Promise.all([page.waitForEvent("download"), page.locator("[data-export-remarks]").click()]);
+    const target = path.join(makeTempDir("tolvane-export-"), download.suggestedFilename());
+    await download.saveAs(target);
+    const copyText = fs.readFileSync(target, "utf8");
+    assert.ok(copyText.includes('"value_table":[[0,"N"],[1,"1"]'), "the table travels with the trace");
+    assert.ok(!copyText.includes('"customdata":['), "no per-sample texts in the copy");
+
+    const copy = await openReport(context, target);
+    assert.ok((await tickTexts(copy, "y")).includes("N (0)"));
+    assert.match(await hoverTextAt(copy, 0, await sampleWithValue(copy, 0, 3)), /：3 \(3\)/);
+  });
+});
+
+describe("value texts with markup and scaling", () => {
+  const browser = useBrowser();
+  let report;
+  before(() => {
+    const dir = makeTempDir();
+    const fixtures = writeDemoFixtures(dir);
+    // CoolantTemp is raw - 40: the texts of raw 60 and 61 stand at 20 and 21 degC.
+    fs.appendFileSync(fixtures.definition,
+      'VAL_ 256 CoolantTemp 60 "<b>warm</b>" 61 "hot & \\"dry\\"" ;\n');
+    report = runCli({ ...fixtures, signals: ["CoolantTemp"], output: path.join(dir, "coolant.html"), relativeTime: true });
+  });
+
+  it("places texts at the decoded values and shows markup as text", async () => {
+    const { page } = await browser.open(report);
+    assert.deepEqual(await tickTexts(page, "y"), ["<b>warm</b> (20)", 'hot & "dry" (21)']);
+    const warm = await sampleWithValue(page, 0, 20);
+    assert.match(await hoverTextAt(page, 0, warm), /<b>warm<\/b>\)/);
+    assert.equal(await page.evaluate(() => document.querySelector("#can-scope-chart b")), null);
+  });
+});
