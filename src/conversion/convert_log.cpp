@@ -46,7 +46,9 @@ double date_asc_output(AscWriter& writer, const std::string& source_path, const 
     std::FILE* file = writer.file();
     seek(file, 0, SEEK_SET, output_path);
     const DateTime start = blf_timestamp_to_datetime(first_timestamp, application_id, source_path);
-    const double offset = platform::epoch_from_local(start) - first_timestamp;
+    // The local reading leaves every time as it is, without a rounding remainder.
+    const double offset =
+        start == platform::local_from_epoch(first_timestamp) ? 0.0 : platform::epoch_from_local(start) - first_timestamp;
     // The header date has one fixed width, so the new line covers the old one exactly.
     const std::string line = "date " + AscWriter::format_header_date(start) + "\n";
     if (std::fwrite(line.data(), 1, line.size(), file) != line.size()) raise_io_error(output_path, errno ? errno : EIO);
