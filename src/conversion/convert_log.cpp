@@ -15,6 +15,8 @@
 namespace tolvane {
 namespace {
 
+constexpr int kConversionCompressionLevel = 1;
+
 bool is_log_extension(const std::string& extension) {
     return extension == ASC_EXTENSION || extension == BLF_EXTENSION;
 }
@@ -72,7 +74,8 @@ std::uint64_t convert_log(const std::string& source_path, const std::string& out
 
     create_parent_folders(output_path);
     if (output_extension == BLF_EXTENSION) {
-        BlfWriter writer(output_path);
+        // The fastest deflate level: converting twice as fast is worth a file about 5 % larger.
+        BlfWriter writer(output_path, {.compression_level = kConversionCompressionLevel});
         return copy_messages(*source, message, writer, 0.0);
     }
     AscWriter writer(output_path);
