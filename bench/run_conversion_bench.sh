@@ -29,15 +29,10 @@ done
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-measure() {  # NAME COMMAND... : sets wall (s) and rss (MB); removes what the command wrote
-  local name=$1 started ended
-  shift
-  started=$(date +%s%N)
-  taskset -c "$core" /usr/bin/time -v -o "$scratch/$name.time" "$@" >"$scratch/$name.out" 2>&1 ||
-    { echo "$name failed:" >&2; cat "$scratch/$name.out" >&2; exit 1; }
-  ended=$(date +%s%N)
-  wall=$(awk -v ns=$((ended - started)) 'BEGIN { printf "%.3f", ns / 1e9 }')
-  rss=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$scratch/$name.time")
+# shellcheck source=bench/measure.sh
+source "$root/bench/measure.sh"
+converted() {  # NAME COMMAND... : measure, then drop what the command wrote
+  measure "$@"
   rm -f "$scratch"/*.asc "$scratch"/*.blf
 }
 
@@ -50,12 +45,12 @@ for direction in asc:blf blf:asc; do
   declare -A ours=() python_wall=() count=()
   for size in 100M 1G; do
     cat "$data/bench_$size.$from" >/dev/null
-    measure "ours_$size" "$convert" "$data/bench_$size.$from" "$scratch/out.$to"
+    converted "ours_$size" "$convert" "$data/bench_$size.$from" "$scratch/out.$to"
     ours[$size]="$wall $rss" count[$size]=$(frames "ours_$size")
   done
   for size in 100M 1G; do
     [[ $size == 1G && ${PYTHON_FULL:-0} != 1 ]] && continue
-    measure "python_$size" "$python" -m can.logconvert "$data/bench_$size.$from" "$scratch/out.$to"
+    converted "python_$size" "$python" -m can.logconvert "$data/bench_$size.$from" "$scratch/out.$to"
     python_wall[$size]="$wall $rss"
   done
   scaled=""
@@ -68,9 +63,9 @@ for direction in asc:blf blf:asc; do
     read -r pw pr <<<"${python_wall[$size]}"
     read -r ow orss <<<"${ours[$size]}"
     label=$( [[ $size == 1G ]] && echo "python-can$scaled" || echo "python-can")
-    awk -v d="$from → $to" -v s="$size" -v l="$label" -v w="$pw" -v r="$pr" -v f="${count[$size]}" \
+    awk -v d="$from->$to" -v s="$size" -v l="$label" -v w="$pw" -v r="$pr" -v f="${count[$size]}" \
       'BEGIN { printf "  %-10s %-5s %-22s %9.3f %11.3f %12.1f %9.1fx\n", d, s, l, w, f / w / 1e6, r, 1 }'
-    awk -v d="$from → $to" -v s="$size" -v w="$ow" -v r="$orss" -v f="${count[$size]}" -v p="$pw" \
+    awk -v d="$from->$to" -v s="$size" -v w="$ow" -v r="$orss" -v f="${count[$size]}" -v p="$pw" \
       'BEGIN { printf "  %-10s %-5s %-22s %9.3f %11.3f %12.1f %9.1fx\n", d, s, "tolvane-can-convert", w, f / w / 1e6, r, p / w }'
   done
   unset ours python_wall count
