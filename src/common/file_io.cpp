@@ -45,6 +45,22 @@ std::uint64_t file_size(const std::string& path) {
     return size;
 }
 
+bool is_regular_file(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(native_path(path), ec);
+}
+
+void create_parent_folders(const std::string& path) {
+    const std::filesystem::path folder = native_path(path).parent_path();
+    if (folder.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        const std::u8string text = folder.u8string();
+        raise_io_error(std::string(text.begin(), text.end()), ec.value());
+    }
+}
+
 std::string read_file(const std::string& path) {
     FileHandle file = open_file(path, "rb");
     std::string data;

@@ -24,6 +24,13 @@ FileHandle open_file(const std::string& path, const char* mode);
 // Size of the file in bytes; raises like open_file.
 std::uint64_t file_size(const std::string& path);
 
+// Whether `path` names an existing regular file (links followed); never raises.
+bool is_regular_file(const std::string& path);
+
+// Creates the folder that holds `path`, with all missing parents; an existing folder is
+// fine. Raises the IoError that the system gives, naming the folder.
+void create_parent_folders(const std::string& path);
+
 // Reads a whole file into memory (for small inputs such as definition files).
 std::string read_file(const std::string& path);
 
