@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,8 +18,9 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 // any other failure IoError; both messages name the path as given.
 FileHandle open_file(const std::string& path, const char* mode);
 
-// Size of the file in bytes; raises like open_file.
-std::uint64_t file_size(const std::string& path);
+// Size of the file in bytes, or none for what has no size to read in advance (a FIFO,
+// a device); raises like open_file.
+std::optional<std::uint64_t> file_size(const std::string& path);
 
 // Reads a whole file into memory (for small inputs such as definition files).
 std::string read_file(const std::string& path);
@@ -30,7 +32,7 @@ void close_file(FileHandle& file, const std::string& path);
 // Writes `data` to `path`, replacing it; raises IoError on failure.
 void write_file(const std::string& path, std::string_view data);
 
-// The final component of a path ("dir/log.asc" -> "log.asc").
+// The final component of a path ("dir/log.asc" -> "log.asc"), split as the platform does.
 std::string file_name(const std::string& path);
 
 // The last extension in lower case, with its dot (".dbc"), or "" when there is none.
