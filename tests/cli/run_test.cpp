@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "cli_test_support.hpp"
+#include "common/text_lines.hpp"
 
 namespace tolvane::cli::test {
 namespace {
@@ -40,7 +41,8 @@ TEST_F(RunTest, WritesTheReportAndPrintsItsPath) {
 }
 
 TEST_F(RunTest, TitleNamesTheLogFileWithItsExtension) {
-    for (const std::string name : {"drive.asc", "行车 记录.ASC", "run.2024.asc"}) {
+    // A backslash is an ordinary character of a POSIX file name.
+    for (const std::string name : {"drive.asc", "行车 记录.ASC", "run.2024.asc", "a\\b.asc"}) {
         const std::string named = dir.write(name, kAsc);
         const Result result = run_report({"--signals", "Speed", "--log", named});
         ASSERT_EQ(result.status, 0) << name << ": " << result.err;
@@ -48,6 +50,17 @@ TEST_F(RunTest, TitleNamesTheLogFileWithItsExtension) {
         const auto open = html.find("<title>") + 7;
         EXPECT_EQ(html.substr(open, html.find("</title>") - open), "CAN signals: " + name);
     }
+}
+
+TEST_F(RunTest, LogNameThatIsNoUtf8IsRepairedOnceForTheWholePage) {
+    const std::string named = dir.write("bad\xff\xfename.asc", kAsc);
+    const Result result = run_report({"--signals", "Speed", "--log", named});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string html = read_file(report);
+    EXPECT_TRUE(is_valid_utf8(html));
+    const std::string title = "CAN signals: bad\uFFFD\uFFFDname.asc";
+    EXPECT_NE(html.find("<title>" + title + "</title>"), std::string::npos);
+    EXPECT_NE(html.find("<h1>" + title + "</h1>"), std::string::npos);
 }
 
 TEST_F(RunTest, ListsEveryKeyInDefinitionOrderWithoutOpeningTheLog) {
