@@ -63,6 +63,25 @@ TEST_F(RunTest, LogNameThatIsNoUtf8IsRepairedOnceForTheWholePage) {
     EXPECT_NE(html.find("<h1>" + title + "</h1>"), std::string::npos);
 }
 
+TEST_F(RunTest, OversizedDbcNumbersLoadAndFailOnlyWhenDecoded) {
+    const std::string oversized = dir.write("oversized.dbc",
+                                            "BO_ 256 Engine: 8 ECU\n"
+                                            " SG_ Mode M : 56|8@1+ (1,0) [0|0] \"\" X\n"
+                                            " SG_ Long : 0|4294967297@1+ (1,0) [0|0] \"\" X\n"
+                                            " SG_ Far : 4294967296|8@1+ (1,0) [0|0] \"\" X\n"
+                                            " SG_ Rare m99999999999999999999 : 0|8@1+ (1,0) [0|0] \"\" X\n");
+    const Result listed = run_in_process({"--log", log, "--definition", oversized, "--list-signals"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, "Engine.Mode\nEngine.Long\nEngine.Far\nEngine.Rare\n");
+    for (const auto& [name, message] : std::vector<std::pair<std::string, std::string>>{
+             {"Long", "报文长度不足，无法解析 Engine.Long"},
+             {"Far", "报文长度不足，无法解析 Engine.Far"},
+             {"Rare", "指定时间范围内没有匹配报文或信号样本"},
+         }) {
+        expect_failure(run_report({"--definition", oversized, "--signals", name}), message);
+    }
+}
+
 TEST_F(RunTest, ListsEveryKeyInDefinitionOrderWithoutOpeningTheLog) {
     const Result result = run_in_process({"--log", dir.file("missing.asc"), "--definition", dbc, "--list-signals"});
     EXPECT_EQ(result.status, 0);
