@@ -133,7 +133,7 @@ TEST_F(HostileUseTest, LostStandardOutputFailsTheRun) {
 
 TEST_F(HostileUseTest, LogsThatAreStreamsAreRead) {
     ASSERT_EQ(::mkfifo(dir.file("live.asc").c_str(), 0644), 0);
-    const std::string feed = "cd " + shell_quoted(dir.path()) + " && { timeout 60 cat drive.asc >live.asc & } && timeout 60 " +
+    const std::string feed = "cd " + shell_quoted(dir.path()) + " && { timeout 60 sh -c 'cat drive.asc >live.asc' & } && timeout 60 " +
                              executable_command(report_to("live.html", "Door", "live.asc")) + " >live.out 2>live.err";
     EXPECT_EQ(run_shell(feed), 0) << read_file(dir.file("live.err"));
     EXPECT_TRUE(is_whole_report(read_file(dir.file("live.html"))));
