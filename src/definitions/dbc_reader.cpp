@@ -24,12 +24,12 @@ std::uint32_t low_32_bits_of_digits(std::string_view digits) {
     return value;
 }
 
-// A run of decimal digits, saturated at `maximum`. The file format sets no bound on these
-// numbers, so loading accepts them all: a start bit or length beyond any payload stays
-// beyond it when saturated, and the decoder refuses such a signal with its own message
-// once a frame of it arrives; a multiplex value above 2^63 - 1 becomes 2^63 - 1, which
-// no multiplexer shorter than 63 bits can show.
-std::int64_t saturated_digits_value(std::string_view digits, std::int64_t maximum) {
+std::optional<std::int64_t> digits_value(std::string_view digits, std::int64_t maximum) {
+    // Saturated at `maximum`, so never empty: the file format sets no bound on these numbers,
+    // and loading accepts them all. A start bit or length beyond any payload stays beyond it,
+    // and the decoder refuses such a signal with its own message once a frame of it arrives;
+    // a multiplex value above 2^63 - 1 becomes 2^63 - 1, which no multiplexer shorter than
+    // 63 bits can show.
     std::int64_t value = 0;
     for (char c : digits) {
         if (value > (maximum - (c - '0')) / 10) return maximum;
@@ -44,25 +44,27 @@ double number_or_fail(std::string_view text) {
 }
 
 SignalDefinition signal_from(const Regex::Match& m, const CurrentMessage& message) {
-    const std::int64_t start_bit = saturated_digits_value(m.group(3), std::numeric_limits<int>::max());
-    const std::int64_t length = saturated_digits_value(m.group(4), std::numeric_limits<int>::max());
-    if (start_bit < 0 || length <= 0) throw ValueError("起始位必须非负且长度必须大于 0");
+    const auto start_bit = digits_value(m.group(3), std::numeric_limits<int>::max());
+    const auto length = digits_value(m.group(4), std::numeric_limits<int>::max());
+    if (*start_bit < 0 || *length <= 0) throw ValueError("起始位必须非负且长度必须大于 0");
 
     SignalDefinition signal;
     signal.message_id = message.id;
     signal.is_extended = message.is_extended;
     signal.message_name = message.name;
     signal.name = std::string(m.group(1));
-    signal.start_bit = static_cast<int>(start_bit);
-    signal.length = static_cast<int>(length);
+    signal.start_bit = static_cast<int>(*start_bit);
+    signal.length = static_cast<int>(*length);
     signal.byte_order = m.group(5) == "1" ? "little" : "big";
     signal.is_signed = m.group(6) == "-";
     signal.factor = number_or_fail(m.group(7));
     signal.offset = number_or_fail(m.group(8));
     const std::string_view token = m.group(2);
     signal.is_multiplexer = token == "M";
-    if (token.size() > 1)
-        signal.multiplex_value = saturated_digits_value(token.substr(1), std::numeric_limits<std::int64_t>::max());
+    if (token.size() > 1) {
+        const auto value = digits_value(token.substr(1), std::numeric_limits<std::int64_t>::max());
+        signal.multiplex_value = *value;
+    }
     return signal;
 }
 

@@ -1,10 +1,5 @@
 #include "report/report_figure.hpp"
 
-#include <charconv>
-#include <cmath>
-
-#include "common/errors.hpp"
-
 namespace tolvane {
 namespace {
 
@@ -55,30 +50,6 @@ ordered_json margin(std::size_t plotted) {
     return {{"l", 72 + (left_axes - 1) * 76}, {"r", 52 + right_axes * 76}, {"t", 36}, {"b", 60}};
 }
 
-// With a start time every frame time becomes a date-time, which holds the years 1 to
-// 9999; a time beyond them fails rather than being plotted at a false date.
-void check_dates_representable(const PlottedSeries& populated, const DateTime& start) {
-    static const std::int64_t earliest = to_epoch_microseconds(DateTime{1, 1, 1, 0, 0, 0, 0});
-    static const std::int64_t latest = to_epoch_microseconds(DateTime{9999, 12, 31, 23, 59, 59, 999'999});
-    constexpr double kBeyondAnyOrigin = 4e17;  // microseconds, more than the whole range
-    const std::int64_t origin = to_epoch_microseconds(start);
-    const auto representable = [&](double time) {
-        const double offset = std::round(time * 1e6);  // as the time column is written
-        if (!(std::fabs(offset) < kBeyondAnyOrigin)) return false;
-        const std::int64_t at = origin + static_cast<std::int64_t>(offset);
-        return at >= earliest && at <= latest;
-    };
-    for (const SampleSeries::Entry* entry : populated) {
-        for (const Sample& sample : entry->second) {
-            if (!std::isfinite(sample.time) || representable(sample.time)) continue;  // no time is written as a gap
-            char text[32];
-            const auto end = std::to_chars(text, text + sizeof text, sample.time).ptr;
-            throw ValueError("帧时间 " + std::string(text, end) + " 秒加上记录开始时间 " + format_iso(start) +
-                             " 超出可表示的日期范围（1 至 9999 年）");
-        }
-    }
-}
-
 }  // namespace
 
 PlottedSeries plotted_series(const SampleSeries& samples) {
@@ -127,7 +98,6 @@ ordered_json build_y_axes(const PlottedSeries& populated, const SignalLabels& la
 
 Figure build_report_figure(const PlottedSeries& populated, const SignalLabels& labels,
                            const std::optional<DateTime>& start_time, const ReportLanguage& texts) {
-    if (start_time) check_dates_representable(populated, *start_time);
     Figure figure;
     const std::string hover =
         texts.text("time") + "：%{x}<br>" + texts.text("value") + "：%{y}<extra></extra>";

@@ -5,6 +5,7 @@
 #include "common/text_lines.hpp"
 #include "i18n/language.hpp"
 #include "i18n/report_text.hpp"
+#include "report/absolute_times.hpp"
 #include "report/chart_fragment.hpp"
 #include "report/html_escape.hpp"
 #include "report/page_template.hpp"
@@ -64,6 +65,7 @@ void write_html(const std::string& path, const SampleSeries& samples, const std:
 
     const PlottedSeries plotted = plotted_series(samples);
     if (plotted.empty()) throw ValueError("指定时间范围内没有匹配报文或信号样本");
+    if (start_time) check_absolute_times(plotted, *start_time);
 
     SignalLabels labels = display_signal_labels(samples);
     for (auto& entry : labels) entry.second = html_escape(as_utf8(entry.second));

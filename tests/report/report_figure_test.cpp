@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "report/absolute_times.hpp"
 #include "report/html_escape.hpp"
 #include "value_error_message.hpp"
 
@@ -190,7 +191,8 @@ TEST(ReportFigure, DatesBeyondFourDigitYearsFailInsteadOfBeingPlottedFalsely) {
             samples.at(samples.add_key("M.S")) = {{0.0, 0.0}, {time, 0.0}};
             char text[32];
             const std::string shortest(text, std::to_chars(text, text + sizeof text, time).ptr);
-            const std::string message = test::value_error_message([&] { build(samples, start); });
+            const std::string message =
+                test::value_error_message([&] { check_absolute_times(plotted_series(samples), start); });
             EXPECT_TRUE(message.starts_with("帧时间 " + shortest + " 秒")) << message;
         }
     }
