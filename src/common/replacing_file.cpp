@@ -1,5 +1,6 @@
 #include "common/replacing_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <random>
 #include <system_error>

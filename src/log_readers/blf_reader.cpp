@@ -80,7 +80,7 @@ BlfReader::BlfReader(std::string path) : path_(std::move(path)) {
         throw ValueError(path_ + " 不是有效的 BLF 文件：文件头长度 " + std::to_string(header_.header_size) + " 无效");
     header_.application_id = head[kApplicationIdOffset];
     header_.file_size = u64(head + kFileSizeOffset);
-    if (!size) actual_size_ = header_.file_size;
+    if (!size) actual_size_ = std::max<std::uint64_t>(header_.file_size, header_.header_size);
     header_.uncompressed_size = u64(head + kUncompressedSizeOffset);
     header_.object_count = u32(head + kObjectCountOffset);
     const std::uint8_t* st = head + kStartTimeOffset;  // year, month, weekday, day, h, m, s, ms
