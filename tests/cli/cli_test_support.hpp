@@ -1,6 +1,7 @@
 #pragma once
 // Small definition and log files, and two ways to run the command line on them:
 // in-process through run() and as the built executable.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +41,16 @@ inline constexpr const char* kAsc =
     "   5.000000 1  200  Rx   d 2 01 00\n"
     "   6.000000 2  200  Tx   d 2 00 00\n"
     "End TriggerBlock\n";
+
+// A working folder holding signals.dbc (kDbc) and drive.asc (kAsc) for runs of the program.
+class ProgramFolderTest : public testing::Test {
+protected:
+    tolvane::test::TempDir dir;
+    void SetUp() override {
+        dir.write("signals.dbc", kDbc);
+        dir.write("drive.asc", kAsc);
+    }
+};
 
 struct Result {
     int status = -1;

@@ -11,7 +11,6 @@ namespace tolvane::cli::test {
 namespace {
 
 namespace fs = std::filesystem;
-using tolvane::test::TempDir;
 
 bool is_whole_report(const std::string& html) {
     const auto end = html.find("</html>");
@@ -24,13 +23,8 @@ unsigned owner_of(const std::string& path) {
     return info.st_uid;
 }
 
-class HostileUseTest : public testing::Test {
+class HostileUseTest : public ProgramFolderTest {
 protected:
-    TempDir dir;
-    void SetUp() override {
-        dir.write("signals.dbc", kDbc);
-        dir.write("drive.asc", kAsc);
-    }
     static std::vector<std::string> report_to(const std::string& output, const std::string& signals = "Speed",
                                               const std::string& log = "drive.asc") {
         return {"--log", log, "--definition", "signals.dbc", "--signals", signals, "--output", output};
