@@ -1,6 +1,7 @@
 #include "cli/run.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 #include "cli/command_line.hpp"
@@ -35,13 +36,22 @@ bool has_html_extension(const std::string& path) {
     return extension == ".html" || extension == ".htm";
 }
 
+// A list or a success line that did not reach its reader is a failure, not a success.
+void flush_or_fail(std::ostream& out) {
+    if (out) {  // a stream that failed already keeps the errno of its failed write
+        errno = 0;
+        out.flush();
+    }
+    if (!out) raise_io_error("<stdout>", errno ? errno : EIO);
+}
+
 // Steps after a successful parse; failures are raised.
 int execute(const CommandLine& line, std::ostream& out) {
     const SignalDefinitions definitions = load_definitions(line.definition);
 
     if (line.list_signals) {
         for (const auto& definition : definitions) out << definition.key() << '\n';
-        out.flush();
+        flush_or_fail(out);
         return kStatusOk;
     }
 
@@ -72,7 +82,7 @@ int execute(const CommandLine& line, std::ostream& out) {
     write_html(line.output, samples, title, start_time, "zh-CN", value_labels_of(selected));
 
     out << "已生成交互报告：" << line.output << '\n';
-    out.flush();
+    flush_or_fail(out);
     return kStatusOk;
 }
 

@@ -40,6 +40,11 @@ double to_epoch_seconds(const DateTime& v) {
     return static_cast<double>(days * 86400 + v.hour * 3600 + v.minute * 60 + v.second) + v.microsecond / 1e6;
 }
 
+std::int64_t to_epoch_microseconds(const DateTime& v) {
+    const std::int64_t days = days_from_civil(v.year, v.month, v.day);
+    return ((days * 24 + v.hour) * 60 + v.minute) * 60'000'000LL + v.second * 1'000'000LL + v.microsecond;
+}
+
 DateTime from_epoch_seconds(double seconds) {
     // Round the fraction alone (to even, as the local reading does): the product seconds * 1e6
     // of a present-day time stamp already carries a rounding error of a quarter microsecond.

@@ -28,6 +28,9 @@ bool is_valid_datetime(const DateTime& value);
 // Seconds of `value` counted from 1970-01-01 00:00:00 on the same clock (no zone applied).
 double to_epoch_seconds(const DateTime& value);
 
+// Microseconds of `value` counted from 1970-01-01 00:00:00 on the same clock, exact.
+std::int64_t to_epoch_microseconds(const DateTime& value);
+
 // The date-time `seconds` after 1970-01-01 00:00:00 on the same clock, rounded to the microsecond.
 DateTime from_epoch_seconds(double seconds);
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/errors.hpp"
+#include "common/platform/file_system.hpp"
 
 namespace tolvane {
 
@@ -38,9 +39,14 @@ FileHandle open_file(const std::string& path, const char* mode) {
     return FileHandle(file);
 }
 
-std::uint64_t file_size(const std::string& path) {
+std::optional<std::uint64_t> file_size(const std::string& path) {
+    const std::filesystem::path native = native_path(path);
     std::error_code ec;
-    const auto size = std::filesystem::file_size(native_path(path), ec);
+    const std::filesystem::file_status status = std::filesystem::status(native, ec);
+    if (ec) raise_io_error(path, ec.value());
+    if (std::filesystem::is_directory(status)) raise_io_error(path, EISDIR);
+    if (!std::filesystem::is_regular_file(status)) return std::nullopt;  // a FIFO or a device: a stream
+    const auto size = std::filesystem::file_size(native, ec);
     if (ec) raise_io_error(path, ec.value());
     return size;
 }
@@ -86,10 +92,7 @@ void write_file(const std::string& path, std::string_view data) {
     if (std::fflush(file.get()) != 0) raise_io_error(path, errno ? errno : EIO);
 }
 
-std::string file_name(const std::string& path) {
-    const auto slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+std::string file_name(const std::string& path) { return std::string(platform::path_file_name(path)); }
 
 std::string lower_extension(const std::string& path) {
     const std::string name = file_name(path);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,9 @@ std::filesystem::path native_path(const std::string& path);
 // any other failure IoError; both messages name the path as given.
 FileHandle open_file(const std::string& path, const char* mode);
 
-// Size of the file in bytes; raises like open_file.
-std::uint64_t file_size(const std::string& path);
+// Size of the file in bytes, or none for what has no size to read in advance (a FIFO,
+// a device); raises like open_file.
+std::optional<std::uint64_t> file_size(const std::string& path);
 
 // Whether `path` names an existing regular file (links followed); never raises.
 bool is_regular_file(const std::string& path);
@@ -41,7 +43,7 @@ void close_file(FileHandle& file, const std::string& path);
 // Writes `data` to `path`, replacing it; raises IoError on failure.
 void write_file(const std::string& path, std::string_view data);
 
-// The final component of a path ("dir/log.asc" -> "log.asc").
+// The final component of a path ("dir/log.asc" -> "log.asc"), split as the platform does.
 std::string file_name(const std::string& path);
 
 // The last extension in lower case, with its dot (".dbc"), or "" when there is none.

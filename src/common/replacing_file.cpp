@@ -1,7 +1,8 @@
 #include "common/replacing_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
-#include <filesystem>
+#include <random>
 #include <system_error>
 
 #include "common/errors.hpp"
@@ -9,37 +10,140 @@
 namespace tolvane {
 namespace {
 
-std::filesystem::path native(const std::string& path) { return std::filesystem::path(std::u8string(path.begin(), path.end())); }
+namespace fs = std::filesystem;
+
+constexpr int kMaxLinks = 40;     // as the kernel allows in one path
+constexpr int kMaxAttempts = 100;  // names taken already, before giving up
+constexpr unsigned kNewFilePermissions = 0666;  // narrowed by the umask, as for any new file
+
+fs::path native(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
+
+// The file that writing to `path` reaches: a chain of links at its end is followed.
+fs::path followed_links(fs::path path, const std::string& shown) {
+    for (int i = 0; i < kMaxLinks; ++i) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
+        fs::path next = fs::read_symlink(path, ec);
+        if (ec) raise_io_error(shown, ec.value());
+        path = next.is_absolute() ? std::move(next) : path.parent_path() / next;
+    }
+    raise_io_error(shown, ELOOP);
+}
+
+// Twelve letters and digits from the system's random source: about 62 bits, so another
+// user cannot plant anything under the name in advance.
+std::string random_letters() {
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device source;
+    std::uniform_int_distribution<int> pick(0, sizeof kAlphabet - 2);
+    std::string letters(12, ' ');
+    for (char& c : letters) c = kAlphabet[pick(source)];
+    return letters;
+}
+
+bool has_temporary_name(const fs::path& path) {
+    const std::u8string name = path.filename().u8string();
+    const auto matches = [&](std::string_view part, bool at_start) {
+        if (name.size() < part.size()) return false;
+        const std::u8string_view piece =
+            at_start ? std::u8string_view(name).substr(0, part.size()) : std::u8string_view(name).substr(name.size() - part.size());
+        return std::equal(piece.begin(), piece.end(), part.begin(), part.end(),
+                          [](char8_t a, char b) { return a == static_cast<char8_t>(b); });
+    };
+    return matches(ReplacingFile::kTemporaryPrefix, true) && matches(ReplacingFile::kTemporarySuffix, false);
+}
+
+void remove_abandoned_temporaries(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end; it.increment(ec))
+        if (has_temporary_name(it->path())) platform::remove_if_abandoned(it->path());
+}
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(std::string path, const char* mode) : path_(std::move(path)), temporary_(path_ + ".partial") {
-    try {
-        file_ = open_file(temporary_, mode);
-    } catch (const IoError&) {
-        raise_io_error(path_, errno ? errno : EIO);
+ReplacingFile::ReplacingFile(std::string path, const char* mode)
+    : path_(std::move(path)), target_(followed_links(native(path_), path_)) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(target_, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) fail(ec.value());
+    if (fs::is_directory(status)) fail(EISDIR);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        open_in_place(mode);
+        return;
     }
+    const bool exists = fs::exists(status);
+    if (exists)
+        if (const int error_number = platform::write_access_error(target_)) fail(error_number);
+    remove_abandoned_temporaries(target_.parent_path());
+    create_temporary(mode, exists ? platform::permissions_of(target_).value_or(kNewFilePermissions) : kNewFilePermissions,
+                     exists);
 }
 
+void ReplacingFile::create_temporary(const char* mode, unsigned permissions, bool target_exists) {
+    const fs::path folder = target_.parent_path();
+    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+        const std::string name = std::string(kTemporaryPrefix) + random_letters() + std::string(kTemporarySuffix);
+        fs::path candidate = folder / name;
+        platform::CreatedFile created = platform::create_new_file(candidate, mode, permissions);
+        if (created.file) {
+            file_.reset(created.file);
+            mark_ = std::move(created.mark);
+            interrupt_removal_ = std::make_unique<platform::RemovedOnInterrupt>(candidate);
+            temporary_ = std::move(candidate);
+            return;
+        }
+        if (created.error_number == EEXIST) continue;
+        // A folder closed to new files does not keep a writable report from being updated.
+        const int e = created.error_number;
+        if (target_exists && (e == EACCES || e == EPERM || e == EROFS)) {
+            open_in_place(mode);
+            return;
+        }
+        fail(e);
+    }
+    fail(EEXIST);
+}
+
+void ReplacingFile::open_in_place(const char* mode) {
+    errno = 0;
+    file_.reset(platform::open_existing_for_writing(target_, mode));
+    if (!file_) fail(errno ? errno : EIO);
+}
+
+void ReplacingFile::fail(int error_number) const { raise_io_error(path_, error_number); }
+
 ReplacingFile::~ReplacingFile() {
-    if (committed_) return;
+    if (finished_) return;
     file_.reset();
-    std::error_code ignored;
-    std::filesystem::remove(native(temporary_), ignored);
+    if (!temporary_.empty()) {
+        std::error_code ignored;
+        fs::remove(temporary_, ignored);
+    }
 }
 
 void ReplacingFile::write(std::string_view data) {
     errno = 0;
-    if (std::fwrite(data.data(), 1, data.size(), file_.get()) != data.size()) raise_io_error(path_, errno ? errno : EIO);
+    if (std::fwrite(data.data(), 1, data.size(), file_.get()) != data.size()) fail(errno ? errno : EIO);
 }
 
 void ReplacingFile::commit() {
+    if (finished_) return;
+    std::FILE* file = file_.release();
     errno = 0;
-    if (std::fclose(file_.release()) != 0) raise_io_error(path_, errno ? errno : EIO);
-    std::error_code ec;
-    std::filesystem::rename(native(temporary_), native(path_), ec);
-    if (ec) raise_io_error(path_, ec.value());
-    committed_ = true;
+    int error_number = std::fflush(file) == 0 ? 0 : (errno ? errno : EIO);
+    if (std::fclose(file) != 0 && error_number == 0) error_number = errno ? errno : EIO;
+    if (error_number != 0) fail(error_number);
+    if (!temporary_.empty()) {
+        // The target may have come into being, or changed hands, while the text was written.
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(target_, ec)))
+            if (const int denied = platform::write_access_error(target_)) fail(denied);
+        fs::rename(temporary_, target_, ec);
+        if (ec) fail(ec.value());
+    }
+    finished_ = true;
+    interrupt_removal_.reset();
+    mark_.release();
 }
 
 }  // namespace tolvane

@@ -6,26 +6,6 @@
 
 namespace tolvane {
 
-SignalDefinitions select_signals(const SignalDefinitions& definitions, const std::vector<std::string>& requested) {
-    SignalDefinitions selected;
-    // A record met again is a repeat even when it compares unequal to itself (a NaN factor).
-    std::vector<const SignalDefinition*> taken;
-    for (const std::string& query : requested) {
-        bool found = false;
-        for (const SignalDefinition& definition : definitions) {
-            if (definition.name != query && definition.key() != query) continue;
-            found = true;
-            if (std::find(taken.begin(), taken.end(), &definition) != taken.end() ||
-                std::find(selected.begin(), selected.end(), definition) != selected.end())
-                continue;
-            taken.push_back(&definition);
-            selected.push_back(definition);
-        }
-        if (!found) throw ValueError("未找到信号 " + query + "，请使用 --list-signals 查看可选名称");
-    }
-    return selected;
-}
-
 DecodeContext _build_decode_context(const SignalDefinitions& selected, const SignalDefinitions* definitions) {
     DecodeContext context;
     const SignalDefinitions& multiplexer_source = definitions && !definitions->empty() ? *definitions : selected;

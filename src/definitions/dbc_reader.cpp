@@ -18,9 +18,14 @@ struct CurrentMessage {
 };
 
 std::optional<std::int64_t> digits_value(std::string_view digits, std::int64_t maximum) {
+    // Saturated at `maximum`, so never empty: the file format sets no bound on these numbers,
+    // and loading accepts them all. A start bit or length beyond any payload stays beyond it,
+    // and the decoder refuses such a signal with its own message once a frame of it arrives;
+    // a multiplex value above 2^63 - 1 becomes 2^63 - 1, which no multiplexer shorter than
+    // 63 bits can show.
     std::int64_t value = 0;
     for (char c : digits) {
-        if (value > (maximum - (c - '0')) / 10) return std::nullopt;
+        if (value > (maximum - (c - '0')) / 10) return maximum;
         value = value * 10 + (c - '0');
     }
     return value;
@@ -34,7 +39,6 @@ double number_or_fail(std::string_view text) {
 SignalDefinition signal_from(const Regex::Match& m, const CurrentMessage& message) {
     const auto start_bit = digits_value(m.group(3), std::numeric_limits<int>::max());
     const auto length = digits_value(m.group(4), std::numeric_limits<int>::max());
-    if (!start_bit || !length) throw ValueError("起始位或长度超出范围");
     if (*start_bit < 0 || *length <= 0) throw ValueError("起始位必须非负且长度必须大于 0");
 
     SignalDefinition signal;
@@ -52,7 +56,6 @@ SignalDefinition signal_from(const Regex::Match& m, const CurrentMessage& messag
     signal.is_multiplexer = token == "M";
     if (token.size() > 1) {
         const auto value = digits_value(token.substr(1), std::numeric_limits<std::int64_t>::max());
-        if (!value) throw ValueError("多路复用值超出范围");
         signal.multiplex_value = *value;
     }
     return signal;

@@ -68,7 +68,9 @@ struct std::hash<tolvane::SignalDefinition> {
         std::size_t h = std::hash<std::string>{}(s.message_name) ^ (std::hash<std::string>{}(s.name) << 1);
         h ^= std::hash<std::uint64_t>{}((static_cast<std::uint64_t>(s.message_id) << 1) | s.is_extended) + 0x9e3779b9 +
              (h << 6) + (h >> 2);
-        h ^= std::hash<int>{}(s.start_bit * 131 + s.length) + (h << 6) + (h >> 2);
+        const std::uint64_t layout = (std::uint64_t{static_cast<std::uint32_t>(s.start_bit)} << 32) |
+                                     static_cast<std::uint32_t>(s.length);  // any int pair, no overflow
+        h ^= std::hash<std::uint64_t>{}(layout) + (h << 6) + (h >> 2);
         return h;
     }
 };

@@ -60,8 +60,7 @@ SignalDefinitions parse_column_table_xlsx(const xlsx::Worksheet& sheet) {
         definition.message_id = parse_numeric_id(message_id);
         definition.is_extended = parse_bool(optional_column(row, "is_extended"));
         const CellValue& message_name = optional_column(row, "message_name");
-        definition.message_name =
-            xlsx::is_falsy(message_name) ? "CAN_" + xlsx::cell_text(message_id) : xlsx::trimmed_text(message_name);
+        definition.message_name = xlsx::message_name_or_default(message_name, message_id);
         definition.name = xlsx::trimmed_text(require_column(row, "signal_name", n));
         definition.start_bit = start_bit;
         definition.length = length;

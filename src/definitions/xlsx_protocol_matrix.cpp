@@ -48,7 +48,7 @@ SignalDefinitions parse_protocol_xlsx(const xlsx::Worksheet& sheet) {
             CurrentMessage next;
             next.id = parse_numeric_id(id_cell);
             const CellValue& name_cell = row[columns.message_name];
-            next.name = xlsx::is_falsy(name_cell) ? "CAN_" + xlsx::cell_text(id_cell) : xlsx::trimmed_text(name_cell);
+            next.name = xlsx::message_name_or_default(name_cell, id_cell);
             next.is_extended =
                 xlsx::normalized_text(row[columns.frame_format]).starts_with("extended") || next.id > 2047;
             message = std::move(next);

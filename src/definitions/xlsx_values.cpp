@@ -125,6 +125,11 @@ bool is_falsy(const CellValue& value) {
     return false;
 }
 
+std::string message_name_or_default(const CellValue& name, const CellValue& message_id) {
+    std::string trimmed = is_falsy(name) ? std::string() : trimmed_text(name);
+    return trimmed.empty() ? "CAN_" + cell_text(message_id) : trimmed;
+}
+
 std::optional<std::int64_t> integer_value(const CellValue& value, std::int64_t minimum, std::int64_t maximum) {
     std::optional<std::int64_t> integer;
     switch (value.kind()) {

@@ -14,7 +14,7 @@ constexpr std::uint64_t kProgressLineInterval = 500;
 AscFrameSource::AscFrameSource(std::string path, ProgressCallback progress_callback)
     : path_(std::move(path)),
       progress_(std::move(progress_callback)),
-      size_(std::max<std::uint64_t>(file_size(path_), 1)),
+      size_(std::max<std::uint64_t>(file_size(path_).value_or(1), 1)),
       lines_(path_) {}
 
 void AscFrameSource::report_progress() {

@@ -14,7 +14,7 @@ namespace tolvane {
 class BlfProgress {
 public:
     BlfProgress(const std::string& path, ProgressCallback callback) : callback_(std::move(callback)) {
-        if (callback_) size_ = std::max<std::uint64_t>(file_size(path), 1);
+        if (callback_) size_ = std::max<std::uint64_t>(file_size(path).value_or(1), 1);
     }
     // Called once per record the reader delivers, before the record is looked at.
     void record(const BlfReader& reader) {

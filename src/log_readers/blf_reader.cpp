@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 #include "common/errors.hpp"
 #include "common/platform/local_time.hpp"
@@ -62,7 +64,9 @@ std::uint32_t read_can_head(const std::uint8_t* d, LogMessage& m) {
 BlfReader::BlfReader(std::string path) : path_(std::move(path)) {
     file_ = open_file(path_, "rb");
     std::setvbuf(file_.get(), nullptr, _IOFBF, 1 << 20);
-    actual_size_ = file_size(path_);
+    // A stream (a FIFO) has no size in advance: it ends where its header says the file does.
+    const std::optional<std::uint64_t> size = file_size(path_);
+    actual_size_ = size.value_or(std::numeric_limits<std::uint64_t>::max());
     std::uint8_t head[kFileHeaderFields] = {};
     const std::size_t got = std::fread(head, 1, sizeof head, file_.get());
     if (got >= 4 && std::memcmp(head, kFileSignature, 4) != 0)
@@ -76,6 +80,7 @@ BlfReader::BlfReader(std::string path) : path_(std::move(path)) {
         throw ValueError(path_ + " 不是有效的 BLF 文件：文件头长度 " + std::to_string(header_.header_size) + " 无效");
     header_.application_id = head[kApplicationIdOffset];
     header_.file_size = u64(head + kFileSizeOffset);
+    if (!size) actual_size_ = std::max<std::uint64_t>(header_.file_size, header_.header_size);
     header_.uncompressed_size = u64(head + kUncompressedSizeOffset);
     header_.object_count = u32(head + kObjectCountOffset);
     const std::uint8_t* st = head + kStartTimeOffset;  // year, month, weekday, day, h, m, s, ms
@@ -85,10 +90,23 @@ BlfReader::BlfReader(std::string path) : path_(std::move(path)) {
         header_.has_start_time = true;
         header_.start_timestamp = platform::epoch_from_local(start);
     }
-    if (std::fseek(file_.get(), static_cast<long>(header_.header_size), SEEK_SET) != 0) raise_io_error(path_, errno);
+    skip_header_rest(header_.header_size - got);
     file_position_ = header_.header_size;
     inflater_.reset(libdeflate_alloc_decompressor());
     if (!inflater_) throw std::bad_alloc();
+}
+
+// Read rather than sought past, so that a stream works as well as a file.
+void BlfReader::skip_header_rest(std::uint64_t size) {
+    std::uint8_t discard[4096];
+    while (size > 0) {
+        const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof discard));
+        if (std::fread(discard, 1, part, file_.get()) != part) {
+            if (std::ferror(file_.get())) raise_io_error(path_, EIO);
+            throw ValueError(path_ + " 不是有效的 BLF 文件：文件头不完整");
+        }
+        size -= part;
+    }
 }
 
 void BlfReader::InflaterDeleter::operator()(libdeflate_decompressor* decompressor) const noexcept {

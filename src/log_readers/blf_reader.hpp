@@ -48,6 +48,7 @@ private:
     bool refill();
     bool read_object_header(std::uint8_t* header);
     void read_exact(std::uint8_t* target, std::size_t size);
+    void skip_header_rest(std::uint64_t size);
     void read_container(std::uint32_t object_size);
     void decode(const std::uint8_t* object, std::uint32_t object_size, LogMessage& message) const;
     void check_complete();

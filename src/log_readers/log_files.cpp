@@ -21,9 +21,12 @@ FrameSourcePtr parse_log(const std::string& path, ProgressCallback progress_call
 
 std::optional<DateTime> parse_log_start_time(const std::string& path) {
     const std::string extension = lower_extension(path);
+    if (extension != ".asc" && extension != ".blf") throw ValueError(kUnsupportedLog);
+    // A stream (a FIFO) can be read only once, and that reading is for its frames:
+    // opening it again here would wait for a writer that never comes.
+    if (!file_size(path)) return std::nullopt;
     if (extension == ".asc") return parse_asc_start_time(path);
-    if (extension == ".blf") return parse_blf_start_time(path);
-    throw ValueError(kUnsupportedLog);
+    return parse_blf_start_time(path);
 }
 
 }  // namespace tolvane

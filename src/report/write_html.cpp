@@ -2,8 +2,10 @@
 
 #include "common/errors.hpp"
 #include "common/replacing_file.hpp"
+#include "common/text_lines.hpp"
 #include "i18n/language.hpp"
 #include "i18n/report_text.hpp"
+#include "report/absolute_times.hpp"
 #include "report/chart_fragment.hpp"
 #include "report/html_escape.hpp"
 #include "report/page_template.hpp"
@@ -14,6 +16,16 @@
 
 namespace tolvane {
 namespace {
+
+// Names from outside, such as a log's file name, may hold bytes that are no UTF-8. The
+// page declares UTF-8, so each gets one repair that every part of the page shares:
+// the title also keys the notes in the browser's storage.
+std::string as_utf8(std::string_view text) {
+    if (is_valid_utf8(text)) return std::string(text);
+    std::string repaired;
+    append_utf8_repaired(text, repaired);
+    return repaired;
+}
 
 std::string catalogue_json() {
     ordered_json catalogue = ordered_json::object();
@@ -54,10 +66,11 @@ void write_html(const std::string& path, const SampleSeries& samples, const std:
 
     const PlottedSeries plotted = plotted_series(samples);
     if (plotted.empty()) throw ValueError("指定时间范围内没有匹配报文或信号样本");
+    if (start_time) check_absolute_times(plotted, *start_time);
 
     SignalLabels labels = display_signal_labels(samples);
-    for (auto& entry : labels) entry.second = html_escape(entry.second);
-    const std::string escaped_title = html_escape(title);
+    for (auto& entry : labels) entry.second = html_escape(as_utf8(entry.second));
+    const std::string escaped_title = html_escape(as_utf8(title));
     const std::string product_mark = html_escape(product_mark_text());
 
     const Figure figure = build_report_figure(plotted, labels, start_time, texts, value_labels);

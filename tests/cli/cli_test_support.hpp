@@ -1,9 +1,12 @@
 #pragma once
 // Small definition and log files, and two ways to run the command line on them:
 // in-process through run() and as the built executable.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,6 +41,16 @@ inline constexpr const char* kAsc =
     "   5.000000 1  200  Rx   d 2 01 00\n"
     "   6.000000 2  200  Tx   d 2 00 00\n"
     "End TriggerBlock\n";
+
+// A working folder holding signals.dbc (kDbc) and drive.asc (kAsc) for runs of the program.
+class ProgramFolderTest : public testing::Test {
+protected:
+    tolvane::test::TempDir dir;
+    void SetUp() override {
+        dir.write("signals.dbc", kDbc);
+        dir.write("drive.asc", kAsc);
+    }
+};
 
 struct Result {
     int status = -1;
@@ -85,6 +98,47 @@ inline Result run_executable(const std::vector<std::string>& arguments, const to
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     result.out = read_file(directory.file("stdout.txt"));
     result.err = read_file(directory.file("stderr.txt"));
+    return result;
+}
+
+// A user other than the one running the tests, for runs that need two (files owned by
+// someone else); only root can switch to it.
+inline constexpr int kOtherUser = 65534;
+inline bool can_switch_user() { return ::geteuid() == 0; }
+
+// Runs a shell command line, returning its exit status.
+inline int run_shell(const std::string& command) {
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// The shell words that run what follows them as kOtherUser.
+inline std::string as_other_user() {
+    const std::string id = std::to_string(kOtherUser);
+    return "setpriv --reuid=" + id + " --regid=" + id + " --clear-groups ";
+}
+
+// The shell words that start tolvane-can-cli with `arguments`, as kOtherUser when asked.
+inline std::string executable_command(const std::vector<std::string>& arguments, bool other_user = false) {
+    std::string command = other_user ? as_other_user() : "";
+    command += shell_quoted(TOLVANE_CLI_EXECUTABLE);
+    for (const auto& argument : arguments) command += ' ' + shell_quoted(argument);
+    return command;
+}
+
+// Runs tolvane-can-cli in `directory` with the streams captured in a folder of their own,
+// so that the working folder may be closed to the user; `standard_output` replaces the
+// captured standard output when given (such as "/dev/full").
+inline Result run_executable_in(const std::vector<std::string>& arguments, const tolvane::test::TempDir& directory,
+                                bool other_user = false, const std::string& standard_output = "") {
+    tolvane::test::TempDir capture;
+    std::filesystem::permissions(capture.path(), std::filesystem::perms::all);
+    const std::string out_path = standard_output.empty() ? capture.file("stdout.txt") : standard_output;
+    Result result;
+    result.status = run_shell("cd " + shell_quoted(directory.path()) + " && " + executable_command(arguments, other_user) +
+                              " >" + shell_quoted(out_path) + " 2>" + shell_quoted(capture.file("stderr.txt")));
+    if (standard_output.empty()) result.out = read_file(out_path);
+    result.err = read_file(capture.file("stderr.txt"));
     return result;
 }
 

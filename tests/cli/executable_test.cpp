@@ -8,16 +8,8 @@
 namespace tolvane::cli::test {
 namespace {
 
-using tolvane::test::TempDir;
 
-class ExecutableTest : public testing::Test {
-protected:
-    TempDir dir;
-    void SetUp() override {
-        dir.write("signals.dbc", kDbc);
-        dir.write("drive.asc", kAsc);
-    }
-};
+class ExecutableTest : public ProgramFolderTest {};
 
 TEST_F(ExecutableTest, DefaultOutputLandsInTheWorkingFolder) {
     const Result result = run_executable({"--log", "drive.asc", "--definition", "signals.dbc", "--signals", "Speed"}, dir);

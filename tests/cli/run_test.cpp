@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "cli_test_support.hpp"
+#include "common/text_lines.hpp"
 
 namespace tolvane::cli::test {
 namespace {
@@ -40,13 +41,44 @@ TEST_F(RunTest, WritesTheReportAndPrintsItsPath) {
 }
 
 TEST_F(RunTest, TitleNamesTheLogFileWithItsExtension) {
-    for (const std::string name : {"drive.asc", "行车 记录.ASC", "run.2024.asc"}) {
+    // A backslash is an ordinary character of a POSIX file name.
+    for (const std::string name : {"drive.asc", "行车 记录.ASC", "run.2024.asc", "a\\b.asc"}) {
         const std::string named = dir.write(name, kAsc);
         const Result result = run_report({"--signals", "Speed", "--log", named});
         ASSERT_EQ(result.status, 0) << name << ": " << result.err;
         const std::string html = read_file(report);
         const auto open = html.find("<title>") + 7;
         EXPECT_EQ(html.substr(open, html.find("</title>") - open), "CAN signals: " + name);
+    }
+}
+
+TEST_F(RunTest, LogNameThatIsNoUtf8IsRepairedOnceForTheWholePage) {
+    const std::string named = dir.write("bad\xff\xfename.asc", kAsc);
+    const Result result = run_report({"--signals", "Speed", "--log", named});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string html = read_file(report);
+    EXPECT_TRUE(is_valid_utf8(html));
+    const std::string title = "CAN signals: bad\uFFFD\uFFFDname.asc";
+    EXPECT_NE(html.find("<title>" + title + "</title>"), std::string::npos);
+    EXPECT_NE(html.find("<h1>" + title + "</h1>"), std::string::npos);
+}
+
+TEST_F(RunTest, OversizedDbcNumbersLoadAndFailOnlyWhenDecoded) {
+    const std::string oversized = dir.write("oversized.dbc",
+                                            "BO_ 256 Engine: 8 ECU\n"
+                                            " SG_ Mode M : 56|8@1+ (1,0) [0|0] \"\" X\n"
+                                            " SG_ Long : 0|4294967297@1+ (1,0) [0|0] \"\" X\n"
+                                            " SG_ Far : 4294967296|8@1+ (1,0) [0|0] \"\" X\n"
+                                            " SG_ Rare m99999999999999999999 : 0|8@1+ (1,0) [0|0] \"\" X\n");
+    const Result listed = run_in_process({"--log", log, "--definition", oversized, "--list-signals"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, "Engine.Mode\nEngine.Long\nEngine.Far\nEngine.Rare\n");
+    for (const auto& [name, message] : std::vector<std::pair<std::string, std::string>>{
+             {"Long", "报文长度不足，无法解析 Engine.Long"},
+             {"Far", "报文长度不足，无法解析 Engine.Far"},
+             {"Rare", "指定时间范围内没有匹配报文或信号样本"},
+         }) {
+        expect_failure(run_report({"--definition", oversized, "--signals", name}), message);
     }
 }
 

@@ -238,5 +238,20 @@ TEST(SelectSignals, MatchesNamesAndKeysOnceEach) {
     }
 }
 
+TEST(SelectSignals, OneRequestTakesEveryMatchInDefinitionOrder) {
+    // "A.B" is the name of one signal and the key of another: both, in file order.
+    SignalDefinition named = signal("A.B", 0, 8, "little");
+    named.message_name = "X";
+    SignalDefinition keyed = signal("B", 8, 8, "little");
+    keyed.message_name = "A";
+    SignalDefinition other = signal("C", 16, 8, "little");
+    other.message_name = "A";
+    EXPECT_EQ(select_signals({named, other, keyed}, {"A.B"}), (SignalDefinitions{named, keyed}));
+    EXPECT_EQ(select_signals({keyed, other, named}, {"A.B"}), (SignalDefinitions{keyed, named}));
+    EXPECT_EQ(select_signals({keyed, other, named}, {"C", "A.B", "B", "A.C"}), (SignalDefinitions{other, keyed, named}));
+    // A record written twice in the file is one signal.
+    EXPECT_EQ(select_signals({other, keyed, other}, {"C", "A.C"}), (SignalDefinitions{other}));
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -131,8 +131,6 @@ TEST(DbcReader, InvalidSignalLinesStopTheReading) {
         {" SG_ Speed : 0|8@1+ (abc,0)", "无法将“abc”读作数值"},
         {" SG_ Speed : 0|8@1+ (1,1..2)", "无法将“1..2”读作数值"},
         {" SG_ Speed : 0|8@1+ (1, )", "无法将“ ”读作数值"},
-        {" SG_ Speed : 99999999999|8@1+ (1,0)", "起始位或长度超出范围"},
-        {" SG_ Speed m99999999999999999999 : 0|8@1+ (1,0)", "多路复用值超出范围"},
     };
     for (const auto& c : cases) {
         TempDir dir;

@@ -85,6 +85,34 @@ TEST(XlsxProtocolMatrix, ReadsAShortRowAsEmptyPastItsEnd) {
     EXPECT_EQ(parse_xlsx(path), SignalDefinitions{signal(7, false, "CAN_0x7", "S", 3, 5, "little", false, 2.0, 1.0)});
 }
 
+// A message-name cell of blanks only names nothing: the message gets the "CAN_" name of its ID,
+// in both layouts.
+TEST(XlsxDefinitions, BlankMessageNameTakesTheIdName) {
+    test::TempDir dir;
+    const auto text = [](std::string ref, const char* value) {
+        return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + value + "</t></is></c>";
+    };
+    const auto row = [&](int number, const std::vector<const char*>& values) {
+        std::string cells = "<row r=\"" + std::to_string(number) + "\">";
+        for (std::size_t i = 0; i < values.size(); ++i)
+            cells += text(std::string(1, static_cast<char>('A' + i)) + std::to_string(number), values[i]);
+        return cells + "</row>";
+    };
+    for (const char* blank : {"  ", "\t", "\u3000"}) {
+        const std::string table = dir.file("table.xlsx");
+        test::write_zip(table, test::single_sheet(
+                                   row(1, {"message_id", "message_name", "signal_name", "start_bit", "length", "byte_order"}) +
+                                   row(2, {"0x10", blank, "S", "0", "8", "little"})));
+        EXPECT_EQ(parse_xlsx(table), SignalDefinitions{signal(16, false, "CAN_0x10", "S", 0, 8, "little", false, 1.0, 0.0)});
+
+        const std::string matrix = dir.file("matrix.xlsx");
+        test::write_zip(matrix, test::single_sheet(row(1, {"Msg ID", "Msg Name", "Frame Format", "SignalName", "Byte Order",
+                                                           "Start Bit", "Bit Length", "Date Type", "Resolution", "Offset"}) +
+                                                   row(2, {"0x7", blank, "", "S", "", "3", "5", "", "2", "1"})));
+        EXPECT_EQ(parse_xlsx(matrix), SignalDefinitions{signal(7, false, "CAN_0x7", "S", 3, 5, "little", false, 2.0, 1.0)});
+    }
+}
+
 struct FailureCase {
     const char* file;
     std::string message;  // "{path}" stands for the fixture's path

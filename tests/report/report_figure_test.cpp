@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "report/absolute_times.hpp"
 #include "report/html_escape.hpp"
+#include "value_error_message.hpp"
 
 namespace tolvane {
 namespace {
@@ -181,17 +184,22 @@ TEST(ReportFigure, AbsoluteTimeAxisAndDateValues) {
     EXPECT_EQ(build(whole, DateTime{2024, 2, 29, 10, 0, 0, 0}).data[0]["x"][0], "2024-02-29T10:00:02");
 }
 
-TEST(ReportFigure, DatesFarFromTheStartStayFourDigitYears) {
-    SampleSeries samples;
-    samples.at(samples.add_key("M.S")) = {{1e300, 0.0}, {-1e300, 0.0}, {-9.2e12, 0.0}};
+TEST(ReportFigure, DatesBeyondFourDigitYearsFailInsteadOfBeingPlottedFalsely) {
     for (const DateTime& start : {DateTime{1, 1, 1, 0, 0, 0, 0}, DateTime{9999, 12, 31, 23, 59, 59, 999999}}) {
-        SCOPED_TRACE(start.year);
-        const ordered_json x = build(samples, start).data[0]["x"];
-        ASSERT_EQ(x.size(), 3u);
-        EXPECT_TRUE(x[0].get<std::string>().starts_with("9999-")) << x[0];
-        EXPECT_TRUE(x[1].get<std::string>().starts_with("0000-")) << x[1];
-        EXPECT_TRUE(x[2].get<std::string>().starts_with("0000-")) << x[2];
+        for (const double time : {1e300, -1e300, -9.2e12}) {
+            SampleSeries samples;
+            samples.at(samples.add_key("M.S")) = {{0.0, 0.0}, {time, 0.0}};
+            char text[32];
+            const std::string shortest(text, std::to_chars(text, text + sizeof text, time).ptr);
+            const std::string message =
+                test::value_error_message([&] { check_absolute_times(plotted_series(samples), start); });
+            EXPECT_TRUE(message.starts_with("帧时间 " + shortest + " 秒")) << message;
+        }
     }
+    SampleSeries last;  // the first and the last microsecond that a date-time holds
+    last.at(last.add_key("M.S")) = {{0.0, 0.0}, {0.999999, 0.0}};
+    EXPECT_EQ(build(last, DateTime{1, 1, 1, 0, 0, 0, 0}).data[0]["x"][0], "0001-01-01T00:00:00");
+    EXPECT_EQ(build(last, DateTime{9999, 12, 31, 23, 59, 59, 0}).data[0]["x"][1], "9999-12-31T23:59:59.999999");
 }
 
 TEST(ReportFigure, LayoutOfTheDarkTheme) {

@@ -8,6 +8,7 @@
 
 #include "common/errors.hpp"
 #include "common/file_io.hpp"
+#include "common/text_lines.hpp"
 #include "i18n/report_text.hpp"
 #include "page_reader.hpp"
 #include "report/html_escape.hpp"
@@ -234,6 +235,50 @@ TEST(WriteHtml, NoSamplesIsAValueErrorAndWritesNothing) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("new.html")));
     EXPECT_EQ(read_file(existing), "old");
+}
+
+TEST(WriteHtml, TimesBeyondTheDateRangeFailNamingTheFrameTime) {
+    const test::TempDir dir;
+    const std::string existing = dir.write("old.html", "old");
+    struct Case {
+        DateTime start;
+        double time;
+        const char* message;  // empty: the date is representable
+    };
+    for (const Case& c : {
+             Case{{9999, 12, 31, 23, 59, 59, 999999}, 0.5,
+                  "帧时间 0.5 秒加上记录开始时间 9999-12-31 23:59:59.999999 超出可表示的日期范围（1 至 9999 年）"},
+             Case{{2023, 8, 23, 10, 23, 45, 0}, 99999999999999.5,
+                  "帧时间 99999999999999.5 秒加上记录开始时间 2023-08-23 10:23:45 超出可表示的日期范围（1 至 9999 年）"},
+             Case{{1, 1, 1, 0, 0, 0, 0}, -0.000001,
+                  "帧时间 -1e-06 秒加上记录开始时间 0001-01-01 00:00:00 超出可表示的日期范围（1 至 9999 年）"},
+             Case{{9999, 12, 31, 23, 59, 59, 999998}, 0.000001, ""},
+             Case{{1, 1, 1, 0, 0, 0, 1}, -0.000001, ""},
+         }) {
+        SampleSeries samples;
+        samples.at(samples.add_key("M.A")) = {{0.0, 1.0}, {c.time, 2.0}};
+        if (*c.message == '\0') {
+            EXPECT_NO_THROW(write_html(dir.file("fits.html"), samples, "CAN signals: x", c.start, "en")) << c.time;
+            continue;
+        }
+        try {
+            write_html(existing, samples, "CAN signals: x", c.start, "en");
+            ADD_FAILURE() << "no error for " << c.time;
+        } catch (const ValueError& error) {
+            EXPECT_STREQ(error.what(), c.message);
+        }
+        EXPECT_EQ(read_file(existing), "old");
+    }
+}
+
+TEST(WriteHtml, TitleAndLabelsThatAreNoUtf8AreRepairedAlike) {
+    const test::TempDir dir;
+    SampleSeries samples;
+    samples.at(samples.add_key("M.bad\xc3")) = {{0.0, 1.0}};
+    const Page page = write_and_read(dir, samples, "CAN signals: \xff.asc", std::nullopt, "en");
+    EXPECT_TRUE(is_valid_utf8(page.text));
+    EXPECT_NE(page.text.find("<title>CAN signals: \uFFFD.asc</title>"), std::string::npos);
+    EXPECT_NE(page.text.find("bad\uFFFD"), std::string::npos);
 }
 
 TEST(WriteHtml, ReplacesAnExistingFileWhole) {

@@ -1,0 +1,153 @@
+#include "common/platform/file_system.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#endif
+
+namespace tolvane::platform {
+
+std::string_view path_file_name(std::string_view path) {
+#ifdef _WIN32
+    const auto separator = path.find_last_of("/\\");
+#else
+    const auto separator = path.find_last_of('/');
+#endif
+    return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
+InUseMark& InUseMark::operator=(InUseMark&& other) noexcept {
+    if (this != &other) {
+        release();
+        handle_ = other.handle_;
+        other.handle_ = -1;
+    }
+    return *this;
+}
+
+#ifdef _WIN32
+
+// Windows keeps a file that is open from being deleted, which is all the marking needed.
+void InUseMark::release() noexcept { handle_ = -1; }
+
+CreatedFile create_new_file(const std::filesystem::path& path, const char* mode, unsigned) {
+    CreatedFile created;
+    const int text = std::strchr(mode, 'b') ? _O_BINARY : _O_TEXT;
+    const int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_NOINHERIT | text, _S_IREAD | _S_IWRITE);
+    if (fd < 0) {
+        created.error_number = errno ? errno : EIO;
+        return created;
+    }
+    created.file = _fdopen(fd, mode);
+    if (!created.file) {
+        created.error_number = errno ? errno : EIO;
+        _close(fd);
+        _wunlink(path.c_str());
+    }
+    return created;
+}
+
+std::FILE* open_existing_for_writing(const std::filesystem::path& path, const char* mode) {
+    return _wfopen(path.c_str(), std::strchr(mode, 'b') ? L"wb" : L"w");
+}
+
+int write_access_error(const std::filesystem::path& path) { return _waccess(path.c_str(), 2) == 0 ? 0 : errno; }
+
+std::optional<unsigned> permissions_of(const std::filesystem::path&) { return std::nullopt; }
+
+void remove_if_abandoned(const std::filesystem::path& path) {
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored))) std::filesystem::remove(path, ignored);
+}
+
+#else
+
+namespace {
+
+// An empty temporary file may be one whose writer has not marked it yet.
+constexpr std::time_t kEmptyFileGraceSeconds = 60;
+
+}  // namespace
+
+// The mark is a lock on a handle of its own, so it outlasts closing the file's stream:
+// a temporary file is still marked while it is renamed into place.
+void InUseMark::release() noexcept {
+    if (handle_ >= 0) ::close(handle_);
+    handle_ = -1;
+}
+
+CreatedFile create_new_file(const std::filesystem::path& path, const char* mode, unsigned permissions) {
+    CreatedFile created;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
+    if (fd < 0) {
+        created.error_number = errno;
+        return created;
+    }
+    const int mark = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (mark < 0 || ::flock(mark, LOCK_EX) != 0 || !(created.file = ::fdopen(fd, mode))) {
+        created.error_number = errno ? errno : EIO;
+        ::unlink(path.c_str());
+        ::close(fd);
+        if (mark >= 0) ::close(mark);
+        return created;
+    }
+    created.mark = InUseMark(mark);
+    return created;
+}
+
+std::FILE* open_existing_for_writing(const std::filesystem::path& path, const char* mode) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, mode);
+    if (!file) {
+        const int error_number = errno;
+        ::close(fd);
+        errno = error_number;
+    }
+    return file;
+}
+
+int write_access_error(const std::filesystem::path& path) {
+    // Opening without truncation is the one test that every rule takes part in
+    // (modes, ACLs, read-only mounts, immutable files); O_NONBLOCK keeps a FIFO from waiting.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+}
+
+std::optional<unsigned> permissions_of(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return static_cast<unsigned>(info.st_mode & 0777);
+}
+
+void remove_if_abandoned(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    const bool candidate = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+                           (info.st_size > 0 || std::time(nullptr) - info.st_mtime > kEmptyFileGraceSeconds);
+    if (candidate && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // Only the very file that was found unmarked: the name may have moved on meanwhile.
+        struct stat now {};
+        if (::lstat(path.c_str(), &now) == 0 && now.st_dev == info.st_dev && now.st_ino == info.st_ino)
+            ::unlink(path.c_str());
+    }
+    ::close(fd);
+}
+
+#endif
+
+}  // namespace tolvane::platform

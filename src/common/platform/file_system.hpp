@@ -1,0 +1,58 @@
+#pragma once
+// The file system calls whose safe form differs between POSIX and Windows: splitting a
+// path, creating a file that nobody could have planted, and recognising temporary files
+// that a killed process left behind.
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace tolvane::platform {
+
+// The final component of `path`: what follows the last separator. Only Windows
+// separates at a backslash too; on POSIX it is an ordinary character of a name.
+std::string_view path_file_name(std::string_view path);
+
+// Marks a file as in use by this process until released or destroyed, so that
+// `remove_if_abandoned` in any process leaves it alone.
+class InUseMark {
+public:
+    InUseMark() = default;
+    explicit InUseMark(int handle) : handle_(handle) {}
+    InUseMark(InUseMark&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+    InUseMark& operator=(InUseMark&& other) noexcept;
+    ~InUseMark() { release(); }
+
+    void release() noexcept;
+
+private:
+    int handle_ = -1;
+};
+
+struct CreatedFile {
+    std::FILE* file = nullptr;  // owned by the caller; nullptr on failure
+    InUseMark mark;
+    int error_number = 0;       // errno of the failure
+};
+
+// Creates `path` for writing with `mode` ("w" or "wb"): fails with EEXIST when anything
+// is there already, a link included, so nothing is ever written through a planted link.
+// `permissions` are the POSIX mode bits of the new file, before the umask.
+CreatedFile create_new_file(const std::filesystem::path& path, const char* mode, unsigned permissions);
+
+// Opens the existing `path` for writing with `mode`, emptying it, without following a
+// final link. Returns nullptr with errno set on failure.
+std::FILE* open_existing_for_writing(const std::filesystem::path& path, const char* mode);
+
+// 0 when this process may write to the existing file `path`, otherwise the errno
+// (EACCES for a read-only file). The file is neither changed nor emptied.
+int write_access_error(const std::filesystem::path& path);
+
+// POSIX permission bits of an existing regular file, for a replacement to keep.
+std::optional<unsigned> permissions_of(const std::filesystem::path& path);
+
+// Removes `path` when it is a non-empty regular file of this user that no process marks as
+// in use (see InUseMark): a temporary file whose writer was killed. Anything else stays.
+void remove_if_abandoned(const std::filesystem::path& path);
+
+}  // namespace tolvane::platform

@@ -1,0 +1,88 @@
+#include "common/platform/interrupt_cleanup.hpp"
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace tolvane::platform {
+namespace {
+
+using NativeChar = std::filesystem::path::value_type;
+
+// A fixed table, since a signal handler may neither allocate nor lock.
+constexpr int kSlots = 32;
+constexpr std::size_t kMaxPath = 4096;
+enum SlotState : int { kFree, kBusy, kArmed };
+
+struct Slot {
+    std::atomic<int> state{kFree};
+    NativeChar path[kMaxPath];
+};
+Slot slots[kSlots];
+
+void remove_armed_files() {
+    for (Slot& slot : slots) {
+        if (slot.state.load() != kArmed) continue;
+#ifdef _WIN32
+        _wunlink(slot.path);
+#else
+        ::unlink(slot.path);
+#endif
+    }
+}
+
+extern "C" void on_interrupt(int signal_number) {
+    remove_armed_files();
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+void install_handler(int signal_number) {
+#ifdef _WIN32
+    const auto previous = std::signal(signal_number, on_interrupt);
+    if (previous != SIG_DFL) std::signal(signal_number, previous);
+#else
+    struct sigaction current {};
+    if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
+        (current.sa_flags & SA_SIGINFO))
+        return;
+    struct sigaction ours {};
+    ours.sa_handler = on_interrupt;
+    ours.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&ours.sa_mask);
+    ::sigaction(signal_number, &ours, nullptr);
+#endif
+}
+
+}  // namespace
+
+RemovedOnInterrupt::RemovedOnInterrupt(const std::filesystem::path& path) : slot_(-1) {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        install_handler(SIGINT);
+        install_handler(SIGTERM);
+    });
+    const auto& native = path.native();
+    if (native.size() >= kMaxPath) return;
+    for (int i = 0; i < kSlots; ++i) {
+        int expected = kFree;
+        if (!slots[i].state.compare_exchange_strong(expected, kBusy)) continue;
+        std::memcpy(slots[i].path, native.c_str(), (native.size() + 1) * sizeof(NativeChar));
+        slots[i].state.store(kArmed);
+        slot_ = i;
+        return;
+    }
+}
+
+RemovedOnInterrupt::~RemovedOnInterrupt() {
+    if (slot_ >= 0) slots[slot_].state.store(kFree);
+}
+
+}  // namespace tolvane::platform

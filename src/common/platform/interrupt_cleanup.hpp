@@ -1,0 +1,21 @@
+#pragma once
+// Files that must not outlive the process when it is ended by SIGINT (Ctrl+C) or SIGTERM.
+#include <filesystem>
+
+namespace tolvane::platform {
+
+// While it lives, `path` is deleted should SIGINT or SIGTERM end the process; the
+// signal then ends it as it would have. Where the program has its own handler for
+// a signal, or ignores it, that stays as it is.
+class RemovedOnInterrupt {
+public:
+    explicit RemovedOnInterrupt(const std::filesystem::path& path);
+    ~RemovedOnInterrupt();
+    RemovedOnInterrupt(const RemovedOnInterrupt&) = delete;
+    RemovedOnInterrupt& operator=(const RemovedOnInterrupt&) = delete;
+
+private:
+    int slot_;  // -1 when every slot was taken: the next run's clean-up is then the fallback
+};
+
+}  // namespace tolvane::platform
