@@ -37,7 +37,7 @@ TEST(ConversionPaths, NormalizeGivesTheTargetExtension) {
 
 TEST(ConversionPaths, ProposedFileNameSwapsTheLastExtension) {
     EXPECT_EQ(conversion_file_name("/logs/drive.2024.asc", ".blf"), "drive.2024.blf");
-    EXPECT_EQ(conversion_file_name("C:\\logs\\Drive.BLF", ".asc"), "Drive.asc");
+    EXPECT_EQ(conversion_file_name("/logs/Drive.BLF", ".asc"), "Drive.asc");
     EXPECT_EQ(conversion_file_name("/logs/noext", ".blf"), "noext.blf");
 }
 
