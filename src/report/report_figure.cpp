@@ -112,7 +112,7 @@ Figure build_report_figure(const PlottedSeries& populated, const SignalLabels& l
             {"line", {{"shape", "hv"}, {"width", 1.8}, {"color", series_color(i, COLOR_CYCLE)}}},
             {"hovertemplate", hover},
         };
-        trace.data = {pairs, start_time};
+        trace.data = {&pairs, start_time};
         figure.add_trace(std::move(trace));
     }
 
