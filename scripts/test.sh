@@ -13,6 +13,8 @@ for preset in release asan; do
   cmake --build --preset "$preset"
   ctest --preset "$preset" -j "$(nproc)" | tee -a "$results"
 done
+# Once more on the serial reference path of the log readers (the runs above use every core).
+TOLVANE_CAN_THREADS=1 ctest --preset release -j "$(nproc)" | tee -a "$results"
 
 if compgen -G "tests/browser/*.test.mjs" >/dev/null; then
   TOLVANE_CLI="$PWD/build/release/src/cli/tolvane-can-cli" node --test --test-concurrency=2 tests/browser/ | tee -a "$results"

@@ -17,6 +17,9 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 // any other failure IoError; both messages name the path as given.
 FileHandle open_file(const std::string& path, const char* mode);
 
+// Moves to byte `offset` of an open file (any size); raises IoError for `path` on failure.
+void seek_file(std::FILE* file, std::uint64_t offset, const std::string& path);
+
 // Size of the file in bytes; raises like open_file.
 std::uint64_t file_size(const std::string& path);
 
