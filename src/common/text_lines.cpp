@@ -8,6 +8,8 @@ namespace tolvane {
 namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
+// Parts of a file are read on several threads at once: a smaller buffer each keeps memory flat.
+constexpr std::size_t kPartChunk = 256 << 10;
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 // Length of the well-formed sequence starting at s[i], or 0 when it is ill-formed;
@@ -123,7 +125,7 @@ TextLineReader::TextLineReader(const std::string& path)
 TextLineReader::TextLineReader(const std::string& path, std::uint64_t offset, std::uint64_t length)
     : path_(path),
       file_(open_file(path, "rb")),
-      buffer_(static_cast<std::size_t>(std::clamp<std::uint64_t>(length, 64, kChunk))),  // grows for longer lines
+      buffer_(static_cast<std::size_t>(std::clamp<std::uint64_t>(length, 64, kPartChunk))),  // grows for longer lines
       unread_(length),
       at_start_(offset == 0) {
     seek_file(file_.get(), offset, path_);

@@ -59,7 +59,7 @@ public:
 
     SampleSeries run(unsigned threads, std::uint64_t size) {
         SampleSeries samples = context_.samples.empty_copy();
-        ahead_ = 4 * static_cast<std::size_t>(threads);
+        ahead_ = 2 * static_cast<std::size_t>(threads);
         Workers workers(*this, std::min<std::size_t>(threads, parts_.size()));
         std::uint64_t lines_before = 0, bytes_done = 0;
         int last_percent = -1;
