@@ -79,9 +79,9 @@ for format in asc blf; do
       for threads in 1 2 default; do
         repeat "$threads" "$cli" --log "$log" --definition "$data/bench.dbc" --signals "$signals" --output "$scratch/report.html"
         report_mib=$(awk -v b="$(stat -c %s "$scratch/report.html")" 'BEGIN { printf "%.1f", b / 1048576 }')
-        awk -v log="$size" -v set="$set" -v threads="$threads" -v median="$median" -v minimum="$minimum" \
+        awk -v size="$size" -v set="$set" -v threads="$threads" -v median="$median" -v minimum="$minimum" \
           -v peak="$peak_rss" -v report="$report_mib" -v reference="$reference" 'BEGIN {
-          printf "  %-6s %-6s %-8s %10.3f %10.3f %10.1f %12s %9.1fx\n", log, set, threads, median, minimum, peak, report, reference / median }'
+          printf "  %-6s %-6s %-8s %10.3f %10.3f %10.1f %12s %9.1fx\n", size, set, threads, median, minimum, peak, report, reference / median }'
       done
     done
   done

@@ -242,9 +242,13 @@ BlfReader::BlfReader(std::string path, unsigned inflate_threads)
     file_position_ = consumed_position_ = header_.header_size;
     inflater_.reset(libdeflate_alloc_decompressor());
     if (!inflater_) throw std::bad_alloc();
-    inflate_threads_ = inflate_threads != 0             ? inflate_threads
-                       : actual_size_ >= kSmallestThreadedLog ? worker_threads()
-                                                              : 1;
+    // Chosen here, the threads wait for a long log to prove long; asked for, they start at once.
+    if (inflate_threads == 0) {
+        inflate_threads_ = actual_size_ >= kSmallestThreadedLog ? worker_threads() : 1;
+        containers_before_threads_ = kContainersBeforeThreads;
+    } else {
+        inflate_threads_ = inflate_threads;
+    }
 }
 
 void BlfReader::InflaterDeleter::operator()(libdeflate_decompressor* decompressor) const noexcept {
@@ -365,7 +369,7 @@ bool BlfReader::fill_stream() {
         stream_end_ -= stream_pos_;
         stream_pos_ = 0;
     }
-    if (!inflaters_ && inflate_threads_ > 1 && containers_read_ >= kContainersBeforeThreads)
+    if (!inflaters_ && inflate_threads_ > 1 && containers_read_ >= containers_before_threads_)
         inflaters_ = std::make_unique<Inflaters>(*this, inflate_threads_);
     if (inflaters_) {
         std::unique_ptr<TopObject> top = inflaters_->next();

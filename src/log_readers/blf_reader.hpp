@@ -83,6 +83,7 @@ private:
 
     unsigned inflate_threads_ = 1;
     std::uint64_t containers_read_ = 0;
+    std::uint64_t containers_before_threads_ = 0;
     std::unique_ptr<TopObject> current_;            // read and inflated here, one at a time
     std::unique_ptr<Inflaters> inflaters_;          // once the log proves long enough
 };
