@@ -31,8 +31,14 @@ constexpr std::uint64_t kMaxDeflateRatio = 1032;
 // Logs from this size on inflate on worker threads, once this many containers were read.
 constexpr std::uint64_t kSmallestThreadedLog = 2 << 20;
 constexpr std::uint64_t kContainersBeforeThreads = 8;
+// Inflating takes about half of a serial reading; the object parse that stays on the reading
+// thread is the other half, so more inflating threads than this only contend.
+constexpr unsigned kMaxInflateThreads = 4;
 // Bytes (stored and inflated) of the containers read ahead, at most; one is always allowed.
-constexpr std::uint64_t kMaxBytesAhead = 64u << 20;
+constexpr std::uint64_t kMaxBytesAhead = 16u << 20;
+// Containers inflated ahead leave this much room in front of their data, where the rest of an
+// object split across containers is put, so the buffer becomes the stream without a copy.
+constexpr std::size_t kHeadroom = 4096;
 
 bool is_frame_type(std::uint32_t type) {
     switch (type) {
@@ -81,7 +87,7 @@ struct BlfReader::TopObject {
     bool deflated = false;
     std::uint32_t claimed = 0;           // inflated size of a deflated container
     std::vector<std::uint8_t> bytes;     // as stored: compressed or stored data, or the whole object
-    std::vector<std::uint8_t> inflated;  // inflated ahead on a worker
+    std::vector<std::uint8_t> inflated;  // inflated ahead: kHeadroom bytes, then the data
     bool inflated_ahead = false;
     bool inflate_failed = false;
     bool ready = false;                  // read, and inflated if it was to be
@@ -103,13 +109,23 @@ bool inflate(libdeflate_decompressor* inflater, const BlfReader::TopObject& top,
            LIBDEFLATE_SUCCESS;
 }
 
+// Inflates into the object's own buffer, behind the headroom; the result is marked under the lock.
+bool inflate_ahead(libdeflate_decompressor* inflater, BlfReader::TopObject& top) {
+    if (top.inflated.size() < kHeadroom + top.claimed) top.inflated.resize(kHeadroom + top.claimed);
+    return inflate(inflater, top, top.inflated.data() + kHeadroom);
+}
+
 }  // namespace
 
 // Reads the top level ahead on the reading thread and inflates the containers on workers,
 // handing them back in file order. A few are in flight at a time, so memory stays bounded.
+// Workers take containers in batches and are woken only for a whole batch: waking a thread
+// costs more than inflating one container.
 class BlfReader::Inflaters {
 public:
-    Inflaters(BlfReader& reader, unsigned threads) : reader_(reader), max_ahead_(8 * threads) {
+    static constexpr std::size_t BATCH = 8;
+
+    Inflaters(BlfReader& reader, unsigned threads) : reader_(reader), max_ahead_((threads + 1) * BATCH) {
         for (unsigned i = 0; i < threads; ++i) {
             inflaters_.emplace_back(libdeflate_alloc_decompressor());
             if (!inflaters_.back()) throw std::bad_alloc();
@@ -132,7 +148,17 @@ public:
         read_ahead();
         std::unique_lock lock(mutex_);
         std::unique_ptr<TopObject>& front = ahead_.front();
+        if (!front->ready && !to_inflate_.empty() && to_inflate_.front() == front.get()) {
+            // No worker has got to it yet: inflating it here beats waiting for one.
+            to_inflate_.pop_front();
+            lock.unlock();
+            const bool inflated = inflate_ahead(reader_.inflater_.get(), *front);
+            lock.lock();
+            mark_inflated(*front, inflated);
+        }
+        waiting_ = true;
         ready_.wait(lock, [&] { return front->ready; });
+        waiting_ = false;
         std::unique_ptr<TopObject> top = std::move(front);
         ahead_.pop_front();
         bytes_ahead_ -= top->held_bytes();
@@ -142,6 +168,7 @@ public:
 
 private:
     void read_ahead() {
+        bool batch_waiting = false;
         while (!ended_ && (ahead_.empty() || (ahead_.size() < max_ahead_ && bytes_ahead_ < kMaxBytesAhead))) {
             std::unique_ptr<TopObject> top;
             if (spare_.empty()) {
@@ -156,39 +183,48 @@ private:
                 top->failure = std::current_exception();
             }
             ended_ = top->at_end || top->failure;
-            const bool inflate_here = top->deflated && !top->failure;
+            const bool inflate_later = top->deflated && !top->failure;
             TopObject* queued = top.get();
             std::lock_guard lock(mutex_);
-            top->ready = !inflate_here;
+            top->ready = !inflate_later;
             bytes_ahead_ += top->held_bytes();
             ahead_.push_back(std::move(top));
-            if (inflate_here) {
-                to_inflate_.push_back(queued);
-                wake_workers_.notify_one();
+            if (inflate_later) to_inflate_.push_back(queued);
+            reading_ended_ = ended_;
+            batch_waiting = batch_waiting || to_inflate_.size() >= BATCH;
+        }
+        if (batch_waiting || (ended_ && !to_inflate_.empty())) wake_workers_.notify_one();
+    }
+
+    bool has_work() const { return to_inflate_.size() >= BATCH || (reading_ended_ && !to_inflate_.empty()); }
+
+    void work(libdeflate_decompressor* inflater) {
+        std::vector<TopObject*> batch;
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                wake_workers_.wait(lock, [&] { return stopping_ || has_work(); });
+                if (stopping_) return;
+                while (batch.size() < BATCH && !to_inflate_.empty()) {
+                    batch.push_back(to_inflate_.front());
+                    to_inflate_.pop_front();
+                }
+                if (has_work()) wake_workers_.notify_one();  // another batch for another worker
             }
+            for (TopObject* top : batch) {
+                const bool inflated = inflate_ahead(inflater, *top);
+                std::lock_guard lock(mutex_);
+                mark_inflated(*top, inflated);
+                if (waiting_) ready_.notify_one();
+            }
+            batch.clear();
         }
     }
 
-    void work(libdeflate_decompressor* inflater) {
-        for (;;) {
-            TopObject* top;
-            {
-                std::unique_lock lock(mutex_);
-                wake_workers_.wait(lock, [&] { return stopping_ || !to_inflate_.empty(); });
-                if (stopping_) return;
-                top = to_inflate_.front();
-                to_inflate_.pop_front();
-            }
-            if (top->inflated.size() < top->claimed) top->inflated.resize(top->claimed);
-            const bool inflated = inflate(inflater, *top, top->inflated.data());
-            {
-                std::lock_guard lock(mutex_);
-                top->inflated_ahead = true;
-                top->inflate_failed = !inflated;
-                top->ready = true;
-            }
-            ready_.notify_all();
-        }
+    static void mark_inflated(TopObject& top, bool inflated) {
+        top.inflated_ahead = true;
+        top.inflate_failed = !inflated;
+        top.ready = true;
     }
 
     BlfReader& reader_;
@@ -201,7 +237,9 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_workers_;
     std::condition_variable ready_;
-    std::deque<TopObject*> to_inflate_;
+    std::deque<TopObject*> to_inflate_;             // in file order
+    bool reading_ended_ = false;                    // ended_, for the workers
+    bool waiting_ = false;                          // the reading thread waits for the front
     bool stopping_ = false;
     std::vector<std::unique_ptr<libdeflate_decompressor, InflaterDeleter>> inflaters_;
     std::vector<std::thread> workers_;
@@ -244,7 +282,7 @@ BlfReader::BlfReader(std::string path, unsigned inflate_threads)
     if (!inflater_) throw std::bad_alloc();
     // Chosen here, the threads wait for a long log to prove long; asked for, they start at once.
     if (inflate_threads == 0) {
-        inflate_threads_ = actual_size_ >= kSmallestThreadedLog ? worker_threads() : 1;
+        inflate_threads_ = actual_size_ >= kSmallestThreadedLog ? std::min(worker_threads(), kMaxInflateThreads) : 1;
         containers_before_threads_ = kContainersBeforeThreads;
     } else {
         inflate_threads_ = inflate_threads;
@@ -348,13 +386,23 @@ void BlfReader::append_to_stream(TopObject& top) {
     consumed_position_ = top.end;
     if (top.outside_container) stream_end_ = 0;
     const std::size_t size = top.deflated ? top.claimed : top.bytes.size();
+    if (top.inflated_ahead && !top.inflate_failed && stream_pos_ == 0 && stream_end_ <= kHeadroom) {
+        // The inflated buffer becomes the stream, what is left of the stream in front of it.
+        const std::size_t left = stream_end_;
+        std::memcpy(top.inflated.data() + kHeadroom - left, stream_.data(), left);
+        std::swap(stream_, top.inflated);
+        stream_pos_ = kHeadroom - left;
+        stream_end_ = kHeadroom + size;
+        ++containers_read_;
+        return;
+    }
     if (stream_.size() < stream_end_ + size) stream_.resize(stream_end_ + size);
     std::uint8_t* target = stream_.data() + stream_end_;
     if (!top.deflated) {
         std::memcpy(target, top.bytes.data(), size);
     } else if (top.inflated_ahead) {
         if (top.inflate_failed) fail("损坏：容器无法解压", top.offset);
-        std::memcpy(target, top.inflated.data(), size);
+        std::memcpy(target, top.inflated.data() + kHeadroom, size);
     } else if (!inflate(inflater_.get(), top, target)) {
         fail("损坏：容器无法解压", top.offset);
     }

@@ -29,7 +29,7 @@ class BlfReader {
 public:
     // Opens `path` and reads its file header. Missing or unreadable files raise the I/O
     // errors of open_file; a file that is no BLF log raises ValueError naming it.
-    // Compressed containers of larger logs are inflated ahead on worker_threads() threads.
+    // Compressed containers of larger logs are inflated ahead on worker_threads() threads (at most 4).
     explicit BlfReader(std::string path);
     // The same with `inflate_threads` threads inflating ahead (1: all on the reading thread).
     BlfReader(std::string path, unsigned inflate_threads);
