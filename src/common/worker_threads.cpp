@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <thread>
+
+#include "common/platform/processors.hpp"
 
 namespace tolvane {
 
@@ -13,7 +14,7 @@ unsigned worker_threads() {
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), threads);
         if (error == std::errc() && end == text.data() + text.size() && threads >= 1) return std::min(threads, 256u);
     }
-    return std::clamp(std::thread::hardware_concurrency(), 1u, MAX_WORKER_THREADS);
+    return std::clamp(platform::available_processors(), 1u, MAX_WORKER_THREADS);
 }
 
 }  // namespace tolvane

@@ -8,7 +8,7 @@ namespace tolvane {
 inline constexpr unsigned MAX_WORKER_THREADS = 16;
 
 // TOLVANE_CAN_THREADS when it is a whole number from 1 (the serial path) up; otherwise the
-// hardware's thread count, at most MAX_WORKER_THREADS.
+// processors this process may use, at most MAX_WORKER_THREADS.
 unsigned worker_threads();
 
 }  // namespace tolvane

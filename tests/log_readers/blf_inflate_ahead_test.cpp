@@ -119,6 +119,24 @@ TEST(BlfInflateAhead, SameRecordsPositionsAndFailuresAsOneThread) {
     }
 }
 
+TEST(BlfInflateAhead, HeldInLogsReadTheSame) {
+    for (const std::string path : {test::data_path("blf/python_can_compressed.blf"),
+                                   test::data_path("blf/python_can_split_stored.blf"),
+                                   std::string(TOLVANE_SOURCE_ROOT) + "/fuzz/corpus/blf_fuzz/all_kinds.blf",
+                                   std::string(TOLVANE_SOURCE_ROOT) + "/fuzz/corpus/blf_fuzz/compressed.blf",
+                                   std::string(TOLVANE_SOURCE_ROOT) + "/fuzz/corpus/blf_fuzz/split_stored.blf"}) {
+        const Reading one = read_with(path, 1);
+        EXPECT_FALSE(one.failure) << path;
+        EXPECT_FALSE(one.messages.empty()) << path;
+        for (const unsigned threads : {2u, 4u}) {
+            const Reading many = read_with(path, threads);
+            EXPECT_EQ(many.failure, one.failure) << path;
+            EXPECT_EQ(many.positions, one.positions) << path;
+            EXPECT_TRUE(many.messages == one.messages) << path << ", " << threads << " threads";
+        }
+    }
+}
+
 TEST(BlfInflateAhead, ReaderLeftEarlyStopsItsWorkers) {
     TempDir dir;
     const std::string path = dir.write("log.blf", log_bytes());
