@@ -120,13 +120,18 @@ TEST(BlfInflateAhead, SameRecordsPositionsAndFailuresAsOneThread) {
 }
 
 TEST(BlfInflateAhead, HeldInLogsReadTheSame) {
-    for (const std::string path : {test::data_path("blf/python_can_compressed.blf"),
-                                   test::data_path("blf/python_can_split_stored.blf"),
-                                   std::string(TOLVANE_SOURCE_ROOT) + "/fuzz/corpus/blf_fuzz/all_kinds.blf",
-                                   std::string(TOLVANE_SOURCE_ROOT) + "/fuzz/corpus/blf_fuzz/compressed.blf",
-                                   std::string(TOLVANE_SOURCE_ROOT) + "/fuzz/corpus/blf_fuzz/split_stored.blf"}) {
+    const std::string seeds = std::string(TOLVANE_SOURCE_ROOT) + "/fuzz/corpus/blf_fuzz/";
+    const struct {
+        std::string path;
+        bool whole;  // the fuzz seed split_stored.blf is cut short on purpose
+    } logs[] = {{test::data_path("blf/python_can_compressed.blf"), true},
+                {test::data_path("blf/python_can_split_stored.blf"), true},
+                {seeds + "all_kinds.blf", true},
+                {seeds + "compressed.blf", true},
+                {seeds + "split_stored.blf", false}};
+    for (const auto& [path, whole] : logs) {
         const Reading one = read_with(path, 1);
-        EXPECT_FALSE(one.failure) << path;
+        EXPECT_EQ(one.failure.has_value(), !whole) << path;
         EXPECT_FALSE(one.messages.empty()) << path;
         for (const unsigned threads : {2u, 4u}) {
             const Reading many = read_with(path, threads);
