@@ -4,7 +4,6 @@
 // for sample; so is a failure: the parts are joined in order and the first failed part
 // ends the decode, its bad line read again with its number in the whole file.
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -97,18 +96,26 @@ private:
     public:
         Workers(ParallelAscDecode& decode, std::size_t count) : decode_(decode) {
             threads_.reserve(count);
-            for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([&decode] { decode.work(); });
+            try {
+                for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([&decode] { decode.work(); });
+            } catch (...) {  // no more threads to be had: those started are stopped before the failure goes on
+                stop();
+                throw;
+            }
         }
-        ~Workers() {
+        ~Workers() { stop(); }
+
+    private:
+        void stop() {
             {
                 std::lock_guard lock(decode_.mutex_);
                 decode_.stopping_ = true;
             }
             decode_.room_.notify_all();
             for (std::thread& thread : threads_) thread.join();
+            threads_.clear();
         }
 
-    private:
         ParallelAscDecode& decode_;
         std::vector<std::thread> threads_;
     };

@@ -131,17 +131,15 @@ public:
             if (!inflaters_.back()) throw std::bad_alloc();
         }
         workers_.reserve(threads);
-        for (unsigned i = 0; i < threads; ++i)
-            workers_.emplace_back([this, inflater = inflaters_[i].get()] { work(inflater); });
-    }
-    ~Inflaters() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
+        try {
+            for (unsigned i = 0; i < threads; ++i)
+                workers_.emplace_back([this, inflater = inflaters_[i].get()] { work(inflater); });
+        } catch (...) {  // no more threads to be had: those started are stopped before the failure goes on
+            stop();
+            throw;
         }
-        wake_workers_.notify_all();
-        for (std::thread& worker : workers_) worker.join();
     }
+    ~Inflaters() { stop(); }
 
     // The next top-level object in file order, once ready. Give it back with `recycle`.
     std::unique_ptr<TopObject> next() {
@@ -219,6 +217,16 @@ private:
             }
             batch.clear();
         }
+    }
+
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_workers_.notify_all();
+        for (std::thread& worker : workers_) worker.join();
+        workers_.clear();
     }
 
     static void mark_inflated(TopObject& top, bool inflated) {
