@@ -397,7 +397,7 @@ void BlfReader::append_to_stream(TopObject& top) {
     if (top.inflated_ahead && !top.inflate_failed && stream_pos_ == 0 && stream_end_ <= kHeadroom) {
         // The inflated buffer becomes the stream, what is left of the stream in front of it.
         const std::size_t left = stream_end_;
-        std::memcpy(top.inflated.data() + kHeadroom - left, stream_.data(), left);
+        if (left > 0) std::memcpy(top.inflated.data() + kHeadroom - left, stream_.data(), left);
         std::swap(stream_, top.inflated);
         stream_pos_ = kHeadroom - left;
         stream_end_ = kHeadroom + size;
@@ -407,10 +407,10 @@ void BlfReader::append_to_stream(TopObject& top) {
     if (stream_.size() < stream_end_ + size) stream_.resize(stream_end_ + size);
     std::uint8_t* target = stream_.data() + stream_end_;
     if (!top.deflated) {
-        std::memcpy(target, top.bytes.data(), size);
+        if (size > 0) std::memcpy(target, top.bytes.data(), size);
     } else if (top.inflated_ahead) {
         if (top.inflate_failed) fail("损坏：容器无法解压", top.offset);
-        std::memcpy(target, top.inflated.data() + kHeadroom, size);
+        if (size > 0) std::memcpy(target, top.inflated.data() + kHeadroom, size);
     } else if (!inflate(inflater_.get(), top, target)) {
         fail("损坏：容器无法解压", top.offset);
     }
