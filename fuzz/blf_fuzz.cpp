@@ -24,10 +24,10 @@ struct Reading {
     std::string failure;
 };
 
-Reading read(const std::string& path, unsigned threads) {
+Reading read(const std::string& path, unsigned inflate_workers) {
     Reading reading;
     try {
-        tolvane::BlfReader reader(path, threads);
+        tolvane::BlfReader reader(path, inflate_workers);
         tolvane::LogMessage message;
         while (reader.next(message)) {
             if (message.length > message.bytes.size()) __builtin_trap();
@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         return 0;
     }
-    const Reading one = read(path, 1);
-    const Reading ahead = read(path, 3);
+    const Reading one = read(path, 0);
+    const Reading ahead = read(path, 2);
     if (ahead.failure != one.failure || ahead.positions != one.positions || ahead.messages != one.messages)
         __builtin_trap();
     return 0;

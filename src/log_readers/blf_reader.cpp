@@ -33,7 +33,7 @@ constexpr std::uint64_t kSmallestThreadedLog = 2 << 20;
 constexpr std::uint64_t kContainersBeforeThreads = 8;
 // Inflating takes about half of a serial reading; the object parse that stays on the reading
 // thread is the other half, so more inflating threads than this only contend.
-constexpr unsigned kMaxInflateThreads = 4;
+constexpr unsigned kMaxInflateWorkers = 4;
 // Bytes (stored and inflated) of the containers read ahead, at most; one is always allowed.
 constexpr std::uint64_t kMaxBytesAhead = 16u << 20;
 // Containers inflated ahead leave this much room in front of their data, where the rest of an
@@ -253,11 +253,14 @@ private:
     std::vector<std::thread> workers_;
 };
 
-BlfReader::BlfReader(std::string path) : BlfReader(std::move(path), 0) {}
+BlfReader::BlfReader(std::string path) : BlfReader(std::move(path), std::optional<unsigned>()) {}
+
+BlfReader::BlfReader(std::string path, unsigned inflate_workers)
+    : BlfReader(std::move(path), std::optional<unsigned>(inflate_workers)) {}
 
 BlfReader::~BlfReader() = default;
 
-BlfReader::BlfReader(std::string path, unsigned inflate_threads)
+BlfReader::BlfReader(std::string path, std::optional<unsigned> inflate_workers)
     : path_(std::move(path)), current_(std::make_unique<TopObject>()) {
     file_ = open_file(path_, "rb");
     std::setvbuf(file_.get(), nullptr, _IOFBF, 1 << 20);
@@ -288,12 +291,13 @@ BlfReader::BlfReader(std::string path, unsigned inflate_threads)
     file_position_ = consumed_position_ = header_.header_size;
     inflater_.reset(libdeflate_alloc_decompressor());
     if (!inflater_) throw std::bad_alloc();
-    // Chosen here, the threads wait for a long log to prove long; asked for, they start at once.
-    if (inflate_threads == 0) {
-        inflate_threads_ = actual_size_ >= kSmallestThreadedLog ? std::min(worker_threads(), kMaxInflateThreads) : 1;
+    // Chosen here, the workers wait for a long log to prove long; asked for, they start at once.
+    // The reading thread keeps a processor of its own.
+    if (!inflate_workers) {
+        inflate_workers_ = actual_size_ >= kSmallestThreadedLog ? std::min(worker_threads() - 1, kMaxInflateWorkers) : 0;
         containers_before_threads_ = kContainersBeforeThreads;
     } else {
-        inflate_threads_ = inflate_threads;
+        inflate_workers_ = *inflate_workers;
     }
 }
 
@@ -425,8 +429,8 @@ bool BlfReader::fill_stream() {
         stream_end_ -= stream_pos_;
         stream_pos_ = 0;
     }
-    if (!inflaters_ && inflate_threads_ > 1 && containers_read_ >= containers_before_threads_)
-        inflaters_ = std::make_unique<Inflaters>(*this, inflate_threads_);
+    if (!inflaters_ && inflate_workers_ > 0 && containers_read_ >= containers_before_threads_)
+        inflaters_ = std::make_unique<Inflaters>(*this, inflate_workers_);
     if (inflaters_) {
         std::unique_ptr<TopObject> top = inflaters_->next();
         const bool at_end = top->at_end;

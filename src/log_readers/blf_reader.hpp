@@ -3,6 +3,7 @@
 // stored containers and objects outside any container.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,11 @@ class BlfReader {
 public:
     // Opens `path` and reads its file header. Missing or unreadable files raise the I/O
     // errors of open_file; a file that is no BLF log raises ValueError naming it.
-    // Compressed containers of larger logs are inflated ahead on worker_threads() threads (at most 4).
+    // Compressed containers of larger logs are inflated ahead on worker threads: one fewer
+    // than worker_threads(), at most 4.
     explicit BlfReader(std::string path);
-    // The same with `inflate_threads` threads inflating ahead (1: all on the reading thread).
-    BlfReader(std::string path, unsigned inflate_threads);
+    // The same with `inflate_workers` threads inflating ahead of the reading thread (0: none).
+    BlfReader(std::string path, unsigned inflate_workers);
     ~BlfReader();
     BlfReader(const BlfReader&) = delete;
     BlfReader& operator=(const BlfReader&) = delete;
@@ -51,6 +53,8 @@ public:
 
 private:
     class Inflaters;
+
+    BlfReader(std::string path, std::optional<unsigned> inflate_workers);  // none: chosen by the log's size
 
     bool fill_stream();
     bool refill();
@@ -81,7 +85,7 @@ private:
     int zero_run_ = 0;                     // padding bytes skipped before the next object
     bool finished_ = false;
 
-    unsigned inflate_threads_ = 1;
+    unsigned inflate_workers_ = 0;
     std::uint64_t containers_read_ = 0;
     std::uint64_t containers_before_threads_ = 0;
     std::unique_ptr<TopObject> current_;            // read and inflated here, one at a time

@@ -1,5 +1,5 @@
 // Containers inflated ahead on worker threads must give exactly what reading them one at a
-// time gives: the same records in the same order, the same progress, and for damaged or
+// time on the reading thread gives: the same records in the same order, the same progress, and for damaged or
 // truncated files the same failure, raised only after every record before the damage.
 #include <gtest/gtest.h>
 
@@ -24,10 +24,10 @@ struct Reading {
     std::optional<std::string> failure;
 };
 
-Reading read_with(const std::string& path, unsigned threads) {
+Reading read_with(const std::string& path, unsigned workers) {
     Reading reading;
     try {
-        BlfReader reader(path, threads);
+        BlfReader reader(path, workers);
         LogMessage message;
         while (reader.next(message)) {
             reading.messages.push_back(message);
@@ -100,11 +100,11 @@ TEST(BlfInflateAhead, SameRecordsPositionsAndFailuresAsOneThread) {
     TempDir dir;
     for (const auto& c : cases) {
         const std::string path = dir.write(std::string(c.name) + ".blf", c.bytes);
-        const Reading one = read_with(path, 1);
+        const Reading one = read_with(path, 0);
         EXPECT_GT(one.messages.size(), 500u) << c.name;
-        for (const unsigned threads : {2u, 3u, 8u}) {
-            SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
-            const Reading many = read_with(path, threads);
+        for (const unsigned workers : {1u, 2u, 7u}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << workers << " workers");
+            const Reading many = read_with(path, workers);
             EXPECT_EQ(many.failure, one.failure);
             EXPECT_EQ(many.positions, one.positions);
             ASSERT_EQ(many.messages.size(), one.messages.size());
@@ -130,14 +130,14 @@ TEST(BlfInflateAhead, HeldInLogsReadTheSame) {
                 {seeds + "compressed.blf", true},
                 {seeds + "split_stored.blf", false}};
     for (const auto& [path, whole] : logs) {
-        const Reading one = read_with(path, 1);
+        const Reading one = read_with(path, 0);
         EXPECT_EQ(one.failure.has_value(), !whole) << path;
         EXPECT_FALSE(one.messages.empty()) << path;
-        for (const unsigned threads : {2u, 4u}) {
-            const Reading many = read_with(path, threads);
+        for (const unsigned workers : {1u, 3u}) {
+            const Reading many = read_with(path, workers);
             EXPECT_EQ(many.failure, one.failure) << path;
             EXPECT_EQ(many.positions, one.positions) << path;
-            EXPECT_TRUE(many.messages == one.messages) << path << ", " << threads << " threads";
+            EXPECT_TRUE(many.messages == one.messages) << path << ", " << workers << " workers";
         }
     }
 }
@@ -146,7 +146,7 @@ TEST(BlfInflateAhead, ReaderLeftEarlyStopsItsWorkers) {
     TempDir dir;
     const std::string path = dir.write("log.blf", log_bytes());
     for (int records : {0, 1, 300, 700}) {
-        BlfReader reader(path, 4);
+        BlfReader reader(path, 3);
         LogMessage message;
         for (int i = 0; i < records; ++i) ASSERT_TRUE(reader.next(message));
     }  // each reader is destroyed with containers in flight
