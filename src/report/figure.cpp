@@ -128,10 +128,10 @@ char* TimeEntryWriter::write(double time, char* out) {
 // and the browser's Date read as local time. Years outside 0..9999 are clamped.
 char* TimeEntryWriter::write_date_time(std::int64_t microseconds, char* out) {
     if (!have_day_ || microseconds < day_start_ || microseconds - day_start_ >= DAY) {
-        day_ = floor_div(microseconds, DAY);
-        day_start_ = day_ * DAY;
+        const std::int64_t days = floor_div(microseconds, DAY);
+        day_start_ = days * DAY;
         int year, month, day;
-        civil_from_days(day_, year, month, day);
+        civil_from_days(days, year, month, day);
         year = year < 0 ? 0 : year > 9999 ? 9999 : year;
         char* text = day_text_;
         *text++ = '"';

@@ -71,8 +71,7 @@ private:
 
     bool absolute_;
     std::int64_t origin_ = 0;            // microseconds since 1970
-    std::int64_t day_ = 0;               // the day of `day_text_`, in days since 1970
-    std::int64_t day_start_ = 0;         // its first microsecond
+    std::int64_t day_start_ = 0;         // the first microsecond of the day of `day_text_`
     bool have_day_ = false;
     char day_text_[12] = {};             // "\"YYYY-MM-DDT"
 };
