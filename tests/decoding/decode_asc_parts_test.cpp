@@ -4,6 +4,7 @@
 // samples, or the same failure (kind and message, with the line number in the whole file).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -151,6 +152,32 @@ TEST(DecodeAscInParts, TheCorpusHoldsWhatItIsMeantTo) {
     const std::size_t line = static_cast<std::size_t>(0.95 * static_cast<double>(demo.size())) + 1;
     EXPECT_NE(late.failure.find("late.asc:" + std::to_string(line) + " 的 DLC 为 3，但数据字节数为 2"), std::string::npos)
         << late.failure;
+}
+
+// A log large enough for the threaded path, through decode_log as the command line and the
+// window call it: the thread setting changes nothing but the speed.
+TEST(DecodeLog, LargeAscLogGivesTheSameSamplesWithAnyThreadSetting) {
+    TempDir dir;
+    const SignalDefinitions signals = parse_dbc(std::string(TOLVANE_SOURCE_ROOT) + "/examples/demo.dbc");
+    const std::string demo = joined(lines_of(source_file("examples/demo.asc")), "\n");
+    std::string text;
+    while (text.size() < (5u << 20)) text += demo;
+    const std::string path = dir.write("large.asc", text);
+    const char* old = std::getenv("TOLVANE_CAN_THREADS");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    std::optional<SampleSeries> first;
+    for (const char* setting : {"1", "2", "5", ""}) {
+        if (*setting) setenv("TOLVANE_CAN_THREADS", setting, 1);
+        else unsetenv("TOLVANE_CAN_THREADS");
+        DecodeOptions options;
+        options.definitions = &signals;
+        const SampleSeries samples = decode_log(path, signals, options);
+        EXPECT_FALSE(samples.all_empty());
+        if (!first) first = samples;
+        else EXPECT_TRUE(samples == *first) << "TOLVANE_CAN_THREADS=" << setting;
+    }
+    if (saved) setenv("TOLVANE_CAN_THREADS", saved->c_str(), 1);
+    else unsetenv("TOLVANE_CAN_THREADS");
 }
 
 TEST(DecodeAsc, ThreadsSettingChoosesThePath) {
