@@ -166,7 +166,7 @@ public:
 
 private:
     void read_ahead() {
-        bool batch_waiting = false;
+        bool wake = false;
         while (!ended_ && (ahead_.empty() || (ahead_.size() < max_ahead_ && bytes_ahead_ < kMaxBytesAhead))) {
             std::unique_ptr<TopObject> top;
             if (spare_.empty()) {
@@ -189,9 +189,9 @@ private:
             ahead_.push_back(std::move(top));
             if (inflate_later) to_inflate_.push_back(queued);
             reading_ended_ = ended_;
-            batch_waiting = batch_waiting || to_inflate_.size() >= BATCH;
+            wake = wake || has_work();
         }
-        if (batch_waiting || (ended_ && !to_inflate_.empty())) wake_workers_.notify_one();
+        if (wake) wake_workers_.notify_one();
     }
 
     bool has_work() const { return to_inflate_.size() >= BATCH || (reading_ended_ && !to_inflate_.empty()); }
