@@ -40,7 +40,9 @@ TEST(BufferedOutput, HandsOnTheTextInOrderInPiecesNoLargerThanNeeded) {
         EXPECT_EQ(text, expected);
         for (const std::size_t size : drained) {
             EXPECT_GT(size, 0u);
-            if (size > c.capacity) EXPECT_EQ(size, long_text.size());
+            if (size > c.capacity) {
+                EXPECT_EQ(size, long_text.size());
+            }
         }
     }
 }

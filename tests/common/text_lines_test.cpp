@@ -115,7 +115,9 @@ TEST(TextLineReader, PartsCutAtLineEndsReadAsTheWholeFile) {
             std::uint64_t begin = 0;
             for (std::size_t i = 0; i <= cuts.size(); ++i) {
                 const std::uint64_t end = i < cuts.size() ? cuts[i] : c.text.size();
-                if (!c.text.empty()) ASSERT_GT(end, begin);
+                if (!c.text.empty()) {
+                    ASSERT_GT(end, begin);
+                }
                 if (i < cuts.size()) {
                     ASSERT_EQ(c.text[end - 1], '\n');
                 }

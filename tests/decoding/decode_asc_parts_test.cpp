@@ -71,8 +71,12 @@ Outcome decode(const std::string& path, const SignalDefinitions& signals, Decode
 void expect_sound_progress(const Outcome& outcome) {
     const std::vector<double>& progress = outcome.progress;
     for (std::size_t i = 0; i < progress.size(); ++i) {
-        if (i + 1 < progress.size() || !outcome.samples) EXPECT_LE(progress[i], 0.99);
-        if (i > 0) EXPECT_GT(progress[i], progress[i - 1]);
+        if (i + 1 < progress.size() || !outcome.samples) {
+            EXPECT_LE(progress[i], 0.99);
+        }
+        if (i > 0) {
+            EXPECT_GT(progress[i], progress[i - 1]);
+        }
     }
     if (outcome.samples) {
         ASSERT_FALSE(progress.empty());
@@ -132,7 +136,9 @@ TEST(DecodeAscInParts, SameSamplesAndSameFailuresAsTheStreamingPass) {
                 const Outcome parts = decode(path, signals, options, std::pair{threads, part_size});
                 EXPECT_EQ(parts.failure, serial.failure);
                 EXPECT_EQ(parts.samples.has_value(), serial.samples.has_value());
-                if (parts.samples && serial.samples) EXPECT_TRUE(*parts.samples == *serial.samples);
+                if (parts.samples && serial.samples) {
+                    EXPECT_TRUE(*parts.samples == *serial.samples);
+                }
                 expect_sound_progress(parts);
             }
         }
@@ -173,8 +179,11 @@ TEST(DecodeLog, LargeAscLogGivesTheSameSamplesWithAnyThreadSetting) {
         options.definitions = &signals;
         const SampleSeries samples = decode_log(path, signals, options);
         EXPECT_FALSE(samples.all_empty());
-        if (!first) first = samples;
-        else EXPECT_TRUE(samples == *first) << "TOLVANE_CAN_THREADS=" << setting;
+        if (!first) {
+            first = samples;
+        } else {
+            EXPECT_TRUE(samples == *first) << "TOLVANE_CAN_THREADS=" << setting;
+        }
     }
     if (saved) setenv("TOLVANE_CAN_THREADS", saved->c_str(), 1);
     else unsetenv("TOLVANE_CAN_THREADS");

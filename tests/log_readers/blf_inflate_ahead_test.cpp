@@ -114,8 +114,9 @@ TEST(BlfInflateAhead, SameRecordsPositionsAndFailuresAsOneThread) {
                     break;
                 }
         }
-        if (std::string(c.name) != "whole" && std::string(c.name) != "zero_padding_at_the_end")
+        if (std::string(c.name) != "whole" && std::string(c.name) != "zero_padding_at_the_end") {
             EXPECT_TRUE(one.failure) << c.name;
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "report/figure.hpp"
@@ -47,10 +48,16 @@ std::string plain_entry(double time, const std::optional<DateTime>& origin) {
     year = std::clamp(year, 0, 9999);
     const std::int64_t fraction = rest % 1'000'000;
     rest /= 1'000'000;
-    std::string text = "\"" + digits(year, 4) + "-" + digits(month, 2) + "-" + digits(day, 2) + "T" +
-                       digits(rest / 3600, 2) + ":" + digits(rest % 3600 / 60, 2) + ":" + digits(rest % 60, 2);
-    if (fraction != 0) text += "." + digits(fraction, 6);
-    return text + "\"";
+    std::string text = "\"";
+    for (const auto& [value, width, after] : {std::tuple{std::int64_t{year}, 4, '-'}, {month, 2, '-'}, {day, 2, 'T'},
+                                              {rest / 3600, 2, ':'}, {rest % 3600 / 60, 2, ':'}, {rest % 60, 2, '.'}}) {
+        text += digits(value, width);
+        text += after;
+    }
+    if (fraction != 0) text += digits(fraction, 6);
+    else text.pop_back();  // no fraction: no point
+    text += '"';
+    return text;
 }
 
 std::vector<double> test_times(std::mt19937_64& random) {
