@@ -16,7 +16,6 @@ const tolvane::SampleSeries& large_series() {
         tolvane::SampleSeries samples;
         for (int signal = 0; signal < 6; ++signal) {
             auto& pairs = samples.at(samples.add_key("Message" + std::to_string(signal) + ".Signal"));
-            pairs.reserve(1'000'000);
             for (int i = 0; i < 1'000'000; ++i) {
                 // Irregular times and fractional values, as decoded logs give them.
                 pairs.push_back({i * 0.001 + signal * 0.000137, std::round(std::sin(i * 0.0007 + signal) * 1e4) / 100.0});

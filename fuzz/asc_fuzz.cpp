@@ -1,6 +1,7 @@
 // Any bytes as an ASC log: the reader yields frames or raises one of the program's errors;
 // every line also goes through the CAN FD line reader, and the classic-line scanner and the
-// CAN FD prefix check must agree with their patterns.
+// CAN FD prefix check must agree with their patterns; decoded on several threads in small
+// parts it must give the streaming decode's samples, or its failure.
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "common/file_io.hpp"
 #include "common/regex.hpp"
 #include "common/text_lines.hpp"
+#include "decoding/decoder.hpp"
 #include "log_readers/asc_reader.hpp"
 
 namespace {
@@ -32,6 +34,37 @@ void check_can_fd_prefix_against_pattern(std::string_view line) {
     if (tolvane::match_can_fd_asc_prefix(line) != pattern.search(line)) __builtin_trap();
 }
 
+// Signals of the identifiers the seed logs use, Intel and Motorola, one multiplexed.
+const tolvane::SignalDefinitions& fuzz_signals() {
+    static const tolvane::SignalDefinitions signals{
+        {0x123, false, "A", "Low", 0, 8, "little", false, 1.0, 0.0},
+        {0x123, false, "A", "Wide", 4, 12, "big", true, 1.0, 0.0},
+        {0x100, false, "B", "Mode", 0, 2, "little", false, 1.0, 0.0, std::nullopt, true},
+        {0x100, false, "B", "Muxed", 8, 16, "little", false, 1.0, 0.0, 1},
+        {0x1A2, false, "C", "Fd", 0, 16, "little", false, 1.0, 0.0},
+        {0x1A2, true, "D", "Ext", 8, 8, "big", false, 1.0, 0.0},
+        {0x18FEF100, true, "E", "Any", 60, 4, "little", false, 1.0, 0.0},
+    };
+    return signals;
+}
+
+struct Outcome {
+    std::optional<tolvane::SampleSeries> samples;  // values are whole numbers: never NaN
+    std::string failure;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome outcome(const std::string& path, unsigned threads) {
+    Outcome result;
+    try {
+        result.samples = threads == 1 ? tolvane::decode_asc(path, fuzz_signals(), {}, 1)
+                                      : tolvane::decode_asc_in_parts(path, fuzz_signals(), {}, threads, 7);
+    } catch (const tolvane::Error& error) {
+        result.failure = error.what();
+    }
+    return result;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -48,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } catch (const tolvane::Error&) {
     }
+    if (!(outcome(path, 1) == outcome(path, 3))) __builtin_trap();
     try {
         tolvane::parse_asc_start_time(path);
     } catch (const tolvane::Error&) {

@@ -13,6 +13,15 @@ for preset in release asan; do
   cmake --build --preset "$preset"
   ctest --preset "$preset" -j "$(nproc)" | tee -a "$results"
 done
+# Once more on the serial reference path of the log readers (the runs above use every core).
+TOLVANE_CAN_THREADS=1 ctest --preset release -j "$(nproc)" | tee -a "$results"
+
+# The threaded log readers under the thread sanitizer.
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan
+for suite in test_common test_decoding test_log_readers; do
+  TSAN_OPTIONS=halt_on_error=1 "build/tsan/tests/$suite" --gtest_brief=1
+done
 
 if compgen -G "tests/browser/*.test.mjs" >/dev/null; then
   TOLVANE_CLI="$PWD/build/release/src/cli/tolvane-can-cli" node --test --test-concurrency=2 tests/browser/ | tee -a "$results"

@@ -39,6 +39,16 @@ FileHandle open_file(const std::string& path, const char* mode) {
     return FileHandle(file);
 }
 
+void seek_file(std::FILE* file, std::uint64_t offset, const std::string& path) {
+    errno = 0;
+#ifdef _WIN32
+    const int failed = _fseeki64(file, static_cast<long long>(offset), SEEK_SET);
+#else
+    const int failed = fseeko(file, static_cast<off_t>(offset), SEEK_SET);
+#endif
+    if (failed) raise_io_error(path, errno ? errno : EIO);
+}
+
 std::optional<std::uint64_t> file_size(const std::string& path) {
     const std::filesystem::path native = native_path(path);
     std::error_code ec;

@@ -22,6 +22,9 @@ std::filesystem::path native_path(const std::string& path);
 // any other failure IoError; both messages name the path as given.
 FileHandle open_file(const std::string& path, const char* mode);
 
+// Moves to byte `offset` of an open file (any size); raises IoError for `path` on failure.
+void seek_file(std::FILE* file, std::uint64_t offset, const std::string& path);
+
 // Size of the file in bytes, or none for what has no size to read in advance (a FIFO,
 // a device); raises like open_file.
 std::optional<std::uint64_t> file_size(const std::string& path);

@@ -8,6 +8,8 @@ namespace tolvane {
 namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
+// Parts of a file are read on several threads at once: a smaller buffer each keeps memory flat.
+constexpr std::size_t kPartChunk = 256 << 10;
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 // Length of the well-formed sequence starting at s[i], or 0 when it is ill-formed;
@@ -88,8 +90,46 @@ void append_utf8_repaired(std::string_view raw, std::string& out) {
     }
 }
 
+std::vector<std::uint64_t> line_end_cuts(const std::string& path, std::uint64_t size, std::size_t count) {
+    std::vector<std::uint64_t> cuts;
+    if (count < 2) return cuts;
+    FileHandle file = open_file(path, "rb");
+    std::vector<char> block(4096);
+    const std::uint64_t part = size / count;
+    for (std::size_t k = 1; k < count; ++k) {
+        // The first LF at or after the nominal cut, looked for up to the next nominal cut.
+        std::uint64_t at = std::max<std::uint64_t>(part * k, cuts.empty() ? 0 : cuts.back());
+        const std::uint64_t stop = std::min<std::uint64_t>(part * (k + 1), size);
+        seek_file(file.get(), at, path);
+        while (at < stop) {
+            const std::size_t got = std::fread(block.data(), 1, block.size(), file.get());
+            if (got == 0) {
+                if (std::ferror(file.get())) raise_io_error(path, errno ? errno : EIO);
+                break;
+            }
+            const void* lf = std::memchr(block.data(), '\n', got);
+            if (lf) {
+                const std::uint64_t cut = at + static_cast<std::uint64_t>(static_cast<const char*>(lf) - block.data()) + 1;
+                if (cut < size && (cuts.empty() || cut > cuts.back())) cuts.push_back(cut);
+                break;
+            }
+            at += got;
+        }
+    }
+    return cuts;
+}
+
 TextLineReader::TextLineReader(const std::string& path)
-    : path_(path), file_(open_file(path, "rb")), buffer_(kChunk) {}
+    : path_(path), file_(open_file(path, "rb")), buffer_(kChunk), unread_(UINT64_MAX) {}
+
+TextLineReader::TextLineReader(const std::string& path, std::uint64_t offset, std::uint64_t length)
+    : path_(path),
+      file_(open_file(path, "rb")),
+      buffer_(static_cast<std::size_t>(std::clamp<std::uint64_t>(length, 64, kPartChunk))),  // grows for longer lines
+      unread_(length),
+      at_start_(offset == 0) {
+    seek_file(file_.get(), offset, path_);
+}
 
 bool TextLineReader::fill() {
     if (eof_) return false;
@@ -101,7 +141,9 @@ bool TextLineReader::fill() {
         begin_ = 0;
     }
     if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);  // a line longer than the buffer
-    const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_.get());
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size() - end_, unread_));
+    const std::size_t got = wanted ? std::fread(buffer_.data() + end_, 1, wanted, file_.get()) : 0;
+    unread_ -= got;
     if (got == 0) {
         if (std::ferror(file_.get())) raise_io_error(path_, errno ? errno : EIO);
         eof_ = true;

@@ -13,6 +13,9 @@ namespace tolvane {
 class TextLineReader {
 public:
     explicit TextLineReader(const std::string& path);
+    // Only the `length` bytes from `offset` on, which should begin at the start of a line.
+    // Away from the start of the file a byte-order mark is text like any other.
+    TextLineReader(const std::string& path, std::uint64_t offset, std::uint64_t length);
 
     // The next line without its line break; false once the file is exhausted.
     // The view stays valid until the next call.
@@ -37,12 +40,18 @@ private:
     std::size_t end_ = 0;
     std::size_t next_cr_ = 0;         // no CR in [where the last search began, next_cr_)
     std::size_t next_non_ascii_ = 0;  // likewise for bytes above ASCII
+    std::uint64_t unread_;  // bytes of the file (or range) not yet read
     bool eof_ = false;
     bool at_start_ = true;
     std::string repaired_;
     std::uint64_t line_number_ = 0;
     std::uint64_t processed_bytes_ = 0;
 };
+
+// Offsets that cut a file of `size` bytes into about `count` parts of similar size, each
+// cut right after an LF, so every part starts at the start of a line. Ascending, without
+// 0 or `size`; fewer when a part would hold no LF.
+std::vector<std::uint64_t> line_end_cuts(const std::string& path, std::uint64_t size, std::size_t count);
 
 // Replaces every ill-formed UTF-8 sequence of `raw` by U+FFFD (one per maximal
 // invalid subpart, as decoders with replacement do), appending to `out`.

@@ -68,7 +68,17 @@ struct DecodeOptions {
 
 SampleSeries decode_frames(FrameSource& frames, const SignalDefinitions& selected, const DecodeOptions& options = {});
 
-// Decodes a log file: ".blf" through the fused BLF path, everything else through parse_log.
+// Decodes an ASC log on `threads` threads (1: one streaming pass on the calling thread).
+// Samples, failures and progress are those of the streaming pass; small logs always take it.
+SampleSeries decode_asc(const std::string& path, const SignalDefinitions& selected, const DecodeOptions& options,
+                        unsigned threads);
+
+// The threaded path of decode_asc for any log, cut into parts of about `part_size` bytes.
+SampleSeries decode_asc_in_parts(const std::string& path, const SignalDefinitions& selected,
+                                 const DecodeOptions& options, unsigned threads, std::uint64_t part_size);
+
+// Decodes a log file: ".blf" through the fused BLF path, ".asc" on worker_threads() threads,
+// anything else through parse_log (which refuses it).
 SampleSeries decode_log(const std::string& path, const SignalDefinitions& selected, const DecodeOptions& options = {});
 
 // The frame filters shared by every decode path (channel, then the inclusive time window).

@@ -32,10 +32,7 @@ bool AscFrameSource::next(CanFrame& frame) {
         std::string_view line;
         while (lines_.next(line)) {
             if (progress_ && lines_.line_number() % kProgressLineInterval == 0) report_progress();
-            if (parse_classic_asc_line(line, path_, lines_.line_number(), frame, classic_)) return true;
-            if (match_can_fd_asc_prefix(line) &&
-                parse_can_fd_asc_line(line, path_, lines_.line_number(), frame))
-                return true;
+            if (parse_asc_line(line, path_, lines_.line_number(), frame, classic_)) return true;
         }
         finished_ = true;
         if (progress_) progress_(1.0);

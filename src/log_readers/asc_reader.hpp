@@ -62,6 +62,14 @@ std::optional<CanFrame> parse_can_fd_asc_line(std::string_view line, const std::
 // The same into a reused frame; false when the line gives no frame.
 bool parse_can_fd_asc_line(std::string_view line, const std::string& path, std::uint64_t line_number, CanFrame& frame);
 
+// The frame of one line of a log: a classic or a CAN FD data line. False for every line that
+// gives no frame (header, comments, events, error frames); raises ValueError for a bad data line.
+inline bool parse_asc_line(std::string_view line, const std::string& path, std::uint64_t line_number,
+                           CanFrame& frame, ClassicAscLine& groups) {
+    if (parse_classic_asc_line(line, path, line_number, frame, groups)) return true;
+    return match_can_fd_asc_prefix(line) && parse_can_fd_asc_line(line, path, line_number, frame);
+}
+
 // Streams the data frames of an ASC log. The file stays open while it is read.
 class AscFrameSource final : public FrameSource {
 public:

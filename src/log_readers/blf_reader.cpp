@@ -4,11 +4,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "common/errors.hpp"
+#include "common/worker_threads.hpp"
 #include "common/platform/local_time.hpp"
 #include "log_readers/blf_format.hpp"
 
@@ -24,6 +30,17 @@ constexpr std::uint32_t kMaxFrameObjectBytes = 64u << 10;
 constexpr int kMaxPadding = 7;
 // Deflate expands at most about 1032:1, so a larger claim is damage; checked before reserving.
 constexpr std::uint64_t kMaxDeflateRatio = 1032;
+// Logs from this size on inflate on worker threads, once this many containers were read.
+constexpr std::uint64_t kSmallestThreadedLog = 2 << 20;
+constexpr std::uint64_t kContainersBeforeThreads = 8;
+// Inflating takes about half of a serial reading; the object parse that stays on the reading
+// thread is the other half, so more inflating threads than this only contend.
+constexpr unsigned kMaxInflateWorkers = 4;
+// Bytes (stored and inflated) of the containers read ahead, at most; one is always allowed.
+constexpr std::uint64_t kMaxBytesAhead = 16u << 20;
+// Containers inflated ahead leave this much room in front of their data, where the rest of an
+// object split across containers is put, so the buffer becomes the stream without a copy.
+constexpr std::size_t kHeadroom = 4096;
 
 bool is_frame_type(std::uint32_t type) {
     switch (type) {
@@ -61,7 +78,192 @@ std::uint32_t read_can_head(const std::uint8_t* d, LogMessage& m) {
 
 }  // namespace
 
-BlfReader::BlfReader(std::string path) : path_(std::move(path)) {
+// One object of the file's top level: a container's data (compressed or stored) or an object
+// outside any container. A failure met while reading it is kept with it, so that it is raised
+// only when the stream gets to it, after everything before it.
+struct BlfReader::TopObject {
+    std::uint64_t offset = 0;            // of its header in the file
+    std::uint64_t end = 0;               // the file position after it
+    bool at_end = false;                 // no object: the end of the file
+    bool outside_container = false;
+    bool deflated = false;
+    std::uint32_t claimed = 0;           // inflated size of a deflated container
+    std::vector<std::uint8_t> bytes;     // as stored: compressed or stored data, or the whole object
+    std::vector<std::uint8_t> inflated;  // inflated ahead: kHeadroom bytes, then the data
+    bool inflated_ahead = false;
+    bool inflate_failed = false;
+    bool ready = false;                  // read, and inflated if it was to be
+    std::exception_ptr failure;
+
+    void reset() {
+        offset = end = 0;
+        at_end = outside_container = deflated = inflated_ahead = inflate_failed = ready = false;
+        claimed = 0;
+        failure = nullptr;
+    }
+    std::uint64_t held_bytes() const { return bytes.size() + claimed; }
+};
+
+namespace {
+
+bool inflate(libdeflate_decompressor* inflater, const BlfReader::TopObject& top, std::uint8_t* target) {
+    return libdeflate_zlib_decompress(inflater, top.bytes.data(), top.bytes.size(), target, top.claimed, nullptr) ==
+           LIBDEFLATE_SUCCESS;
+}
+
+// Inflates into the object's own buffer, behind the headroom; the result is marked under the lock.
+bool inflate_ahead(libdeflate_decompressor* inflater, BlfReader::TopObject& top) {
+    if (top.inflated.size() < kHeadroom + top.claimed) top.inflated.resize(kHeadroom + top.claimed);
+    return inflate(inflater, top, top.inflated.data() + kHeadroom);
+}
+
+}  // namespace
+
+// Reads the top level ahead on the reading thread and inflates the containers on workers,
+// handing them back in file order. A few are in flight at a time, so memory stays bounded.
+// Workers take containers in batches and are woken only for a whole batch: waking a thread
+// costs more than inflating one container.
+class BlfReader::Inflaters {
+public:
+    static constexpr std::size_t BATCH = 8;
+
+    Inflaters(BlfReader& reader, unsigned threads) : reader_(reader), max_ahead_((threads + 1) * BATCH) {
+        for (unsigned i = 0; i < threads; ++i) {
+            inflaters_.emplace_back(libdeflate_alloc_decompressor());
+            if (!inflaters_.back()) throw std::bad_alloc();
+        }
+        workers_.reserve(threads);
+        try {
+            for (unsigned i = 0; i < threads; ++i)
+                workers_.emplace_back([this, inflater = inflaters_[i].get()] { work(inflater); });
+        } catch (...) {  // no more threads to be had: those started are stopped before the failure goes on
+            stop();
+            throw;
+        }
+    }
+    ~Inflaters() { stop(); }
+
+    // The next top-level object in file order, once ready. Give it back with `recycle`.
+    std::unique_ptr<TopObject> next() {
+        read_ahead();
+        std::unique_lock lock(mutex_);
+        std::unique_ptr<TopObject>& front = ahead_.front();
+        if (!front->ready && !to_inflate_.empty() && to_inflate_.front() == front.get()) {
+            // No worker has got to it yet: inflating it here beats waiting for one.
+            to_inflate_.pop_front();
+            lock.unlock();
+            const bool inflated = inflate_ahead(reader_.inflater_.get(), *front);
+            lock.lock();
+            mark_inflated(*front, inflated);
+        }
+        waiting_ = true;
+        ready_.wait(lock, [&] { return front->ready; });
+        waiting_ = false;
+        std::unique_ptr<TopObject> top = std::move(front);
+        ahead_.pop_front();
+        bytes_ahead_ -= top->held_bytes();
+        return top;
+    }
+    void recycle(std::unique_ptr<TopObject> top) { spare_.push_back(std::move(top)); }
+
+private:
+    void read_ahead() {
+        bool wake = false;
+        while (!ended_ && (ahead_.empty() || (ahead_.size() < max_ahead_ && bytes_ahead_ < kMaxBytesAhead))) {
+            std::unique_ptr<TopObject> top;
+            if (spare_.empty()) {
+                top = std::make_unique<TopObject>();
+            } else {
+                top = std::move(spare_.back());
+                spare_.pop_back();
+            }
+            try {
+                top->at_end = !reader_.read_top_object(*top);
+            } catch (...) {
+                top->failure = std::current_exception();
+            }
+            ended_ = top->at_end || top->failure;
+            const bool inflate_later = top->deflated && !top->failure;
+            TopObject* queued = top.get();
+            std::lock_guard lock(mutex_);
+            top->ready = !inflate_later;
+            bytes_ahead_ += top->held_bytes();
+            ahead_.push_back(std::move(top));
+            if (inflate_later) to_inflate_.push_back(queued);
+            reading_ended_ = ended_;
+            wake = wake || has_work();
+        }
+        if (wake) wake_workers_.notify_one();
+    }
+
+    bool has_work() const { return to_inflate_.size() >= BATCH || (reading_ended_ && !to_inflate_.empty()); }
+
+    void work(libdeflate_decompressor* inflater) {
+        std::vector<TopObject*> batch;
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                wake_workers_.wait(lock, [&] { return stopping_ || has_work(); });
+                if (stopping_) return;
+                while (batch.size() < BATCH && !to_inflate_.empty()) {
+                    batch.push_back(to_inflate_.front());
+                    to_inflate_.pop_front();
+                }
+                if (has_work()) wake_workers_.notify_one();  // another batch for another worker
+            }
+            for (TopObject* top : batch) {
+                const bool inflated = inflate_ahead(inflater, *top);
+                std::lock_guard lock(mutex_);
+                mark_inflated(*top, inflated);
+                if (waiting_) ready_.notify_one();
+            }
+            batch.clear();
+        }
+    }
+
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_workers_.notify_all();
+        for (std::thread& worker : workers_) worker.join();
+        workers_.clear();
+    }
+
+    static void mark_inflated(TopObject& top, bool inflated) {
+        top.inflated_ahead = true;
+        top.inflate_failed = !inflated;
+        top.ready = true;
+    }
+
+    BlfReader& reader_;
+    const std::size_t max_ahead_;
+    std::deque<std::unique_ptr<TopObject>> ahead_;  // in file order
+    std::vector<std::unique_ptr<TopObject>> spare_;
+    std::uint64_t bytes_ahead_ = 0;
+    bool ended_ = false;                            // the end or a failure was read
+
+    std::mutex mutex_;
+    std::condition_variable wake_workers_;
+    std::condition_variable ready_;
+    std::deque<TopObject*> to_inflate_;             // in file order
+    bool reading_ended_ = false;                    // ended_, for the workers
+    bool waiting_ = false;                          // the reading thread waits for the front
+    bool stopping_ = false;
+    std::vector<std::unique_ptr<libdeflate_decompressor, InflaterDeleter>> inflaters_;
+    std::vector<std::thread> workers_;
+};
+
+BlfReader::BlfReader(std::string path) : BlfReader(std::move(path), std::optional<unsigned>()) {}
+
+BlfReader::BlfReader(std::string path, unsigned inflate_workers)
+    : BlfReader(std::move(path), std::optional<unsigned>(inflate_workers)) {}
+
+BlfReader::~BlfReader() = default;
+
+BlfReader::BlfReader(std::string path, std::optional<unsigned> inflate_workers)
+    : path_(std::move(path)), current_(std::make_unique<TopObject>()) {
     file_ = open_file(path_, "rb");
     std::setvbuf(file_.get(), nullptr, _IOFBF, 1 << 20);
     // A stream (a FIFO) has no size in advance: it ends where its header says the file does.
@@ -91,9 +293,17 @@ BlfReader::BlfReader(std::string path) : path_(std::move(path)) {
         header_.start_timestamp = platform::epoch_from_local(start);
     }
     skip_header_rest(header_.header_size - got);
-    file_position_ = header_.header_size;
+    file_position_ = consumed_position_ = header_.header_size;
     inflater_.reset(libdeflate_alloc_decompressor());
     if (!inflater_) throw std::bad_alloc();
+    // Chosen here, the workers wait for a long log to prove long; asked for, they start at once.
+    // The reading thread keeps a processor of its own.
+    if (!inflate_workers) {
+        inflate_workers_ = actual_size_ >= kSmallestThreadedLog ? std::min(worker_threads() - 1, kMaxInflateWorkers) : 0;
+        containers_before_threads_ = kContainersBeforeThreads;
+    } else {
+        inflate_workers_ = *inflate_workers;
+    }
 }
 
 // Read rather than sought past, so that a stream works as well as a file.
@@ -150,14 +360,10 @@ bool BlfReader::read_object_header(std::uint8_t* header) {
     return true;
 }
 
-// Appends the next top-level object's bytes to the stream: a container's objects, or
-// an object stored outside any container. False at the end of the file.
-bool BlfReader::fill_stream() {
-    if (stream_pos_ > 0) {
-        std::memmove(stream_.data(), stream_.data() + stream_pos_, stream_end_ - stream_pos_);
-        stream_end_ -= stream_pos_;
-        stream_pos_ = 0;
-    }
+// Reads the next top-level object as stored (a container's data, or an object outside any
+// container), without inflating it. False at the end of the file.
+bool BlfReader::read_top_object(TopObject& top) {
+    top.reset();
     std::uint8_t header[kObjectBaseSize];
     if (!read_object_header(header)) return false;
     const std::uint64_t offset = file_position_ - kObjectBaseSize;
@@ -166,24 +372,22 @@ bool BlfReader::fill_stream() {
     const std::uint32_t type = u32(header + 12);
     if (header_size < kObjectBaseSize || object_size < header_size) fail("损坏：对象长度无效", offset);
     if (object_size - kObjectBaseSize > actual_size_ - file_position_) fail("截断：对象超出文件末尾", offset);
-    stream_offset_ = offset;
+    top.offset = offset;
     if (type == kLogContainer) {
-        read_container(object_size);
-        return true;
+        read_container(top, object_size);
+    } else {
+        top.outside_container = true;
+        if (object_size > kMaxContainerBytes) fail("损坏：对象过大（" + std::to_string(object_size) + " 字节）", offset);
+        top.bytes.resize(object_size);
+        std::memcpy(top.bytes.data(), header, kObjectBaseSize);
+        read_exact(top.bytes.data() + kObjectBaseSize, object_size - kObjectBaseSize);
     }
-    // An object outside any container; it may not interrupt one split across containers.
-    if (stream_end_ > 0 && !all_zero(stream_.data(), stream_end_)) fail("损坏：跨容器的对象被打断", offset);
-    stream_end_ = 0;
-    if (object_size > kMaxContainerBytes) fail("损坏：对象过大（" + std::to_string(object_size) + " 字节）", offset);
-    if (stream_.size() < object_size) stream_.resize(object_size);
-    std::memcpy(stream_.data(), header, kObjectBaseSize);
-    read_exact(stream_.data() + kObjectBaseSize, object_size - kObjectBaseSize);
-    stream_end_ = object_size;
+    top.end = file_position_;
     return true;
 }
 
-void BlfReader::read_container(std::uint32_t object_size) {
-    const std::uint64_t offset = stream_offset_;
+void BlfReader::read_container(TopObject& top, std::uint32_t object_size) {
+    const std::uint64_t offset = top.offset;
     if (object_size < kContainerHeaderSize) fail("损坏：容器头不完整", offset);
     std::uint8_t fields[kContainerHeaderSize - kObjectBaseSize];
     read_exact(fields, sizeof fields);
@@ -191,22 +395,74 @@ void BlfReader::read_container(std::uint32_t object_size) {
     const std::uint32_t claimed = u32(fields + 8);
     const std::size_t stored = object_size - kContainerHeaderSize;
     if (stored > kMaxContainerBytes) fail("损坏：容器过大（" + std::to_string(stored) + " 字节）", offset);
-    if (method == kStored) {
-        if (stream_.size() < stream_end_ + stored) stream_.resize(stream_end_ + stored);
-        read_exact(stream_.data() + stream_end_, stored);
-        stream_end_ += stored;
+    if (method != kStored) {
+        if (method != kZlibDeflate) fail("损坏：未知的压缩方式 " + std::to_string(method), offset);
+        if (claimed > kMaxContainerBytes) fail("损坏：容器过大（" + std::to_string(claimed) + " 字节）", offset);
+        if (claimed > stored * kMaxDeflateRatio + 64) fail("损坏：容器无法解压", offset);
+        top.deflated = true;
+        top.claimed = claimed;
+    }
+    top.bytes.resize(stored);
+    read_exact(top.bytes.data(), stored);
+}
+
+// Appends a top-level object to the stream, or raises the failure met reading it.
+void BlfReader::append_to_stream(TopObject& top) {
+    stream_offset_ = top.offset;
+    // An object outside any container may not interrupt one split across containers.
+    if (top.outside_container && stream_end_ > 0 && !all_zero(stream_.data(), stream_end_))
+        fail("损坏：跨容器的对象被打断", top.offset);
+    if (top.failure) std::rethrow_exception(top.failure);
+    consumed_position_ = top.end;
+    if (top.outside_container) stream_end_ = 0;
+    const std::size_t size = top.deflated ? top.claimed : top.bytes.size();
+    if (top.inflated_ahead && !top.inflate_failed && stream_pos_ == 0 && stream_end_ <= kHeadroom) {
+        // The inflated buffer becomes the stream, what is left of the stream in front of it.
+        const std::size_t left = stream_end_;
+        if (left > 0) std::memcpy(top.inflated.data() + kHeadroom - left, stream_.data(), left);
+        std::swap(stream_, top.inflated);
+        stream_pos_ = kHeadroom - left;
+        stream_end_ = kHeadroom + size;
+        ++containers_read_;
         return;
     }
-    if (method != kZlibDeflate) fail("损坏：未知的压缩方式 " + std::to_string(method), offset);
-    if (claimed > kMaxContainerBytes) fail("损坏：容器过大（" + std::to_string(claimed) + " 字节）", offset);
-    if (claimed > stored * kMaxDeflateRatio + 64) fail("损坏：容器无法解压", offset);
-    if (compressed_.size() < stored) compressed_.resize(stored);
-    read_exact(compressed_.data(), stored);
-    if (stream_.size() < stream_end_ + claimed) stream_.resize(stream_end_ + claimed);
-    const auto result = libdeflate_zlib_decompress(inflater_.get(), compressed_.data(), stored,
-                                                   stream_.data() + stream_end_, claimed, nullptr);
-    if (result != LIBDEFLATE_SUCCESS) fail("损坏：容器无法解压", offset);
-    stream_end_ += claimed;
+    if (stream_.size() < stream_end_ + size) stream_.resize(stream_end_ + size);
+    std::uint8_t* target = stream_.data() + stream_end_;
+    if (!top.deflated) {
+        if (size > 0) std::memcpy(target, top.bytes.data(), size);
+    } else if (top.inflated_ahead) {
+        if (top.inflate_failed) fail("损坏：容器无法解压", top.offset);
+        if (size > 0) std::memcpy(target, top.inflated.data() + kHeadroom, size);
+    } else if (!inflate(inflater_.get(), top, target)) {
+        fail("损坏：容器无法解压", top.offset);
+    }
+    stream_end_ += size;
+    ++containers_read_;
+}
+
+// Appends the next top-level object's bytes to the stream. False at the end of the file.
+bool BlfReader::fill_stream() {
+    if (stream_pos_ > 0) {
+        std::memmove(stream_.data(), stream_.data() + stream_pos_, stream_end_ - stream_pos_);
+        stream_end_ -= stream_pos_;
+        stream_pos_ = 0;
+    }
+    if (!inflaters_ && inflate_workers_ > 0 && containers_read_ >= containers_before_threads_)
+        inflaters_ = std::make_unique<Inflaters>(*this, inflate_workers_);
+    if (inflaters_) {
+        std::unique_ptr<TopObject> top = inflaters_->next();
+        const bool at_end = top->at_end;
+        if (!at_end) append_to_stream(*top);
+        inflaters_->recycle(std::move(top));
+        return !at_end;
+    }
+    try {
+        if (!read_top_object(*current_)) return false;
+    } catch (...) {
+        current_->failure = std::current_exception();
+    }
+    append_to_stream(*current_);
+    return true;
 }
 
 // fill_stream, and at the end of the file the checks that nothing was left incomplete.

@@ -3,6 +3,7 @@
 // stored containers and objects outside any container.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,12 @@ class BlfReader {
 public:
     // Opens `path` and reads its file header. Missing or unreadable files raise the I/O
     // errors of open_file; a file that is no BLF log raises ValueError naming it.
+    // Compressed containers of larger logs are inflated ahead on worker threads: one fewer
+    // than worker_threads(), at most 4.
     explicit BlfReader(std::string path);
+    // The same with `inflate_workers` threads inflating ahead of the reading thread (0: none).
+    BlfReader(std::string path, unsigned inflate_workers);
+    ~BlfReader();
     BlfReader(const BlfReader&) = delete;
     BlfReader& operator=(const BlfReader&) = delete;
 
@@ -41,15 +47,23 @@ public:
     bool next(LogMessage& message);
 
     // Bytes of the file consumed so far, for progress.
-    std::uint64_t position() const { return file_position_; }
+    std::uint64_t position() const { return consumed_position_; }
+
+    struct TopObject;  // one object of the file's top level, as read ahead
 
 private:
+    class Inflaters;
+
+    BlfReader(std::string path, std::optional<unsigned> inflate_workers);  // none: chosen by the log's size
+
     bool fill_stream();
     bool refill();
     bool read_object_header(std::uint8_t* header);
     void read_exact(std::uint8_t* target, std::size_t size);
     void skip_header_rest(std::uint64_t size);
-    void read_container(std::uint32_t object_size);
+    bool read_top_object(TopObject& top);
+    void read_container(TopObject& top, std::uint32_t object_size);
+    void append_to_stream(TopObject& top);
     void decode(const std::uint8_t* object, std::uint32_t object_size, LogMessage& message) const;
     void check_complete();
     [[noreturn]] void fail(const std::string& what, std::uint64_t offset) const;
@@ -57,13 +71,13 @@ private:
     std::string path_;
     FileHandle file_;
     std::uint64_t actual_size_ = 0;
-    std::uint64_t file_position_ = 0;
+    std::uint64_t file_position_ = 0;      // where reading (perhaps ahead) has got to
+    std::uint64_t consumed_position_ = 0;  // the end of the last object in the stream
     BlfFileHeader header_;
     struct InflaterDeleter {
         void operator()(libdeflate_decompressor* decompressor) const noexcept;
     };
     std::unique_ptr<libdeflate_decompressor, InflaterDeleter> inflater_;
-    std::vector<std::uint8_t> compressed_;
     std::vector<std::uint8_t> stream_;     // object bytes not yet delivered, from containers
     std::size_t stream_pos_ = 0;
     std::size_t stream_end_ = 0;
@@ -71,6 +85,12 @@ private:
     std::uint64_t skip_ = 0;               // bytes of a passed-over object still to drop
     int zero_run_ = 0;                     // padding bytes skipped before the next object
     bool finished_ = false;
+
+    unsigned inflate_workers_ = 0;
+    std::uint64_t containers_read_ = 0;
+    std::uint64_t containers_before_threads_ = 0;
+    std::unique_ptr<TopObject> current_;            // read and inflated here, one at a time
+    std::unique_ptr<Inflaters> inflaters_;          // once the log proves long enough
 };
 
 }  // namespace tolvane

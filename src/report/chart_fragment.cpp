@@ -15,28 +15,38 @@ std::string chart_style(const ordered_json& layout) {
 
 }  // namespace
 
-std::string render_fragment(const Figure& figure, const FragmentOptions& options) {
+std::string fragment_library_part() {
     const std::string_view library = resources::plotly_library();
-    const std::string id = script_safe_json(options.element_id);
     std::string out;
-    out.reserve(library.size() + estimate_figure_data_size(figure) + 64 * 1024);
-
+    out.reserve(library.size() + 128);
     out += "<div>\n<script type=\"text/javascript\">";
     out += library;
     out += "\n";
     out += PLOTLY_LIBRARY_MARKER;
     out += ";</script>\n";
+    return out;
+}
 
-    out += "<div id=\"" + html_escape(options.element_id) + "\" class=\"plotly-graph-div\" style=\"" + chart_style(figure.layout()) +
-           "\"></div>\n";
-
+void write_fragment_chart_part(const Figure& figure, const FragmentOptions& options, BufferedOutput& out) {
+    const std::string id = script_safe_json(options.element_id);
+    out += "<div id=\"" + html_escape(options.element_id) + "\" class=\"plotly-graph-div\" style=\"" +
+           chart_style(figure.layout()) + "\"></div>\n";
     out += "<script type=\"text/javascript\">\nPlotly.newPlot(" + id + ", ";
     append_figure_data(figure, out);
     out += ", ";
-    append_script_safe_json(figure.layout(), out);
-    out += ", ";
-    append_script_safe_json(options.config, out);
+    std::string settings;
+    append_script_safe_json(figure.layout(), settings);
+    settings += ", ";
+    append_script_safe_json(options.config, settings);
+    out += settings;
     out += ");\n</script>\n</div>";
+}
+
+std::string render_fragment(const Figure& figure, const FragmentOptions& options) {
+    std::string out = fragment_library_part();
+    BufferedOutput chart(append_to(out));
+    write_fragment_chart_part(figure, options, chart);
+    chart.flush();
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/buffered_output.hpp"
 #include "report/figure.hpp"
 
 namespace tolvane {
@@ -19,6 +20,11 @@ struct FragmentOptions {
 // marker), the chart element, and a script drawing the figure there with the config.
 // No html, head or body.
 std::string render_fragment(const Figure& figure, const FragmentOptions& options);
+
+// The fragment in two parts: its start up to and including the library element (which
+// does not depend on the figure), and the rest, written straight to `out`.
+std::string fragment_library_part();
+void write_fragment_chart_part(const Figure& figure, const FragmentOptions& options, BufferedOutput& out);
 
 // The library script element of a fragment, tags included: from the last "<script"
 // wholly before the first marker to the end of the first "</script>" after it.

@@ -1,6 +1,7 @@
 #include "report/figure.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -23,24 +24,29 @@ void merge_into(ordered_json& target, const ordered_json& updates) {
 // Offsets from a date origin are bounded to ±20000 years before the sum, which keeps it
 // in range for any origin; the date is clamped to four-digit years when written.
 constexpr double MAX_DATE_OFFSET = 20000 * 366 * 86'400e6;
-
-// Longest text of one column entry: a quoted date-time, or a double in shortest form.
-constexpr std::size_t MAX_ENTRY = 32;
+constexpr std::int64_t DAY = 86'400'000'000LL;  // microseconds
 
 char* write_number(double value, char* out) {
     if (!std::isfinite(value)) {
         std::memcpy(out, "null", 4);  // JSON has no NaN or infinity; plotly.js leaves a gap
         return out + 4;
     }
-    return std::to_chars(out, out + MAX_ENTRY, value).ptr;  // shortest text that reads back exactly
+    return std::to_chars(out, out + MAX_COLUMN_ENTRY, value).ptr;  // shortest text that reads back exactly
 }
 
-char* write_digits(char* out, std::int64_t value, int width) {
-    for (int i = width - 1; i >= 0; --i) {
-        out[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
+// "00" to "99", so two digits are one copy.
+constexpr auto TWO_DIGITS = [] {
+    std::array<char, 200> table{};
+    for (int i = 0; i < 100; ++i) {
+        table[2 * i] = static_cast<char>('0' + i / 10);
+        table[2 * i + 1] = static_cast<char>('0' + i % 10);
     }
-    return out + width;
+    return table;
+}();
+
+char* write_two_digits(char* out, std::int64_t value) {
+    std::memcpy(out, &TWO_DIGITS[2 * value], 2);
+    return out + 2;
 }
 
 std::int64_t epoch_microseconds(const DateTime& value) {
@@ -54,71 +60,37 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-// "YYYY-MM-DDTHH:MM:SS[.ffffff]": local date-time without zone, which both plotly.js
-// and the browser's Date read as local time. Years outside 0..9999 are clamped.
-char* write_date_time(std::int64_t microseconds, char* out) {
-    const std::int64_t days = floor_div(microseconds, 86'400'000'000LL);
-    std::int64_t rest = microseconds - days * 86'400'000'000LL;
-    int year, month, day;
-    civil_from_days(days, year, month, day);
-    year = year < 0 ? 0 : year > 9999 ? 9999 : year;
-    const std::int64_t fraction = rest % 1'000'000;
-    rest /= 1'000'000;
-    *out++ = '"';
-    out = write_digits(out, year, 4);
-    *out++ = '-';
-    out = write_digits(out, month, 2);
-    *out++ = '-';
-    out = write_digits(out, day, 2);
-    *out++ = 'T';
-    out = write_digits(out, rest / 3600, 2);
-    *out++ = ':';
-    out = write_digits(out, rest % 3600 / 60, 2);
-    *out++ = ':';
-    out = write_digits(out, rest % 60, 2);
-    if (fraction != 0) {
-        *out++ = '.';
-        out = write_digits(out, fraction, 6);
-    }
-    *out++ = '"';
-    return out;
-}
-
-// Appends "[e0,e1,...]" with `write(sample, cursor)` producing each entry in place;
-// entries are gathered in a small buffer so the output grows in large steps.
+// Appends "[e0,e1,...]" with `write(sample, cursor)` producing each entry in place.
 template <typename WriteEntry>
-void append_column(std::span<const Sample> samples, std::string& out, WriteEntry write) {
-    char buffer[64 * 1024];
-    char* const limit = buffer + sizeof buffer - (MAX_ENTRY + 2);
-    char* cursor = buffer;
+void append_column(const SampleList& samples, BufferedOutput& out, WriteEntry write) {
+    constexpr std::size_t kBlock = 64 * 1024;
+    char* cursor = out.reserve(1);
     *cursor++ = '[';
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (cursor > limit) {
-            out.append(buffer, cursor);
-            cursor = buffer;
+    char* limit = cursor;  // below it there is room for one more entry
+    bool first = true;
+    for (const std::span<const Sample> chunk : samples.chunks()) {
+        for (const Sample& sample : chunk) {
+            if (cursor >= limit) {
+                out.commit(cursor);
+                cursor = out.reserve(kBlock);
+                limit = cursor + kBlock - (MAX_COLUMN_ENTRY + 2);
+            }
+            if (!first) *cursor++ = ',';
+            first = false;
+            cursor = write(sample, cursor);
         }
-        if (i != 0) *cursor++ = ',';
-        cursor = write(samples[i], cursor);
     }
-    *cursor++ = ']';
-    out.append(buffer, cursor);
+    out.commit(cursor);
+    out.append(']');
 }
 
-void append_x_column(const TraceData& data, std::string& out) {
-    if (!data.time_origin) {
-        append_column(data.samples, out, [](const Sample& s, char* at) { return write_number(s.time, at); });
-        return;
-    }
-    const std::int64_t origin = epoch_microseconds(*data.time_origin);
-    append_column(data.samples, out, [origin](const Sample& s, char* at) {
-        if (!std::isfinite(s.time)) return write_number(s.time, at);
-        const double offset = std::clamp(std::round(s.time * 1e6), -MAX_DATE_OFFSET, MAX_DATE_OFFSET);
-        return write_date_time(origin + static_cast<std::int64_t>(offset), at);
-    });
+void append_x_column(const TraceData& data, BufferedOutput& out) {
+    TimeEntryWriter writer(data.time_origin);
+    append_column(*data.samples, out, [&writer](const Sample& s, char* at) { return writer.write(s.time, at); });
 }
 
-void append_y_column(const TraceData& data, std::string& out) {
-    append_column(data.samples, out, [](const Sample& s, char* at) { return write_number(s.value, at); });
+void append_y_column(const TraceData& data, BufferedOutput& out) {
+    append_column(*data.samples, out, [](const Sample& s, char* at) { return write_number(s.value, at); });
 }
 
 }  // namespace
@@ -143,7 +115,62 @@ std::string script_safe_json(const ordered_json& value) {
     return out;
 }
 
+TimeEntryWriter::TimeEntryWriter(const std::optional<DateTime>& origin)
+    : absolute_(origin.has_value()), origin_(origin ? epoch_microseconds(*origin) : 0) {}
+
+char* TimeEntryWriter::write(double time, char* out) {
+    if (!absolute_ || !std::isfinite(time)) return write_number(time, out);
+    const double offset = std::clamp(std::round(time * 1e6), -MAX_DATE_OFFSET, MAX_DATE_OFFSET);
+    return write_date_time(origin_ + static_cast<std::int64_t>(offset), out);
+}
+
+// "YYYY-MM-DDTHH:MM:SS[.ffffff]": local date-time without zone, which both plotly.js
+// and the browser's Date read as local time. Years outside 0..9999 are clamped.
+char* TimeEntryWriter::write_date_time(std::int64_t microseconds, char* out) {
+    if (!have_day_ || microseconds < day_start_ || microseconds - day_start_ >= DAY) {
+        const std::int64_t days = floor_div(microseconds, DAY);
+        day_start_ = days * DAY;
+        int year, month, day;
+        civil_from_days(days, year, month, day);
+        year = year < 0 ? 0 : year > 9999 ? 9999 : year;
+        char* text = day_text_;
+        *text++ = '"';
+        text = write_two_digits(text, year / 100);
+        text = write_two_digits(text, year % 100);
+        *text++ = '-';
+        text = write_two_digits(text, month);
+        *text++ = '-';
+        text = write_two_digits(text, day);
+        *text = 'T';
+        have_day_ = true;
+    }
+    std::memcpy(out, day_text_, sizeof day_text_);
+    out += sizeof day_text_;
+    std::int64_t rest = microseconds - day_start_;
+    const std::int64_t fraction = rest % 1'000'000;
+    rest /= 1'000'000;
+    out = write_two_digits(out, rest / 3600);
+    *out++ = ':';
+    out = write_two_digits(out, rest % 3600 / 60);
+    *out++ = ':';
+    out = write_two_digits(out, rest % 60);
+    if (fraction != 0) {
+        *out++ = '.';
+        out = write_two_digits(out, fraction / 10'000);
+        out = write_two_digits(out, fraction / 100 % 100);
+        out = write_two_digits(out, fraction % 100);
+    }
+    *out++ = '"';
+    return out;
+}
+
 void append_figure_data(const Figure& figure, std::string& out) {
+    BufferedOutput buffered(append_to(out));
+    append_figure_data(figure, buffered);
+    buffered.flush();
+}
+
+void append_figure_data(const Figure& figure, BufferedOutput& out) {
     out += '[';
     bool first = true;
     for (const Trace& trace : figure.traces()) {
@@ -156,20 +183,12 @@ void append_figure_data(const Figure& figure, std::string& out) {
         const std::string attributes = script_safe_json(trace.attributes);
         if (attributes.size() > 2) {  // splice the other attributes in after the columns
             out += ',';
-            out.append(attributes, 1);
+            out.append(std::string_view(attributes).substr(1));
         } else {
             out += '}';
         }
     }
     out += ']';
-}
-
-std::size_t estimate_figure_data_size(const Figure& figure) {
-    std::size_t size = 2;
-    for (const Trace& trace : figure.traces()) {
-        size += trace.data.samples.size() * (2 * MAX_ENTRY + 2) + 1024;
-    }
-    return size;
 }
 
 }  // namespace tolvane

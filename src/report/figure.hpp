@@ -2,6 +2,7 @@
 // A plotly.js figure: traces plus layout. Attributes are ordered JSON so the page
 // text is deterministic; the sample columns are read in place when the figure is
 // written, so a million-sample trace is never copied into a JSON tree.
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/buffered_output.hpp"
 #include "common/dates.hpp"
 #include "decoding/sample_series.hpp"
 
@@ -18,7 +20,7 @@ using ordered_json = nlohmann::ordered_json;
 
 // The x and y columns of a trace: x from each sample's time, y from its value.
 struct TraceData {
-    std::span<const Sample> samples;
+    const SampleList* samples = nullptr;
     // With an origin, x is written as the date-time origin + time (to the microsecond);
     // without one, x is the time in seconds.
     std::optional<DateTime> time_origin;
@@ -49,9 +51,29 @@ std::string script_safe_json(const ordered_json& value);
 void append_script_safe_json(const ordered_json& value, std::string& out);
 
 // The traces as a JSON array, appended to `out` (script safe; numbers round-trip).
+void append_figure_data(const Figure& figure, BufferedOutput& out);
 void append_figure_data(const Figure& figure, std::string& out);
 
-// Upper estimate of the size of append_figure_data's text, for reserving.
-std::size_t estimate_figure_data_size(const Figure& figure);
+// Longest text of one column entry: a quoted date-time, or a double in shortest form.
+inline constexpr std::size_t MAX_COLUMN_ENTRY = 32;
+
+// The text of x entries: a time in seconds, or with an origin the quoted date-time
+// origin + time to the microsecond ("2025-03-01T14:05:09.123000", years clamped to
+// 0..9999). The text of the last day is kept, so times on one day skip the calendar.
+class TimeEntryWriter {
+public:
+    explicit TimeEntryWriter(const std::optional<DateTime>& origin);
+    // Writes one entry (at most MAX_COLUMN_ENTRY bytes) at `out`; returns its end.
+    char* write(double time, char* out);
+
+private:
+    char* write_date_time(std::int64_t microseconds, char* out);
+
+    bool absolute_;
+    std::int64_t origin_ = 0;            // microseconds since 1970
+    std::int64_t day_start_ = 0;         // the first microsecond of the day of `day_text_`
+    bool have_day_ = false;
+    char day_text_[12] = {};             // "\"YYYY-MM-DDT"
+};
 
 }  // namespace tolvane

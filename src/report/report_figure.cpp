@@ -143,7 +143,7 @@ Figure build_report_figure(const PlottedSeries& populated, const SignalLabels& l
         const auto* table = labels_for(value_labels, key);
         trace.attributes["hovertemplate"] = hover_template(texts, table != nullptr);
         if (table) trace.attributes["meta"] = value_table_meta(*table);
-        trace.data = {pairs, start_time};
+        trace.data = {&pairs, start_time};
         figure.add_trace(std::move(trace));
     }
 

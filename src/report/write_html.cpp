@@ -1,5 +1,6 @@
 #include "report/write_html.hpp"
 
+#include "common/buffered_output.hpp"
 #include "common/errors.hpp"
 #include "common/replacing_file.hpp"
 #include "common/text_lines.hpp"
@@ -47,14 +48,9 @@ std::string signal_chips(const PlottedSeries& plotted, const SignalLabels& label
     return chips;
 }
 
-// The page goes out piece by piece, so the large chart text is never copied again;
-// an existing report is replaced only once the new one is complete. Text mode: the
-// report has the platform's line ends (CR LF on Windows).
-void write_pieces(const std::string& path, const std::vector<std::string_view>& pieces) {
-    ReplacingFile file(path, "w");
-    for (const std::string_view piece : pieces) file.write(piece);
-    file.commit();
-}
+// Stands for the chart in the expanded template: the chart is written straight to the
+// file when its place comes, never held as one text.
+constexpr char CHART_PLACE[] = "{{chart}}";
 
 }  // namespace
 
@@ -78,8 +74,10 @@ void write_html(const std::string& path, const SampleSeries& samples, const std:
 
     const FragmentOptions options{
         "can-scope-chart", {{"scrollZoom", true}, {"displaylogo", false}, {"responsive", true}}};
-    const std::string fragment = render_fragment(figure, options);
-    const std::string_view library = find_library_element(fragment);
+    // The library element of the page's second copy is found in the fragment's start,
+    // which holds all of it.
+    const std::string fragment_start = fragment_library_part();
+    const std::string_view library = find_library_element(fragment_start);
 
     const std::string catalogue = catalogue_json();
     const std::string language_json = script_safe_json(code);
@@ -90,7 +88,7 @@ void write_html(const std::string& path, const SampleSeries& samples, const std:
             if (field == "style") return resources::report_style();
             if (field == "product_mark") return product_mark;
             if (field == "signal_chips") return chips;
-            if (field == "chart") return fragment;
+            if (field == "chart") return std::string_view(CHART_PLACE);
             if (field == "plotly_library") return library;
             if (field == "catalogue") return catalogue;
             if (field == "language") return language_json;
@@ -99,7 +97,21 @@ void write_html(const std::string& path, const SampleSeries& samples, const std:
             if (field.starts_with("text:")) return texts.text(field.substr(5));
             throw RuntimeError("Report template: unknown field " + std::string(field));
         });
-    write_pieces(path, page);
+
+    // An existing report is replaced only once the new one is complete. Text mode: the
+    // report has the platform's line ends (CR LF on Windows).
+    ReplacingFile file(path, "w");
+    BufferedOutput out([&file](std::string_view piece) { file.write(piece); });
+    for (const std::string_view piece : page) {
+        if (piece.data() != CHART_PLACE) {
+            out.append(piece);
+            continue;
+        }
+        out.append(fragment_start);
+        write_fragment_chart_part(figure, options, out);
+    }
+    out.flush();
+    file.commit();
 }
 
 }  // namespace tolvane

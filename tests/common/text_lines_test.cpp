@@ -87,6 +87,50 @@ TEST(TextLineReader, AgreesWithAPlainReadingOverManyChunks) {
     EXPECT_EQ(result.processed, processed);
 }
 
+// A file read part by part, cut where line_end_cuts says, gives the whole file's lines in
+// order: every cut is a line start, and only the first part skips a byte-order mark.
+TEST(TextLineReader, PartsCutAtLineEndsReadAsTheWholeFile) {
+    test::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    std::string long_lines;
+    for (int i = 0; i < 300; ++i) long_lines += std::string(static_cast<std::size_t>(i * 37 % 5000), 'x') + (i % 3 ? "\n" : "\r\n");
+    const std::vector<Case> cases{
+        {"mixed", "\xEF\xBB\xBF" "a\r\nbb\rccc\n\ndd\n\xEF\xBB\xBF" "e\n\xFF\xC3\n\r\r\nlast"},
+        {"no_lf", "a\rb\rc\rd\re\rf"},
+        {"long_lines", long_lines},
+        {"only_breaks", "\n\n\n\n\n\n"},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.write(c.name, c.text);
+        const std::vector<std::string> whole = read_all(path).lines;
+        for (const std::size_t count : {1u, 2u, 3u, 7u, 64u, 1000u}) {
+            SCOPED_TRACE(testing::Message() << c.name << " in " << count);
+            const std::vector<std::uint64_t> cuts = line_end_cuts(path, c.text.size(), count);
+            EXPECT_LE(cuts.size() + 1, std::max<std::size_t>(count, 1));
+            std::vector<std::string> lines;
+            std::uint64_t begin = 0;
+            for (std::size_t i = 0; i <= cuts.size(); ++i) {
+                const std::uint64_t end = i < cuts.size() ? cuts[i] : c.text.size();
+                if (!c.text.empty()) {
+                    ASSERT_GT(end, begin);
+                }
+                if (i < cuts.size()) {
+                    ASSERT_EQ(c.text[end - 1], '\n');
+                }
+                TextLineReader part(path, begin, end - begin);
+                std::string_view line;
+                while (part.next(line)) lines.emplace_back(line);
+                begin = end;
+            }
+            EXPECT_EQ(lines, whole);
+        }
+    }
+}
+
 TEST(TextLineReader, MissingFileIsFileNotFound) {
     EXPECT_THROW(TextLineReader("/nonexistent/for/sure.txt"), FileNotFoundError);
 }

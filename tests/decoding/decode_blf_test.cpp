@@ -48,7 +48,7 @@ std::string write_log(const TempDir& dir, const std::vector<LogMessage>& message
 
 std::vector<Sample> samples_of(const SampleSeries& series, const std::string& key) {
     const auto* list = series.find(key);
-    return list ? *list : std::vector<Sample>{};
+    return list ? std::vector<Sample>(list->begin(), list->end()) : std::vector<Sample>{};
 }
 
 TEST(DecodeBlf, TimesFromTheFirstDataRecordOfAnyChannel) {

@@ -12,9 +12,9 @@ namespace tolvane {
 namespace {
 
 std::string small_fragment() {
-    static const std::vector<Sample> pairs{{0.0, 1.0}, {0.5, 2.0}};
+    static const SampleList pairs{{0.0, 1.0}, {0.5, 2.0}};
     Figure figure;
-    figure.add_trace({{{"type", "scattergl"}, {"name", "<S>"}}, {pairs, std::nullopt}});
+    figure.add_trace({{{"type", "scattergl"}, {"name", "<S>"}}, {&pairs, std::nullopt}});
     figure.update_layout({{"height", 720}});
     return render_fragment(figure, {"can-scope-chart", {{"scrollZoom", true}, {"displaylogo", false}, {"responsive", true}}});
 }

@@ -1,0 +1,20 @@
+#include "common/worker_threads.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+#include "common/platform/processors.hpp"
+
+namespace tolvane {
+
+unsigned worker_threads() {
+    if (const char* setting = std::getenv("TOLVANE_CAN_THREADS")) {
+        const std::string_view text(setting);
+        unsigned threads = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), threads);
+        if (error == std::errc() && end == text.data() + text.size() && threads >= 1) return std::min(threads, 256u);
+    }
+    return std::clamp(platform::available_processors(), 1u, MAX_WORKER_THREADS);
+}
+
+}  // namespace tolvane
