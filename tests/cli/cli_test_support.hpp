@@ -1,16 +1,15 @@
 #pragma once
 // Small definition and log files, and two ways to run the command line on them:
 // in-process through run() and as the built executable.
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/run.hpp"
 #include "common/file_io.hpp"
+#include "run_program.hpp"
 #include "temp_dir.hpp"
+#include "text_output.hpp"
 
 namespace tolvane::cli::test {
 
@@ -55,35 +54,13 @@ inline Result run_in_process(const std::vector<std::string>& arguments) {
     return result;
 }
 
-inline std::string shell_quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    quoted += '\'';
-    return quoted;
-}
-
 // Runs tolvane-can-cli in `directory`, capturing both streams in files there.
 inline Result run_executable(const std::vector<std::string>& arguments, const tolvane::test::TempDir& directory) {
-    std::string command = "cd ";
-    command += shell_quoted(directory.path());
-    command += " && ";
-    command += shell_quoted(TOLVANE_CLI_EXECUTABLE);
-    for (const auto& argument : arguments) {
-        command += ' ';
-        command += shell_quoted(argument);
-    }
-    command += " >stdout.txt 2>stderr.txt";
-    const int raw = std::system(command.c_str());
     Result result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = read_file(directory.file("stdout.txt"));
-    result.err = read_file(directory.file("stderr.txt"));
+    result.status = tolvane::test::run_program(TOLVANE_CLI_EXECUTABLE, arguments, directory.path(),
+                                               directory.file("stdout.txt"), directory.file("stderr.txt"));
+    result.out = tolvane::test::read_text_output(directory.file("stdout.txt"));
+    result.err = tolvane::test::read_text_output(directory.file("stderr.txt"));
     return result;
 }
 

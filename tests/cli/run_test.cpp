@@ -133,7 +133,7 @@ TEST_F(RunTest, OutputExtensionIsCheckedCaseInsensitively) {
         const Result result = run_in_process({"--log", log, "--definition", dbc, "--signals", "Speed", "--output", output});
         EXPECT_EQ(result.status, 0) << name << ": " << result.err;
         EXPECT_EQ(result.out, "已生成交互报告：" + output + "\n");
-        EXPECT_TRUE(std::filesystem::exists(output)) << name;
+        EXPECT_TRUE(std::filesystem::exists(tolvane::test::utf8_path(output))) << name;
     }
 }
 

@@ -17,6 +17,7 @@ namespace tolvane {
 namespace {
 
 using test::ScopedTimeZone;
+using test::kBerlin;
 using test::TempDir;
 
 TEST(AscWriterDate, FixedWidthAndReadByTheAscHeaderFormats) {
@@ -59,7 +60,7 @@ std::vector<LogMessage> mixed_messages(double t0) {
 }
 
 TEST(AscWriter, RecordsReadBackByTheAscReader) {
-    ScopedTimeZone zone("Europe/Berlin");
+    ScopedTimeZone zone(kBerlin);
     TempDir dir;
     const auto path = dir.file("out.asc");
     const double t0 = to_epoch_seconds({2024, 7, 1, 12, 0, 0, 250000});  // 14:00:00.250 local

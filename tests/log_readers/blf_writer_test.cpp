@@ -15,6 +15,7 @@ namespace tolvane {
 namespace {
 
 using test::ScopedTimeZone;
+using test::kBerlin;
 using test::read_blf_messages;
 using test::TempDir;
 
@@ -75,7 +76,7 @@ void expect_same(const std::vector<LogMessage>& actual, const std::vector<LogMes
 }
 
 TEST(BlfWriter, RoundTripKeepsEveryFieldCompressedAndStored) {
-    ScopedTimeZone zone("Europe/Berlin");
+    ScopedTimeZone zone(kBerlin);
     TempDir dir;
     const auto messages = sample_messages();
     for (int level : {0, 6}) {
