@@ -20,8 +20,11 @@ if compgen -G "tests/browser/*.test.mjs" >/dev/null; then
 fi
 
 # Windows: the core, the command lines and their tests cross-built with MinGW-w64 (outside
-# libraries built once per clone), the tests run under Wine.
+# libraries built once per clone), the tests run under Wine (its prefix made meanwhile).
+scripts/wine-run.sh build/windows/wine &
+wine_prefix=$!
 scripts/windows-libraries.sh
+wait "$wine_prefix"
 cmake --preset windows >/dev/null
 cmake --build --preset windows
 ctest --preset windows -j "$(nproc)" | tee -a "$results"

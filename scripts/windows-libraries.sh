@@ -5,8 +5,8 @@
 #   GoogleTest                          from /usr/src/googletest;
 #   zlib                                the static libz.a of libz-mingw-w64-dev;
 #   fmt, nlohmann-json                  header-only, from their Debian packages.
-# Each library is built once per version (a stamp in the prefix) and all of them in parallel,
-# so a second run costs nothing. Usage: scripts/windows-libraries.sh [folder]
+# Each library is built once per version and recipe (a stamp in the prefix) and all of them in
+# parallel, so a second run costs nothing. Usage: scripts/windows-libraries.sh [folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -15,6 +15,7 @@ prefix="$dir/prefix"
 stamps="$prefix/.stamps"
 toolchain="$root/cmake/mingw-w64-toolchain.cmake"
 sysroot=/usr/x86_64-w64-mingw32
+recipe="$(cat "$0" "$toolchain" | sha256sum | cut -c1-12)"  # this script and the toolchain
 cores="$(nproc)"
 ((cores <= 8)) || cores=8
 jobs=$(((cores + 1) / 2))  # each of the parallel builds
@@ -48,6 +49,7 @@ fold_private_libs() {
 cmake_library() {  # source folder, build name, extra configure options
   local source=$1 name=$2
   shift 2
+  rm -rf "$dir/build/$name"
   cmake -S "$source" -B "$dir/build/$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DTOLVANE_WINDOWS_LIBRARIES="$prefix" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF "$@"
@@ -81,7 +83,7 @@ build_libzip() {  # deflate and stored entries only: what workbooks use
 
 build_pugixml() { cmake_library "$1" pugixml -DPUGIXML_BUILD_TESTS=OFF; }
 
-build_googletest() { cmake_library "$1" googletest -DBUILD_GMOCK=ON; }
+build_googletest() { cmake_library "$1" googletest -DBUILD_GMOCK=OFF; }  # the tests use no mocks
 
 # zlib and the header-only libraries are copies, made before the builds that need them.
 install -m644 "$sysroot/lib/libz.a" "$prefix/lib/"  # never libz.dll.a: Windows has no zlib1.dll
@@ -106,15 +108,24 @@ libraries=(
   "pugixml pugixml libpugixml-dev"
   "googletest /usr/src/googletest googletest"
 )
-pids=()
-names=()
+# Sources first (quick, one after the other), then every build at once.
+todo=()
 for entry in "${libraries[@]}"; do
   read -r name package pin <<<"$entry"
   version="$(source_version "$pin")"
-  stamp="$stamps/$name-$version"
-  [ -e "$stamp" ] && continue
+  [ -e "$stamps/$name-$version-$recipe" ] && continue
   source="$package" built="$version"
-  [ -d "$package" ] || read -r source built < <(fetch_source "$package" "$version")
+  if [ ! -d "$package" ]; then
+    fetched="$(fetch_source "$package" "$version")"
+    read -r source built <<<"$fetched"
+  fi
+  todo+=("$name $source $built $stamps/$name-$version-$recipe")
+done
+
+pids=()
+names=()
+for entry in "${todo[@]}"; do
+  read -r name source built stamp <<<"$entry"
   (
     set -e
     start=$SECONDS

@@ -2,7 +2,7 @@
 # Runs a Windows program under Wine without a display: wine-run.sh <wine prefix> <program> [arguments]
 # The Windows build's CMAKE_CROSSCOMPILING_EMULATOR, so ctest and the build's own tools run
 # through it. The prefix (a folder inside the build folder) is made on first use, once, even
-# when many tests start at the same time.
+# when many tests start at the same time; without a program it is only made.
 set -euo pipefail
 export WINEPREFIX="$1"
 shift
@@ -23,4 +23,5 @@ if [ ! -e "$WINEPREFIX/.ready" ]; then
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
+(($#)) || exit 0
 exec wine "$@"
