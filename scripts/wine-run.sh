@@ -4,7 +4,7 @@
 # through it. The prefix (a folder inside the build folder) is made on first use, once, even
 # when many tests start at the same time; without a program it is only made.
 set -euo pipefail
-export WINEPREFIX="$1"
+export WINEPREFIX="$(realpath -m "$1")"  # Wine takes absolute paths only
 shift
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer dialogs
