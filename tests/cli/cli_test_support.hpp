@@ -54,10 +54,11 @@ inline Result run_in_process(const std::vector<std::string>& arguments) {
     return result;
 }
 
-// Runs tolvane-can-cli in `directory`, capturing both streams in files there.
-inline Result run_executable(const std::vector<std::string>& arguments, const tolvane::test::TempDir& directory) {
+// Runs `executable` (tolvane-can-cli unless told) in `directory`, capturing both streams in files there.
+inline Result run_executable(const std::vector<std::string>& arguments, const tolvane::test::TempDir& directory,
+                             const std::string& executable = TOLVANE_CLI_EXECUTABLE) {
     Result result;
-    result.status = tolvane::test::run_program(TOLVANE_CLI_EXECUTABLE, arguments, directory.path(),
+    result.status = tolvane::test::run_program(executable, arguments, directory.path(),
                                                directory.file("stdout.txt"), directory.file("stderr.txt"));
     result.out = tolvane::test::read_text_output(directory.file("stdout.txt"));
     result.err = tolvane::test::read_text_output(directory.file("stderr.txt"));

@@ -15,6 +15,7 @@ namespace tolvane::test {
 inline constexpr const char* kUtc = "UTC0";
 inline constexpr const char* kShanghai = "CST-8";
 inline constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
+inline constexpr const char* kNewYork = "EST5EDT,M3.2.0,M11.1.0";
 
 class ScopedTimeZone {
 public:
