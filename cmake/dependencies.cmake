@@ -1,6 +1,9 @@
 # Every outside library comes from a Debian package (see scripts/debian-packages.txt); the
 # Windows build finds static builds of the same ones in its own prefix (see
 # scripts/windows-libraries.sh and cmake/mingw-w64-toolchain.cmake).
+if(TOLVANE_WINDOWS_LIBRARIES AND NOT EXISTS "${TOLVANE_WINDOWS_LIBRARIES}/.stamps")
+  message(FATAL_ERROR "No Windows libraries in ${TOLVANE_WINDOWS_LIBRARIES}: run scripts/windows-libraries.sh first.")
+endif()
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
