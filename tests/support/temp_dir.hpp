@@ -33,13 +33,15 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     std::string path() const { return utf8_text(path_); }
-    std::string file(std::string_view name) const { return utf8_text(path_ / utf8_path(name)); }
+    // Joined with '/', which Windows takes too, so that it equals path() + "/" + name everywhere.
+    std::string file(std::string_view name) const { return path() + "/" + std::string(name); }
 
     // Writes `content` as `name` and returns its full path.
     std::string write(std::string_view name, std::string_view content) const {
-        const auto target = path_ / utf8_path(name);
-        std::ofstream(target, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
-        return utf8_text(target);
+        const std::string target = file(name);
+        std::ofstream(utf8_path(target), std::ios::binary)
+            .write(content.data(), static_cast<std::streamsize>(content.size()));
+        return target;
     }
 
 private:
