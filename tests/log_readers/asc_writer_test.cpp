@@ -17,7 +17,6 @@ namespace tolvane {
 namespace {
 
 using test::ScopedTimeZone;
-using test::kBerlin;
 using test::TempDir;
 
 TEST(AscWriterDate, FixedWidthAndReadByTheAscHeaderFormats) {
@@ -60,7 +59,7 @@ std::vector<LogMessage> mixed_messages(double t0) {
 }
 
 TEST(AscWriter, RecordsReadBackByTheAscReader) {
-    ScopedTimeZone zone(kBerlin);
+    ScopedTimeZone zone("Europe/Berlin");
     TempDir dir;
     const auto path = dir.file("out.asc");
     const double t0 = to_epoch_seconds({2024, 7, 1, 12, 0, 0, 250000});  // 14:00:00.250 local

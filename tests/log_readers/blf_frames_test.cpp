@@ -13,9 +13,6 @@ namespace tolvane {
 namespace {
 
 using test::ScopedTimeZone;
-using test::kBerlin;
-using test::kShanghai;
-using test::kUtc;
 using test::TempDir;
 
 LogMessage data_message(double t, std::uint32_t id, int channel, std::vector<std::uint8_t> data = {1, 2}) {
@@ -162,7 +159,7 @@ TEST(SelectBlfDatetime, MarginOfExactlyOneHourSuffices) {
 TEST(BlfTimestampToDatetime, UtcAndLocalReadingsUnderTheMachineZone) {
     const double instant = to_epoch_seconds({2024, 3, 5, 6, 7, 9, 500000});
     {
-        ScopedTimeZone zone(kShanghai);
+        ScopedTimeZone zone("Asia/Shanghai");
         EXPECT_EQ(blf_timestamp_to_datetime(instant), (DateTime{2024, 3, 5, 14, 7, 9, 500000}));
         EXPECT_EQ(blf_timestamp_to_datetime(instant, 72), (DateTime{2024, 3, 5, 6, 7, 9, 500000}));
         EXPECT_EQ(blf_timestamp_to_datetime(instant, 72, std::string("Trace_2024-03-05_14-07-09.blf")),
@@ -171,13 +168,13 @@ TEST(BlfTimestampToDatetime, UtcAndLocalReadingsUnderTheMachineZone) {
                   (DateTime{2024, 3, 5, 6, 7, 9, 500000}));
     }
     {
-        ScopedTimeZone zone(kBerlin);  // summer time: the rules of that instant apply
+        ScopedTimeZone zone("Europe/Berlin");  // summer time: the rules of that instant apply
         const double summer = to_epoch_seconds({2024, 7, 1, 12, 0, 0});
         EXPECT_EQ(blf_timestamp_to_datetime(summer), (DateTime{2024, 7, 1, 14, 0, 0}));
         EXPECT_EQ(blf_timestamp_to_datetime(instant), (DateTime{2024, 3, 5, 7, 7, 9, 500000}));
     }
     {
-        ScopedTimeZone zone(kUtc);  // equal readings: the file name is not consulted
+        ScopedTimeZone zone("UTC");  // equal readings: the file name is not consulted
         EXPECT_EQ(blf_timestamp_to_datetime(instant, 1, std::string("Trace_2024-03-05_14-07-09.blf")),
                   (DateTime{2024, 3, 5, 6, 7, 9, 500000}));
     }
@@ -189,7 +186,7 @@ TEST(BlfTimestampToDatetime, BothReadingsRoundTheMicrosecondAlike) {
         double timestamp;
         int microsecond;
     } cases[] = {{1700000000.2500005, 250000}, {1700000000.0078125, 7812}, {1700000000.9999996, 0}};
-    for (const char* zone_name : {kUtc, kShanghai}) {
+    for (const char* zone_name : {"UTC", "Asia/Shanghai"}) {
         ScopedTimeZone zone(zone_name);
         for (const auto& c : cases) {
             const DateTime wall = blf_timestamp_to_datetime(c.timestamp, 72);
@@ -199,13 +196,13 @@ TEST(BlfTimestampToDatetime, BothReadingsRoundTheMicrosecondAlike) {
             EXPECT_EQ(local.second, wall.second) << zone_name << " " << c.timestamp;
         }
     }
-    ScopedTimeZone zone(kUtc);
+    ScopedTimeZone zone("UTC");
     EXPECT_EQ(blf_timestamp_to_datetime(1700000000.2500005, 1, std::string("Trace_2023-11-14_22-13-20.blf")),
               (DateTime{2023, 11, 14, 22, 13, 20, 250000}));
 }
 
 TEST(ParseBlfStartTime, FirstDataRecordReadThroughTheApplicationAndFileName) {
-    ScopedTimeZone zone(kShanghai);
+    ScopedTimeZone zone("Asia/Shanghai");
     TempDir dir;
     const double first = to_epoch_seconds({2024, 3, 5, 6, 7, 9});  // 14:07:09 local
     const std::vector<LogMessage> messages = {error_message(first - 5), data_message(first, 1, 3),

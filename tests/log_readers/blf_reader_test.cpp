@@ -19,8 +19,6 @@ namespace {
 
 using namespace test::blf_bytes;
 using test::ScopedTimeZone;
-using test::kShanghai;
-using test::kUtc;
 using test::read_blf_messages;
 using test::TempDir;
 
@@ -35,7 +33,7 @@ std::string hex(std::span<const std::uint8_t> data) {
 }
 
 TEST(BlfReader, ReadsEveryFrameOfPythonCanFixtures) {
-    ScopedTimeZone zone(kUtc);  // the fixtures were written under UTC
+    ScopedTimeZone zone("UTC");  // the fixtures were written under UTC
     for (const char* name : {"python_can_compressed", "python_can_split_stored"}) {
         SCOPED_TRACE(name);
         const auto messages = read_blf_messages(test::data_path(std::string("blf/") + name + ".blf"));
@@ -70,7 +68,7 @@ TEST(BlfReader, ReadsEveryFrameOfPythonCanFixtures) {
 }
 
 TEST(BlfReader, HeaderStartTimeIsTheLocalReadingOfItsCalendarFields) {
-    ScopedTimeZone zone(kShanghai);
+    ScopedTimeZone zone("Asia/Shanghai");
     TempDir dir;
     const auto path = dir.write("start.blf", file_header(72, {2024, 3, 5, 14, 7, 9, 250}) +
                                                  object(1, can_message(1, 0x10, "\x01"), 0));
@@ -84,7 +82,7 @@ TEST(BlfReader, HeaderStartTimeIsTheLocalReadingOfItsCalendarFields) {
 }
 
 TEST(BlfReader, ObjectHeadersVersionOneAndTwoWithBothTimeResolutions) {
-    ScopedTimeZone zone(kUtc);
+    ScopedTimeZone zone("UTC");
     TempDir dir;
     const std::string objects = object(1, can_message(1, 0x123, "\xAA\xBB"), 150, 1, 1) +      // 10 us ticks
                                 object(86, can_message(2, 0x80000456u, "\x01\x02\x03", 1) + std::string(8, '\0'),

@@ -15,7 +15,6 @@ namespace tolvane {
 namespace {
 
 using test::ScopedTimeZone;
-using test::kBerlin;
 using test::read_blf_messages;
 using test::TempDir;
 
@@ -76,7 +75,7 @@ void expect_same(const std::vector<LogMessage>& actual, const std::vector<LogMes
 }
 
 TEST(BlfWriter, RoundTripKeepsEveryFieldCompressedAndStored) {
-    ScopedTimeZone zone(kBerlin);
+    ScopedTimeZone zone("Europe/Berlin");
     TempDir dir;
     const auto messages = sample_messages();
     for (int level : {0, 6}) {
