@@ -1,4 +1,9 @@
-# Every outside library comes from a Debian package (see scripts/debian-packages.txt).
+# Every outside library comes from a Debian package (see scripts/debian-packages.txt); the
+# Windows build finds static builds of the same ones in its own prefix (see
+# scripts/windows-libraries.sh and cmake/mingw-w64-toolchain.cmake).
+if(TOLVANE_WINDOWS_LIBRARIES AND NOT EXISTS "${TOLVANE_WINDOWS_LIBRARIES}/.stamps")
+  message(FATAL_ERROR "No Windows libraries in ${TOLVANE_WINDOWS_LIBRARIES}: run scripts/windows-libraries.sh first.")
+endif()
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
@@ -6,11 +11,19 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 find_package(pugixml REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(fmt REQUIRED)
-if(NOT WIN32)  # the update client's HTTPS and SHA-256 (WinHTTP and BCrypt on Windows)
-  find_package(CURL REQUIRED)
-  find_package(OpenSSL REQUIRED)
-endif()
 find_package(Threads REQUIRED)
+
+# SHA-256 and HTTPS sit behind platform interfaces: Windows has them in its own DLLs (BCrypt,
+# WinHTTP), elsewhere OpenSSL and libcurl provide them.
+if(WIN32)
+  set(TOLVANE_SHA256_LIBRARIES bcrypt)
+  set(TOLVANE_HTTPS_LIBRARIES winhttp)
+else()
+  find_package(OpenSSL REQUIRED)
+  find_package(CURL REQUIRED)
+  set(TOLVANE_SHA256_LIBRARIES OpenSSL::Crypto)
+  set(TOLVANE_HTTPS_LIBRARIES CURL::libcurl OpenSSL::SSL)
+endif()
 if(TOLVANE_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

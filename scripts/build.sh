@@ -3,5 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-release}"
+[ "$preset" != windows ] || scripts/windows-libraries.sh
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"

@@ -12,11 +12,26 @@ done
 if ! command -v npm >/dev/null 2>&1; then
   missing+=(nodejs npm)
 fi
-if ((${#missing[@]})); then
-  sudo_cmd=""
-  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+sudo_cmd=""
+[ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+# The Windows build compiles some libraries from Debian's sources (scripts/windows-libraries.sh):
+# source entries for the same archives as the binary ones.
+source_list=/etc/apt/sources.list.d/tolvane-can-sources.sources
+refresh=0
+if [ ! -e "$source_list" ] && ! apt-cache showsrc --only-source libdeflate 2>/dev/null | grep -q '^Package:'; then
+  if [ -e /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources
+  else
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n\n'
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian-security\nSuites: bookworm-security\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n'
+  fi | $sudo_cmd tee "$source_list" >/dev/null
+  refresh=1
+fi
+if ((${#missing[@]} || refresh)); then
   export DEBIAN_FRONTEND=noninteractive
   $sudo_cmd apt-get update -q
+fi
+if ((${#missing[@]})); then
   $sudo_cmd apt-get install -y -q "${missing[@]}"
 fi
 

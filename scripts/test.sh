@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: unit tests (release and sanitizer builds),
-# the browser tests of the report, and a short run of every fuzz target.
+# Builds everything and runs every test: unit tests (release and sanitizer builds), the
+# browser tests of the report, the Windows build's unit tests under Wine, and a short run of
+# every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -27,7 +28,15 @@ if compgen -G "tests/browser/*.test.mjs" >/dev/null; then
   TOLVANE_CLI="$PWD/build/release/src/cli/tolvane-can-cli" node --test --test-concurrency=2 tests/browser/ | tee -a "$results"
 fi
 
-scripts/windows-syntax-check.sh
+# Windows: the core, the command lines and their tests cross-built with MinGW-w64 (outside
+# libraries built once per clone), the tests run under Wine (its prefix made meanwhile).
+scripts/wine-run.sh build/windows/wine &
+wine_prefix=$!
+scripts/windows-libraries.sh
+wait "$wine_prefix"
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+ctest --preset windows -j "$(nproc)" | tee -a "$results"
 
 if compgen -G "fuzz/*_fuzz.cpp" >/dev/null; then
   scripts/fuzz.sh "${TOLVANE_FUZZ_SECONDS:-15}"

@@ -2,8 +2,11 @@
 // Small definition and log files, and two ways to run the command line on them:
 // in-process through run() and as the built executable.
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +16,9 @@
 
 #include "cli/run.hpp"
 #include "common/file_io.hpp"
+#include "run_program.hpp"
 #include "temp_dir.hpp"
+#include "text_output.hpp"
 
 namespace tolvane::cli::test {
 
@@ -68,38 +73,20 @@ inline Result run_in_process(const std::vector<std::string>& arguments) {
     return result;
 }
 
-inline std::string shell_quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    quoted += '\'';
-    return quoted;
-}
-
 // Runs `executable` (tolvane-can-cli unless told) in `directory`, capturing both streams in files there.
 inline Result run_executable(const std::vector<std::string>& arguments, const tolvane::test::TempDir& directory,
                              const std::string& executable = TOLVANE_CLI_EXECUTABLE) {
-    std::string command = "cd ";
-    command += shell_quoted(directory.path());
-    command += " && ";
-    command += shell_quoted(executable);
-    for (const auto& argument : arguments) {
-        command += ' ';
-        command += shell_quoted(argument);
-    }
-    command += " >stdout.txt 2>stderr.txt";
-    const int raw = std::system(command.c_str());
     Result result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = read_file(directory.file("stdout.txt"));
-    result.err = read_file(directory.file("stderr.txt"));
+    result.status = tolvane::test::run_program(executable, arguments, directory.path(),
+                                               directory.file("stdout.txt"), directory.file("stderr.txt"));
+    result.out = tolvane::test::read_text_output(directory.file("stdout.txt"));
+    result.err = tolvane::test::read_text_output(directory.file("stderr.txt"));
     return result;
 }
+
+#ifndef _WIN32
+// Runs with two users and through a shell: POSIX only.
+using tolvane::test::shell_quoted;
 
 // A user other than the one running the tests, for runs that need two (files owned by
 // someone else); only root can switch to it.
@@ -141,5 +128,6 @@ inline Result run_executable_in(const std::vector<std::string>& arguments, const
     result.err = read_file(capture.file("stderr.txt"));
     return result;
 }
+#endif
 
 }  // namespace tolvane::cli::test

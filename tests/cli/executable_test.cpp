@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "cli_test_support.hpp"
 
@@ -26,6 +27,21 @@ TEST_F(ExecutableTest, OutputPathIsPrintedAsGiven) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "已生成交互报告：out/../out/r.HTM\n");
     EXPECT_TRUE(std::filesystem::exists(dir.file("out/r.HTM")));
+}
+
+// Windows hands a program its arguments in UTF-16; names outside the ANSI code page must
+// reach the files and the report unchanged.
+TEST_F(ExecutableTest, ChineseNamedLogInAChineseNamedFolder) {
+    std::filesystem::create_directory(tolvane::test::utf8_path(dir.file("路测 数据")));
+    dir.write("路测 数据/行车记录.asc", kAsc);
+    const std::string report = dir.file("路测 数据/报告.html");
+    const Result result = run_executable(
+        {"--log", dir.file("路测 数据/行车记录.asc"), "--definition", "signals.dbc", "--signals", "Speed", "--output", report},
+        dir);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "已生成交互报告：" + report + "\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(read_file(report).find("<title>CAN signals: 行车记录.asc</title>"), std::string::npos);
 }
 
 TEST_F(ExecutableTest, ExitStatuses) {

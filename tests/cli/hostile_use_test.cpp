@@ -1,5 +1,6 @@
 // The built program used as a careless or hostile user would: shared folders, links,
 // files of other users, two runs at once, streams and full devices.
+#ifndef _WIN32  // links, second users, FIFOs and signals as POSIX systems have them
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -140,3 +141,4 @@ TEST_F(HostileUseTest, LogsThatAreStreamsAreRead) {
 
 }  // namespace
 }  // namespace tolvane::cli::test
+#endif

@@ -41,8 +41,11 @@ TEST_F(RunTest, WritesTheReportAndPrintsItsPath) {
 }
 
 TEST_F(RunTest, TitleNamesTheLogFileWithItsExtension) {
-    // A backslash is an ordinary character of a POSIX file name.
-    for (const std::string name : {"drive.asc", "行车 记录.ASC", "run.2024.asc", "a\\b.asc"}) {
+    std::vector<std::string> names{"drive.asc", "行车 记录.ASC", "run.2024.asc"};
+#ifndef _WIN32
+    names.push_back("a\\b.asc");  // a backslash is an ordinary character of a POSIX file name
+#endif
+    for (const std::string& name : names) {
         const std::string named = dir.write(name, kAsc);
         const Result result = run_report({"--signals", "Speed", "--log", named});
         ASSERT_EQ(result.status, 0) << name << ": " << result.err;
@@ -52,6 +55,7 @@ TEST_F(RunTest, TitleNamesTheLogFileWithItsExtension) {
     }
 }
 
+#ifndef _WIN32  // only POSIX file names can hold bytes that are not UTF-8
 TEST_F(RunTest, LogNameThatIsNoUtf8IsRepairedOnceForTheWholePage) {
     const std::string named = dir.write("bad\xff\xfename.asc", kAsc);
     const Result result = run_report({"--signals", "Speed", "--log", named});
@@ -62,6 +66,7 @@ TEST_F(RunTest, LogNameThatIsNoUtf8IsRepairedOnceForTheWholePage) {
     EXPECT_NE(html.find("<title>" + title + "</title>"), std::string::npos);
     EXPECT_NE(html.find("<h1>" + title + "</h1>"), std::string::npos);
 }
+#endif
 
 TEST_F(RunTest, OversizedDbcNumbersLoadAndFailOnlyWhenDecoded) {
     const std::string oversized = dir.write("oversized.dbc",
@@ -165,7 +170,7 @@ TEST_F(RunTest, OutputExtensionIsCheckedCaseInsensitively) {
         const Result result = run_in_process({"--log", log, "--definition", dbc, "--signals", "Speed", "--output", output});
         EXPECT_EQ(result.status, 0) << name << ": " << result.err;
         EXPECT_EQ(result.out, "已生成交互报告：" + output + "\n");
-        EXPECT_TRUE(std::filesystem::exists(output)) << name;
+        EXPECT_TRUE(std::filesystem::exists(tolvane::test::utf8_path(output))) << name;
     }
 }
 

@@ -1,8 +1,11 @@
 #include "common/replacing_file.hpp"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -74,6 +77,7 @@ TEST(ReplacingFile, TwoWritersOfOneTargetEachPublishExactlyTheirOwnText) {
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"same.html"});
 }
 
+#ifndef _WIN32  // links, file modes, devices and name lengths as POSIX systems have them
 TEST(ReplacingFile, LinksPlantedAtLikelyNamesAreNeverWrittenThrough) {
     test::TempDir dir;
     const std::string victim = dir.write("victim.txt", "precious");
@@ -147,6 +151,7 @@ TEST(ReplacingFile, OddTargetsAreWrittenInPlaceOrRefused) {
     fs::create_directory(dir.file("folder.html"));
     EXPECT_THROW(ReplacingFile(dir.file("folder.html")), IoError);
 }
+#endif
 
 TEST(ReplacingFile, FailedCommitLeavesNoTemporaryFile) {
     test::TempDir dir;
@@ -161,6 +166,7 @@ TEST(ReplacingFile, FailedCommitLeavesNoTemporaryFile) {
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"report.html"});
 }
 
+#ifndef _WIN32  // a writer killed by a signal
 // A writer in a child process that stops after its first write and waits to be ended.
 class StoppedWriter {
 public:
@@ -231,6 +237,7 @@ TEST(ReplacingFile, NextWriterRemovesTheTemporaryOfAKilledOneButNotOfALiveOne) {
     EXPECT_EQ(read_file(unrelated), "keep");
     EXPECT_EQ(read_file(target), "new");
 }
+#endif
 
 }  // namespace
 }  // namespace tolvane

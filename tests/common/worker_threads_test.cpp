@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/platform/processors.hpp"
+#include "scoped_environment.hpp"
 
 namespace tolvane {
 namespace {
@@ -16,12 +17,12 @@ class ThreadsSetting {
 public:
     explicit ThreadsSetting(const char* value) {
         if (const char* old = std::getenv("TOLVANE_CAN_THREADS")) old_ = old;
-        if (value) setenv("TOLVANE_CAN_THREADS", value, 1);
-        else unsetenv("TOLVANE_CAN_THREADS");
+        if (value) test::set_environment_variable("TOLVANE_CAN_THREADS", value);
+        else test::unset_environment_variable("TOLVANE_CAN_THREADS");
     }
     ~ThreadsSetting() {
-        if (old_) setenv("TOLVANE_CAN_THREADS", old_->c_str(), 1);
-        else unsetenv("TOLVANE_CAN_THREADS");
+        if (old_) test::set_environment_variable("TOLVANE_CAN_THREADS", old_->c_str());
+        else test::unset_environment_variable("TOLVANE_CAN_THREADS");
     }
 
 private:

@@ -17,6 +17,7 @@
 #include "decoding/decoder.hpp"
 #include "definitions/dbc_reader.hpp"
 #include "temp_dir.hpp"
+#include "scoped_environment.hpp"
 
 namespace tolvane {
 namespace {
@@ -173,8 +174,8 @@ TEST(DecodeLog, LargeAscLogGivesTheSameSamplesWithAnyThreadSetting) {
     const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
     std::optional<SampleSeries> first;
     for (const char* setting : {"1", "2", "5", ""}) {
-        if (*setting) setenv("TOLVANE_CAN_THREADS", setting, 1);
-        else unsetenv("TOLVANE_CAN_THREADS");
+        if (*setting) test::set_environment_variable("TOLVANE_CAN_THREADS", setting);
+        else test::unset_environment_variable("TOLVANE_CAN_THREADS");
         DecodeOptions options;
         options.definitions = &signals;
         const SampleSeries samples = decode_log(path, signals, options);
@@ -185,8 +186,8 @@ TEST(DecodeLog, LargeAscLogGivesTheSameSamplesWithAnyThreadSetting) {
             EXPECT_TRUE(samples == *first) << "TOLVANE_CAN_THREADS=" << setting;
         }
     }
-    if (saved) setenv("TOLVANE_CAN_THREADS", saved->c_str(), 1);
-    else unsetenv("TOLVANE_CAN_THREADS");
+    if (saved) test::set_environment_variable("TOLVANE_CAN_THREADS", saved->c_str());
+    else test::unset_environment_variable("TOLVANE_CAN_THREADS");
 }
 
 TEST(DecodeAsc, ThreadsSettingChoosesThePath) {

@@ -1,10 +1,13 @@
 #include "log_readers/log_files.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <vector>
@@ -74,6 +77,7 @@ TEST(LogFiles, HandsBlfFilesToTheBlfReader) {
     }
 }
 
+#ifndef _WIN32  // FIFOs and devices as POSIX systems have them
 std::vector<CanFrame> all_frames(const std::string& path, std::vector<double>* progress = nullptr) {
     FrameSourcePtr frames = parse_log(path, progress ? ProgressCallback([progress](double f) { progress->push_back(f); })
                                                      : ProgressCallback());
@@ -131,6 +135,7 @@ TEST(LogFiles, StreamsThatAreNoFilesAreReadWithoutASize) {
     EXPECT_TRUE(all_frames(dir.file("null.asc")).empty());
     EXPECT_EQ(parse_log_start_time(dir.file("null.asc")), std::nullopt);
 }
+#endif
 
 }  // namespace
 }  // namespace tolvane

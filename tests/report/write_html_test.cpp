@@ -14,6 +14,7 @@
 #include "report/html_escape.hpp"
 #include "report/product_version.hpp"
 #include "temp_dir.hpp"
+#include "text_output.hpp"
 
 namespace tolvane {
 namespace {
@@ -39,7 +40,7 @@ Page write_and_read(const test::TempDir& dir, const SampleSeries& samples, const
                     const std::optional<DateTime>& start, const std::string& language) {
     const std::string path = dir.file("report.html");
     write_html(path, samples, title, start, language);
-    Page page{read_file(path), {}};
+    Page page{test::read_text_output(path), {}};
     page.tags = test::scan_tags(page.text);
     return page;
 }
@@ -285,7 +286,7 @@ TEST(WriteHtml, ReplacesAnExistingFileWhole) {
     const test::TempDir dir;
     const std::string path = dir.write("report.html", std::string(20'000'000, 'x'));
     write_html(path, three_signals(), "CAN signals: x", std::nullopt, "en");
-    const std::string text = read_file(path);
+    const std::string text = test::read_text_output(path);
     EXPECT_TRUE(text.starts_with("<!doctype html>\n"));
     EXPECT_TRUE(text.ends_with("</html>\n"));
     EXPECT_EQ(text.find("xxxx"), std::string::npos);

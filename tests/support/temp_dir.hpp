@@ -8,6 +8,16 @@
 
 namespace tolvane::test {
 
+// The program's paths are UTF-8 text; on Windows a path's plain string() is in the ANSI
+// code page, which loses characters outside it.
+inline std::filesystem::path utf8_path(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+inline std::string utf8_text(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 class TempDir {
 public:
     TempDir() {
@@ -22,14 +32,16 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    std::string path() const { return path_.string(); }
-    std::string file(std::string_view name) const { return (path_ / name).string(); }
+    std::string path() const { return utf8_text(path_); }
+    // Joined with '/', which Windows takes too, so that it equals path() + "/" + name everywhere.
+    std::string file(std::string_view name) const { return path() + "/" + std::string(name); }
 
     // Writes `content` as `name` and returns its full path.
     std::string write(std::string_view name, std::string_view content) const {
-        const auto target = path_ / name;
-        std::ofstream(target, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
-        return target.string();
+        const std::string target = file(name);
+        std::ofstream(utf8_path(target), std::ios::binary)
+            .write(content.data(), static_cast<std::streamsize>(content.size()));
+        return target;
     }
 
 private:
