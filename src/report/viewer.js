@@ -299,6 +299,11 @@ function downloadDocument(documentText, fileName) {
   URL.revokeObjectURL(address);
 }
 
+// The chart may draw large traces reduced (chart_reduction.js); a copy carries every sample.
+function chartDataWithEverySample() {
+  return typeof chartReduction === "undefined" ? graph.data : chartReduction.fullData(graph);
+}
+
 function exportReportWithRemarks() {
   if ((remarkInput && remarkInput.value.trim()) || editingRemarkIndex !== null) {
     setRemarksStatus("export_pending");
@@ -306,7 +311,7 @@ function exportReportWithRemarks() {
   }
   const copy = root.cloneNode(true);
   const chartContainer = copy.querySelector(".chart");
-  const dataText = graph ? scriptSafeJson(graph.data) : "";
+  const dataText = graph ? scriptSafeJson(chartDataWithEverySample()) : "";
   const layoutText = graph ? scriptSafeJson(graph.layout) : "";
   const libraryTemplate = document.querySelector("[data-plotly-library]");
   const libraryMarkup = libraryTemplate ? libraryTemplate.innerHTML : "";
@@ -462,6 +467,17 @@ function handleChartClick(event) {
   }
 }
 
+// Hover labels and the x axis title in one update, and none when they already read so (a
+// freshly opened report): each chart update redraws every trace.
+function applyChartTexts() {
+  const hovertemplate = text("time") + "：%{x}<br>" + text("value") + "：%{y}<extra></extra>";
+  const xTitle = text(hasAbsoluteTime ? "actual_time" : "relative_time");
+  const traceUpdate = graph.data.some((trace) => trace.hovertemplate !== hovertemplate) ? { hovertemplate } : {};
+  const shownTitle = graph._fullLayout && graph._fullLayout.xaxis && graph._fullLayout.xaxis.title;
+  const layoutUpdate = !shownTitle || shownTitle.text !== xTitle ? { "xaxis.title.text": xTitle } : {};
+  if (Object.keys(traceUpdate).length || Object.keys(layoutUpdate).length) Plotly.update(graph, traceUpdate, layoutUpdate);
+}
+
 function applyLanguage() {
   root.setAttribute("lang", language);
   document.querySelectorAll("[data-i18n]").forEach((element) => {
@@ -478,10 +494,7 @@ function applyLanguage() {
   if (remarksHint) remarksHint.textContent = text(isCollaborationReport ? "remarks_collaboration_hint" : "remarks_hint");
   if (remarksStatus && remarksStatus.hasAttribute("data-state")) setRemarksStatus(remarksStatus.getAttribute("data-state"));
   renderRemarks();
-  if (graph) {
-    Plotly.restyle(graph, { hovertemplate: text("time") + "：%{x}<br>" + text("value") + "：%{y}<extra></extra>" });
-    Plotly.relayout(graph, { "xaxis.title.text": text(hasAbsoluteTime ? "actual_time" : "relative_time") });
-  }
+  if (graph) applyChartTexts();
   if (measurementMode && selectedPoints.length > 0) showMeasurement();
 }
 
