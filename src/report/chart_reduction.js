@@ -14,9 +14,12 @@ const chartReduction = (() => {
   const LARGEST_WHOLE_TRACE = 10000;
   // A trace is reduced while its visible samples outnumber the plot's columns this many times.
   const SAMPLES_PER_COLUMN = 4;
+  // A line is wider than one pixel: the columns just outside the plot reach into its edges, so
+  // they are chosen from like the columns inside.
+  const EDGE_COLUMNS = 2;
 
   // Per chart element: the full series of every reduced trace (null for traces drawn whole),
-  // the samples shown of each, and the geometry they were chosen for.
+  // the indexes of the samples shown of each, and the view they were chosen for.
   const charts = new WeakMap();
 
   // ---------------------------------------------------------------------------------------------
@@ -47,18 +50,15 @@ const chartReduction = (() => {
     return ((days * 24 + hour) * 60 + minute) * 60000 + second * 1000;
   }
 
+  // The seconds, with their fraction, are read as one number and scaled as plotly does, so
+  // that every time lands on the very position plotly draws it at.
   function timeValue(value) {
     if (typeof value === "number") return value;
     if (typeof value !== "string") return NaN;
     // The report writes every date-time in one fixed layout; read that without a regex.
     if (value.length >= 19 && value.charCodeAt(4) === 45 && value.charCodeAt(7) === 45 &&
         value.charCodeAt(13) === 58 && value.charCodeAt(16) === 58) {
-      let second = digits(value, 17, 19);
-      if (value.length > 20 && value.charCodeAt(19) === 46) {
-        second += digits(value, 20, value.length) / 10 ** (value.length - 20);
-      } else if (value.length !== 19) {
-        second = NaN;
-      }
+      const second = value.length === 19 || value.charCodeAt(19) === 46 ? Number(value.substring(17)) : NaN;
       return utcMilliseconds(digits(value, 0, 4), digits(value, 5, 7), digits(value, 8, 10),
         digits(value, 11, 13), digits(value, 14, 16), second);
     }
@@ -119,16 +119,18 @@ const chartReduction = (() => {
   // Choosing the samples shown
 
   // view: the x range in axis units (`low`, `high`) and the plot area in CSS pixels from the
-  // chart's left edge (`offset`, `length`); columns are the device pixels the area covers.
+  // chart's left edge (`offset`, `length`); columns are the device pixels the area covers, and
+  // the edge columns beside it.
   function shownSamples(series, view) {
     const { times, y, count } = series;
-    const ratio = window.devicePixelRatio || 1;
+    const ratio = view.ratio;
     const start = view.offset * ratio;
-    const firstColumn = Math.floor(start);
-    const columns = Math.floor((view.offset + view.length) * ratio) - firstColumn + 1;
+    const firstColumn = Math.floor(start) - EDGE_COLUMNS;
+    const columns = Math.floor((view.offset + view.length) * ratio) + EDGE_COLUMNS - firstColumn + 1;
     const scale = (view.length * ratio) / (view.high - view.low);
-    const from = Math.min(view.low, view.high);
-    const to = Math.max(view.low, view.high);
+    const reach = (EDGE_COLUMNS + 1) / Math.abs(scale);
+    const from = Math.min(view.low, view.high) - reach;
+    const to = Math.max(view.low, view.high) + reach;
 
     const first = new Int32Array(columns).fill(-1);
     const last = new Int32Array(columns);
@@ -186,8 +188,13 @@ const chartReduction = (() => {
   // ---------------------------------------------------------------------------------------------
   // Geometry of the plot
 
-  function viewKey(view) {
-    return [view.low, view.high, view.offset, view.length, window.devicePixelRatio || 1].join(" ");
+  // Plotly keeps a date range to a tenth of a millisecond: ends closer than a hundredth of a
+  // pixel to those of the samples' choice need no new choice.
+  function isSameView(view, chosen) {
+    if (!chosen || view.offset !== chosen.offset || view.length !== chosen.length ||
+        view.ratio !== chosen.ratio) return false;
+    const slack = (0.01 * Math.abs(chosen.high - chosen.low)) / chosen.length;
+    return Math.abs(view.low - chosen.low) <= slack && Math.abs(view.high - chosen.high) <= slack;
   }
 
   function drawnView(element) {
@@ -196,7 +203,7 @@ const chartReduction = (() => {
     const low = axis.r2l(axis.range[0]);
     const high = axis.r2l(axis.range[1]);
     if (!Number.isFinite(low) || !Number.isFinite(high) || low === high) return null;
-    return { low, high, offset: axis._offset, length: axis._length };
+    return { low, high, offset: axis._offset, length: axis._length, ratio: window.devicePixelRatio || 1 };
   }
 
   // Before the first draw: the layout's own x range, or the span of all samples (a line's
@@ -214,7 +221,7 @@ const chartReduction = (() => {
     const right = Number.isFinite(margin.r) ? margin.r : 80;
     const width = element.clientWidth || window.innerWidth;
     if (!range || range[0] === range[1] || width - left - right <= 0) return null;
-    return { low: range[0], high: range[1], offset: left, length: width - left - right };
+    return { low: range[0], high: range[1], offset: left, length: width - left - right, ratio: window.devicePixelRatio || 1 };
   }
 
   // ---------------------------------------------------------------------------------------------
@@ -227,7 +234,7 @@ const chartReduction = (() => {
 
   function redrawFor(element, view) {
     const chart = charts.get(element);
-    chart.key = viewKey(view);
+    chart.view = view;
     const traceIndexes = [];
     const x = [];
     const y = [];
@@ -249,7 +256,7 @@ const chartReduction = (() => {
 
   function follow(element) {
     const view = drawnView(element);
-    if (view && viewKey(view) !== charts.get(element).key) redrawFor(element, view);
+    if (view && !isSameView(view, charts.get(element).view)) redrawFor(element, view);
   }
 
   function reducingNewPlot(newPlot) {
@@ -260,7 +267,7 @@ const chartReduction = (() => {
         return newPlot.apply(this, arguments);
       }
       const series = data.map((trace) => (isLarge(trace) ? fullSeries(trace) : null));
-      const chart = { series, shown: [], key: "" };
+      const chart = { series, shown: [], view: null };
       const view = expectedView(element, data, layout, series);
       const shownData = data.map((trace, index) => {
         if (!series[index] || !view) return trace;
@@ -268,7 +275,7 @@ const chartReduction = (() => {
         chart.shown[index] = shown.indexes;
         return { ...trace, x: shown.x, y: shown.y };
       });
-      if (view) chart.key = viewKey(view);
+      chart.view = view;
       const isFollowed = charts.has(element);
       charts.set(element, chart);
       const drawn = newPlot.call(this, element, shownData, layout, config);

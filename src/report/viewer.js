@@ -494,7 +494,7 @@ function applyLanguage() {
   if (remarksHint) remarksHint.textContent = text(isCollaborationReport ? "remarks_collaboration_hint" : "remarks_hint");
   if (remarksStatus && remarksStatus.hasAttribute("data-state")) setRemarksStatus(remarksStatus.getAttribute("data-state"));
   renderRemarks();
-  if (graph) applyChartTexts();
+  if (graph && Array.isArray(graph.data)) applyChartTexts();
   if (measurementMode && selectedPoints.length > 0) showMeasurement();
 }
 

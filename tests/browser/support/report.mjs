@@ -96,13 +96,13 @@ export function makeDemoReport({ signals = ["EngineSpeed", "CoolantTemp", "Brake
   return { dir, path: output };
 }
 
-// A report too large to draw sample by sample: Fast frames every 5 ms for 150 s carry Wave
+// A report too large to draw sample by sample: Fast frames every 6.25 ms for 150 s carry Wave
 // (a sine with noise: many values in every pixel column) and Level (a step signal that holds
-// each of its random levels for 0.1 to 1 s); Slow frames every 50 ms carry Ramp (3,000
-// samples, always drawn whole).
-export const DENSE_DURATION = 150;
-export const DENSE_FAST_COUNT = 30000;
-export const DENSE_SLOW_COUNT = 3000;
+// each of its random levels for 0.1 to 1 s); Slow frames every 62.5 ms carry Ramp (2,400
+// samples, always drawn whole). Below 25,000 samples a step line keeps plotly's round line
+// joins (it draws longer ones with square joins), so whole and reduced traces are drawn alike.
+export const DENSE_FAST_COUNT = 24000;
+export const DENSE_SLOW_COUNT = 2400;
 
 const DENSE_DBC = `VERSION ""
 
@@ -130,7 +130,7 @@ function denseAsc() {
   let level = 100;
   let levelUntil = 0;
   for (let i = 0; i < DENSE_FAST_COUNT; i += 1) {
-    const time = i * 0.005;
+    const time = i * 0.00625;
     if (time >= levelUntil) {
       level = Math.floor(random() * 256);
       levelUntil = time + 0.1 + 0.9 * random();
