@@ -11,6 +11,7 @@
 // Usage:
 //   TOLVANE_CLI=build/release/src/cli/tolvane-can-cli node bench/browser_reduction_bench.mjs [runs]
 //   BENCH_DATA=/work/benchdata BENCH_SIZES="10k 100k 1M 4M" BENCH_WHOLE="10k 100k"
+//   BENCH_SIGNALS=Msg00.Speed,...   other signals of the log (the cuts scale with their number)
 import fs from "node:fs";
 import path from "node:path";
 import { execFileSync } from "node:child_process";
@@ -26,18 +27,23 @@ const wholeSizes = new Set((process.env.BENCH_WHOLE ?? "10k 100k").split(/\s+/).
 
 // Four messages of the generator's log, about 251,000 frames each over its 3,587 s: all their
 // 16 signals give 4 M samples for the whole log; shorter cuts give the smaller reports.
-const SIGNALS = [
+const SIGNALS = process.env.BENCH_SIGNALS ? process.env.BENCH_SIGNALS.split(",") : [
   ...["Msg00", "Msg13", "Msg17"].flatMap((message) => ["Speed", "Temp", "Torque", "Level"].map((signal) => `${message}.${signal}`)),
   "Msg19.Speed", "Msg19.Temp", "Msg19.Torque", "Msg19.Energy",
 ];
-const TIME_END = { "10k": 9, "100k": 89.7, "1M": 897, "4M": null };
+const LOG_SECONDS = 3587;
+const SECONDS_FOR_16_SIGNALS = { "10k": 9, "100k": 89.7, "1M": 897, "4M": LOG_SECONDS };
+const timeEnd = (size) => {
+  const seconds = (SECONDS_FOR_16_SIGNALS[size] * 16) / SIGNALS.length;
+  return seconds >= LOG_SECONDS ? null : seconds;
+};
 
 const TIMEOUT = 30 * 60 * 1000;
 
 function writeReport(dir, size) {
   const output = path.join(dir, `report_${size}.html`);
   const args = ["--log", log, "--definition", definition, "--signals", SIGNALS.join(","), "--output", output];
-  if (TIME_END[size] !== null) args.push("--time-end", String(TIME_END[size]));
+  if (timeEnd(size) !== null) args.push("--time-end", String(timeEnd(size)));
   execFileSync(cliPath(), args, { stdio: ["ignore", "ignore", "inherit"] });
   return output;
 }
