@@ -21,6 +21,8 @@ const chartReduction = (() => {
   // Per chart element: the full series of every reduced trace (null for traces drawn whole),
   // the indexes of the samples shown of each, and the view they were chosen for.
   const charts = new WeakMap();
+  // Chart elements whose relayouts and restyles are already followed.
+  const followed = new WeakSet();
 
   // ---------------------------------------------------------------------------------------------
   // Times as plotly places them on the x axis: seconds as they are; date-times without zone
@@ -255,6 +257,7 @@ const chartReduction = (() => {
   }
 
   function follow(element) {
+    if (!charts.has(element)) return;
     const view = drawnView(element);
     if (view && !isSameView(view, charts.get(element).view)) redrawFor(element, view);
   }
@@ -276,10 +279,10 @@ const chartReduction = (() => {
         return { ...trace, x: shown.x, y: shown.y };
       });
       chart.view = view;
-      const isFollowed = charts.has(element);
       charts.set(element, chart);
       const drawn = newPlot.call(this, element, shownData, layout, config);
-      if (!isFollowed && typeof element.on === "function") {
+      if (!followed.has(element) && typeof element.on === "function") {
+        followed.add(element);
         element.on("plotly_relayout", () => follow(element));
         element.on("plotly_restyle", () => follow(element));
       }
