@@ -110,16 +110,21 @@ function hoverTemplate(trace) {
   return text("time") + "：%{x}<br>" + text("value") + "：" + readout + "<extra></extra>";
 }
 
+// The readouts follow every sample; a reduced trace shows those of its shown samples.
 function attachValueTexts() {
   if (!graph || !Array.isArray(graph.data)) return;
-  graph.data.forEach((trace, index) => {
-    if (valueTextsOf(trace)) Plotly.restyle(graph, { customdata: [valueReadouts(trace, trace.y || [])] }, [index]);
+  chartDataWithEverySample().forEach((trace, index) => {
+    if (!valueTextsOf(trace)) return;
+    const readouts = valueReadouts(trace, trace.y || []);
+    const reduced = typeof chartReduction !== "undefined" &&
+      chartReduction.setPerSample(graph, index, "customdata", readouts);
+    if (!reduced) Plotly.restyle(graph, { customdata: [readouts] }, [index]);
   });
 }
 
 // The traces as the export writes them: the copy's viewer rebuilds the hover texts.
 function exportedTraces() {
-  return graph.data.map((trace) => {
+  return chartDataWithEverySample().map((trace) => {
     if (!valueTextsOf(trace)) return trace;
     const copy = Object.assign({}, trace);
     delete copy.customdata;
@@ -353,6 +358,11 @@ function downloadDocument(documentText, fileName) {
   URL.revokeObjectURL(address);
 }
 
+// The chart may draw large traces reduced (chart_reduction.js); a copy carries every sample.
+function chartDataWithEverySample() {
+  return typeof chartReduction === "undefined" ? graph.data : chartReduction.fullData(graph);
+}
+
 function exportReportWithRemarks() {
   if ((remarkInput && remarkInput.value.trim()) || editingRemarkIndex !== null) {
     setRemarksStatus("export_pending");
@@ -517,6 +527,18 @@ function handleChartClick(event) {
   }
 }
 
+// Hover labels and the x axis title in one update, and none when they already read so (a
+// freshly opened report): each chart update redraws every trace.
+function applyChartTexts() {
+  const hovertemplate = graph.data.map(hoverTemplate);
+  const xTitle = text(hasAbsoluteTime ? "actual_time" : "relative_time");
+  const changed = graph.data.some((trace, index) => trace.hovertemplate !== hovertemplate[index]);
+  const traceUpdate = changed ? { hovertemplate } : {};
+  const shownTitle = graph._fullLayout && graph._fullLayout.xaxis && graph._fullLayout.xaxis.title;
+  const layoutUpdate = !shownTitle || shownTitle.text !== xTitle ? { "xaxis.title.text": xTitle } : {};
+  if (Object.keys(traceUpdate).length || Object.keys(layoutUpdate).length) Plotly.update(graph, traceUpdate, layoutUpdate);
+}
+
 function applyLanguage() {
   root.setAttribute("lang", language);
   document.querySelectorAll("[data-i18n]").forEach((element) => {
@@ -533,10 +555,7 @@ function applyLanguage() {
   if (remarksHint) remarksHint.textContent = text(isCollaborationReport ? "remarks_collaboration_hint" : "remarks_hint");
   if (remarksStatus && remarksStatus.hasAttribute("data-state")) setRemarksStatus(remarksStatus.getAttribute("data-state"));
   renderRemarks();
-  if (graph) {
-    Plotly.restyle(graph, { hovertemplate: graph.data.map(hoverTemplate) }, traceIndexes);
-    Plotly.relayout(graph, { "xaxis.title.text": text(hasAbsoluteTime ? "actual_time" : "relative_time") });
-  }
+  if (graph && Array.isArray(graph.data)) applyChartTexts();
   if (measurementMode && selectedPoints.length > 0) showMeasurement();
 }
 

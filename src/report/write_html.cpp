@@ -94,6 +94,7 @@ void write_html(const std::string& path, const SampleSeries& samples, const std:
             if (field == "language") return language_json;
             if (field == "absolute_time") return start_time ? "true" : "false";
             if (field == "viewer") return resources::report_viewer();
+            if (field == "chart_reduction") return resources::report_chart_reduction();
             if (field.starts_with("text:")) return texts.text(field.substr(5));
             throw RuntimeError("Report template: unknown field " + std::string(field));
         });

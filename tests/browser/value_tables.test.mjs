@@ -126,3 +126,43 @@ describe("value texts with markup and scaling", () => {
     assert.equal(await page.evaluate(() => document.querySelector("#can-scope-chart b")), null);
   });
 });
+
+// A status signal long enough to be drawn reduced: the readouts must follow the shown samples.
+function writeLongStatusLog(dir) {
+  const definition = path.join(dir, "status.dbc");
+  fs.writeFileSync(definition, 'BO_ 256 Engine: 8 ECU\n SG_ Mode : 0|8@1+ (1,0) [0|3] "" X\n' +
+    ' SG_ Speed : 8|8@1+ (1,0) [0|255] "" X\n' +
+    'VAL_ 256 Mode 0 "Off" 1 "Idle" 2 "Run" 3 "Fault" ;\n');
+  const lines = ["date Sat Mar 01 14:05:09.000 2025", "base hex  timestamps absolute"];
+  for (let i = 0; i < 24000; i += 1) {
+    const mode = Math.floor(i / 7) % 4;
+    lines.push(`   ${(i * 0.001).toFixed(6)} 1  100             Rx   d 8 0${mode} ${(i % 200).toString(16).padStart(2, "0")} 00 00 00 00 00 00`);
+  }
+  const log = path.join(dir, "status.asc");
+  fs.writeFileSync(log, lines.join("\n") + "\n");
+  return { definition, log };
+}
+
+describe("value texts of a reduced trace", () => {
+  const browser = useBrowser();
+  let report;
+  before(() => {
+    const dir = makeTempDir();
+    report = runCli({ ...writeLongStatusLog(dir), signals: ["Mode", "Speed"], output: path.join(dir, "long.html") });
+  });
+
+  it("keeps each shown sample's readout beside it, before and after a zoom", async () => {
+    const { page } = await browser.open(report);
+    const readoutsMatch = () => page.evaluate(() => {
+      const trace = document.getElementById("can-scope-chart").data[0];
+      const names = ["Off", "Idle", "Run", "Fault"];
+      const reduced = trace.y.length < 24000;
+      const aligned = trace.y.every((value, i) => trace.customdata[i] === `${value} (${names[value]})`);
+      return { reduced, aligned, count: trace.customdata.length === trace.y.length };
+    });
+    assert.deepEqual(await readoutsMatch(), { reduced: true, aligned: true, count: true });
+    await page.evaluate(() => Plotly.relayout("can-scope-chart", { "xaxis.range": ["2025-03-01 14:05:12", "2025-03-01 14:05:12.5"] }));
+    await page.waitForFunction(() => document.getElementById("can-scope-chart").data[0].y.length < 1000);
+    assert.deepEqual(await readoutsMatch(), { reduced: true, aligned: true, count: true });
+  });
+});

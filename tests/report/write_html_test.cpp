@@ -214,8 +214,9 @@ TEST(WriteHtml, NoLessThanInsideEmbeddedJson) {
     EXPECT_EQ(call.data[0]["name"], "&lt;/script&gt;&lt;img&gt;");
     const std::string script = last_script(page.text);
     EXPECT_EQ(test::between(script, "const translations = ", "\nconst hasAbsoluteTime").find('<'), std::string::npos);
-    // The running library, the draw call, the inert copy and the viewer: nothing was closed early.
-    EXPECT_EQ(test::tags_named(page.tags, "script").size(), 4u);
+    // The chart reduction, the running library, the draw call, the inert copy and the viewer:
+    // nothing was closed early.
+    EXPECT_EQ(test::tags_named(page.tags, "script").size(), 5u);
 }
 
 TEST(WriteHtml, NoSamplesIsAValueErrorAndWritesNothing) {

@@ -95,3 +95,75 @@ export function makeDemoReport({ signals = ["EngineSpeed", "CoolantTemp", "Brake
   runCli({ ...fixtures, signals, output, relativeTime });
   return { dir, path: output };
 }
+
+// A report too large to draw sample by sample: Fast frames every 6.25 ms for 150 s carry Wave
+// (a sine with noise: many values in every pixel column) and Level (a step signal that holds
+// each of its random levels for 0.1 to 1 s); Slow frames every 62.5 ms carry Ramp (2,400
+// samples, always drawn whole). Below 25,000 samples a step line keeps plotly's round line
+// joins (it draws longer ones with square joins), so whole and reduced traces are drawn alike.
+export const DENSE_FAST_COUNT = 24000;
+export const DENSE_SLOW_COUNT = 2400;
+
+const DENSE_DBC = `VERSION ""
+
+NS_ :
+
+BS_:
+
+BU_: ECU
+
+BO_ 768 Fast: 8 ECU
+ SG_ Wave : 0|16@1+ (0.01,0) [0|655.35] "" Vector__XXX
+ SG_ Level : 16|8@1+ (1,0) [0|255] "" Vector__XXX
+
+BO_ 769 Slow: 8 ECU
+ SG_ Ramp : 0|16@1+ (0.1,0) [0|6553.5] "" Vector__XXX
+`;
+
+function denseAsc() {
+  let seed = 12345;
+  const random = () => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed / 2147483648;
+  };
+  const lines = [`date ${RECORDING_START}`, "base hex  timestamps absolute", `Begin Triggerblock ${RECORDING_START}`];
+  let level = 100;
+  let levelUntil = 0;
+  for (let i = 0; i < DENSE_FAST_COUNT; i += 1) {
+    const time = i * 0.00625;
+    if (time >= levelUntil) {
+      level = Math.floor(random() * 256);
+      levelUntil = time + 0.1 + 0.9 * random();
+    }
+    const wave = Math.round(30000 + 15000 * Math.sin(time / 3) + 6000 * (random() - 0.5));
+    lines.push(`   ${time.toFixed(6)} 1  300             Rx   d 8 ${hexBytes([wave & 0xff, wave >> 8, level, 0, 0, 0, 0, 0])}`);
+    if (i % 10 === 0) {
+      const ramp = (i / 10) % 1000 * 5;
+      lines.push(`   ${(time + 0.002).toFixed(6)} 1  301             Rx   d 8 ${hexBytes([ramp & 0xff, ramp >> 8, 0, 0, 0, 0, 0, 0])}`);
+    }
+  }
+  lines.push("End TriggerBlock", "");
+  return lines.join("\n");
+}
+
+export function makeDenseReport({ relativeTime = false } = {}) {
+  const dir = makeTempDir();
+  const definition = path.join(dir, "dense.dbc");
+  const log = path.join(dir, "dense.asc");
+  fs.writeFileSync(definition, DENSE_DBC);
+  fs.writeFileSync(log, denseAsc());
+  const output = path.join(dir, "dense.html");
+  runCli({ log, definition, signals: ["Wave", "Level", "Ramp"], output, relativeTime });
+  return { dir, path: output };
+}
+
+// The same report without its chart reduction: plotly draws every sample, as it did before.
+export function withoutChartReduction(reportPath) {
+  const text = fs.readFileSync(reportPath, "utf8");
+  const start = text.indexOf("<script data-chart-reduction>");
+  if (start < 0) throw new Error(`${reportPath} has no chart reduction`);
+  const end = text.indexOf("</script>", start) + "</script>".length;
+  const target = reportPath.replace(/\.html$/, "_whole.html");
+  fs.writeFileSync(target, text.slice(0, start) + text.slice(end));
+  return target;
+}
