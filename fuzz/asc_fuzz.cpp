@@ -1,8 +1,8 @@
 // Any bytes as an ASC log: the reader yields frames or raises one of the program's errors;
 // every line also goes through the CAN FD line reader, the classic-line scanner and the
 // CAN FD prefix check must agree with their patterns, and the reader's line parse (with its
-// one-pass CAN FD reader) must give what the patterns and the full line readers give; decoded on several threads in small
-// parts it must give the streaming decode's samples, or its failure.
+// one-pass CAN FD reader) must give what the patterns and the full line readers give; decoded
+// on several threads in small parts it must give the streaming decode's samples, or its failure.
 #include <unistd.h>
 
 #include <cstdint>

@@ -572,11 +572,9 @@ bool take_flag(std::string_view s, std::size_t& i, bool& flag) {
 
 // A message name as a whole token at s[i]; advances past it.
 bool take_message_name(std::string_view s, std::size_t& i) {
-    const auto letter = [](char c) { return (lower(c) >= 'a' && lower(c) <= 'z') || c == '_'; };
-    if (i >= s.size() || !letter(s[i])) return false;
-    while (++i < s.size() && (letter(s[i]) || is_digit(s[i]))) {
-    }
-    return token_ends(s, i);
+    const std::size_t begin = i;
+    while (i < s.size() && !is_space(s[i])) ++i;
+    return is_message_name(s.substr(begin, i - begin));
 }
 
 // The payload as `expected_length` tokens of two hexadecimal digits each, from s[i].
