@@ -1,7 +1,8 @@
 // Any bytes as an ASC log: the reader yields frames or raises one of the program's errors;
-// every line also goes through the CAN FD line reader, and the classic-line scanner and the
-// CAN FD prefix check must agree with their patterns; decoded on several threads in small
-// parts it must give the streaming decode's samples, or its failure.
+// every line also goes through the CAN FD line reader, the classic-line scanner and the
+// CAN FD prefix check must agree with their patterns, and the reader's line parse (with its
+// one-pass CAN FD reader) must give what the patterns and the full line readers give; decoded
+// on several threads in small parts it must give the streaming decode's samples, or its failure.
 #include <unistd.h>
 
 #include <cstdint>
@@ -32,6 +33,45 @@ void check_scanner_against_pattern(std::string_view line) {
 void check_can_fd_prefix_against_pattern(std::string_view line) {
     static const tolvane::Regex pattern(tolvane::CAN_FD_FRAME_PATTERN, tolvane::Regex::caseless);
     if (tolvane::match_can_fd_asc_prefix(line) != pattern.search(line)) __builtin_trap();
+}
+
+struct LineOutcome {
+    bool is_frame = false;
+    tolvane::CanFrame frame;
+    std::string failure;
+    bool operator==(const LineOutcome&) const = default;
+};
+
+template <typename Read>
+LineOutcome line_outcome(Read read) {
+    LineOutcome o;
+    try {
+        o.is_frame = read(o.frame);
+    } catch (const tolvane::Error& error) {
+        o.failure = error.what();
+    }
+    if (!o.is_frame) o.frame = tolvane::CanFrame{};
+    return o;
+}
+
+void check_line_parse_against_full_route(std::string_view line, const std::string& path) {
+    static const tolvane::Regex classic(tolvane::ASC_FRAME_PATTERN, tolvane::Regex::caseless);
+    static const tolvane::Regex can_fd(tolvane::CAN_FD_FRAME_PATTERN, tolvane::Regex::caseless);
+    tolvane::ClassicAscLine groups;
+    const LineOutcome read = line_outcome(
+        [&](tolvane::CanFrame& frame) { return tolvane::parse_asc_line(line, path, 1, frame, groups); });
+    const LineOutcome full = line_outcome([&](tolvane::CanFrame& frame) {
+        if (classic.search(line)) return tolvane::parse_classic_asc_line(line, path, 1, frame);
+        return can_fd.search(line) && tolvane::parse_can_fd_asc_line(line, path, 1, frame);
+    });
+    if (!(read == full)) __builtin_trap();
+    tolvane::CanFrame fast;
+    fast.data = {0xEE};
+    if (tolvane::read_plain_can_fd_asc_line(line, fast)) {
+        const LineOutcome by_fd_reader = line_outcome(
+            [&](tolvane::CanFrame& frame) { return tolvane::parse_can_fd_asc_line(line, path, 1, frame); });
+        if (!(by_fd_reader == LineOutcome{true, fast, ""})) __builtin_trap();
+    }
 }
 
 // Signals of the identifiers the seed logs use, Intel and Motorola, one multiplexed.
@@ -95,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tolvane::append_utf8_repaired(bytes.substr(begin, i - begin), repaired);
         check_scanner_against_pattern(repaired);
         check_can_fd_prefix_against_pattern(repaired);
+        check_line_parse_against_full_route(repaired, path);
         try {
             tolvane::parse_can_fd_asc_line(repaired, path, 1);
         } catch (const tolvane::Error&) {

@@ -558,6 +558,108 @@ bool parse_can_fd_asc_line(std::string_view line, const std::string& path, std::
     return true;
 }
 
+namespace {
+
+// A token that ends at a blank or at the end of the line.
+bool token_ends(std::string_view s, std::size_t i) { return i == s.size() || is_space(s[i]); }
+
+// "0" or "1" as a whole token at s[i]; advances past it.
+bool take_flag(std::string_view s, std::size_t& i, bool& flag) {
+    if (i >= s.size() || (s[i] != '0' && s[i] != '1') || !token_ends(s, i + 1)) return false;
+    flag = s[i++] == '1';
+    return true;
+}
+
+// A message name as a whole token at s[i]; advances past it.
+bool take_message_name(std::string_view s, std::size_t& i) {
+    const std::size_t begin = i;
+    while (i < s.size() && !is_space(s[i])) ++i;
+    return is_message_name(s.substr(begin, i - begin));
+}
+
+// The payload as `expected_length` tokens of two hexadecimal digits each, from s[i].
+bool take_plain_payload(std::string_view s, std::size_t i, std::size_t expected_length,
+                        std::vector<std::uint8_t>& out) {
+    const std::size_t n = s.size();
+    out.resize(expected_length);
+    for (std::uint8_t& byte : out) {
+        if (i + 3 <= n && is_space(s[i]) && !is_space(s[i + 1])) ++i;  // the usual single blank
+        else i = skip_blanks(s, i);
+        if (i + 2 > n || !(char_class(s[i]) & char_class(s[i + 1]) & kHex) || !token_ends(s, i + 2)) return false;
+        byte = static_cast<std::uint8_t>(nibble(s[i]) << 4 | nibble(s[i + 1]));
+        i += 2;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool read_plain_can_fd_asc_line(std::string_view s, CanFrame& frame) {
+    const std::size_t n = s.size();
+    std::size_t i = skip_blanks(s, 0);
+
+    // Time: the decimal spelling the full reader reads the exact fast way.
+    std::size_t begin = i;
+    i = skip_digits(s, i);
+    if (i == begin) return false;
+    if (i < n && s[i] == '.') {
+        const std::size_t first = i + 1;
+        i = skip_digits(s, first);
+        if (i == first) return false;
+    }
+    if (!token_ends(s, i) || i == n) return false;
+    const std::string_view time = s.substr(begin, i - begin);
+
+    i = skip_blanks(s, i);
+    if (!take_word(s, i, "canfd") || i == n || !is_space(s[i])) return false;
+
+    begin = i = skip_blanks(s, i);
+    i = skip_digits(s, i);
+    if (i == begin || i == n || !is_space(s[i])) return false;
+    const std::string_view channel = s.substr(begin, i - begin);
+
+    i = skip_blanks(s, i);
+    if (n - i < 3 || !is_direction(s.substr(i, 2)) || !is_space(s[i + 2])) return false;
+    const bool is_rx = lower(s[i]) == 'r';
+
+    // The identifier without a "0x" prefix, so neither "errorframe" nor another spelling passes.
+    i = skip_blanks(s, i + 2);
+    std::uint32_t id = 0;
+    bool extended = false;
+    i = take_hex_id(s, i, id, extended);
+    if (i == 0) return false;
+
+    i = skip_blanks(s, i);
+    bool brs = false, esi = false;
+    if (!take_flag(s, i, brs)) {
+        if (!take_message_name(s, i)) return false;
+        i = skip_blanks(s, i);
+        if (!take_flag(s, i, brs)) return false;
+    }
+    i = skip_blanks(s, i);
+    if (!take_flag(s, i, esi)) return false;
+
+    // One hexadecimal DLC digit, then the data length it requires (a remote frame's 0 goes the full way).
+    i = skip_blanks(s, i);
+    if (i >= n || !is_hex(s[i]) || !token_ends(s, i + 1)) return false;
+    const std::size_t expected_length = CAN_FD_DLC_LENGTHS[nibble(s[i])];
+    begin = i = skip_blanks(s, i + 1);
+    std::uint64_t data_length = 0;
+    i = take_digits(s, i, data_length);
+    if (i == begin || i - begin > 3 || !token_ends(s, i) || data_length != expected_length) return false;
+
+    if (!take_plain_payload(s, i, expected_length, frame.data)) return false;
+    frame.timestamp = timestamp_value(time);
+    frame.can_id = normalize_message_id(id);
+    frame.is_extended = extended;
+    frame.channel = channel_value(channel);
+    frame.is_fd = true;
+    frame.is_rx = is_rx;
+    frame.bitrate_switch = brs;
+    frame.error_state_indicator = esi;
+    return true;
+}
+
 std::optional<CanFrame> parse_can_fd_asc_line(std::string_view line, const std::string& path,
                                               std::uint64_t line_number) {
     CanFrame frame;

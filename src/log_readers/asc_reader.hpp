@@ -62,11 +62,18 @@ std::optional<CanFrame> parse_can_fd_asc_line(std::string_view line, const std::
 // The same into a reused frame; false when the line gives no frame.
 bool parse_can_fd_asc_line(std::string_view line, const std::string& path, std::uint64_t line_number, CanFrame& frame);
 
+// The common CAN FD data line in one pass: direction first, a hexadecimal identifier, an optional
+// message name, flags "0" or "1", a one-digit DLC, its data length and as many two-digit bytes.
+// False for every other line, which parse_can_fd_asc_line then decides; when true, the frame is
+// the one parse_can_fd_asc_line gives.
+bool read_plain_can_fd_asc_line(std::string_view line, CanFrame& frame);
+
 // The frame of one line of a log: a classic or a CAN FD data line. False for every line that
 // gives no frame (header, comments, events, error frames); raises ValueError for a bad data line.
 inline bool parse_asc_line(std::string_view line, const std::string& path, std::uint64_t line_number,
                            CanFrame& frame, ClassicAscLine& groups) {
     if (parse_classic_asc_line(line, path, line_number, frame, groups)) return true;
+    if (read_plain_can_fd_asc_line(line, frame)) return true;
     return match_can_fd_asc_prefix(line) && parse_can_fd_asc_line(line, path, line_number, frame);
 }
 
