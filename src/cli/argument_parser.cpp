@@ -128,6 +128,17 @@ std::string join(const std::vector<std::string>& items, const std::string& separ
     return text;
 }
 
+// "  NAME    help", the help starting in its column, or on the next line after a long name.
+std::string help_line(const std::string& name, const std::string& help) {
+    std::string line = "  " + name;
+    if (line.size() + 2 <= kHelpColumn) {
+        line.append(kHelpColumn - line.size(), ' ');
+    } else {
+        line += "\n" + std::string(kHelpColumn, ' ');
+    }
+    return line + help + "\n";
+}
+
 }  // namespace
 
 ArgumentParser::ArgumentParser(std::string prog, std::string description)
@@ -147,6 +158,11 @@ ArgumentParser& ArgumentParser::add_option(OptionSpec option) {
                        [](unsigned char c) { return c == '-' ? '_' : static_cast<char>(std::toupper(c)); });
     }
     options_.push_back(std::move(option));
+    return *this;
+}
+
+ArgumentParser& ArgumentParser::add_positional(PositionalSpec positional) {
+    positionals_.push_back(std::move(positional));
     return *this;
 }
 
@@ -178,12 +194,13 @@ ParsedArguments ArgumentParser::parse(const std::vector<std::string>& arguments)
     ParsedArguments parsed;
     std::set<std::string> seen;
     std::vector<std::string> unrecognized;
+    std::vector<std::string> loose;  // the positionals' values, in order
     bool options_ended = false;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (options_ended || !looks_like_option(argument)) {
-            unrecognized.push_back(argument);
+            (loose.size() < positionals_.size() ? loose : unrecognized).push_back(argument);
             continue;
         }
         if (argument == "--") {
@@ -231,6 +248,10 @@ ParsedArguments ArgumentParser::parse(const std::vector<std::string>& arguments)
     }
 
     std::vector<std::string> missing;
+    for (std::size_t i = 0; i < positionals_.size(); ++i) {
+        if (i < loose.size()) parsed.set(positionals_[i].dest, loose[i]);
+        else missing.push_back(positionals_[i].name);
+    }
     for (const auto& option : options_)
         if (option.required && !seen.contains(option.name)) missing.push_back(option.name);
     if (!missing.empty()) throw ArgumentError("the following arguments are required: " + join(missing, ", "));
@@ -269,6 +290,7 @@ std::string ArgumentParser::format_usage() const {
             parts.push_back(enclosed("[", usage_part(option), "]"));
         }
     }
+    for (const auto& positional : positionals_) parts.push_back(positional.name);
 
     const std::string lead = "usage: " + prog_ + " ";
     const std::string indent(lead.size(), ' ');
@@ -293,17 +315,14 @@ std::string ArgumentParser::format_usage() const {
 }
 
 std::string ArgumentParser::format_help() const {
-    std::string text = format_usage() + "\n" + description_ + "\n\noptions:\n";
-    for (const auto& option : options_) {
-        if (option.hidden) continue;
-        std::string line = "  " + invocation(option);
-        if (line.size() + 2 <= kHelpColumn) {
-            line.append(kHelpColumn - line.size(), ' ');
-        } else {
-            line += "\n" + std::string(kHelpColumn, ' ');
-        }
-        text += line + option.help + "\n";
+    std::string text = format_usage() + "\n" + description_ + "\n";
+    if (!positionals_.empty()) {
+        text += "\npositional arguments:\n";
+        for (const auto& positional : positionals_) text += help_line(positional.name, positional.help);
     }
+    text += "\noptions:\n";
+    for (const auto& option : options_)
+        if (!option.hidden) text += help_line(invocation(option), option.help);
     return text;
 }
 

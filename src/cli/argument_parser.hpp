@@ -1,7 +1,8 @@
 #pragma once
 // A small long-option parser with the behaviour users of common option parsers expect:
 // unambiguous prefixes, "--opt=value" or "--opt value", typed values, one required
-// mutually exclusive group, usage errors reported with the usage line.
+// mutually exclusive group, required positional texts, usage errors reported with the
+// usage line.
 #include <exception>
 #include <map>
 #include <optional>
@@ -23,6 +24,13 @@ struct OptionSpec {
     bool hidden = false;  // accepted but absent from usage and help
     bool required = false;
     std::optional<std::pair<long long, long long>> integer_range;  // inclusive choices
+};
+
+// A required text taken from the arguments that are no options, in declaration order.
+struct PositionalSpec {
+    std::string name;  // shown in usage and help ("INPUT")
+    std::string dest;
+    std::string help;
 };
 
 using OptionValue = std::variant<std::string, double, long long, bool>;
@@ -65,6 +73,7 @@ public:
     ArgumentParser(std::string prog, std::string description);
 
     ArgumentParser& add_option(OptionSpec option);
+    ArgumentParser& add_positional(PositionalSpec positional);
     // Exactly one of the named options (already added) must be given.
     ArgumentParser& add_required_exclusive_group(std::vector<std::string> names);
 
@@ -82,6 +91,7 @@ private:
     std::string prog_;
     std::string description_;
     std::vector<OptionSpec> options_;
+    std::vector<PositionalSpec> positionals_;
     std::vector<std::vector<std::string>> exclusive_groups_;
 };
 

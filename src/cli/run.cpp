@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cli/command_line.hpp"
+#include "cli/program_status.hpp"
 #include "common/errors.hpp"
 #include "common/file_io.hpp"
 #include "decoding/decoder.hpp"
@@ -14,10 +15,6 @@
 
 namespace tolvane::cli {
 namespace {
-
-constexpr int kStatusOk = 0;
-constexpr int kStatusFailed = 1;
-constexpr int kStatusUsage = 2;
 
 std::vector<std::string> split_signal_names(const std::string& text) {
     std::vector<std::string> names;
@@ -83,32 +80,11 @@ int execute(const CommandLine& line, std::ostream& out) {
 
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     const ArgumentParser parser = build_argument_parser();
-    CommandLine line;
-    try {
-        line = to_command_line(parser.parse(arguments));
-    } catch (const HelpRequested&) {
-        out << parser.format_help();
-        out.flush();
-        return kStatusOk;
-    } catch (const ArgumentError& error) {
-        err << parser.format_usage() << parser.prog() << ": error: " << error.what() << '\n';
-        err.flush();
-        return kStatusUsage;
-    }
-
-    try {
-        return execute(line, out);
-    } catch (const Error& error) {  // value, runtime and I/O errors: the program's own failures
-        err << "错误：" << failure_text(error) << '\n';
-    }
-    err.flush();
-    return kStatusFailed;
-}
-
-int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-    return run(arguments, out, err);
+    int status = kStatusUsage;
+    const std::optional<ParsedArguments> parsed = parse_command_line(parser, arguments, out, err, status);
+    if (!parsed) return status;
+    const CommandLine line = to_command_line(*parsed);
+    return report_failures(err, [&] { return execute(line, out); });
 }
 
 }  // namespace tolvane::cli

@@ -9,6 +9,5 @@ namespace tolvane::cli {
 // Exit status: 0 report written or signals listed, 1 handled failure, 2 usage error.
 // Failures other than the program's own error kinds propagate.
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
-int run(int argc, char** argv, std::ostream& out, std::ostream& err);
 
 }  // namespace tolvane::cli

@@ -8,13 +8,10 @@
 #include "common/errors.hpp"
 
 namespace tolvane {
-namespace {
 
 std::filesystem::path native_path(const std::string& path) {
     return std::filesystem::path(std::u8string(path.begin(), path.end()));
 }
-
-}  // namespace
 
 void raise_io_error(const std::string& path, int error_number) {
     const std::string message =
@@ -46,6 +43,22 @@ std::uint64_t file_size(const std::string& path) {
     const auto size = std::filesystem::file_size(native_path(path), ec);
     if (ec) raise_io_error(path, ec.value());
     return size;
+}
+
+bool is_regular_file(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(native_path(path), ec);
+}
+
+void create_parent_folders(const std::string& path) {
+    const std::filesystem::path folder = native_path(path).parent_path();
+    if (folder.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        const std::u8string text = folder.u8string();
+        raise_io_error(std::string(text.begin(), text.end()), ec.value());
+    }
 }
 
 std::string read_file(const std::string& path) {

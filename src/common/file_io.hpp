@@ -2,6 +2,7 @@
 // Opening files by UTF-8 path, with failures mapped to the program's error kinds.
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,12 +14,22 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
+// The file system's own form of a UTF-8 path (wide on Windows).
+std::filesystem::path native_path(const std::string& path);
+
 // Opens `path` (UTF-8) with a C stdio mode. A missing file raises FileNotFoundError,
 // any other failure IoError; both messages name the path as given.
 FileHandle open_file(const std::string& path, const char* mode);
 
 // Size of the file in bytes; raises like open_file.
 std::uint64_t file_size(const std::string& path);
+
+// Whether `path` names an existing regular file (links followed); never raises.
+bool is_regular_file(const std::string& path);
+
+// Creates the folder that holds `path`, with all missing parents; an existing folder is
+// fine. Raises the IoError that the system gives, naming the folder.
+void create_parent_folders(const std::string& path);
 
 // Reads a whole file into memory (for small inputs such as definition files).
 std::string read_file(const std::string& path);

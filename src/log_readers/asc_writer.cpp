@@ -1,8 +1,10 @@
 #include "log_readers/asc_writer.hpp"
 
 #include <cerrno>
-#include <cinttypes>
+#include <charconv>
+#include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include "common/platform/local_time.hpp"
 
@@ -15,17 +17,48 @@ constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 int asc_channel(const LogMessage& m) { return m.channel.value_or(0) + 1; }
 
-// " AA BB ..." for `count` bytes of `data`, zero bytes beyond `available`.
-char* put_hex(char* out, const std::uint8_t* data, std::size_t available, std::size_t count) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t byte = i < available ? data[i] : 0;
-        *out++ = ' ';
-        *out++ = kDigits[byte >> 4];
-        *out++ = kDigits[byte & 15];
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr char kLowerHexDigits[] = "0123456789abcdef";
+
+// Lines are assembled by hand: formatting them through printf costs more than everything
+// else of a conversion together.
+class LineBuilder {
+public:
+    void text(std::string_view part) {
+        std::memcpy(end_, part.data(), part.size());
+        end_ += part.size();
     }
-    return out;
-}
+    void character(char c) { *end_++ = c; }
+    // Fixed notation with six decimals, exactly as "%.6f" prints it.
+    void seconds(double value) { end_ = std::to_chars(end_, line_ + sizeof line_, value, std::chars_format::fixed, 6).ptr; }
+    void decimal(std::uint32_t value) { end_ = std::to_chars(end_, line_ + sizeof line_, value).ptr; }
+    // Upper case without leading zeros, as "%X".
+    void hex(std::uint32_t value) {
+        char digits[8];
+        int count = 0;
+        do {
+            digits[count++] = kHexDigits[value & 15];
+            value >>= 4;
+        } while (value != 0);
+        while (count > 0) *end_++ = digits[--count];
+    }
+    // " AA BB ..." for `count` bytes of `data`, zero bytes beyond `available`.
+    void bytes(const std::uint8_t* data, std::size_t available, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t byte = i < available ? data[i] : 0;
+            end_[0] = ' ';
+            end_[1] = kHexDigits[byte >> 4];
+            end_[2] = kHexDigits[byte & 15];
+            end_ += 3;
+        }
+    }
+    const char* data() const { return line_; }
+    std::size_t size() const { return static_cast<std::size_t>(end_ - line_); }
+
+private:
+    char line_[512];  // the longest line, 64 CAN FD bytes, takes about 260
+    char* end_ = line_;
+};
 
 }  // namespace
 
@@ -69,36 +102,59 @@ void AscWriter::write(const LogMessage& m) {
             "Begin Triggerblock " + format_header_date(platform::local_from_epoch(m.timestamp)) + "\n";
         put(line.data(), line.size());
     }
-    char line[512];
-    const double time = m.timestamp - first_timestamp_;
-    const int channel = asc_channel(m);
-    const char* direction = m.is_rx ? "Rx" : "Tx";
-    const char* extended = m.is_extended ? "x" : "";
-    int n;
+    LineBuilder line;
+    line.seconds(m.timestamp - first_timestamp_);
+    line.character(' ');
+    const std::string_view direction = m.is_rx ? "Rx" : "Tx";
+    const auto channel = static_cast<std::uint32_t>(asc_channel(m));
+    const auto identifier = [&] {
+        line.hex(m.arbitration_id);
+        if (m.is_extended) line.character('x');
+    };
     if (m.is_error_frame && m.is_fd) {
-        n = std::snprintf(line, sizeof line, "%.6f CANFD %d %s ErrorFrame 0 0 0 0\n", time, channel, direction);
+        line.text("CANFD ");
+        line.decimal(channel);
+        line.character(' ');
+        line.text(direction);
+        line.text(" ErrorFrame 0 0 0 0");
     } else if (m.is_error_frame) {
-        n = std::snprintf(line, sizeof line, "%.6f %d ErrorFrame\n", time, channel);
+        line.decimal(channel);
+        line.text(" ErrorFrame");
     } else if (m.is_remote_frame) {
-        n = std::snprintf(line, sizeof line, "%.6f %d %" PRIX32 "%s %s r %u\n", time, channel, m.arbitration_id,
-                          extended, direction, static_cast<unsigned>(m.dlc));
+        line.decimal(channel);
+        line.character(' ');
+        identifier();
+        line.character(' ');
+        line.text(direction);
+        line.text(" r ");
+        line.decimal(m.dlc);
     } else if (m.is_fd) {
         const std::uint8_t dlc = dlc_for_length(m.length);
         const std::uint8_t length = length_for_dlc(dlc, true);
-        n = std::snprintf(line, sizeof line, "%.6f CANFD %d %s %" PRIX32 "%s %d %d %x %u", time, channel, direction,
-                          m.arbitration_id, extended, m.bitrate_switch ? 1 : 0, m.error_state_indicator ? 1 : 0,
-                          static_cast<unsigned>(dlc), static_cast<unsigned>(length));
-        char* end = put_hex(line + n, m.bytes.data(), m.length, length);
-        *end++ = '\n';
-        n = static_cast<int>(end - line);
+        line.text("CANFD ");
+        line.decimal(channel);
+        line.character(' ');
+        line.text(direction);
+        line.character(' ');
+        identifier();
+        line.text(m.bitrate_switch ? " 1" : " 0");
+        line.text(m.error_state_indicator ? " 1 " : " 0 ");
+        line.character(kLowerHexDigits[dlc]);
+        line.character(' ');
+        line.decimal(length);
+        line.bytes(m.bytes.data(), m.length, length);
     } else {
-        n = std::snprintf(line, sizeof line, "%.6f %d %" PRIX32 "%s %s d %u", time, channel, m.arbitration_id,
-                          extended, direction, static_cast<unsigned>(m.length));
-        char* end = put_hex(line + n, m.bytes.data(), m.length, m.length);
-        *end++ = '\n';
-        n = static_cast<int>(end - line);
+        line.decimal(channel);
+        line.character(' ');
+        identifier();
+        line.character(' ');
+        line.text(direction);
+        line.text(" d ");
+        line.decimal(m.length);
+        line.bytes(m.bytes.data(), m.length, m.length);
     }
-    put(line, static_cast<std::size_t>(n));
+    line.character('\n');
+    put(line.data(), line.size());
 }
 
 void AscWriter::finish() {

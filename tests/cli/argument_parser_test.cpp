@@ -164,3 +164,42 @@ TEST(ArgumentParser, HelpShowsDescriptionAndEveryOptionButAsc) {
 
 }  // namespace
 }  // namespace tolvane::cli
+
+namespace tolvane::cli {
+namespace {
+
+ArgumentParser two_positionals() {
+    ArgumentParser parser("prog", "description");
+    parser.add_positional({.name = "INPUT", .dest = "input", .help = "in"})
+        .add_positional({.name = "OUTPUT", .dest = "output", .help = "out"})
+        .add_option({.name = "--level", .dest = "level", .kind = ValueKind::integer});
+    return parser;
+}
+
+TEST(ArgumentParserPositionals, TakeTheLooseArgumentsInOrderWhereverTheyStand) {
+    const std::vector<std::vector<std::string>> spellings = {
+        {"a.asc", "b.blf", "--level", "3"}, {"--level=3", "a.asc", "b.blf"}, {"a.asc", "--lev", "3", "b.blf"}};
+    for (const auto& arguments : spellings) {
+        const ParsedArguments parsed = two_positionals().parse(arguments);
+        EXPECT_EQ(parsed.text("input"), "a.asc");
+        EXPECT_EQ(parsed.text("output"), "b.blf");
+        EXPECT_EQ(parsed.integer("level"), 3);
+    }
+    const ParsedArguments dashed = two_positionals().parse({"--", "--level", "-x.blf"});
+    EXPECT_EQ(dashed.text("input"), "--level");
+    EXPECT_EQ(dashed.text("output"), "-x.blf");
+    EXPECT_EQ(two_positionals().parse({"-5", "b"}).text("input"), "-5");
+}
+
+TEST(ArgumentParserPositionals, AppearInUsageAndHelp) {
+    const ArgumentParser parser = two_positionals();
+    EXPECT_EQ(parser.format_usage(), "usage: prog [-h] [--level LEVEL] INPUT OUTPUT\n");
+    EXPECT_NE(parser.format_help().find("\npositional arguments:\n  INPUT                 in\n  OUTPUT                out\n\n"
+                                        "options:\n"),
+              std::string::npos)
+        << parser.format_help();
+    EXPECT_EQ(build_argument_parser().format_help().find("positional arguments"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tolvane::cli

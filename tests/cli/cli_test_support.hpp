@@ -68,12 +68,13 @@ inline std::string shell_quoted(const std::string& text) {
     return quoted;
 }
 
-// Runs tolvane-can-cli in `directory`, capturing both streams in files there.
-inline Result run_executable(const std::vector<std::string>& arguments, const tolvane::test::TempDir& directory) {
+// Runs `executable` (tolvane-can-cli unless told) in `directory`, capturing both streams in files there.
+inline Result run_executable(const std::vector<std::string>& arguments, const tolvane::test::TempDir& directory,
+                             const std::string& executable = TOLVANE_CLI_EXECUTABLE) {
     std::string command = "cd ";
     command += shell_quoted(directory.path());
     command += " && ";
-    command += shell_quoted(TOLVANE_CLI_EXECUTABLE);
+    command += shell_quoted(executable);
     for (const auto& argument : arguments) {
         command += ' ';
         command += shell_quoted(argument);

@@ -95,6 +95,49 @@ TEST(AscWriter, RecordsReadBackByTheAscReader) {
     }
 }
 
+TEST(AscWriter, EveryRecordKindHasItsLine) {
+    const std::uint8_t bytes[] = {0x00, 0x0A, 0xFF, 0x10, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0xAB};
+    LogMessage fd_error;
+    fd_error.is_error_frame = true;
+    fd_error.is_fd = true;
+    fd_error.is_rx = false;
+    fd_error.channel = 1;
+    LogMessage error = fd_error;
+    error.is_fd = false;
+    LogMessage remote = make_log_message(0, 0x18FEF100, true, false, false, false, false, 7, {});
+    remote.is_remote_frame = true;
+    remote.dlc = 8;
+    const std::pair<LogMessage, std::string> cases[] = {
+        {make_log_message(0, 0x100, false, false, true, false, false, 0, std::span(bytes, 3)), "1 100 Rx d 3 00 0A FF"},
+        {make_log_message(0, 0x1FFFFFFF, true, false, false, false, false, std::nullopt, {}), "1 1FFFFFFFx Tx d 0"},
+        {make_log_message(0, 0x1A2, false, true, true, true, false, 2, std::span(bytes, 2)), "CANFD 3 Rx 1A2 1 0 2 2 00 0A"},
+        // 13 bytes need DLC c (16 bytes): the rest is padded with zeros.
+        {make_log_message(0, 0xABC, true, true, false, false, true, 3, bytes),
+         "CANFD 4 Tx ABCx 0 1 a 16 00 0A FF 10 01 02 03 04 05 06 07 08 AB 00 00 00"},
+        {remote, "8 18FEF100x Tx r 8"},
+        {error, "2 ErrorFrame"},
+        {fd_error, "CANFD 2 Tx ErrorFrame 0 0 0 0"},
+    };
+    TempDir dir;
+    const auto path = dir.file("kinds.asc");
+    AscWriter writer(path);
+    double time = 1700000000.0;
+    std::string expected;
+    for (const auto& [message, line] : cases) {
+        LogMessage timed = message;
+        timed.timestamp = time;
+        writer.write(timed);
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "%.6f ", time - 1700000000.0);
+        expected += stamp + line + "\n";
+        time += 0.1234565;
+    }
+    writer.finish();
+    const std::string text = read_file(path);
+    const auto body = text.find('\n', text.find("Begin Triggerblock")) + 1;
+    EXPECT_EQ(text.substr(body), expected + "End TriggerBlock\n");
+}
+
 TEST(AscWriter, DateLineCanBeRewrittenInPlace) {
     TempDir dir;
     const auto path = dir.file("dated.asc");

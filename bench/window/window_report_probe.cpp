@@ -1,0 +1,136 @@
+// Whole-process run of the desktop window: start-up to the first shown window, memory
+// after start, then one report job through the window's own worker and queue drain while
+// a 10 ms timer probes how long the UI thread's event loop stalls.
+// Usage: window_report_probe LOG DEFINITION SIGNALS CHANNEL REPORT  (under a display)
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/core/app_data.hpp"
+#include "app/core/app_log.hpp"
+#include "app/window/dialogs.hpp"
+#include "app/window/ruzede_app.hpp"
+#include "app/window/startup_steps.hpp"
+
+namespace {
+
+using namespace tolvane::app;
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A line of /proc/self/status in MB ("VmRSS", "VmHWM").
+double status_mb(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
+    return -1;
+}
+
+class ProbeDialogs : public QtDialogs {
+public:
+    std::string report_path;
+    std::optional<std::string> save_file(QWidget*, const SaveRequest&) override { return report_path; }
+    void open_with_default_application(const std::string&) override {}
+    void show_error(QWidget*, const std::string& title, const std::string& text) override {
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    }
+};
+
+std::vector<std::string> split(const std::string& text) {
+    std::vector<std::string> parts;
+    std::stringstream stream(text);
+    for (std::string part; std::getline(stream, part, ',');) parts.push_back(part);
+    return parts;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto process_start = Clock::now();
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: %s LOG DEFINITION SIGNALS CHANNEL REPORT\n", argv[0]);
+        return 2;
+    }
+    initialize_app_data();
+    ensure_data_directories();
+    configure_logging(LOG_PATH);
+
+    QApplication application(argc, argv);
+    QWidget root;
+    configure_tk_scaling(&root);
+    configure_window_icon(&root);
+    ProbeDialogs dialogs;
+    dialogs.report_path = argv[5];
+    RuzedeApp app(&root, dialogs);
+    root.show();
+    while (!root.windowHandle() || !root.windowHandle()->isExposed())
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double startup_ms = ms_since(process_start);
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const double rss_after_start = status_mb("VmRSS");
+
+    const auto load_start = Clock::now();
+    app.definition_path.set(argv[2]);
+    app._load_definition(argv[2]);
+    const double index_ms = ms_since(load_start);
+    for (const auto& wanted : split(argv[3])) {
+        app.search_text.set(wanted);
+        for (const auto& [row_id, definition] : app.visible_signals)
+            if (definition.key() == wanted) app.selected_signals.put(definition);
+    }
+    app.search_text.set("");
+    app._refresh_selection_tree();
+    app.log_path.set(argv[1]);
+    app.channel_number.set(argv[4]);
+
+    auto job_start = Clock::now();
+    // The probe: every 10 ms tick records the gap since the previous one.
+    double longest_gap = 0, longest_gap_at = 0;
+    int ticks = 0, late = 0;
+    auto last_tick = Clock::now();
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const double gap = ms_since(last_tick);
+        last_tick = Clock::now();
+        if (gap > longest_gap) {
+            longest_gap = gap;
+            longest_gap_at = ms_since(job_start);
+        }
+        ++ticks;
+        if (gap > 50) ++late;
+    });
+
+    last_tick = job_start = Clock::now();
+    probe.start(10);
+    app._generate_report();
+    while (!app.analyze_button->isEnabled()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double job_ms = ms_since(job_start);
+    probe.stop();
+
+    std::printf("startup_to_shown_ms %.1f\n", startup_ms);
+    std::printf("rss_after_start_mb %.1f\n", rss_after_start);
+    std::printf("definitions %zu, index_ms %.1f\n", app.definitions.size(), index_ms);
+    std::printf("job %s, job_ms %.0f, progress %d%%\n", app.progress_completed ? "complete" : "failed", job_ms,
+                app.progress_value);
+    std::printf("probe_ticks %d, longest_gap_ms %.1f (ending %.0f ms into the job), gaps_over_50ms %d\n", ticks,
+                longest_gap, longest_gap_at, late);
+    std::printf("peak_rss_mb %.1f\n", status_mb("VmHWM"));
+    return app.progress_completed ? 0 : 1;
+}

@@ -1,0 +1,28 @@
+#include "app/window/file_paths.hpp"
+
+#include <filesystem>
+
+#include "app/core/utf8_path.hpp"
+#include "app/window/report_path.hpp"
+#include "common/file_io.hpp"
+
+namespace tolvane::app {
+
+bool is_regular_file(const std::string& path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_regular_file(to_path(path), error);
+}
+
+bool is_directory(const std::string& path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_directory(to_path(path), error);
+}
+
+std::string parent_folder(const std::string& path) { return to_utf8(to_path(path).parent_path()); }
+
+std::string name_without_extension(const std::string& path) {
+    const std::string name = file_name(path);
+    return name.substr(0, name.size() - last_extension(name).size());
+}
+
+}  // namespace tolvane::app

@@ -1,0 +1,15 @@
+#pragma once
+// The window keeps paths as UTF-8 texts; these are the file system questions it asks of them.
+#include <string>
+
+namespace tolvane::app {
+
+// True only for an existing regular file (a folder or a missing path is not one); never throws.
+bool is_regular_file(const std::string& path);
+bool is_directory(const std::string& path);
+
+// The folder part ("" when the path has none) and the file name without its last extension.
+std::string parent_folder(const std::string& path);
+std::string name_without_extension(const std::string& path);
+
+}  // namespace tolvane::app

@@ -1,0 +1,148 @@
+#pragma once
+// The main window: its text state, its layout, and the analysis workflow behind its
+// buttons. Everything here runs on the UI thread; workers reach it only through the
+// two event queues.
+#include <QPointer>
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/window/bindings.hpp"
+#include "app/window/dialogs.hpp"
+#include "app/window/event_queue.hpp"
+#include "app/window/observable_text.hpp"
+#include "definitions/signal_definition.hpp"
+#include "i18n/text_template.hpp"
+
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QString;
+class QTreeWidget;
+class QWidget;
+
+namespace tolvane::app {
+
+// Keeps the order of first insertion; a key added again keeps its place.
+class SignalSelection {
+public:
+    void put(const SignalDefinition& definition);
+    void remove(const std::string& key);
+    void clear() { entries_.clear(); }
+    bool empty() const { return entries_.empty(); }
+    std::size_t size() const { return entries_.size(); }
+    const std::vector<std::pair<std::string, SignalDefinition>>& entries() const { return entries_; }
+    SignalDefinitions definitions() const;
+
+private:
+    std::vector<std::pair<std::string, SignalDefinition>> entries_;
+};
+
+class RuzedeApp {
+public:
+    RuzedeApp(QWidget* root, Dialogs& dialogs);
+    RuzedeApp(const RuzedeApp&) = delete;
+    RuzedeApp& operator=(const RuzedeApp&) = delete;
+    ~RuzedeApp();
+
+    QWidget* root;
+    Dialogs& dialogs;
+
+    ObservableText log_path;
+    ObservableText definition_path;
+    ObservableText report_directory;
+    ObservableText channel_number;
+    ObservableText language_name;
+    std::string language;
+    ObservableText search_text;
+    ObservableText status_text;
+    ObservableText library_count_text{"0 条信号"};
+    ObservableText selected_count_text{"0 已选"};
+    SignalDefinitions definitions;
+    std::map<std::string, SignalDefinition> visible_signals;  // row id -> definition
+    SignalSelection selected_signals;
+    std::optional<std::string> latest_report;
+    std::shared_ptr<EventQueue> analysis_events = std::make_shared<EventQueue>();
+    std::shared_ptr<EventQueue> update_events = std::make_shared<EventQueue>();
+    bool update_check_running = false;
+    bool update_download_running = false;
+    int progress_value = 0;
+    bool progress_completed = false;
+    ObservableText progress_text{"0%"};
+
+    // Widget handles, replaced by every build of the layout.
+    QPointer<QPushButton> fullscreen_button, update_button, convert_button, analyze_button, open_button;
+    QPointer<QTreeWidget> signal_tree, selection_tree;
+    QPointer<QLabel> progress_label;
+    QPointer<QProgressBar> activity_progress;
+
+    std::string _t(std::string_view key, std::initializer_list<NamedValue> values = {}) const;
+
+    // Main window (layout, language, progress, full screen).
+    void _change_language(const std::string& name);
+    void _configure_style();
+    void _build_layout();
+    void _set_progress(int value, bool completed = false);
+    void _set_processing_state(bool is_processing);
+    void _maximize_window();
+    void _toggle_fullscreen();
+    void _exit_fullscreen();
+
+    // Analysis workflow.
+    void _select_log();
+    void _select_definition();
+    void _restore_definition();
+    void _load_definition(const std::string& path);
+    void _refresh_signal_tree();
+    void _refresh_selection_tree();
+    void _add_selected_signal();
+    void _remove_selected_signal();
+    void _generate_report();
+    std::optional<std::string> _select_report_path(const std::string& log_path);
+    void _poll_analysis_events();
+    void _analysis_failed(const std::string& failure);
+    void _analysis_complete(const std::string& report_path);
+    void _open_report();
+    void _save_current_state();
+
+    // Files dropped onto the window: one definition file or one log, as if browsed.
+    void _drop_files(const std::vector<std::string>& paths);
+
+    // Conversion and updates: their buttons route here.
+    void _convert_log();
+    void _conversion_failed(const std::string& failure);
+    void _conversion_complete(const std::string& output_path, std::int64_t count);
+    void _check_for_updates(bool manual = false);
+    void _poll_update_events();
+
+private:
+    void _set_window_title();
+    void _install_drop_target();
+    void _choose_log(const std::string& path);
+    void _handle_analysis_event(const WindowEvent& event);
+
+    void _build_header(QGridLayout* shell);
+    void _build_source_stage(QGridLayout* shell);
+    void _build_source_card(QGridLayout* stage, int column, bool is_log);
+    void _build_workspace(QGridLayout* shell);
+    void _build_library(QWidget* content);
+    void _build_selection(QWidget* content);
+    QWidget* _build_section_heading(QWidget* parent, const char* eyebrow, std::string_view title,
+                                    std::string_view hint, ObservableText& badge);
+    void _build_status_bar(QGridLayout* shell);
+    std::pair<QFrame*, QWidget*> _create_card(QWidget* parent, const char* rail_look);
+    std::pair<QTreeWidget*, QWidget*> _create_tree(QWidget* parent, const std::vector<int>& widths);
+    QPushButton* _button(QWidget* parent, std::string_view key, const char* look);
+    QLabel* _label(QWidget* parent, const std::string& text, const char* look);
+
+    QWidget* shell_ = nullptr;
+    Bindings bindings_;
+};
+
+}  // namespace tolvane::app

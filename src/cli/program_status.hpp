@@ -1,0 +1,28 @@
+#pragma once
+// What every command of the program does with its command line and its failures: help on
+// standard output with status 0, a usage error with status 2, the program's own failures
+// as "错误：" and the message with status 1.
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/argument_parser.hpp"
+
+namespace tolvane::cli {
+
+inline constexpr int kStatusOk = 0;
+inline constexpr int kStatusFailed = 1;
+inline constexpr int kStatusUsage = 2;
+
+// The accepted command line; after -h/--help (help printed to `out`, `status` 0) or a
+// usage error (usage and error printed to `err`, `status` 2), none.
+std::optional<ParsedArguments> parse_command_line(const ArgumentParser& parser, const std::vector<std::string>& arguments,
+                                                  std::ostream& out, std::ostream& err, int& status);
+
+// The status `body` returns; value, runtime and I/O errors it raises are printed to `err`
+// as "错误：" and the message, and give status 1. Failures of other kinds propagate.
+int report_failures(std::ostream& err, const std::function<int()>& body);
+
+}  // namespace tolvane::cli

@@ -1,0 +1,37 @@
+#pragma once
+// The plain parts of the window's conversion dialogue: which format a log converts to,
+// the output name proposed and typed, and the texts shown for a finished conversion.
+#include <cstdint>
+#include <string>
+
+namespace tolvane {
+
+// ".blf" for a source whose last extension in lower case is ".asc", otherwise ".asc".
+std::string conversion_target_extension(const std::string& source_path);
+
+// "Vector BLF" for the target ".blf", "Vector ASC" for ".asc".
+std::string conversion_format_label(const std::string& target_extension);
+
+// Whether `path` can be converted as it is: an existing regular file ending in .asc or .blf.
+bool is_conversion_source(const std::string& path);
+
+// The source's file name with its last extension replaced by the target extension.
+std::string conversion_file_name(const std::string& source_path, const std::string& target_extension);
+
+// `path` unchanged (letter case included) when its last extension in lower case is the
+// target extension; otherwise with its last extension replaced by the target extension,
+// or with the target extension appended when the name has none. A last extension starts
+// at the name's last dot when that dot is neither its first nor its last character.
+std::string normalize_conversion_path(const std::string& path, const std::string& target_extension);
+
+// An extension as the status line shows it: ".asc" -> ".ASC".
+std::string extension_label(const std::string& extension);
+
+// 1234567 -> "1,234,567", in every language.
+std::string group_thousands(std::uint64_t count);
+
+// "{complete} · {output file name} · {grouped count}" for the status line.
+std::string conversion_complete_status(const std::string& complete_text, const std::string& output_path,
+                                       std::uint64_t count);
+
+}  // namespace tolvane

@@ -1,0 +1,67 @@
+#include <cstring>
+#include <optional>
+
+#include "common/errors.hpp"
+#include "common/file_io.hpp"
+#include "common/platform/local_time.hpp"
+#include "conversion/convert_log.hpp"
+#include "conversion/conversion_formats.hpp"
+#include "log_readers/asc_reader.hpp"
+#include "log_readers/blf_reader.hpp"
+
+namespace tolvane {
+namespace {
+
+class AscMessageSource final : public LogMessageSource {
+public:
+    explicit AscMessageSource(std::string path) : path_(std::move(path)) {}
+
+    bool next(LogMessage& message) override {
+        if (!frames_) {
+            const std::optional<DateTime> start = parse_asc_start_time(path_);
+            base_time_ = start ? platform::epoch_from_local(*start) : 0.0;
+            frames_ = parse_asc(path_);
+        }
+        if (!frames_->next(frame_)) return false;
+        message.timestamp = base_time_ + frame_.timestamp;
+        message.arbitration_id = frame_.can_id;
+        message.is_extended = frame_.is_extended;
+        message.is_fd = frame_.is_fd;
+        message.is_rx = frame_.is_rx;
+        message.bitrate_switch = frame_.bitrate_switch;
+        message.error_state_indicator = frame_.error_state_indicator;
+        message.channel = frame_.channel;
+        message.is_error_frame = false;
+        message.is_remote_frame = false;
+        message.set_data(frame_.data);
+        return true;
+    }
+
+private:
+    std::string path_;
+    FrameSourcePtr frames_;  // opened on the first request
+    CanFrame frame_;         // reused, so its payload storage is too
+    double base_time_ = 0.0;
+};
+
+class BlfMessageSource final : public LogMessageSource {
+public:
+    explicit BlfMessageSource(std::string path) : reader_(std::move(path)) {}
+    bool next(LogMessage& message) override { return reader_.next(message); }
+
+private:
+    BlfReader reader_;
+};
+
+}  // namespace
+
+LogMessageSourcePtr iter_asc_messages(const std::string& path) { return std::make_unique<AscMessageSource>(path); }
+
+LogMessageSourcePtr iter_log_messages(const std::string& path) {
+    const std::string extension = lower_extension(path);
+    if (extension == ASC_EXTENSION) return iter_asc_messages(path);
+    if (extension == BLF_EXTENSION) return std::make_unique<BlfMessageSource>(path);
+    throw ValueError(UNSUPPORTED_CONVERSION_FORMAT);
+}
+
+}  // namespace tolvane

@@ -1,0 +1,25 @@
+#pragma once
+// The validated update offer and the update client's fixed limits.
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tolvane {
+
+struct UpdateInfo {
+    std::string version;       // without a leading "v"
+    std::string download_url;  // HTTPS, unchanged from the manifest
+    std::string sha256;        // 64 lower-case hexadecimal digits
+    std::string notes;         // trimmed; may be empty
+
+    bool operator==(const UpdateInfo&) const = default;
+};
+
+inline constexpr std::string_view UPDATE_MANIFEST_URL_ENV = "TOLVANE_CAN_UPDATE_MANIFEST_URL";
+inline constexpr int REQUEST_TIMEOUT_SECONDS = 10;
+inline constexpr std::chrono::milliseconds REQUEST_TIMEOUT{REQUEST_TIMEOUT_SECONDS * 1000};
+inline constexpr std::size_t DOWNLOAD_CHUNK_SIZE = 1048576;
+inline constexpr std::size_t MANIFEST_READ_LIMIT = 262144;
+
+}  // namespace tolvane

@@ -1,0 +1,90 @@
+#include "update/update_workflow.hpp"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <limits>
+
+#include "common/errors.hpp"
+#include "common/file_io.hpp"
+#include "i18n/app_text.hpp"
+#include "update/update_client.hpp"
+
+namespace tolvane {
+namespace {
+
+// The names of UpdateEvent's alternatives, in their order.
+constexpr std::array<std::string_view, std::variant_size_v<UpdateEvent>> EVENT_NAMES{
+    "check_complete", "check_failed", "download_progress", "download_failed", "download_complete"};
+
+// The failure text of whatever the worker caught.
+std::string current_failure_text() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return failure_text(error);
+    } catch (...) {
+        return "UnknownError";
+    }
+}
+
+}  // namespace
+
+std::string_view update_event_name(const UpdateEvent& event) {
+    return EVENT_NAMES[event.index()];
+}
+
+std::string installer_path(const std::string& update_directory, const UpdateInfo& update) {
+    const std::u8string path = (native_path(update_directory) / native_path("Tolvane_CAN_Setup_" + update.version + ".exe")).u8string();
+    return std::string(path.begin(), path.end());
+}
+
+std::optional<int> download_percentage(std::uint64_t received, std::optional<std::uint64_t> total) {
+    if (!total || *total == 0) return std::nullopt;
+    const unsigned __int128 percent = static_cast<unsigned __int128>(received) * 100 / *total;
+    return static_cast<int>(std::min<unsigned __int128>(percent, std::numeric_limits<int>::max()));
+}
+
+std::string downloading_text(std::string_view language, std::string_view version, std::optional<int> percentage) {
+    const std::string progress = percentage ? std::to_string(*percentage) + "%" : "…";
+    return translate(language, "downloading_update", {{"version", version}, {"progress", progress}});
+}
+
+std::string update_question_text(std::string_view language, std::string_view current_version, const UpdateInfo& update) {
+    const std::string notes = update.notes.empty() ? translate(language, "update_notes_unavailable") : update.notes;
+    return translate(language, "update_available_message",
+                     {{"current", current_version}, {"latest", update.version}, {"notes", notes}});
+}
+
+void run_update_check(bool manual, std::string_view current_version, const UpdateEventSink& put, const UpdateLog& log,
+                      std::string_view manifest_url, Opener* opener) {
+    std::optional<UpdateInfo> update;
+    try {
+        update = check_for_update(current_version, manifest_url, opener);
+    } catch (...) {
+        const std::string failure = current_failure_text();
+        if (log.info) log.info("更新检查失败：" + failure);
+        put(CheckFailed{manual, failure});
+        return;
+    }
+    put(CheckComplete{manual, std::move(update)});
+}
+
+void run_update_download(const UpdateInfo& update, const std::string& update_directory, const UpdateEventSink& put,
+                         const UpdateLog& log, Opener* opener) {
+    std::string installer;
+    try {
+        const auto report = [&](std::uint64_t received, std::optional<std::uint64_t> total) {
+            put(DownloadProgressed{update.version, download_percentage(received, total)});
+        };
+        installer = download_update(update, installer_path(update_directory, update), report, opener);
+    } catch (...) {
+        const std::string failure = current_failure_text();
+        if (log.error) log.error("更新下载安装失败", std::current_exception());
+        put(DownloadFailed{failure});
+        return;
+    }
+    put(DownloadComplete{std::move(installer)});
+}
+
+}  // namespace tolvane

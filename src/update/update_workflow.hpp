@@ -1,0 +1,71 @@
+#pragma once
+// The window's update workflow without the window: the events its workers send, the
+// worker bodies, the installer's place and the texts the window shows.
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "update/transport.hpp"
+#include "update/update_info.hpp"
+
+namespace tolvane {
+
+struct CheckComplete {
+    bool manual;
+    std::optional<UpdateInfo> update;  // none: the running version is the latest
+};
+struct CheckFailed {
+    bool manual;
+    std::string failure_text;
+};
+struct DownloadProgressed {
+    std::string version;
+    std::optional<int> percentage;  // none when the server states no total
+};
+struct DownloadFailed {
+    std::string failure_text;
+};
+struct DownloadComplete {
+    std::string installer;
+};
+using UpdateEvent = std::variant<CheckComplete, CheckFailed, DownloadProgressed, DownloadFailed, DownloadComplete>;
+
+// "check_complete", "check_failed", "download_progress", "download_failed" or "download_complete".
+std::string_view update_event_name(const UpdateEvent& event);
+
+// Where the workers report: puts the event on the window's queue (called on the worker).
+using UpdateEventSink = std::function<void(UpdateEvent)>;
+
+// The application log as the workers write to it.
+struct UpdateLog {
+    std::function<void(const std::string& message)> info;
+    std::function<void(const std::string& message, std::exception_ptr failure)> error;  // with the failure's trace
+};
+
+// "Tolvane_CAN_Setup_{version}.exe" in `update_directory`.
+std::string installer_path(const std::string& update_directory, const UpdateInfo& update);
+
+// The whole percent of `received` in `total`; none without a total or with a total of 0.
+std::optional<int> download_percentage(std::uint64_t received, std::optional<std::uint64_t> total);
+
+// The status line during a download: `downloading_update` with "34%", or "…" without a percentage.
+std::string downloading_text(std::string_view language, std::string_view version, std::optional<int> percentage);
+
+// The question's text: `update_available_message`, with `update_notes_unavailable`
+// standing in for empty notes.
+std::string update_question_text(std::string_view language, std::string_view current_version, const UpdateInfo& update);
+
+// The check worker's body: always sends exactly one CheckComplete or CheckFailed.
+void run_update_check(bool manual, std::string_view current_version, const UpdateEventSink& put, const UpdateLog& log,
+                      std::string_view manifest_url = {}, Opener* opener = nullptr);
+
+// The download worker's body: progress once per chunk, then exactly one DownloadComplete
+// or DownloadFailed.
+void run_update_download(const UpdateInfo& update, const std::string& update_directory, const UpdateEventSink& put,
+                         const UpdateLog& log, Opener* opener = nullptr);
+
+}  // namespace tolvane

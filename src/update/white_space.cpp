@@ -1,0 +1,38 @@
+#include "update/white_space.hpp"
+
+#include <array>
+
+namespace tolvane {
+namespace {
+
+// Multi-byte white space characters, UTF-8 encoded.
+constexpr std::array<std::string_view, 19> WIDE_SPACES{
+    "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
+    "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
+
+bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r') || (c >= '\x1c' && c <= '\x1f'); }
+
+// Length of the white space character that `text` starts (or, from the back, ends) with; 0 for none.
+std::size_t space_at_front(std::string_view text) {
+    if (!text.empty() && is_ascii_space(text.front())) return 1;
+    for (const auto space : WIDE_SPACES)
+        if (text.starts_with(space)) return space.size();
+    return 0;
+}
+
+std::size_t space_at_back(std::string_view text) {
+    if (!text.empty() && is_ascii_space(text.back())) return 1;
+    for (const auto space : WIDE_SPACES)
+        if (text.ends_with(space)) return space.size();
+    return 0;
+}
+
+}  // namespace
+
+std::string_view trim_white_space(std::string_view text) {
+    while (const auto n = space_at_front(text)) text.remove_prefix(n);
+    while (const auto n = space_at_back(text)) text.remove_suffix(n);
+    return text;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,122 @@
+#include "update/manifest.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "update/url.hpp"
+#include "update_test_support.hpp"
+
+namespace tolvane {
+namespace {
+
+using test::update_error_message;
+
+const std::string DIGEST = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+
+TEST(ReadUpdateManifest, BuildsTheOfferFromAValidManifest) {
+    const struct {
+        const char* body;
+        UpdateInfo expected;
+    } cases[] = {
+        {R"({"version":"1.4.0","download_url":"https://h.example/Setup.exe","sha256":"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef","notes":"Faster"})",
+         {"1.4.0", "https://h.example/Setup.exe", DIGEST, "Faster"}},
+        // a leading V is dropped, upper-case digits lowered, absent notes empty, other members ignored
+        {R"({"version":" V2.0.1 ","download_url":"https://h.example/a/Setup.EXE?token=1#x","sha256":"0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF","size":12,"extra":null})",
+         {"2.0.1", "https://h.example/a/Setup.EXE?token=1#x", DIGEST, ""}},
+        // notes trimmed of blank lines and spaces, Unicode ones included
+        {R"({"version":"1.0.0","download_url":"HTTPS://H.example:8443/x.exe","sha256":"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef","notes":"\n\n  修复\n第二行 \u3000\n\n"})",
+         {"1.0.0", "HTTPS://H.example:8443/x.exe", DIGEST, "修复\n第二行"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(read_update_manifest(c.body), c.expected) << c.body;
+}
+
+// Body -> the message it must give; the first broken rule speaks.
+TEST(ReadUpdateManifest, RefusesBadInputWithItsMessage) {
+    const std::string good_url = "https://h.example/Setup.exe";
+    auto manifest = [&](nlohmann::json changes) {
+        nlohmann::json body{{"version", "1.4.0"}, {"download_url", good_url}, {"sha256", DIGEST}};
+        for (auto& [key, value] : changes.items()) {
+            if (value.is_discarded()) body.erase(key);
+            else body[key] = value;
+        }
+        return body.dump();
+    };
+    const nlohmann::json removed(nlohmann::json::value_t::discarded);
+    const std::string missing = "更新清单缺少 version、download_url 或 sha256";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        // not UTF-8, not JSON
+        {"\xEF\xBB\xBF" + manifest({}), "更新清单不是有效 JSON"},
+        {"{\"version\":\"1.4.0\xFF\"}", "更新清单不是有效 JSON"},
+        {"{\"notes\":\"\xC0\xAF\"}", "更新清单不是有效 JSON"},          // overlong form
+        {"{\"notes\":\"\xED\xA0\x80\"}", "更新清单不是有效 JSON"},      // encoded surrogate
+        {"{\"notes\":\"\xF4\x90\x80\x80\"}", "更新清单不是有效 JSON"},  // above U+10FFFF
+        {"{\"notes\":\"\xE4\xBF\"}", "更新清单不是有效 JSON"},          // cut short
+        {"", "更新清单不是有效 JSON"},
+        {"{\"version\":", "更新清单不是有效 JSON"},
+        {"<html>Not here</html>", "更新清单不是有效 JSON"},
+        {manifest({}) + "x", "更新清单不是有效 JSON"},
+        {R"({"notes":"\ud800"})", "更新清单不是有效 JSON"},
+        // not an object
+        {"[" + manifest({}) + "]", "更新清单必须是 JSON 对象"},
+        {"\"1.4.0\"", "更新清单必须是 JSON 对象"},
+        {"null", "更新清单必须是 JSON 对象"},
+        // required members
+        {manifest({{"version", removed}}), missing},
+        {manifest({{"download_url", removed}}), missing},
+        {manifest({{"sha256", removed}}), missing},
+        {manifest({{"version", 140}}), missing},
+        {manifest({{"download_url", nullptr}}), missing},
+        {manifest({{"sha256", {DIGEST}}}), missing},
+        {manifest({{"version", " \t\n"}}), missing},
+        {manifest({{"sha256", ""}}), missing},
+        {manifest({{"download_url", "\u3000"}}), missing},
+        {manifest({{"version", 1}, {"notes", nullptr}}), missing},  // missing members come before notes
+        // notes
+        {manifest({{"notes", nullptr}}), "更新说明必须是文本"},
+        {manifest({{"notes", {"a", "b"}}}), "更新说明必须是文本"},
+        {manifest({{"notes", nullptr}, {"version", "bad"}}), "更新说明必须是文本"},
+        // version
+        {manifest({{"version", "1.4"}}), "无效版本号：1.4"},
+        {manifest({{"version", "1.4.0-rc1"}}), "无效版本号：1.4.0-rc1"},
+        {manifest({{"version", " 1.4.0.1 "}}), "无效版本号： 1.4.0.1 "},
+        {manifest({{"version", "bad"}, {"download_url", "http://h.example/x.exe"}}), "无效版本号：bad"},
+        // installer address
+        {manifest({{"download_url", "http://h.example/Setup.exe"}}), "安装包地址 必须是 HTTPS 地址"},
+        {manifest({{"download_url", "ftp://h.example/Setup.exe"}}), "安装包地址 必须是 HTTPS 地址"},
+        {manifest({{"download_url", "https:///Setup.exe"}}), "安装包地址 必须是 HTTPS 地址"},
+        {manifest({{"download_url", "https://user@:443/Setup.exe"}}), "安装包地址 必须是 HTTPS 地址"},
+        {manifest({{"download_url", "Setup.exe"}}), "安装包地址 必须是 HTTPS 地址"},
+        {manifest({{"download_url", "file:///C:/Setup.exe"}}), "安装包地址 必须是 HTTPS 地址"},
+        {manifest({{"download_url", "https://h.example/Setup.msi"}}), "安装包必须是 .exe 文件"},
+        {manifest({{"download_url", "https://h.example/Setup.exe/"}}), "安装包必须是 .exe 文件"},
+        {manifest({{"download_url", "https://h.example/Setup?file=a.exe"}}), "安装包必须是 .exe 文件"},
+        {manifest({{"download_url", "https://h.example/dl#Setup.exe"}}), "安装包必须是 .exe 文件"},
+        {manifest({{"download_url", "https://h.example/.exe"}}), "安装包必须是 .exe 文件"},
+        {manifest({{"download_url", "https://h.example"}}), "安装包必须是 .exe 文件"},
+        {manifest({{"download_url", "https://h.example/Setup.exe"}, {"sha256", "xyz"}}), "安装包 SHA-256 格式无效"},
+        // digest
+        {manifest({{"sha256", DIGEST.substr(1)}}), "安装包 SHA-256 格式无效"},
+        {manifest({{"sha256", DIGEST + "0"}}), "安装包 SHA-256 格式无效"},
+        {manifest({{"sha256", DIGEST + " "}}), "安装包 SHA-256 格式无效"},
+        {manifest({{"sha256", " " + DIGEST}}), "安装包 SHA-256 格式无效"},
+        {manifest({{"sha256", "g" + DIGEST.substr(1)}}), "安装包 SHA-256 格式无效"},
+        {manifest({{"sha256", "sha256:" + DIGEST.substr(7)}}), "安装包 SHA-256 格式无效"},
+    };
+    for (const auto& [body, message] : cases)
+        EXPECT_EQ(update_error_message([&] { read_update_manifest(body); }), message) << body;
+}
+
+TEST(RequireHttpsUrl, NeedsTheHttpsSchemeAndAHost) {
+    for (const char* url : {"https://h.example/latest.json", "HTTPS://h.example", "hTtPs://u:p@h.example:8443/x",
+                            "https://[::1]:8443/latest.json", "https://127.0.0.1/x"})
+        EXPECT_NO_THROW(_require_https_url(url, "更新清单地址")) << url;
+    for (const char* url : {"http://h.example/latest.json", "https:/h.example/latest.json", "https://", "https://:443/x",
+                            "https://u@/x", "https://[]/x", "//h.example/x", "h.example/latest.json", "", "https",
+                            "httpss://h.example/", " https://h.example/"})
+        EXPECT_EQ(update_error_message([&] { _require_https_url(url, "更新清单地址"); }), "更新清单地址 必须是 HTTPS 地址")
+            << url;
+}
+
+}  // namespace
+}  // namespace tolvane

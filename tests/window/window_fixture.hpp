@@ -1,0 +1,147 @@
+#pragma once
+// A real main window on a scratch data folder, with the dialogs answered by the test.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QTest>
+#include <QWidget>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/core/app_data.hpp"
+#include "app/core/app_log.hpp"
+#include "app/window/dialogs.hpp"
+#include "app/window/ruzede_app.hpp"
+#include "i18n/app_text.hpp"
+#include "common/errors.hpp"
+#include "common/file_io.hpp"
+#include "temp_dir.hpp"
+
+namespace tolvane::app::test {
+
+using tolvane::test::TempDir;
+
+struct DialogCall {
+    std::string kind;  // "open", "save", "question", "info", "warning", "error"
+    std::string title;
+    std::string text;
+};
+
+class ScriptedDialogs : public Dialogs {
+public:
+    // Answers given in order; an open or save dialog without a queued answer is cancelled.
+    std::deque<std::optional<std::string>> open_answers, save_answers;
+    bool answer_yes = true;
+    std::optional<std::string> open_failure;  // the opener's error text, when it should fail
+
+    std::vector<DialogCall> calls;
+    std::vector<SaveRequest> save_requests;
+    std::vector<std::string> opened;
+
+    std::optional<std::string> open_file(QWidget*, const std::string& title, const std::string&,
+                                         const std::vector<FileType>&) override {
+        calls.push_back({"open", title, {}});
+        return take(open_answers);
+    }
+    std::optional<std::string> save_file(QWidget*, const SaveRequest& request) override {
+        calls.push_back({"save", request.title, {}});
+        save_requests.push_back(request);
+        return take(save_answers);
+    }
+    bool ask_yes_no(QWidget*, const std::string& title, const std::string& text) override {
+        calls.push_back({"question", title, text});
+        return answer_yes;
+    }
+    void show_info(QWidget*, const std::string& title, const std::string& text) override {
+        calls.push_back({"info", title, text});
+    }
+    void show_warning(QWidget*, const std::string& title, const std::string& text) override {
+        calls.push_back({"warning", title, text});
+    }
+    void show_error(QWidget*, const std::string& title, const std::string& text) override {
+        calls.push_back({"error", title, text});
+    }
+    void open_with_default_application(const std::string& path) override {
+        if (open_failure) throw IoError(*open_failure);
+        opened.push_back(path);
+    }
+
+    std::vector<DialogCall> calls_of(const std::string& kind) const {
+        std::vector<DialogCall> found;
+        for (const auto& call : calls)
+            if (call.kind == kind) found.push_back(call);
+        return found;
+    }
+
+private:
+    static std::optional<std::string> take(std::deque<std::optional<std::string>>& answers) {
+        if (answers.empty()) return std::nullopt;
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+inline std::string example_path(const std::string& name) { return std::string(TOLVANE_SOURCE_ROOT) + "/examples/" + name; }
+
+inline std::string read_text(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class WindowTest : public testing::Test {
+public:
+    WindowTest() {
+        qputenv("TOLVANE_CAN_DATA_DIR", QByteArray::fromStdString(temp.file("data")));
+        initialize_app_data();
+        ensure_data_directories();
+        configure_logging(LOG_PATH);  // as the desktop entry does
+    }
+    ~WindowTest() override {
+        // The window first, so no timer of it fires on a finished app.
+        root.reset();
+        app.reset();
+    }
+
+    // Writes state.json before the window starts.
+    void write_state(const std::string& json) {
+        std::filesystem::create_directories(temp.file("data"));
+        temp.write("data/state.json", json);
+    }
+    std::string state_text() const { return read_text(STATE_PATH); }
+    bool state_exists() const { return std::filesystem::exists(STATE_PATH); }
+
+    RuzedeApp& start() {
+        root = std::make_unique<QWidget>();
+        app = std::make_unique<RuzedeApp>(root.get(), dialogs);
+        return *app;
+    }
+
+    // Pumps the event loop until `done` holds; false after the time-out.
+    template <class Condition>
+    bool wait_until(Condition done, int timeout_ms = 30000) {
+        return QTest::qWaitFor(done, timeout_ms);
+    }
+
+    std::string status() const { return app->status_text.get(); }
+
+    TempDir temp;  // the data folder is "data" in it
+    ScriptedDialogs dialogs;
+    std::unique_ptr<QWidget> root;
+    std::unique_ptr<RuzedeApp> app;
+};
+
+}  // namespace tolvane::app::test
