@@ -17,6 +17,7 @@
 #include "app/window/observable_text.hpp"
 #include "definitions/signal_definition.hpp"
 #include "i18n/text_template.hpp"
+#include "update/update_info.hpp"
 
 class QFrame;
 class QGridLayout;
@@ -26,6 +27,10 @@ class QPushButton;
 class QString;
 class QTreeWidget;
 class QWidget;
+
+namespace tolvane {
+class Opener;
+}
 
 namespace tolvane::app {
 
@@ -72,6 +77,9 @@ public:
     std::shared_ptr<EventQueue> update_events = std::make_shared<EventQueue>();
     bool update_check_running = false;
     bool update_download_running = false;
+    // The HTTPS client of the update workers; none: the platform's own. Tests set one
+    // that trusts their own authority.
+    std::shared_ptr<Opener> update_opener;
     int progress_value = 0;
     bool progress_completed = false;
     ObservableText progress_text{"0%"};
@@ -114,18 +122,35 @@ public:
     // Files dropped onto the window: one definition file or one log, as if browsed.
     void _drop_files(const std::vector<std::string>& paths);
 
-    // Conversion and updates: their buttons route here.
+    // Conversion between ASC and BLF.
     void _convert_log();
+    std::optional<std::string> _select_conversion_path(const std::string& source_path,
+                                                       const std::string& target_extension);
+    // The worker's body: touches nothing of the window, only the queue it is given.
+    static void _run_conversion(const std::string& source_path, const std::string& output_path, EventQueue& events);
     void _conversion_failed(const std::string& failure);
     void _conversion_complete(const std::string& output_path, std::int64_t count);
+
+    // Updates: checks, the question, the download and the installer's start. The
+    // workers' bodies touch nothing of the window, only the queue they are given.
     void _check_for_updates(bool manual = false);
+    static void _run_update_check(bool manual, const std::string& current_version,
+                                  const std::shared_ptr<EventQueue>& events, Opener* opener);
+    void _prompt_for_update(const UpdateInfo& update);
+    void _download_and_install_update(const UpdateInfo& update);
+    static void _run_update_download(const UpdateInfo& update, const std::string& update_directory,
+                                     const std::shared_ptr<EventQueue>& events, Opener* opener);
     void _poll_update_events();
+    void _start_update_installer(const std::string& installer);
 
 private:
     void _set_window_title();
     void _install_drop_target();
     void _choose_log(const std::string& path);
     void _handle_analysis_event(const WindowEvent& event);
+    void _handle_update_event(const WindowEvent& event);
+    void _check_finished();
+    void _download_finished();
 
     void _build_header(QGridLayout* shell);
     void _build_source_stage(QGridLayout* shell);
