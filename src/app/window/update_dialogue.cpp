@@ -29,20 +29,22 @@ UpdateEventSink sink_of(const std::shared_ptr<EventQueue>& events) {
     };
 }
 
-const UpdateLog WORKER_LOG{
-    [](const std::string& message) { log_info(message); },
-    [](const std::string& message, std::exception_ptr failure) {
-        std::string details;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& error) {
-            details = error_details(error);
-        } catch (...) {
-            details = "UnknownError";
-        }
-        log_error(message, details);
-    }};
-
+// The workers' lines in the application log; made for each worker, so that nothing
+// static is in use when the process ends under a running worker.
+UpdateLog worker_log() {
+    return {[](const std::string& message) { log_info(message); },
+            [](const std::string& message, std::exception_ptr failure) {
+                std::string details;
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const std::exception& error) {
+                    details = error_details(error);
+                } catch (...) {
+                    details = "UnknownError";
+                }
+                log_error(message, details);
+            }};
+}
 
 }  // namespace
 
@@ -58,7 +60,7 @@ void RuzedeApp::_check_for_updates(bool manual) {
 
 void RuzedeApp::_run_update_check(bool manual, const std::string& current_version,
                                   const std::shared_ptr<EventQueue>& events, Opener* opener) {
-    run_update_check(manual, current_version, sink_of(events), WORKER_LOG, {}, opener);
+    run_update_check(manual, current_version, sink_of(events), worker_log(), {}, opener);
 }
 
 void RuzedeApp::_prompt_for_update(const UpdateInfo& update) {
@@ -77,7 +79,7 @@ void RuzedeApp::_download_and_install_update(const UpdateInfo& update) {
 
 void RuzedeApp::_run_update_download(const UpdateInfo& update, const std::string& update_directory,
                                      const std::shared_ptr<EventQueue>& events, Opener* opener) {
-    run_update_download(update, update_directory, sink_of(events), WORKER_LOG, opener);
+    run_update_download(update, update_directory, sink_of(events), worker_log(), opener);
 }
 
 void RuzedeApp::_poll_update_events() {
