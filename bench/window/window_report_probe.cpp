@@ -12,9 +12,12 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/core/app_data.hpp"
 #include "app/core/app_log.hpp"
@@ -38,6 +41,19 @@ double status_mb(const std::string& field) {
     while (std::getline(status, line))
         if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
     return -1;
+}
+
+// How long this process has existed, in ms (the kernel counts its start in clock ticks).
+double process_age_ms() {
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::stringstream fields(text.substr(text.rfind(')') + 2));  // after the command name
+    std::string field;
+    for (int i = 3; i <= 22; ++i) fields >> field;  // field 22: start time
+    std::ifstream uptime("/proc/uptime");
+    double seconds_since_boot = 0;
+    uptime >> seconds_since_boot;
+    return (seconds_since_boot - std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK))) * 1000.0;
 }
 
 class ProbeDialogs : public QtDialogs {
@@ -80,6 +96,7 @@ int main(int argc, char** argv) {
     while (!root.windowHandle() || !root.windowHandle()->isExposed())
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     const double startup_ms = ms_since(process_start);
+    const double process_startup_ms = process_age_ms();
     QElapsedTimer idle;
     idle.start();
     while (idle.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -120,15 +137,17 @@ int main(int argc, char** argv) {
     last_tick = job_start = Clock::now();
     probe.start(10);
     app._generate_report();
+    const double generate_ms = ms_since(job_start);
     while (!app.analyze_button->isEnabled()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double job_ms = ms_since(job_start);
     probe.stop();
 
-    std::printf("startup_to_shown_ms %.1f\n", startup_ms);
+    std::printf("startup_to_shown_ms %.1f (from main), %.0f (from process start, 10 ms ticks)\n", startup_ms,
+                process_startup_ms);
     std::printf("rss_after_start_mb %.1f\n", rss_after_start);
     std::printf("definitions %zu, index_ms %.1f\n", app.definitions.size(), index_ms);
-    std::printf("job %s, job_ms %.0f, progress %d%%\n", app.progress_completed ? "complete" : "failed", job_ms,
-                app.progress_value);
+    std::printf("job %s, job_ms %.0f, progress %d%%, generate_button_handler_ms %.1f\n",
+                app.progress_completed ? "complete" : "failed", job_ms, app.progress_value, generate_ms);
     std::printf("probe_ticks %d, longest_gap_ms %.1f (ending %.0f ms into the job), gaps_over_50ms %d\n", ticks,
                 longest_gap, longest_gap_at, late);
     std::printf("peak_rss_mb %.1f\n", status_mb("VmHWM"));

@@ -28,7 +28,8 @@ protected:
 };
 
 TEST_F(DropTest, ADefinitionFileIsReadAsIfImported) {
-    for (const std::string& source : {example_path("demo.dbc"), std::string(TOLVANE_TEST_DATA_DIR) + "/xlsx/table_basic.xlsx"}) {
+    for (const std::string& source :
+         {example_path("demo.dbc"), std::string(TOLVANE_TEST_DATA_DIR) + "/xlsx/table_basic.xlsx"}) {
         SCOPED_TRACE(source);
         const std::string name = file_name(source);
         const std::string path = temp.write(name, read_text(source));
@@ -41,8 +42,8 @@ TEST_F(DropTest, ADefinitionFileIsReadAsIfImported) {
 }
 
 TEST_F(DropTest, ALogIsChosenAsIfBrowsed) {
-    for (const std::string& source : {example_path("demo.asc"),
-                                      std::string(TOLVANE_TEST_DATA_DIR) + "/blf/python_can_compressed.blf"}) {
+    for (const std::string& source :
+         {example_path("demo.asc"), std::string(TOLVANE_TEST_DATA_DIR) + "/blf/python_can_compressed.blf"}) {
         SCOPED_TRACE(source);
         const std::string name = file_name(source);
         const std::string path = temp.write(name, read_text(source));

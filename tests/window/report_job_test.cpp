@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CheckCase{"NoLog", [](auto&, RuzedeApp& a) { a.log_path.set(""); }, "missing_log"},
         CheckCase{"LogIsAFolder", [](ReportJobTest& t, RuzedeApp& a) { a.log_path.set(t.temp.path()); }, "missing_log"},
-        CheckCase{"LogVanished", [](auto&, RuzedeApp& a) { a.log_path.set(a.log_path.get() + ".gone"); }, "missing_log"},
+        CheckCase{"LogVanished", [](auto&, RuzedeApp& a) { a.log_path.set(a.log_path.get() + ".gone"); },
+                  "missing_log"},
         CheckCase{"NoDefinitions", [](auto&, RuzedeApp& a) { a.definitions.clear(); }, "missing_definition"},
         CheckCase{"EmptyAnalysisSet", [](auto&, RuzedeApp& a) { a.selected_signals.clear(); }, "missing_signal"},
         CheckCase{"ChannelNine", [](auto&, RuzedeApp& a) { a.channel_number.set("9"); }, "invalid_channel"},
@@ -237,6 +238,58 @@ TEST_F(ReportJobTest, ALanguageSwitchWhileAJobRunsKeepsItsProgressAndLanguage) {
     EXPECT_EQ(status(), "Report generated · r.html");
     // The report keeps the language of its start.
     EXPECT_NE(read_text(temp.file("r.html")).find("<html lang=\"zh-CN\">"), std::string::npos);
+}
+
+TEST_F(ReportJobTest, AStateFileThatCannotBeWrittenStopsTheJobBeforeItStarts) {
+    prepare();
+    std::filesystem::remove(STATE_PATH);
+    std::filesystem::create_directories(STATE_PATH);  // nothing can replace a folder
+    dialogs.save_answers.push_back(temp.file("r.html"));
+    EXPECT_THROW(app->_generate_report(), IoError);
+    EXPECT_TRUE(app->analyze_button->isEnabled());
+    EXPECT_EQ(app->progress_value, 0);
+
+    // Pressed as a button, the failure ends the handler quietly and the window goes on.
+    dialogs.save_answers.push_back(temp.file("r.html"));
+    app->analyze_button->click();
+    EXPECT_TRUE(dialogs.calls_of("error").empty());
+    EXPECT_EQ(app->progress_value, 0);
+    QTest::qWait(250);
+    EXPECT_FALSE(std::filesystem::exists(temp.file("r.html")));
+}
+
+TEST_F(WindowTest, AStateFileThatCannotBeWrittenFailsTheStartWithASavedDefinition) {
+    const std::string dbc = temp.write("demo.dbc", read_text(example_path("demo.dbc")));
+    write_state(R"({"definition_path": ")" + dbc + R"("})");
+    std::filesystem::remove_all(LOG_DIRECTORY);
+    temp.write("data/logs", "a file where the logs folder belongs");  // every save makes that folder first
+    EXPECT_THROW(start(), IoError);
+}
+
+TEST_F(ReportJobTest, ConversionEventsShareTheQueueAndTheStatusBar) {
+    const std::string converted = temp.write("run1.blf", "");
+    app->analysis_events->put("conversion_complete", std::pair<std::string, std::int64_t>{converted, 1234567});
+    ASSERT_TRUE(wait_until([&] { return app->progress_completed; }, 2000));
+    EXPECT_EQ(app->log_path.get(), converted);
+    EXPECT_EQ(status(), "日志转换完成 · run1.blf · 1,234,567");
+    ASSERT_EQ(dialogs.calls_of("info").size(), 1u);
+    EXPECT_EQ(dialogs.calls_of("info")[0].text, "已生成 run1.blf\n共转换 1,234,567 帧");
+    EXPECT_NE(state_text().find("\"log_path\": \"" + converted + "\""), std::string::npos);
+
+    app->analysis_events->put("conversion_failed", std::string("转换日志只支持 .asc 和 .blf 格式"));
+    ASSERT_TRUE(wait_until([&] { return app->progress_value == 0; }, 2000));
+    EXPECT_EQ(status(), "日志转换失败");
+    ASSERT_EQ(dialogs.calls_of("error").size(), 1u);
+    EXPECT_EQ(dialogs.calls_of("error")[0].text, "转换日志只支持 .asc 和 .blf 格式");
+    EXPECT_EQ(app->log_path.get(), converted) << "a failure keeps the current log";
+}
+
+TEST_F(ReportJobTest, AnUnknownEventNameCountsAsACompletedReport) {
+    const std::string report = temp.write("done.html", "<html></html>");
+    app->analysis_events->put("finished", report);
+    ASSERT_TRUE(wait_until([&] { return app->progress_completed; }, 2000));
+    EXPECT_EQ(app->latest_report, report);
+    EXPECT_EQ(dialogs.opened, std::vector<std::string>{report});
 }
 
 TEST_F(ReportJobTest, TheDrainGoesOnAfterAHandlerFails) {

@@ -90,14 +90,13 @@ TEST_P(SearchTest, FindsTheRowsWhoseSearchTextHoldsTheQuery) {
 INSTANTIATE_TEST_SUITE_P(
     Queries, SearchTest,
     testing::Values(SearchCase{"", {"signal-0", "signal-1", "signal-2", "signal-3", "signal-4", "signal-5"}},
-                    SearchCase{"1A0", {"signal-4", "signal-5"}},         // the identifier in hexadecimal
-                    SearchCase{"0x1a0", {"signal-4", "signal-5"}},
-                    SearchCase{"416", {}},                               // not the decimal identifier
-                    SearchCase{"  SPEED \t", {"signal-3", "signal-4"}},  // trimmed, any case
-                    SearchCase{"speed engine", {"signal-4"}},            // spans the key and the message name
+                    SearchCase{"1A0", {"signal-4", "signal-5"}},  // the identifier in hexadecimal
+                    SearchCase{"0x1a0", {"signal-4", "signal-5"}}, SearchCase{"416", {}},  // not the decimal identifier
+                    SearchCase{"  SPEED \t", {"signal-3", "signal-4"}},                    // trimmed, any case
+                    SearchCase{"speed engine", {"signal-4"}},  // spans the key and the message name
                     SearchCase{"body.level", {"signal-1", "signal-2"}},
-                    SearchCase{"18ff0102", {"signal-0"}},                // extended identifier, 29 bits
-                    SearchCase{"spe*d", {}}));                           // no wildcards
+                    SearchCase{"18ff0102", {"signal-0"}},  // extended identifier, 29 bits
+                    SearchCase{"spe*d", {}}));             // no wildcards
 
 TEST_F(SignalIndexTest, AddingKeepsTheFirstPlaceOfAKeyAndRemovingDropsIt) {
     app->search_text.set("speed");

@@ -47,8 +47,9 @@ TEST_F(WindowTest, RestoresTheSavedStateAndReadsTheSavedDefinitionFile) {
     EXPECT_EQ(app->signal_tree->topLevelItemCount(), static_cast<int>(app->definitions.size()));
     EXPECT_EQ(root->windowTitle().toStdString(), "Tolvane CAN v" + APP_VERSION + " · Local CAN Signal Analysis");
     // The successful read saves the state, in the file's exact form.
-    EXPECT_EQ(state_text(), "{\n  \"log_path\": \"/logs/run.asc\",\n  \"definition_path\": \"" + dbc +
-                                "\",\n  \"report_directory\": \"/reports\",\n  \"channel\": \"3\",\n  \"language\": \"en\"\n}");
+    EXPECT_EQ(state_text(),
+              "{\n  \"log_path\": \"/logs/run.asc\",\n  \"definition_path\": \"" + dbc +
+                  "\",\n  \"report_directory\": \"/reports\",\n  \"channel\": \"3\",\n  \"language\": \"en\"\n}");
 }
 
 TEST_F(WindowTest, AVanishedDefinitionFileLeavesTheListsUntouched) {
@@ -130,6 +131,28 @@ TEST_F(WindowTest, ALanguageSwitchRebuildsTheWindowAndKeepsItsState) {
     EXPECT_EQ(app->analyze_button->text().toStdString(), translate("ja", "generate_report"));
     EXPECT_FALSE(app->open_button->isEnabled());
     EXPECT_NE(state_text().find("\"language\": \"ja\""), std::string::npos);
+}
+
+TEST_F(WindowTest, EveryChannelChoiceSavesTheStateButTypingAPathDoesNot) {
+    start();
+    auto* log_entry = root->findChild<QLineEdit*>("log_entry");
+    ASSERT_NE(log_entry, nullptr);
+    log_entry->setFocus();
+    QTest::keyClicks(log_entry, "typed.asc");
+    EXPECT_EQ(app->log_path.get(), "typed.asc");
+    EXPECT_FALSE(state_exists()) << "typing does not save";
+
+    auto* channels = root->findChild<QComboBox*>("channel_combo");
+    ASSERT_NE(channels, nullptr);
+    channels->setCurrentIndex(3);
+    emit channels->activated(3);
+    EXPECT_EQ(app->channel_number.get(), "4");
+    EXPECT_NE(state_text().find("\"channel\": \"4\""), std::string::npos);
+    EXPECT_NE(state_text().find("\"log_path\": \"typed.asc\""), std::string::npos) << "saved with the next save";
+
+    std::filesystem::remove(STATE_PATH);
+    emit channels->activated(3);  // the same channel again is still a write
+    EXPECT_TRUE(state_exists());
 }
 
 TEST_F(WindowTest, ChoosingTheCurrentLanguageAgainChangesNothing) {

@@ -95,7 +95,9 @@ private:
     }
 };
 
-inline std::string example_path(const std::string& name) { return std::string(TOLVANE_SOURCE_ROOT) + "/examples/" + name; }
+inline std::string example_path(const std::string& name) {
+    return std::string(TOLVANE_SOURCE_ROOT) + "/examples/" + name;
+}
 
 inline std::string read_text(const std::string& path) {
     std::ifstream file(path, std::ios::binary);

@@ -111,9 +111,15 @@ TEST(ObservableText, CallsItsWatchersOnEveryWriteEvenOfTheSameValue) {
 
 TEST(NormalizeReportPath, GivesEveryNameAnHtmlExtension) {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"run.txt", "run.html"},   {"run", "run.html"},           {"run.HTM", "run.HTM"},
-        {"my.run", "my.html"},     {"r.Html", "r.Html"},          {"/a.b/run", "/a.b/run.html"},
-        {".hidden", ".hidden.html"}, {"trailing.", "trailing..html"}, {"C:\\out\\x.log", "C:\\out\\x.html"},
+        {"run.txt", "run.html"},
+        {"run", "run.html"},
+        {"run.HTM", "run.HTM"},
+        {"my.run", "my.html"},
+        {"r.Html", "r.Html"},
+        {"/a.b/run", "/a.b/run.html"},
+        {".hidden", ".hidden.html"},
+        {"trailing.", "trailing..html"},
+        {"C:\\out\\x.log", "C:\\out\\x.html"},
     };
     for (const auto& [typed, expected] : cases) EXPECT_EQ(normalize_report_path(typed), expected) << typed;
 }
@@ -121,8 +127,8 @@ TEST(NormalizeReportPath, GivesEveryNameAnHtmlExtension) {
 TEST(DecodeProgress, MapsFractionsOntoTwelveToEightyTwoAndSendsOnlyRises) {
     DecodeProgress progress;
     const std::vector<std::pair<double, std::optional<int>>> steps{
-        {0.014, std::nullopt}, {0.015, 13}, {0.015, std::nullopt}, {0.5, 47}, {0.4, std::nullopt},
-        {1.0, 82},             {1.5, std::nullopt}, {-1.0, std::nullopt},
+        {0.014, std::nullopt}, {0.015, 13}, {0.015, std::nullopt}, {0.5, 47},
+        {0.4, std::nullopt},   {1.0, 82},   {1.5, std::nullopt},   {-1.0, std::nullopt},
     };
     for (const auto& [fraction, sent] : steps) EXPECT_EQ(progress.advance(fraction), sent) << fraction;
 

@@ -16,7 +16,9 @@
 
 namespace {
 
-QString startup_failed_title() { return QString::fromStdString(std::string(tolvane::app::APP_DISPLAY_NAME) + " 启动失败"); }
+QString startup_failed_title() {
+    return QString::fromStdString(std::string(tolvane::app::APP_DISPLAY_NAME) + " 启动失败");
+}
 
 }  // namespace
 

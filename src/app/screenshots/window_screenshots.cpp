@@ -89,8 +89,9 @@ int main(int argc, char** argv) {
         app._add_selected_signal();
         app.signal_tree->clearSelection();
         select_rows(app.signal_tree, {5});
-        dialogs.report_path = (output + "/window_report_" + QString::fromUtf8(option.code.data(), option.code.size()) +
-                               ".html").toStdString();
+        dialogs.report_path =
+            (output + "/window_report_" + QString::fromUtf8(option.code.data(), option.code.size()) + ".html")
+                .toStdString();
         app._generate_report();
         if (!wait_for_job(app)) {
             std::fprintf(stderr, "report job failed in %s: %s\n", std::string(option.code).c_str(),

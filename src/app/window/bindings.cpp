@@ -37,8 +37,7 @@ void Bindings::combo(QComboBox* combo, ObservableText& text) {
     watching_.emplace_back(&text, text.watch([guard](const std::string& value) {
         if (guard) guard->setCurrentText(QString::fromStdString(value));
     }));
-    QObject::connect(combo, &QComboBox::activated, combo,
-                     guarded([&text, guard](int) {
+    QObject::connect(combo, &QComboBox::activated, combo, guarded([&text, guard](int) {
                          if (guard) text.set(guard->currentText().toStdString());
                      }));
 }

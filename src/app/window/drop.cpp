@@ -20,25 +20,26 @@ void RuzedeApp::_install_drop_target() {
     root->setAcceptDrops(true);
     EventHook::install(root, [this](QEvent* event) {
         switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (!drag->mimeData()->hasUrls()) return false;
-            drag->acceptProposedAction();
-            return true;
-        }
-        case QEvent::Drop: {
-            auto* drop = static_cast<QDropEvent*>(event);
-            if (!drop->mimeData()->hasUrls()) return false;
-            std::vector<std::string> paths;
-            for (const QUrl& url : drop->mimeData()->urls())
-                paths.push_back((url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString()).toStdString());
-            drop->acceptProposedAction();
-            guarded([this, &paths] { _drop_files(paths); })();
-            return true;
-        }
-        default:
-            return false;
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto* drag = static_cast<QDragMoveEvent*>(event);
+                if (!drag->mimeData()->hasUrls()) return false;
+                drag->acceptProposedAction();
+                return true;
+            }
+            case QEvent::Drop: {
+                auto* drop = static_cast<QDropEvent*>(event);
+                if (!drop->mimeData()->hasUrls()) return false;
+                std::vector<std::string> paths;
+                for (const QUrl& url : drop->mimeData()->urls())
+                    paths.push_back((url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString())
+                                        .toStdString());
+                drop->acceptProposedAction();
+                guarded([this, &paths] { _drop_files(paths); })();
+                return true;
+            }
+            default:
+                return false;
         }
     });
 }

@@ -40,6 +40,14 @@ std::string upper(std::string_view text) {
     return result;
 }
 
+// A layout on `widget` without margins of its own; the gaps are set where they are used.
+template <class Layout>
+Layout* bare_layout(QWidget* widget) {
+    auto* layout = new Layout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}
+
 QWidget* frame_with_look(QWidget* parent, const char* look) {
     auto* frame = new QWidget(parent);
     frame->setAttribute(Qt::WA_StyledBackground, true);
@@ -66,8 +74,7 @@ void RuzedeApp::_build_layout() {
     bindings_.release();
     auto* grid = qobject_cast<QGridLayout*>(root->layout());
     if (!grid) {
-        grid = new QGridLayout(root);
-        grid->setContentsMargins(0, 0, 0, 0);
+        grid = bare_layout<QGridLayout>(root);
         grid->setRowStretch(0, 1);
         grid->setColumnStretch(0, 1);
     }
@@ -97,8 +104,7 @@ void RuzedeApp::_build_layout() {
 
 void RuzedeApp::_build_header(QGridLayout* shell) {
     auto* header = frame_with_look(shell_, "Header");
-    auto* row = new QGridLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* row = bare_layout<QGridLayout>(header);
     row->setHorizontalSpacing(16);
     row->setColumnStretch(0, 1);
 
@@ -125,11 +131,13 @@ void RuzedeApp::_build_header(QGridLayout* shell) {
     right->addWidget(languages);
     right->addSpacing(8);
     update_button = _button(header, "check_updates", "Quiet");
-    QObject::connect(update_button, &QPushButton::clicked, update_button, guarded([this] { _check_for_updates(true); }));
+    QObject::connect(update_button, &QPushButton::clicked, update_button,
+                     guarded([this] { _check_for_updates(true); }));
     right->addWidget(update_button);
     right->addSpacing(8);
     fullscreen_button = _button(header, "fullscreen", "Quiet");  // even when rebuilt in full screen
-    QObject::connect(fullscreen_button, &QPushButton::clicked, fullscreen_button, guarded([this] { _toggle_fullscreen(); }));
+    QObject::connect(fullscreen_button, &QPushButton::clicked, fullscreen_button,
+                     guarded([this] { _toggle_fullscreen(); }));
     right->addWidget(fullscreen_button);
     row->addLayout(right, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
 
@@ -154,8 +162,7 @@ std::pair<QFrame*, QWidget*> RuzedeApp::_create_card(QWidget* parent, const char
 
 void RuzedeApp::_build_source_stage(QGridLayout* shell) {
     auto* stage = frame_with_look(shell_, "Header");
-    auto* grid = new QGridLayout(stage);
-    grid->setContentsMargins(0, 0, 0, 0);
+    auto* grid = bare_layout<QGridLayout>(stage);
     grid->setHorizontalSpacing(16);  // 8 at the right of the first card, 8 at the left of the second
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
@@ -166,8 +173,7 @@ void RuzedeApp::_build_source_stage(QGridLayout* shell) {
 
 void RuzedeApp::_build_source_card(QGridLayout* stage, int column, bool is_log) {
     auto [card, content] = _create_card(stage->parentWidget(), is_log ? "SuccessRail" : "AccentRail");
-    auto* column_layout = new QVBoxLayout(content);
-    column_layout->setContentsMargins(0, 0, 0, 0);
+    auto* column_layout = bare_layout<QVBoxLayout>(content);
     column_layout->setSpacing(0);
     column_layout->addWidget(_label(content, is_log ? "02 / RUZEDE" : "01 / PROTOCOL", "Step"));
     column_layout->addSpacing(3);
@@ -177,8 +183,7 @@ void RuzedeApp::_build_source_card(QGridLayout* stage, int column, bool is_log) 
     column_layout->addSpacing(10);
 
     auto* row_frame = frame_with_look(content, "Card");
-    auto* row = new QHBoxLayout(row_frame);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* row = bare_layout<QHBoxLayout>(row_frame);
     row->setSpacing(0);
     auto* entry = new QLineEdit(row_frame);
     entry->setObjectName(is_log ? "log_entry" : "definition_entry");
@@ -217,8 +222,7 @@ void RuzedeApp::_build_source_card(QGridLayout* stage, int column, bool is_log) 
 
 void RuzedeApp::_build_workspace(QGridLayout* shell) {
     auto* workspace = frame_with_look(shell_, "Header");
-    auto* grid = new QGridLayout(workspace);
-    grid->setContentsMargins(0, 0, 0, 0);
+    auto* grid = bare_layout<QGridLayout>(workspace);
     grid->setHorizontalSpacing(16);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
@@ -238,8 +242,7 @@ void RuzedeApp::_build_workspace(QGridLayout* shell) {
 QWidget* RuzedeApp::_build_section_heading(QWidget* parent, const char* eyebrow, std::string_view title,
                                            std::string_view hint, ObservableText& badge) {
     auto* heading = frame_with_look(parent, "Card");
-    auto* grid = new QGridLayout(heading);
-    grid->setContentsMargins(0, 0, 0, 0);
+    auto* grid = bare_layout<QGridLayout>(heading);
     grid->setSpacing(0);
     grid->setColumnStretch(0, 1);
     auto* text = new QVBoxLayout;
@@ -264,8 +267,7 @@ QWidget* RuzedeApp::_build_section_heading(QWidget* parent, const char* eyebrow,
 
 std::pair<QTreeWidget*, QWidget*> RuzedeApp::_create_tree(QWidget* parent, const std::vector<int>& widths) {
     auto* container = frame_with_look(parent, "Card");
-    auto* cell = new QGridLayout(container);
-    cell->setContentsMargins(0, 0, 0, 0);
+    auto* cell = bare_layout<QGridLayout>(container);
     auto* tree = new QTreeWidget(container);
     tree->setColumnCount(3);
     tree->setHeaderLabels({q(_t("signal")), q(_t("message")), "CAN ID"});
@@ -292,18 +294,15 @@ std::pair<QTreeWidget*, QWidget*> RuzedeApp::_create_tree(QWidget* parent, const
 }
 
 void RuzedeApp::_build_library(QWidget* content) {
-    auto* grid = new QGridLayout(content);
-    grid->setContentsMargins(0, 0, 0, 0);
+    auto* grid = bare_layout<QGridLayout>(content);
     grid->setVerticalSpacing(10);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(2, 1);
-    grid->addWidget(_build_section_heading(content, "03 / SIGNAL INDEX", "signal_index", "signal_hint",
-                                           library_count_text),
-                    0, 0);
+    grid->addWidget(
+        _build_section_heading(content, "03 / SIGNAL INDEX", "signal_index", "signal_hint", library_count_text), 0, 0);
 
     auto* search_row = frame_with_look(content, "Card");
-    auto* row = new QHBoxLayout(search_row);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* row = bare_layout<QHBoxLayout>(search_row);
     row->setSpacing(9);
     auto* search = new QLineEdit(search_row);
     search->setObjectName("search_entry");
@@ -328,14 +327,13 @@ void RuzedeApp::_build_library(QWidget* content) {
 }
 
 void RuzedeApp::_build_selection(QWidget* content) {
-    auto* grid = new QGridLayout(content);
-    grid->setContentsMargins(0, 0, 0, 0);
+    auto* grid = bare_layout<QGridLayout>(content);
     grid->setVerticalSpacing(10);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(1, 1);
-    grid->addWidget(_build_section_heading(content, "04 / ANALYSIS SET", "analysis_set", "analysis_hint",
-                                           selected_count_text),
-                    0, 0);
+    grid->addWidget(
+        _build_section_heading(content, "04 / ANALYSIS SET", "analysis_set", "analysis_hint", selected_count_text), 0,
+        0);
 
     auto [tree, container] = _create_tree(content, {165, 135, 82});
     selection_tree = tree;
@@ -360,8 +358,7 @@ void RuzedeApp::_build_selection(QWidget* content) {
     open_button->setEnabled(false);
     QObject::connect(open_button, &QPushButton::clicked, open_button, guarded([this] { _open_report(); }));
     last_row->addWidget(open_button);
-    auto* footer_rows = new QVBoxLayout(footer);
-    footer_rows->setContentsMargins(0, 0, 0, 0);
+    auto* footer_rows = bare_layout<QVBoxLayout>(footer);
     footer_rows->setSpacing(8);
     footer_rows->addLayout(row);
     footer_rows->addLayout(last_row);

@@ -43,8 +43,9 @@ void run_analysis(const ReportJob& job, EventQueue& events) {
         const std::filesystem::path report = to_path(job.report_path);
         if (report.has_parent_path()) std::filesystem::create_directories(report.parent_path());
         const std::string log_name = file_name(job.log_path);
-        write_html(job.report_path, samples, "CAN signals: " + log_name + " · CAN " + std::to_string(job.channel_number),
-                   start_time, job.language, value_labels_of(job.chosen));
+        write_html(job.report_path, samples,
+                   "CAN signals: " + log_name + " · CAN " + std::to_string(job.channel_number), start_time,
+                   job.language, value_labels_of(job.chosen));
     } catch (const std::exception& error) {
         events.put("failed", failure_text(error));
         return;

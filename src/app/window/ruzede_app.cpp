@@ -16,16 +16,15 @@
 #include "app/core/app_data.hpp"
 #include "app/core/resources.hpp"
 #include "app/core/saved_state.hpp"
-#include "app/window/startup_steps.hpp"
 #include "app/window/guarded.hpp"
 #include "app/window/palette.hpp"
+#include "app/window/startup_steps.hpp"
 #include "app/window/style_sheet.hpp"
 #include "i18n/app_text.hpp"
 #include "i18n/language.hpp"
 
 namespace tolvane::app {
 namespace {
-
 
 // Re-polishing is costly under a style sheet: only when the look changes.
 void restyle(QWidget* widget, const char* look) {
@@ -40,26 +39,6 @@ std::string display_name(std::string_view code) {
 }
 
 }  // namespace
-
-void SignalSelection::put(const SignalDefinition& definition) {
-    const std::string key = definition.key();
-    for (auto& entry : entries_)
-        if (entry.first == key) {
-            entry.second = definition;
-            return;
-        }
-    entries_.emplace_back(key, definition);
-}
-
-void SignalSelection::remove(const std::string& key) {
-    std::erase_if(entries_, [&](const auto& entry) { return entry.first == key; });
-}
-
-SignalDefinitions SignalSelection::definitions() const {
-    SignalDefinitions chosen;
-    for (const auto& entry : entries_) chosen.push_back(entry.second);
-    return chosen;
-}
 
 RuzedeApp::RuzedeApp(QWidget* root_window, Dialogs& dialog_seam) : root(root_window), dialogs(dialog_seam) {
     root->resize(1280, 780);
@@ -151,7 +130,8 @@ void RuzedeApp::_toggle_fullscreen() {
     const bool full = !root->isFullScreen();
     root->setWindowState(full ? (root->windowState() | Qt::WindowFullScreen)
                               : (root->windowState() & ~Qt::WindowFullScreen));
-    if (fullscreen_button) fullscreen_button->setText(QString::fromStdString(_t(full ? "exit_fullscreen" : "fullscreen")));
+    if (fullscreen_button)
+        fullscreen_button->setText(QString::fromStdString(_t(full ? "exit_fullscreen" : "fullscreen")));
 }
 
 void RuzedeApp::_exit_fullscreen() {

@@ -15,6 +15,7 @@
 #include "app/window/dialogs.hpp"
 #include "app/window/event_queue.hpp"
 #include "app/window/observable_text.hpp"
+#include "app/window/signal_selection.hpp"
 #include "definitions/signal_definition.hpp"
 #include "i18n/text_template.hpp"
 #include "update/update_info.hpp"
@@ -33,21 +34,6 @@ class Opener;
 }
 
 namespace tolvane::app {
-
-// Keeps the order of first insertion; a key added again keeps its place.
-class SignalSelection {
-public:
-    void put(const SignalDefinition& definition);
-    void remove(const std::string& key);
-    void clear() { entries_.clear(); }
-    bool empty() const { return entries_.empty(); }
-    std::size_t size() const { return entries_.size(); }
-    const std::vector<std::pair<std::string, SignalDefinition>>& entries() const { return entries_; }
-    SignalDefinitions definitions() const;
-
-private:
-    std::vector<std::pair<std::string, SignalDefinition>> entries_;
-};
 
 class RuzedeApp {
 public:
@@ -73,6 +59,8 @@ public:
     std::map<std::string, SignalDefinition> visible_signals;  // row id -> definition
     SignalSelection selected_signals;
     std::optional<std::string> latest_report;
+    // Payloads: "progress" an int; "failed", "complete" and "conversion_failed" a std::string;
+    // "conversion_complete" a std::pair<std::string, std::int64_t> (output path, frames written).
     std::shared_ptr<EventQueue> analysis_events = std::make_shared<EventQueue>();
     std::shared_ptr<EventQueue> update_events = std::make_shared<EventQueue>();
     bool update_check_running = false;
@@ -158,8 +146,8 @@ private:
     void _build_workspace(QGridLayout* shell);
     void _build_library(QWidget* content);
     void _build_selection(QWidget* content);
-    QWidget* _build_section_heading(QWidget* parent, const char* eyebrow, std::string_view title,
-                                    std::string_view hint, ObservableText& badge);
+    QWidget* _build_section_heading(QWidget* parent, const char* eyebrow, std::string_view title, std::string_view hint,
+                                    ObservableText& badge);
     void _build_status_bar(QGridLayout* shell);
     std::pair<QFrame*, QWidget*> _create_card(QWidget* parent, const char* rail_look);
     std::pair<QTreeWidget*, QWidget*> _create_tree(QWidget* parent, const std::vector<int>& widths);

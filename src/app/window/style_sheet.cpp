@@ -29,13 +29,12 @@ public:
     }
 
     // A label style: background, text colour, font and inner spacing h x v.
-    void label(const char* look, std::string_view background, std::string_view text, bool data, int points,
-               bool bold, int h = 0, int v = 0) {
-        rule(QString("QLabel[look=\"%1\"]").arg(look),
-             QString("background: %1; color: %2; %3 padding: %4px %5px;")
-                 .arg(q(background), q(text), font(data, points, bold))
-                 .arg(v)
-                 .arg(h));
+    void label(const char* look, std::string_view background, std::string_view text, bool data, int points, bool bold,
+               int h = 0, int v = 0) {
+        rule(QString("QLabel[look=\"%1\"]").arg(look), QString("background: %1; color: %2; %3 padding: %4px %5px;")
+                                                           .arg(q(background), q(text), font(data, points, bold))
+                                                           .arg(v)
+                                                           .arg(h));
     }
 
     struct ButtonLook {
@@ -113,8 +112,9 @@ QString build_style_sheet(double pixels_per_point) {
     s.rule("QComboBox", QString("background: %1; color: %2; border: 1px solid %3; padding: 6px 6px; %4")
                             .arg(q(CONTROL), q(TEXT), q(BORDER_STRONG), s.font(false, 10)));
     s.rule("QComboBox:focus", QString("border: 1px solid %1;").arg(q(ACCENT)));
-    s.rule("QComboBox::drop-down", "subcontrol-origin: border; subcontrol-position: center right; width: 22px; "
-                                   "background: #1A314D; border: none;");
+    s.rule("QComboBox::drop-down",
+           "subcontrol-origin: border; subcontrol-position: center right; width: 22px; "
+           "background: #1A314D; border: none;");
     s.rule("QComboBox::down-arrow", QString("width: 0px; height: 0px; border-left: 4px solid #1A314D; "
                                             "border-right: 4px solid #1A314D; border-top: 5px solid %1;")
                                         .arg(q(TEXT)));

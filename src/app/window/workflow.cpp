@@ -30,9 +30,9 @@ std::string hex_id(std::uint32_t id) {
 }
 
 QTreeWidgetItem* signal_row(const SignalDefinition& definition, const std::string& row_id) {
-    auto* item = new QTreeWidgetItem({QString::fromStdString(definition.name),
-                                      QString::fromStdString(definition.message_name),
-                                      QString::fromStdString(hex_id(definition.message_id))});
+    auto* item =
+        new QTreeWidgetItem({QString::fromStdString(definition.name), QString::fromStdString(definition.message_name),
+                             QString::fromStdString(hex_id(definition.message_id))});
     item->setData(0, Qt::UserRole, QString::fromStdString(row_id));
     return item;
 }
@@ -64,8 +64,9 @@ void RuzedeApp::_choose_log(const std::string& path) {
 }
 
 void RuzedeApp::_select_definition() {
-    const auto chosen = dialogs.open_file(root, _t("choose_definition"), {},
-                                          {{_t("definition_file"), "*.dbc *.xlsx"}, {"DBC", "*.dbc"}, {"Excel", "*.xlsx"}});
+    const auto chosen =
+        dialogs.open_file(root, _t("choose_definition"), {},
+                          {{_t("definition_file"), "*.dbc *.xlsx"}, {"DBC", "*.dbc"}, {"Excel", "*.xlsx"}});
     if (!chosen) return;
     definition_path.set(*chosen);
     _load_definition(*chosen);
@@ -118,8 +119,8 @@ void RuzedeApp::_refresh_signal_tree() {
     for (std::size_t i = 0; i < order.size(); ++i) {
         const SignalDefinition& definition = *order[i].definition;
         if (!query.empty()) {
-            const std::string haystack = lower(definition.key() + " " + definition.message_name + " " +
-                                               hex_id(definition.message_id));
+            const std::string haystack =
+                lower(definition.key() + " " + definition.message_name + " " + hex_id(definition.message_id));
             if (haystack.find(query) == std::string::npos) continue;
         }
         const std::string row_id = "signal-" + std::to_string(i);
@@ -127,9 +128,12 @@ void RuzedeApp::_refresh_signal_tree() {
         rows.push_back(signal_row(definition, row_id));
     }
     const auto shown = rows.size();
-    if (signal_tree) signal_tree->addTopLevelItems(rows);
-    else qDeleteAll(rows);
-    library_count_text.set(_t("signal_count", {{"visible", static_cast<std::int64_t>(shown)}, {"total", definitions.size()}}));
+    if (signal_tree)
+        signal_tree->addTopLevelItems(rows);
+    else
+        qDeleteAll(rows);
+    library_count_text.set(
+        _t("signal_count", {{"visible", static_cast<std::int64_t>(shown)}, {"total", definitions.size()}}));
 }
 
 void RuzedeApp::_add_selected_signal() {
@@ -160,8 +164,7 @@ void RuzedeApp::_generate_report() {
         return dialogs.show_warning(root, _t("missing_log"), _t("missing_log_message"));
     if (definitions.empty())
         return dialogs.show_warning(root, _t("missing_definition"), _t("missing_definition_message"));
-    if (selected_signals.empty())
-        return dialogs.show_warning(root, _t("missing_signal"), _t("missing_signal_message"));
+    if (selected_signals.empty()) return dialogs.show_warning(root, _t("missing_signal"), _t("missing_signal_message"));
     if (!is_can_channel(channel_number.get()))
         return dialogs.show_warning(root, _t("invalid_channel"), _t("invalid_channel_message"));
 
@@ -174,9 +177,9 @@ void RuzedeApp::_generate_report() {
     const int channel = std::stoi(channel_number.get());
     status_text.set(_t("generating", {{"channel", channel}}));
     _set_processing_state(true);
-    start_report_worker(ReportJob{log_path.get(), selected_signals.definitions(), definitions, *report_path, channel,
-                                  language},
-                        analysis_events);
+    start_report_worker(
+        ReportJob{log_path.get(), selected_signals.definitions(), definitions, *report_path, channel, language},
+        analysis_events);
 }
 
 std::optional<std::string> RuzedeApp::_select_report_path(const std::string& log) {
