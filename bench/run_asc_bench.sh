@@ -27,21 +27,8 @@ mkdir -p "$data"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# measure NAME COMMAND... : runs pinned to one core; sets wall (s) and rss (MB); output in $scratch/NAME.out
-# GNU time's wall clock has 10 ms steps, so the wall time is taken around it in nanoseconds.
-measure() {
-  local name=$1 started ended
-  shift
-  started=$(date +%s%N)
-  if ! taskset -c "$core" /usr/bin/time -v -o "$scratch/$name.time" "$@" >"$scratch/$name.out" 2>&1; then
-    echo "$name failed:" >&2
-    cat "$scratch/$name.out" >&2
-    exit 1
-  fi
-  ended=$(date +%s%N)
-  wall=$(awk -v ns=$((ended - started)) 'BEGIN { printf "%.3f", ns / 1e9 }')
-  rss=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$scratch/$name.time")
-}
+# shellcheck source=bench/measure.sh
+source "$root/bench/measure.sh"
 
 row() {  # LABEL WALL RSS FRAMES BYTES PYTHON_WALL
   awk -v label="$1" -v wall="$2" -v rss="$3" -v frames="$4" -v bytes="$5" -v base="$6" 'BEGIN {

@@ -30,16 +30,8 @@ pylog=${PYTHON_CAN_BLF:-$data/bench_1G_python_can.blf}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-measure() {  # NAME COMMAND... : sets wall (s) and rss (MB)
-  local name=$1 started ended
-  shift
-  started=$(date +%s%N)
-  taskset -c "$core" /usr/bin/time -v -o "$scratch/$name.time" "$@" >"$scratch/$name.out" 2>&1 ||
-    { echo "$name failed:" >&2; cat "$scratch/$name.out" >&2; exit 1; }
-  ended=$(date +%s%N)
-  wall=$(awk -v ns=$((ended - started)) 'BEGIN { printf "%.3f", ns / 1e9 }')
-  rss=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$scratch/$name.time")
-}
+# shellcheck source=bench/measure.sh
+source "$root/bench/measure.sh"
 
 cat "$log" >/dev/null
 measure python "$python" "$root/bench/python_can_blf_iterate.py" "$log"

@@ -1,8 +1,10 @@
 #include "conversion/convert_log.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <thread>
 
 #include "common/errors.hpp"
 #include "common/file_io.hpp"
@@ -15,7 +17,11 @@
 namespace tolvane {
 namespace {
 
+// The fastest deflate level: converting twice as fast is worth a file about 5 % larger.
 constexpr int kConversionCompressionLevel = 1;
+
+// Compression is most of the work of writing BLF; a few cores share it, the reader keeps one.
+unsigned conversion_compression_threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
 
 bool is_log_extension(const std::string& extension) {
     return extension == ASC_EXTENSION || extension == BLF_EXTENSION;
@@ -74,8 +80,8 @@ std::uint64_t convert_log(const std::string& source_path, const std::string& out
 
     create_parent_folders(output_path);
     if (output_extension == BLF_EXTENSION) {
-        // The fastest deflate level: converting twice as fast is worth a file about 5 % larger.
-        BlfWriter writer(output_path, {.compression_level = kConversionCompressionLevel});
+        BlfWriter writer(output_path, {.compression_level = kConversionCompressionLevel,
+                                       .compression_threads = conversion_compression_threads()});
         return copy_messages(*source, message, writer, 0.0);
     }
     AscWriter writer(output_path);

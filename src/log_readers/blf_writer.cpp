@@ -2,9 +2,12 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "common/dates.hpp"
 #include "common/platform/local_time.hpp"
@@ -38,13 +41,20 @@ std::uint32_t file_id(const LogMessage& message) {
 
 BlfWriter::BlfWriter(std::string path, BlfWriterOptions options) : path_(std::move(path)), options_(options) {
     if (options_.container_size == 0) options_.container_size = 128 * 1024;
+    options_.compression_threads = std::clamp(options_.compression_threads, 1u, 64u);
     file_ = open_file(path_, "wb");
     if (options_.compression_level > 0) {
-        deflater_.reset(libdeflate_alloc_compressor(std::min(options_.compression_level, 12)));
-        if (!deflater_) throw std::bad_alloc();
+        for (unsigned i = 0; i < options_.compression_threads; ++i) {
+            deflaters_.emplace_back(libdeflate_alloc_compressor(std::min(options_.compression_level, 12)));
+            if (!deflaters_.back()) throw std::bad_alloc();
+        }
+        // Sized up front, so the compressing threads never allocate.
+        compressed_.resize(options_.compression_threads);
+        for (auto& out : compressed_) out.reserve(libdeflate_zlib_compress_bound(deflaters_[0].get(), options_.container_size));
     }
+    batch_bytes_ = options_.container_size * options_.compression_threads;
     std::setvbuf(file_.get(), nullptr, _IOFBF, 1 << 20);
-    buffer_.reserve(options_.container_size + 256);
+    buffer_.reserve(batch_bytes_ + 256);
     uncompressed_size_ = kFileHeaderSize;
     write_header();
 }
@@ -147,34 +157,60 @@ void BlfWriter::write(const LogMessage& m) {
         put32(d + 4, id);
         std::memcpy(d + 8, m.bytes.data(), length);
     }
-    if (buffer_.size() >= options_.container_size) flush_containers(false);
+    if (buffer_.size() >= batch_bytes_) flush_containers(false);
 }
 
-// Writes full containers (all: also the last, partial one). Objects may straddle two.
+// Writes full containers (all: also the last, partial one), a batch of them compressed at
+// once. Objects may straddle two containers.
 void BlfWriter::flush_containers(bool all) {
+    const std::size_t size = options_.container_size;
     std::size_t done = 0;
-    while (buffer_.size() - done >= options_.container_size) {
-        write_container(buffer_.data() + done, options_.container_size);
-        done += options_.container_size;
-    }
-    if (all && buffer_.size() > done) {
-        write_container(buffer_.data() + done, buffer_.size() - done);
-        done = buffer_.size();
+    while (true) {
+        const std::size_t rest = buffer_.size() - done;
+        const std::size_t containers = all ? (rest + size - 1) / size : rest / size;  // a partial one waits
+        if (containers == 0) break;
+        const std::size_t count = std::min<std::size_t>(containers, options_.compression_threads);
+        const std::size_t bytes = std::min(count * size, rest);
+        const std::uint8_t* data = buffer_.data() + done;
+        compress_containers(data, bytes, count);
+        for (std::size_t i = 0; i < count; ++i)
+            write_container(data + i * size, std::min(size, bytes - i * size),
+                            deflaters_.empty() ? nullptr : &compressed_[i]);
+        done += bytes;
     }
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(done));
 }
 
-void BlfWriter::write_container(const std::uint8_t* data, std::size_t size) {
-    std::uint16_t method = kStored;
-    const std::uint8_t* stored = data;
-    std::size_t stored_size = size;
-    if (deflater_) {
-        compressed_.resize(libdeflate_zlib_compress_bound(deflater_.get(), size));
-        stored_size = libdeflate_zlib_compress(deflater_.get(), data, size, compressed_.data(), compressed_.size());
-        if (stored_size == 0) raise_io_error(path_, ENOMEM);
-        stored = compressed_.data();
-        method = kZlibDeflate;
+// Compresses `count` containers of `data` into compressed_, the first on this thread.
+void BlfWriter::compress_containers(const std::uint8_t* data, std::size_t size, std::size_t count) {
+    if (deflaters_.empty()) return;
+    const std::size_t container = options_.container_size;
+    std::vector<char> failed(count, 0);
+    const auto compress = [&](std::size_t i) {
+        const std::size_t part = std::min(container, size - i * container);
+        libdeflate_compressor* deflater = deflaters_[i].get();
+        std::vector<std::uint8_t>& out = compressed_[i];
+        out.resize(libdeflate_zlib_compress_bound(deflater, part));
+        const std::size_t stored = libdeflate_zlib_compress(deflater, data + i * container, part, out.data(), out.size());
+        out.resize(stored);
+        failed[i] = stored == 0;
+    };
+    std::vector<std::thread> helpers;
+    std::size_t started = 1;
+    try {
+        for (; started < count; ++started) helpers.emplace_back(compress, started);
+    } catch (const std::system_error&) {  // no more threads to be had: the rest is done here
     }
+    for (std::size_t i = started; i < count; ++i) compress(i);
+    compress(0);
+    for (auto& helper : helpers) helper.join();
+    if (std::find(failed.begin(), failed.end(), 1) != failed.end()) raise_io_error(path_, ENOMEM);
+}
+
+void BlfWriter::write_container(const std::uint8_t* data, std::size_t size, const std::vector<std::uint8_t>* compressed) {
+    const std::uint16_t method = compressed ? kZlibDeflate : kStored;
+    const std::uint8_t* stored = compressed ? compressed->data() : data;
+    const std::size_t stored_size = compressed ? compressed->size() : size;
     const std::size_t object_size = kContainerHeaderSize + stored_size;
     std::uint8_t header[kContainerHeaderSize] = {};
     std::memcpy(header, kObjectSignature, 4);

@@ -17,6 +17,9 @@ struct BlfWriterOptions {
     int compression_level = 6;                  // 0 stores the containers uncompressed
     std::size_t container_size = 128 * 1024;    // uncompressed bytes per container
     std::uint8_t application_id = 0;
+    // Containers compressed at once, each on a thread of its own (the caller's among them);
+    // the file is the same for any count.
+    unsigned compression_threads = 1;
 };
 
 class BlfWriter {
@@ -39,7 +42,8 @@ public:
 private:
     std::uint8_t* begin_object(std::uint32_t type, std::size_t body_size, double timestamp);
     void flush_containers(bool all);
-    void write_container(const std::uint8_t* data, std::size_t size);
+    void compress_containers(const std::uint8_t* data, std::size_t size, std::size_t count);
+    void write_container(const std::uint8_t* data, std::size_t size, const std::vector<std::uint8_t>* compressed);
     void write_bytes(const void* data, std::size_t size);
     void write_header();
 
@@ -49,9 +53,10 @@ private:
     struct DeflaterDeleter {
         void operator()(libdeflate_compressor* compressor) const noexcept;
     };
-    std::unique_ptr<libdeflate_compressor, DeflaterDeleter> deflater_;
+    std::vector<std::unique_ptr<libdeflate_compressor, DeflaterDeleter>> deflaters_;  // one per thread
+    std::vector<std::vector<std::uint8_t>> compressed_;  // one per container of a batch
+    std::size_t batch_bytes_ = 0;                        // what is buffered before a flush
     std::vector<std::uint8_t> buffer_;
-    std::vector<std::uint8_t> compressed_;
     std::uint64_t written_ = 0;
     std::uint64_t uncompressed_size_ = 0;
     std::uint32_t object_count_ = 0;

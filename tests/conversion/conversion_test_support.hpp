@@ -9,6 +9,7 @@
 #include "../log_readers/blf_test_support.hpp"
 #include "conversion/convert_log.hpp"
 #include "log_readers/asc_reader.hpp"
+#include "log_readers/asc_writer.hpp"
 #include "log_readers/blf_writer.hpp"
 
 namespace tolvane::test {
@@ -88,21 +89,27 @@ inline void write_blf(const std::string& path, const std::vector<LogMessage>& me
     writer.finish();
 }
 
-inline std::vector<LogMessage> read_log_messages(const std::string& path) {
-    std::vector<LogMessage> out;
-    const LogMessageSourcePtr source = iter_log_messages(path);
-    LogMessage message;
-    while (source->next(message)) out.push_back(message);
+// The generated records as an ASC log, written by our ASC writer.
+inline void write_generated_asc(const std::string& path) {
+    AscWriter writer(path);
+    for (const auto& message : generated_messages()) writer.write(message);
+    writer.finish();
+}
+
+// Every record a stream delivers, in order.
+template <typename Record, typename Source>
+std::vector<Record> all_records(Source& source) {
+    std::vector<Record> out;
+    Record record;
+    while (source.next(record)) out.push_back(record);
     return out;
 }
 
-inline std::vector<CanFrame> read_asc_frames(const std::string& path) {
-    std::vector<CanFrame> out;
-    const FrameSourcePtr source = parse_asc(path);
-    CanFrame frame;
-    while (source->next(frame)) out.push_back(frame);
-    return out;
+inline std::vector<LogMessage> read_log_messages(const std::string& path) {
+    return all_records<LogMessage>(*iter_log_messages(path));
 }
+
+inline std::vector<CanFrame> read_asc_frames(const std::string& path) { return all_records<CanFrame>(*parse_asc(path)); }
 
 // Every field both records carry; `actual` times are `expected` times plus `shift`.
 inline void expect_same_messages(const std::vector<LogMessage>& actual, const std::vector<LogMessage>& expected,

@@ -152,8 +152,11 @@ TEST(ConvertLogChecks, OutputThatCannotBeMadeGivesTheSystemsMessage) {
 }
 
 TEST(ConvertLogChecks, FullDiskGivesTheSystemsMessage) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full, a device that is always full";
     TempDir dir;
+    std::error_code no_link;
+    fs::create_symlink("/dev/full", dir.file("probe"), no_link);
+    if (no_link || !fs::exists("/dev/full"))
+        GTEST_SKIP() << "needs /dev/full, a device that is always full, and links to it";
     const std::string asc = dir.write("log.asc", kAscHeader + asc_body());
     const std::string blf = dir.file("log.blf");
     ASSERT_EQ(convert_log(asc, blf), 6u);

@@ -11,7 +11,6 @@
 #include "common/errors.hpp"
 #include "conversion/convert_log.hpp"
 #include "conversion_test_support.hpp"
-#include "log_readers/asc_writer.hpp"
 #include "temp_dir.hpp"
 
 namespace tolvane {
@@ -57,24 +56,18 @@ protected:
         std::string line;
         while (std::getline(lines, line)) {
             std::istringstream fields(line);
-            LogMessage m;
+            double timestamp;
+            std::uint32_t id;
             int channel, extended, error, remote, fd, rx, brs, esi, dlc;
             std::string hex;
-            fields >> m.timestamp >> channel >> m.arbitration_id >> extended >> error >> remote >> fd >> rx >> brs >>
-                esi >> dlc >> hex;
+            fields >> timestamp >> channel >> id >> extended >> error >> remote >> fd >> rx >> brs >> esi >> dlc >> hex;
             EXPECT_FALSE(fields.fail()) << line;
             std::vector<std::uint8_t> data;
             for (std::size_t i = 0; hex != "-" && i + 1 < hex.size(); i += 2)
                 data.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-            m.set_data(data);
-            m.channel = channel;
-            m.is_extended = extended;
+            LogMessage m = make_log_message(timestamp, id, extended, fd, rx, brs, esi, channel, data);
             m.is_error_frame = error;
             m.is_remote_frame = remote;
-            m.is_fd = fd;
-            m.is_rx = rx;
-            m.bitrate_switch = brs;
-            m.error_state_indicator = esi;
             if (!fd || remote) m.dlc = static_cast<std::uint8_t>(dlc);
             messages.push_back(m);
         }
@@ -101,11 +94,7 @@ TEST_F(PythonCanCheck, ReadsTheBlfWrittenFromAsc) {
     ScopedTimeZone zone("Europe/Berlin");
     TempDir dir;
     const std::string asc = dir.file("generated.asc");
-    {
-        AscWriter writer(asc);
-        for (const auto& message : test::generated_messages()) writer.write(message);
-        writer.finish();
-    }
+    test::write_generated_asc(asc);
     for (const std::string& source : {asc, std::string(TOLVANE_TEST_DATA_DIR) + "/../../examples/demo.asc"}) {
         SCOPED_TRACE(source);
         const std::string blf = dir.file("out.blf");

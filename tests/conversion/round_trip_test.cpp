@@ -6,7 +6,6 @@
 #include "../log_readers/blf_time_zone.hpp"
 #include "conversion/convert_log.hpp"
 #include "conversion_test_support.hpp"
-#include "log_readers/asc_writer.hpp"
 #include "log_readers/blf_frames.hpp"
 #include "temp_dir.hpp"
 
@@ -57,11 +56,7 @@ TEST(RoundTrip, GeneratedAscThroughBlf) {
     ScopedTimeZone zone("Europe/Berlin");
     TempDir dir;
     const std::string asc = dir.file("generated.asc");
-    {
-        AscWriter writer(asc);
-        for (const auto& message : test::generated_messages()) writer.write(message);
-        writer.finish();
-    }
+    test::write_generated_asc(asc);
     expect_asc_round_trip(asc, dir);
 }
 

@@ -8,6 +8,7 @@
 #include "blf_test_support.hpp"
 #include "blf_time_zone.hpp"
 #include "common/errors.hpp"
+#include "common/file_io.hpp"
 #include "log_readers/blf_reader.hpp"
 #include "temp_dir.hpp"
 
@@ -90,6 +91,25 @@ TEST(BlfWriter, RoundTripKeepsEveryFieldCompressedAndStored) {
         EXPECT_EQ(reader.header().file_size, std::filesystem::file_size(path));
         // The header's start time is the first record's local date-time, to the millisecond.
         EXPECT_EQ(reader.header().start_time, (DateTime{2023, 11, 14, 23, 13, 20, 123000}));
+    }
+}
+
+TEST(BlfWriter, CompressionThreadsWriteTheSameFile) {
+    TempDir dir;
+    const auto messages = sample_messages();
+    std::string first;
+    for (const int level : {0, 1}) {
+        for (const unsigned threads : {1u, 3u, 8u}) {
+            SCOPED_TRACE(std::to_string(level) + " " + std::to_string(threads));
+            const auto path = dir.file("threads.blf");
+            BlfWriter writer(path, {.compression_level = level, .container_size = 1000, .compression_threads = threads});
+            for (const auto& m : messages) writer.write(m);
+            writer.finish();
+            const std::string bytes = read_file(path);
+            if (threads == 1) first = bytes;
+            EXPECT_EQ(bytes, first);
+            expect_same(read_blf_messages(path), messages);
+        }
     }
 }
 
