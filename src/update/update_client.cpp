@@ -1,5 +1,7 @@
 #include "update/update_client.hpp"
 
+#include <cerrno>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <system_error>

@@ -12,26 +12,19 @@ constexpr std::array<std::string_view, 19> WIDE_SPACES{
 
 bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r') || (c >= '\x1c' && c <= '\x1f'); }
 
-// Length of the white space character that `text` starts (or, from the back, ends) with; 0 for none.
-std::size_t space_at_front(std::string_view text) {
-    if (!text.empty() && is_ascii_space(text.front())) return 1;
+// Length of the white space character that `text` starts with (or ends with); 0 for none.
+std::size_t space_at(std::string_view text, bool front) {
+    if (!text.empty() && is_ascii_space(front ? text.front() : text.back())) return 1;
     for (const auto space : WIDE_SPACES)
-        if (text.starts_with(space)) return space.size();
-    return 0;
-}
-
-std::size_t space_at_back(std::string_view text) {
-    if (!text.empty() && is_ascii_space(text.back())) return 1;
-    for (const auto space : WIDE_SPACES)
-        if (text.ends_with(space)) return space.size();
+        if (front ? text.starts_with(space) : text.ends_with(space)) return space.size();
     return 0;
 }
 
 }  // namespace
 
 std::string_view trim_white_space(std::string_view text) {
-    while (const auto n = space_at_front(text)) text.remove_prefix(n);
-    while (const auto n = space_at_back(text)) text.remove_suffix(n);
+    while (const auto n = space_at(text, true)) text.remove_prefix(n);
+    while (const auto n = space_at(text, false)) text.remove_suffix(n);
     return text;
 }
 

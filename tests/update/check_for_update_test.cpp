@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
 
 #include "update/manifest_url.hpp"
 #include "update/update_client.hpp"
@@ -48,6 +50,12 @@ TEST_F(CheckForUpdate, OffersNothingWhenTheRunningVersionIsAsNew) {
     }
 }
 
+TEST_F(CheckForUpdate, SendsNoHeaderThatALineBreakWouldSplit) {
+    publish(manifest_body("1.4.0", installer_url(), DIGEST));
+    EXPECT_EQ(failure(manifest_url(), "1.0.0\r\nX-Injected: yes"), CONNECT_FAILED);
+    EXPECT_EQ(server.connections(), 0);
+}
+
 TEST_F(CheckForUpdate, ValidatesTheRunningVersionOnlyAfterAValidManifest) {
     publish(manifest_body("1.4.0", installer_url(), DIGEST));
     EXPECT_EQ(failure(manifest_url(), "未知版本"), "无效版本号：未知版本");
@@ -72,6 +80,25 @@ TEST_F(CheckForUpdate, KeepsTheTransportFailureAsTheCause) {
         EXPECT_STREQ(error.what(), "无法连接更新服务");
         EXPECT_THROW(std::rethrow_if_nested(error), IoError);
     }
+}
+
+// A substitute transport that fails with `Failure` when opening.
+template <typename Failure>
+class FailingOpener : public Opener {
+public:
+    std::unique_ptr<HttpResponse> open(const HttpRequest&) override { throw Failure("transport broke"); }
+};
+
+TEST_F(CheckForUpdate, WrapsTransportIoErrorsButPassesOtherFailuresOn) {
+    FailingOpener<IoError> io_failure;
+    EXPECT_EQ(update_error_message([&] { check_for_update("1.0.0", manifest_url(), &io_failure); }), CONNECT_FAILED);
+    FailingOpener<std::logic_error> other_failure;
+    EXPECT_THROW(check_for_update("1.0.0", manifest_url(), &other_failure), std::logic_error);
+    UpdateInfo update{"1.4.0", installer_url(), DIGEST, ""};
+    const std::string destination = folder.file("Setup.exe");
+    EXPECT_EQ(update_error_message([&] { download_update(update, destination, {}, &io_failure); }), "下载安装包失败");
+    EXPECT_THROW(download_update(update, destination, {}, &other_failure), std::logic_error);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 TEST_F(CheckForUpdate, RefusesAServerTheClientDoesNotTrust) {
@@ -134,7 +161,7 @@ TEST_F(CheckForUpdate, WaitsForASlowServerWithinTheTimeOutOnly) {
     server.on("/slow.json", trickle(std::chrono::milliseconds(20)));  // well within the time-out between pieces
     EXPECT_TRUE(check_for_update("1.0.0", server.url("/slow.json"), &quick));
 
-    auto impatient = opener_with_timeout(std::chrono::milliseconds(200));
+    auto impatient = opener_with_timeout(std::chrono::milliseconds(500));
     server.on("/stalled.json", [body](test::Exchange& exchange) {
         const std::string response = test::http_response(200, body);
         if (exchange.send(response.substr(0, response.size() / 2))) exchange.pause(std::chrono::seconds(20));
@@ -144,6 +171,7 @@ TEST_F(CheckForUpdate, WaitsForASlowServerWithinTheTimeOutOnly) {
     server.on("/silent.json", [](test::Exchange& exchange) { exchange.pause(std::chrono::seconds(20)); });
     EXPECT_EQ(update_error_message([&] { check_for_update("1.0.0", server.url("/silent.json"), &impatient); }),
               CONNECT_FAILED);
+    EXPECT_EQ(server.hits("/stalled.json") + server.hits("/silent.json"), 2);  // both were answered, then stalled
 }
 
 TEST_F(CheckForUpdate, ReadsAtMostTheManifestLimit) {

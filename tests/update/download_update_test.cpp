@@ -206,7 +206,7 @@ TEST_F(DownloadUpdate, TimesOutOnlyWhenDataStopsComing) {
 
     write_file(destination, "old installer");
     server.on("/Setup.exe", send_in_pieces(std::chrono::milliseconds(0), 4));  // half the body, then silence
-    auto impatient = opener_with_timeout(std::chrono::milliseconds(200));
+    auto impatient = opener_with_timeout(std::chrono::milliseconds(500));
     EXPECT_EQ(failure(offer_served(body), &impatient), "下载安装包失败");
     expect_old_installer_kept();
 }

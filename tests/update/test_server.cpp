@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <cstdint>
 #include <stdexcept>
 
 namespace tolvane::test {
@@ -72,8 +73,15 @@ bool Exchange::send(std::string_view data) {
 }
 
 bool Exchange::pause(std::chrono::milliseconds duration) {
-    std::unique_lock lock(server_.mutex_);
-    return !server_.stopped_.wait_for(lock, duration, [this] { return server_.stopping_.load(); });
+    // The client sends nothing after its request, so anything readable means it hung up.
+    const auto deadline = std::chrono::steady_clock::now() + duration;
+    while (!server_.stopping_) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return true;
+        pollfd peer{socket_, POLLIN | POLLRDHUP, 0};
+        if (::poll(&peer, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 20))) > 0) return false;
+    }
+    return false;
 }
 
 std::string http_response(int status, std::string_view body, const std::vector<std::string>& extra_headers) {
@@ -112,11 +120,7 @@ TestServer::TestServer(std::optional<ServerIdentity> identity) {
 }
 
 TestServer::~TestServer() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    stopped_.notify_all();
+    stopping_ = true;
     thread_.join();
     ::close(listener_);
     if (context_) SSL_CTX_free(context_);

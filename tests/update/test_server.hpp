@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -36,7 +35,7 @@ public:
     const ReceivedRequest& request() const { return request_; }
     // Sends raw bytes; false once the client has gone.
     bool send(std::string_view data);
-    // Waits `duration` unless the server stops first; false when it stopped.
+    // Waits `duration`; false when the client hung up or the server stopped meanwhile.
     bool pause(std::chrono::milliseconds duration);
 
 private:
@@ -88,7 +87,6 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<int> connections_{0};
     mutable std::mutex mutex_;
-    std::condition_variable stopped_;
     std::map<std::string, Handler> handlers_;
     std::vector<ReceivedRequest> requests_;
     std::thread thread_;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <utility>
 
 #include "common/errors.hpp"
 #include "update/platform/https_opener.hpp"
@@ -58,6 +59,7 @@ public:
         bool has_accept = false;
         for (const auto& [name, value] : request.headers) {
             has_accept = has_accept || same_name(name, "Accept");
+            if ((name + value).find_first_of("\r\n") != std::string::npos) fail("a request header holds a line break");
             append_header(name + ": " + value);
         }
         if (!has_accept) append_header("Accept:");  // no header of the client's own
@@ -99,9 +101,9 @@ public:
 
     std::string read(std::size_t max_bytes) override {
         pump([&] { return body_.size() >= max_bytes; });
-        const std::size_t count = std::min(max_bytes, body_.size());
-        std::string piece = body_.substr(0, count);
-        body_.erase(0, count);
+        if (body_.size() <= max_bytes) return std::exchange(body_, {});
+        std::string piece = body_.substr(0, max_bytes);
+        body_.erase(0, max_bytes);
         return piece;
     }
 
@@ -173,11 +175,6 @@ private:
 std::unique_ptr<HttpResponse> HttpsOpener::open(const HttpRequest& request) {
     initialise_library();
     return std::make_unique<CurlResponse>(request, options_);
-}
-
-Opener& default_https_opener() {
-    static HttpsOpener opener;
-    return opener;
 }
 
 }  // namespace tolvane

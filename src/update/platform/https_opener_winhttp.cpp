@@ -51,6 +51,7 @@ public:
                                              WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE);
         if (!request_.handle) fail("cannot open the request");
         for (const auto& [name, value] : request.headers) {
+            if ((name + value).find_first_of("\r\n") != std::string::npos) fail("a request header holds a line break");
             const std::wstring line = wide_from_utf8(name + ": " + value);
             if (!WinHttpAddRequestHeaders(request_.handle, line.c_str(), static_cast<DWORD>(-1),
                                           WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE))
@@ -110,11 +111,6 @@ private:
 
 std::unique_ptr<HttpResponse> HttpsOpener::open(const HttpRequest& request) {
     return std::make_unique<WinHttpResponse>(request, options_);
-}
-
-Opener& default_https_opener() {
-    static HttpsOpener opener;
-    return opener;
 }
 
 }  // namespace tolvane

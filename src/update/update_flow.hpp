@@ -1,0 +1,86 @@
+#pragma once
+// The update workflow of the main window, apart from its widgets: the check after start
+// and on request, the question, the download with progress in the status line, the
+// installer start and the close. The window implements UpdateWindow and forwards its
+// update operations and its 100 ms drain here; everything runs on the UI thread except
+// the workers, which only put events on the queue.
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "update/transport.hpp"
+#include "update/update_info.hpp"
+#include "update/update_workflow.hpp"
+
+namespace tolvane {
+
+// What the workflow needs of the window.
+class UpdateWindow {
+public:
+    virtual ~UpdateWindow() = default;
+    virtual std::string language() const = 0;  // the current window language
+    virtual void set_update_button_enabled(bool enabled) = 0;
+    virtual void set_status(const std::string& text) = 0;
+    virtual void show_info(const std::string& title, const std::string& text) = 0;
+    virtual void show_error(const std::string& title, const std::string& text) = 0;
+    virtual bool ask_yes_no(const std::string& title, const std::string& text) = 0;
+    // Runs `job` on a background thread that does not keep the process alive.
+    virtual void run_in_background(std::function<void()> job) = 0;
+    // Closes the main window, which ends the program, after `delay`.
+    virtual void close_after(std::chrono::milliseconds delay) = 0;
+};
+
+struct UpdateSettings {
+    std::string app_version;
+    std::string update_directory;
+    std::string manifest_url;   // empty: get_update_manifest_url()
+    Opener* opener = nullptr;   // none: the platform's HTTPS client
+    UpdateLog log;
+};
+
+// The FIFO queue from the workers to the UI thread.
+class UpdateEventQueue {
+public:
+    void put(UpdateEvent event);
+    std::optional<UpdateEvent> take();  // none when empty
+
+private:
+    std::mutex mutex_;
+    std::deque<UpdateEvent> events_;
+};
+
+inline constexpr std::chrono::milliseconds INSTALLER_CLOSE_DELAY{200};
+
+class UpdateFlow {
+public:
+    UpdateFlow(UpdateWindow& window, UpdateSettings settings);
+
+    // Does nothing while a check or a download runs: the flags, not the button, guard it,
+    // since a rebuilt window has its button enabled again.
+    void check_for_updates(bool manual = false);
+    void prompt_for_update(const UpdateInfo& update);
+    void download_and_install_update(const UpdateInfo& update);
+    // Handles the waiting events in the order they were put, until the queue is empty.
+    void poll_update_events();
+    void start_update_installer(const std::string& installer);
+
+    bool update_check_running() const { return check_running_; }
+    bool update_download_running() const { return download_running_; }
+
+private:
+    void handle(const UpdateEvent& event);
+    std::string text(const char* key) const;
+    UpdateEventSink sink() const;
+
+    UpdateWindow& window_;
+    UpdateSettings settings_;
+    std::shared_ptr<UpdateEventQueue> events_ = std::make_shared<UpdateEventQueue>();
+    bool check_running_ = false;
+    bool download_running_ = false;
+};
+
+}  // namespace tolvane

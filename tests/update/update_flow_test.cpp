@@ -1,0 +1,223 @@
+#include "update/update_flow.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "common/file_io.hpp"
+#include "update_test_support.hpp"
+
+namespace tolvane {
+namespace {
+
+using test::reply;
+namespace fs = std::filesystem;
+
+struct Box {
+    std::string kind;  // "info", "error" or "question"
+    std::string title;
+    std::string text;
+    bool operator==(const Box&) const = default;
+};
+
+// The window as the workflow sees it: everything it is told is recorded, questions get
+// `answer`, and background jobs wait until the test runs them.
+class RecordingWindow : public UpdateWindow {
+public:
+    std::string language() const override { return language_code; }
+    void set_update_button_enabled(bool enabled) override { button_enabled = enabled; }
+    void set_status(const std::string& text) override { statuses.push_back(text); }
+    void show_info(const std::string& title, const std::string& text) override { boxes.push_back({"info", title, text}); }
+    void show_error(const std::string& title, const std::string& text) override { boxes.push_back({"error", title, text}); }
+    bool ask_yes_no(const std::string& title, const std::string& text) override {
+        boxes.push_back({"question", title, text});
+        return answer;
+    }
+    void run_in_background(std::function<void()> job) override { jobs.push_back(std::move(job)); }
+    void close_after(std::chrono::milliseconds delay) override { close_delay = delay; }
+
+    // Runs the waiting jobs on a thread of their own, as the window would.
+    void run_jobs() {
+        for (auto& job : std::exchange(jobs, {})) std::thread(job).join();
+    }
+
+    std::string language_code = "en";
+    bool answer = true;
+    bool button_enabled = true;
+    std::vector<std::string> statuses;
+    std::vector<Box> boxes;
+    std::vector<std::function<void()>> jobs;
+    std::optional<std::chrono::milliseconds> close_delay;
+};
+
+class UpdateFlowTest : public test::UpdateServerTest {
+protected:
+    UpdateFlowTest() {
+        setenv("TOLVANE_STAND_IN_RECORD", record.c_str(), 1);
+        server.on("/latest.json", reply(200, test::manifest_body("1.0.0", server.url("/Setup.exe"), std::string(64, 'a'))));
+    }
+    ~UpdateFlowTest() override { unsetenv("TOLVANE_STAND_IN_RECORD"); }
+
+    UpdateSettings settings(const std::string& version = "1.0.0") {
+        UpdateLog log{[this](const std::string& line) { info_lines.push_back(line); },
+                      [this](const std::string& line, std::exception_ptr) { error_lines.push_back(line); }};
+        return {version, updates, server.url("/latest.json"), &opener, log};
+    }
+    // Offers 1.4.0 with `installer` served at `path` and announced with `digest_of`'s digest.
+    void offer(const std::string& installer, const std::string& digest_of, const std::string& path = "/Setup.exe") {
+        server.on("/latest.json", reply(200, test::manifest_body("1.4.0", server.url(path), test::sha256_hex(digest_of), "")));
+        server.on(path, reply(200, installer));
+    }
+    // One round of the window: the workers run, then the drain.
+    void run(UpdateFlow& flow) {
+        window.run_jobs();
+        flow.poll_update_events();
+    }
+
+    RecordingWindow window;
+    std::string updates = folder.file("updates");
+    std::string record = folder.file("record.txt");
+    std::vector<std::string> info_lines;
+    std::vector<std::string> error_lines;
+};
+
+TEST_F(UpdateFlowTest, AutomaticCheckShowsNothingButTheBusyButton) {
+    UpdateFlow flow(window, settings());
+    flow.check_for_updates();
+    EXPECT_FALSE(window.button_enabled);
+    EXPECT_TRUE(flow.update_check_running());
+    run(flow);
+    EXPECT_TRUE(window.button_enabled);
+    EXPECT_FALSE(flow.update_check_running());
+
+    auto offline = settings();
+    offline.manifest_url = server.url("/gone.json");
+    UpdateFlow failing(window, offline);
+    failing.check_for_updates();
+    run(failing);
+    EXPECT_TRUE(window.button_enabled);
+    EXPECT_TRUE(window.statuses.empty());
+    EXPECT_TRUE(window.boxes.empty());
+    EXPECT_EQ(info_lines, std::vector<std::string>{"更新检查失败：无法连接更新服务"});
+}
+
+TEST_F(UpdateFlowTest, ManualCheckSaysSoWhenTheVersionIsTheLatest) {
+    UpdateFlow flow(window, settings());
+    flow.check_for_updates(true);
+    EXPECT_EQ(window.statuses, std::vector<std::string>{"Checking for updates…"});
+    run(flow);
+    const std::string latest = "You already have the latest version (V1.0.0).";
+    EXPECT_EQ(window.statuses.back(), latest);
+    EXPECT_EQ(window.boxes, (std::vector<Box>{{"info", "Check updates", latest}}));
+    EXPECT_TRUE(window.button_enabled);
+}
+
+TEST_F(UpdateFlowTest, ManualCheckShowsItsFailure) {
+    UpdateFlow flow(window, settings("未知版本"));  // the running version is unknown: every check fails
+    flow.check_for_updates(true);
+    run(flow);
+    EXPECT_EQ(window.statuses.back(), "Unable to check for updates");
+    EXPECT_EQ(window.boxes, (std::vector<Box>{{"error", "Unable to check for updates", "无效版本号：未知版本"}}));
+    EXPECT_TRUE(window.button_enabled);
+    EXPECT_FALSE(flow.update_check_running());
+}
+
+TEST_F(UpdateFlowTest, OneCheckAtATimeEvenWhenARebuiltWindowEnablesTheButton) {
+    UpdateFlow flow(window, settings());
+    flow.check_for_updates(true);
+    window.button_enabled = true;  // a language switch rebuilt the window
+    window.language_code = "zh-CN";
+    flow.check_for_updates(true);
+    flow.check_for_updates();
+    EXPECT_EQ(window.jobs.size(), 1u);
+    EXPECT_EQ(window.statuses.size(), 1u);
+    run(flow);
+    EXPECT_EQ(window.boxes.at(0).text, "当前已是最新版本（V1.0.0）。") << "shown in the language of the moment";
+    flow.check_for_updates(true);
+    EXPECT_EQ(window.jobs.size(), 1u);
+}
+
+TEST_F(UpdateFlowTest, DecliningReturnsToIdleAndTheNextCheckAsksAgain) {
+    offer("installer", "installer");
+    window.answer = false;
+    UpdateFlow flow(window, settings());
+    flow.check_for_updates(true);
+    run(flow);
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].kind, "question");
+    EXPECT_EQ(window.boxes[0].title, "Update available");
+    EXPECT_EQ(window.boxes[0].text,
+              "Current version: V1.0.0\nLatest version: V1.4.0\n\nWhat's new:\nNo release notes are available.\n\n"
+              "Download and install now?");
+    EXPECT_EQ(window.statuses, std::vector<std::string>{"Checking for updates…"});
+    EXPECT_TRUE(window.button_enabled);
+    EXPECT_FALSE(flow.update_download_running());
+    flow.check_for_updates();
+    run(flow);
+    EXPECT_EQ(window.boxes.size(), 2u);
+    EXPECT_EQ(server.hits("/Setup.exe"), 0);
+}
+
+TEST_F(UpdateFlowTest, DownloadsVerifiesAndStartsTheInstallerThenCloses) {
+    const std::string stand_in = read_file(TOLVANE_STAND_IN_INSTALLER);
+    offer(stand_in, stand_in);
+    UpdateFlow flow(window, settings());
+    flow.check_for_updates();
+    run(flow);  // the check, then the question, answered yes
+    EXPECT_EQ(window.statuses, std::vector<std::string>{"Downloading V1.4.0: 0%"});
+    EXPECT_FALSE(window.button_enabled);
+    EXPECT_TRUE(flow.update_download_running());
+
+    window.run_jobs();
+    const std::string installer = updates + "/Tolvane_CAN_Setup_1.4.0.exe";
+    EXPECT_EQ(read_file(installer), stand_in);
+    chmod(installer.c_str(), 0755);  // Windows needs no such bit; the stand-in here does
+    flow.poll_update_events();
+
+    EXPECT_EQ(window.statuses.back(), "Starting the installer. The app will close.");
+    EXPECT_EQ(window.statuses.at(window.statuses.size() - 2), "Downloading V1.4.0: 100%");
+    EXPECT_EQ(window.close_delay, std::chrono::milliseconds(200));
+    EXPECT_TRUE(flow.update_download_running()) << "stays set until the window closes";
+    for (int i = 0; i < 400 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(fs::exists(record) ? read_file(record) : "no record",
+              "arguments:1\n/CLOSEAPPLICATIONS\nfolder:" + fs::path(updates).string() + "\n");
+}
+
+TEST_F(UpdateFlowTest, AWrongDigestShowsTheFailureAndFreesTheButton) {
+    // no Content-Length: the progress shows an ellipsis
+    offer("", "genuine", "/chunked.exe");
+    server.on("/chunked.exe", [](test::Exchange& exchange) {
+        exchange.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n8\r\ntampered\r\n0\r\n\r\n");
+    });
+    UpdateFlow flow(window, settings());
+    flow.check_for_updates();
+    run(flow);
+    run(flow);
+    EXPECT_EQ(window.statuses, (std::vector<std::string>{"Downloading V1.4.0: 0%", "Downloading V1.4.0: …",
+                                                         "Unable to download the installer"}));
+    EXPECT_EQ(window.boxes.back(), (Box{"error", "Unable to download the installer", "安装包完整性校验失败"}));
+    EXPECT_EQ(error_lines, std::vector<std::string>{"更新下载安装失败"});
+    EXPECT_TRUE(window.button_enabled);
+    EXPECT_FALSE(flow.update_download_running());
+    EXPECT_FALSE(window.close_delay);
+}
+
+TEST_F(UpdateFlowTest, AnInstallerThatCannotStartStaysAndFreesTheButton) {
+    offer("not a program", "not a program");
+    UpdateFlow flow(window, settings());
+    flow.check_for_updates();
+    run(flow);
+    run(flow);
+    EXPECT_EQ(window.statuses.back(), "Unable to start the installer");
+    EXPECT_EQ(window.boxes.back(), (Box{"error", "Unable to start the installer", "无法启动安装程序"}));
+    EXPECT_TRUE(window.button_enabled);
+    EXPECT_FALSE(flow.update_download_running());
+    EXPECT_FALSE(window.close_delay);
+    EXPECT_EQ(read_file(updates + "/Tolvane_CAN_Setup_1.4.0.exe"), "not a program");
+}
+
+}  // namespace
+}  // namespace tolvane
