@@ -49,8 +49,14 @@ protected:
         qputenv("TOLVANE_CAN_UPDATE_MANIFEST_URL", QByteArray::fromStdString(server.url("/latest.json")));
         qputenv("TOLVANE_STAND_IN_RECORD", QByteArray::fromStdString(record));
         publish(APP_VERSION);
+        update_opener = &opener;
     }
-    ~UpdateDialogueTest() override { qunsetenv("TOLVANE_STAND_IN_RECORD"); }
+    ~UpdateDialogueTest() override {
+        // The window goes before the server and the client it talks through.
+        root.reset();
+        app.reset();
+        qunsetenv("TOLVANE_STAND_IN_RECORD");
+    }
 
     void publish(const std::string& version, const std::string& notes = "Fixes") {
         server.on("/latest.json", reply(200, manifest_body(version, server.url("/Setup.exe"), digest, notes)));
@@ -64,14 +70,12 @@ protected:
     // The window, talking to the test server, with its automatic check begun.
     RuzedeApp& start_checking() {
         start();
-        app->update_opener =
-            std::make_shared<HttpsOpener>(HttpsOptions{test_authority().ca_file(), std::chrono::milliseconds(5000)});
         app->status_text.watch([this](const std::string& text) { statuses.push_back(text); });
-        EXPECT_TRUE(wait_until([&] { return app->update_check_running; })) << "the check after start";
+        EXPECT_TRUE(wait_until([&] { return app->update_check_running(); })) << "the check after start";
         return *app;
     }
     bool check_finished() {
-        return wait_until([&] { return !app->update_check_running; });
+        return wait_until([&] { return !app->update_check_running(); });
     }
     // The window after its automatic check has ended.
     RuzedeApp& start_idle() {
@@ -85,6 +89,7 @@ protected:
     std::string log_text() const { return read_text(LOG_PATH); }
 
     tolvane::test::TestServer server{test_authority().server_identity()};
+    HttpsOpener opener{{test_authority().ca_file(), std::chrono::milliseconds(5000)}};
     std::string digest = sha256_hex("installer bytes");
     std::string record = temp.file("installer-record.txt");
     std::vector<std::string> statuses;
@@ -177,7 +182,7 @@ TEST_F(UpdateDialogueTest, DecliningTheOfferReturnsToIdleAndTheNextCheckOffersIt
     EXPECT_EQ(dialogs.calls[0].text, "当前版本：V" + APP_VERSION + "\n最新版本：V9.9.9\n\n更新说明：\nFixes\n\n是否立即下载并安装？");
     EXPECT_EQ(status(), READY);
     EXPECT_TRUE(app->update_button->isEnabled());
-    EXPECT_FALSE(app->update_download_running);
+    EXPECT_FALSE(app->update_download_running());
 
     publish(OFFERED, "");
     press_update_button();
@@ -201,8 +206,6 @@ TEST_F(UpdateDialogueTest, AnAcceptedUpdateIsDownloadedVerifiedStartedAndTheWind
         statuses.push_back(text);
         if (text == "安装程序即将启动，应用将关闭。") visible_when_starting = root->isVisible();
     });
-    app->update_opener =
-        std::make_shared<HttpsOpener>(HttpsOptions{test_authority().ca_file(), std::chrono::milliseconds(5000)});
 
     ASSERT_TRUE(wait_until([&] { return !root->isVisible(); }));
     QApplication::setQuitOnLastWindowClosed(quit_on_close);
@@ -213,7 +216,7 @@ TEST_F(UpdateDialogueTest, AnAcceptedUpdateIsDownloadedVerifiedStartedAndTheWind
     EXPECT_EQ(statuses.front(), "正在下载 V9.9.9：0%");
     EXPECT_EQ(statuses[statuses.size() - 2], "正在下载 V9.9.9：100%");
     EXPECT_EQ(statuses.back(), "安装程序即将启动，应用将关闭。");
-    EXPECT_TRUE(app->update_download_running) << "nothing new starts before the window is gone";
+    EXPECT_TRUE(app->update_download_running()) << "nothing new starts before the window is gone";
     EXPECT_FALSE(app->update_button->isEnabled());
 
     EXPECT_EQ(read_text(installer()), stand_in);
@@ -226,7 +229,7 @@ TEST_F(UpdateDialogueTest, ProgressFollowsTheAnnouncedTotalAndAFailedStartKeepsT
     serve_installer(body);
     publish(OFFERED);
     start_idle();
-    ASSERT_TRUE(wait_until([&] { return !app->update_download_running; }));
+    ASSERT_TRUE(wait_until([&] { return !app->update_download_running(); }));
     EXPECT_EQ(statuses, (std::vector<std::string>{"正在下载 V9.9.9：0%", "正在下载 V9.9.9：34%", "正在下载 V9.9.9：69%",
                                                   "正在下载 V9.9.9：100%", "无法启动安装程序"}));
     const auto errors = dialogs.calls_of("error");
@@ -245,7 +248,7 @@ TEST_F(UpdateDialogueTest, AWrongDigestFailsTheDownloadWithoutATotalShownAsAnEll
     });
     publish(OFFERED);  // with the digest of other bytes
     start_idle();
-    ASSERT_TRUE(wait_until([&] { return !app->update_download_running; }));
+    ASSERT_TRUE(wait_until([&] { return !app->update_download_running(); }));
     EXPECT_EQ(statuses,
               (std::vector<std::string>{"正在下载 V9.9.9：0%", "正在下载 V9.9.9：…", "下载安装包失败"}));
     const auto errors = dialogs.calls_of("error");
@@ -267,7 +270,7 @@ TEST_F(UpdateDialogueTest, AfterALanguageSwitchTheEnabledButtonDoesNothingUntilT
     server.on("/latest.json", gate.holding(reply(200, manifest_body(APP_VERSION, server.url("/Setup.exe"), digest))));
     start_checking();
     app->language_name.set("English");
-    EXPECT_TRUE(app->update_check_running);
+    EXPECT_TRUE(app->update_check_running());
     EXPECT_TRUE(app->update_button->isEnabled()) << "the rebuilt button";
     press_update_button();
     EXPECT_EQ(status(), translate("en", "ready")) << "no second check";

@@ -132,7 +132,7 @@ public:
 
     RuzedeApp& start() {
         root = std::make_unique<QWidget>();
-        app = std::make_unique<RuzedeApp>(root.get(), dialogs);
+        app = std::make_unique<RuzedeApp>(root.get(), dialogs, update_opener);
         return *app;
     }
 
@@ -146,6 +146,7 @@ public:
 
     TempDir temp;  // the data folder is "data" in it
     ScriptedDialogs dialogs;
+    Opener* update_opener = nullptr;  // the window's HTTPS client for updates; none: the platform's
     std::unique_ptr<QWidget> root;
     std::unique_ptr<RuzedeApp> app;
 };

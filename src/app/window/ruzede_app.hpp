@@ -31,13 +31,18 @@ class QWidget;
 
 namespace tolvane {
 class Opener;
-}
+class UpdateFlow;
+}  // namespace tolvane
 
 namespace tolvane::app {
 
+class UpdateSeam;
+
 class RuzedeApp {
 public:
-    RuzedeApp(QWidget* root, Dialogs& dialogs);
+    // `update_opener` is the update workers' HTTPS client (none: the platform's own);
+    // tests pass one that trusts their own authority.
+    RuzedeApp(QWidget* root, Dialogs& dialogs, Opener* update_opener = nullptr);
     RuzedeApp(const RuzedeApp&) = delete;
     RuzedeApp& operator=(const RuzedeApp&) = delete;
     ~RuzedeApp();
@@ -62,12 +67,6 @@ public:
     // Payloads: "progress" an int; "failed", "complete" and "conversion_failed" a std::string;
     // "conversion_complete" a std::pair<std::string, std::int64_t> (output path, frames written).
     std::shared_ptr<EventQueue> analysis_events = std::make_shared<EventQueue>();
-    std::shared_ptr<EventQueue> update_events = std::make_shared<EventQueue>();
-    bool update_check_running = false;
-    bool update_download_running = false;
-    // The HTTPS client of the update workers; none: the platform's own. Tests set one
-    // that trusts their own authority.
-    std::shared_ptr<Opener> update_opener;
     int progress_value = 0;
     bool progress_completed = false;
     ObservableText progress_text{"0%"};
@@ -119,26 +118,22 @@ public:
     void _conversion_failed(const std::string& failure);
     void _conversion_complete(const std::string& output_path, std::int64_t count);
 
-    // Updates: checks, the question, the download and the installer's start. The
-    // workers' bodies touch nothing of the window, only the queue they are given.
+    // Updates: checks, the question, the download and the installer's start. The update
+    // flow keeps the update event queue and the two flags.
     void _check_for_updates(bool manual = false);
-    static void _run_update_check(bool manual, const std::string& current_version,
-                                  const std::shared_ptr<EventQueue>& events, Opener* opener);
     void _prompt_for_update(const UpdateInfo& update);
     void _download_and_install_update(const UpdateInfo& update);
-    static void _run_update_download(const UpdateInfo& update, const std::string& update_directory,
-                                     const std::shared_ptr<EventQueue>& events, Opener* opener);
     void _poll_update_events();
     void _start_update_installer(const std::string& installer);
+    bool update_check_running() const;
+    bool update_download_running() const;
 
 private:
     void _set_window_title();
     void _install_drop_target();
     void _choose_log(const std::string& path);
     void _handle_analysis_event(const WindowEvent& event);
-    void _handle_update_event(const WindowEvent& event);
-    void _check_finished();
-    void _download_finished();
+    void _create_update_flow(Opener* update_opener);
 
     void _build_header(QGridLayout* shell);
     void _build_source_stage(QGridLayout* shell);
@@ -155,6 +150,8 @@ private:
     QLabel* _label(QWidget* parent, const std::string& text, const char* look);
 
     QWidget* shell_ = nullptr;
+    std::unique_ptr<UpdateSeam> update_seam_;
+    std::unique_ptr<UpdateFlow> update_flow_;
     Bindings bindings_;
 };
 
