@@ -265,6 +265,39 @@ TEST_F(UpdateDialogueTest, AWrongDigestFailsTheDownloadWithoutATotalShownAsAnEll
     EXPECT_EQ(dialogs.calls_of("question").size(), 2u);
 }
 
+struct DownloadFailure {
+    std::string name;
+    tolvane::test::Handler installer;  // how the server answers for the installer
+    std::string message;
+};
+
+TEST_F(UpdateDialogueTest, EveryFailedDownloadShowsItsMessageAndLeavesNoInstaller) {
+    const std::vector<DownloadFailure> cases{
+        {"OtherBytes", reply(200, "not the installer that was announced"), "安装包完整性校验失败"},
+        {"Missing", reply(404, "gone"), "下载安装包失败"},
+        {"CutShort",
+         [](Exchange& exchange) { exchange.send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nonly this"); },
+         "下载安装包失败"},
+    };
+    start_idle();
+    publish(OFFERED);
+    for (const auto& c : cases) {
+        server.on("/Setup.exe", c.installer);
+        dialogs.calls.clear();
+        press_update_button();
+        ASSERT_TRUE(wait_until([&] { return !app->update_check_running() && !app->update_download_running(); }))
+            << c.name;
+        EXPECT_EQ(status(), "下载安装包失败") << c.name;
+        const auto errors = dialogs.calls_of("error");
+        ASSERT_EQ(errors.size(), 1u) << c.name;
+        EXPECT_EQ(errors[0].title, "下载安装包失败") << c.name;
+        EXPECT_EQ(errors[0].text, c.message) << c.name;
+        EXPECT_TRUE(app->update_button->isEnabled()) << c.name;
+        EXPECT_FALSE(fs::exists(installer())) << c.name;
+        EXPECT_FALSE(fs::exists(installer() + ".part")) << c.name;
+    }
+}
+
 TEST_F(UpdateDialogueTest, AfterALanguageSwitchTheEnabledButtonDoesNothingUntilTheCheckEnds) {
     Gate gate;
     server.on("/latest.json", gate.holding(reply(200, manifest_body(APP_VERSION, server.url("/Setup.exe"), digest))));
