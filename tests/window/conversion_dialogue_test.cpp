@@ -161,8 +161,12 @@ struct TypedName {
 
 TEST_F(ConversionTest, TheTypedOutputNameEndsInTheTargetExtension) {
     const std::vector<TypedName> cases{
-        {"run", "run.blf"},          {"run.txt", "run.blf"},       {"run.BLF", "run.BLF"},
-        {"run.tar.gz", "run.tar.blf"}, {"dir.v2/run", "dir.v2/run.blf"}, {".blf", ".blf.blf"},
+        {"run", "run.blf"},
+        {"run.txt", "run.blf"},
+        {"run.BLF", "run.BLF"},
+        {"run.tar.gz", "run.tar.blf"},
+        {"dir.v2/run", "dir.v2/run.blf"},
+        {".blf", ".blf.blf"},
     };
     for (const auto& c : cases) {
         dialogs.save_answers.push_back(temp.file(c.typed));

@@ -179,7 +179,8 @@ TEST_F(UpdateDialogueTest, DecliningTheOfferReturnsToIdleAndTheNextCheckOffersIt
     ASSERT_EQ(dialogs.calls.size(), 1u) << "an automatic check asks too";
     EXPECT_EQ(dialogs.calls[0].kind, "question");
     EXPECT_EQ(dialogs.calls[0].title, "发现新版本");
-    EXPECT_EQ(dialogs.calls[0].text, "当前版本：V" + APP_VERSION + "\n最新版本：V9.9.9\n\n更新说明：\nFixes\n\n是否立即下载并安装？");
+    EXPECT_EQ(dialogs.calls[0].text,
+              "当前版本：V" + APP_VERSION + "\n最新版本：V9.9.9\n\n更新说明：\nFixes\n\n是否立即下载并安装？");
     EXPECT_EQ(status(), READY);
     EXPECT_TRUE(app->update_button->isEnabled());
     EXPECT_FALSE(app->update_download_running());
@@ -243,14 +244,12 @@ TEST_F(UpdateDialogueTest, ProgressFollowsTheAnnouncedTotalAndAFailedStartKeepsT
 
 TEST_F(UpdateDialogueTest, AWrongDigestFailsTheDownloadWithoutATotalShownAsAnEllipsis) {
     const std::string body = "installer bytes that were tampered with";
-    server.on("/Setup.exe", [body](Exchange& exchange) {
-        exchange.send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body);
-    });
+    server.on("/Setup.exe",
+              [body](Exchange& exchange) { exchange.send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body); });
     publish(OFFERED);  // with the digest of other bytes
     start_idle();
     ASSERT_TRUE(wait_until([&] { return !app->update_download_running(); }));
-    EXPECT_EQ(statuses,
-              (std::vector<std::string>{"正在下载 V9.9.9：0%", "正在下载 V9.9.9：…", "下载安装包失败"}));
+    EXPECT_EQ(statuses, (std::vector<std::string>{"正在下载 V9.9.9：0%", "正在下载 V9.9.9：…", "下载安装包失败"}));
     const auto errors = dialogs.calls_of("error");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].title, "下载安装包失败");

@@ -18,9 +18,9 @@ void RuzedeApp::_convert_log() {
     std::string source = log_path.get();
     if (!is_conversion_source(source)) {
         // A file picked here is only converted; it does not become the current log.
-        const auto chosen = dialogs.open_file(root, _t("choose_conversion_log"), {},
-                                              {{_t("ruzede"), "*.asc *.blf"}, {"Vector ASC", "*.asc"},
-                                               {"Vector BLF", "*.blf"}});
+        const auto chosen =
+            dialogs.open_file(root, _t("choose_conversion_log"), {},
+                              {{_t("ruzede"), "*.asc *.blf"}, {"Vector ASC", "*.asc"}, {"Vector BLF", "*.blf"}});
         if (!chosen) return;
         source = *chosen;
     }
@@ -31,11 +31,12 @@ void RuzedeApp::_convert_log() {
         return;
     }
     if (convert_button) convert_button->setEnabled(false);
-    status_text.set(_t("converting", {{"source", extension_label(lower_extension(source))},
-                                      {"target", extension_label(target)}}));
+    status_text.set(
+        _t("converting", {{"source", extension_label(lower_extension(source))}, {"target", extension_label(target)}}));
     _set_processing_state(true);
-    std::thread([source, output = *output, events = analysis_events] { _run_conversion(source, output, *events); })
-        .detach();
+    std::thread([source, output = *output, events = analysis_events] {
+        _run_conversion(source, output, *events);
+    }).detach();
 }
 
 std::optional<std::string> RuzedeApp::_select_conversion_path(const std::string& source_path,
