@@ -69,8 +69,12 @@ TEST_F(ConversionTest, TheCurrentAscLogBecomesABlfLogThatIsThenTheCurrentLog) {
     EXPECT_NE(state_text().find("\"log_path\": \"" + output + "\""), std::string::npos);
     EXPECT_EQ(app->progress_value, 100);
     EXPECT_TRUE(app->progress_completed);
-    std::string grouped = std::to_string(count);
-    for (auto at = static_cast<std::ptrdiff_t>(grouped.size()) - 3; at > 0; at -= 3) grouped.insert(at, ",");
+    const std::string digits = std::to_string(count);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+    }
     EXPECT_EQ(status(), "日志转换完成 · run1.blf · " + grouped);
     const auto infos = dialogs.calls_of("info");
     ASSERT_EQ(infos.size(), 1u);
