@@ -18,6 +18,8 @@ namespace {
 
 using namespace blf;
 
+constexpr std::size_t kContainersPerThread = 8;
+
 // SYSTEMTIME of the local reading of `timestamp`: year, month, weekday, day, h, m, s, ms.
 void put_system_time(std::uint8_t* p, double timestamp) {
     const DateTime t = platform::local_from_epoch(timestamp);
@@ -49,10 +51,10 @@ BlfWriter::BlfWriter(std::string path, BlfWriterOptions options) : path_(std::mo
             if (!deflaters_.back()) throw std::bad_alloc();
         }
         // Sized up front, so the compressing threads never allocate.
-        compressed_.resize(options_.compression_threads);
+        compressed_.resize(batch_containers());
         for (auto& out : compressed_) out.reserve(libdeflate_zlib_compress_bound(deflaters_[0].get(), options_.container_size));
     }
-    batch_bytes_ = options_.container_size * options_.compression_threads;
+    batch_bytes_ = options_.container_size * batch_containers();
     std::setvbuf(file_.get(), nullptr, _IOFBF, 1 << 20);
     buffer_.reserve(batch_bytes_ + 256);
     uncompressed_size_ = kFileHeaderSize;
@@ -169,7 +171,7 @@ void BlfWriter::flush_containers(bool all) {
         const std::size_t rest = buffer_.size() - done;
         const std::size_t containers = all ? (rest + size - 1) / size : rest / size;  // a partial one waits
         if (containers == 0) break;
-        const std::size_t count = std::min<std::size_t>(containers, options_.compression_threads);
+        const std::size_t count = std::min(containers, batch_containers());
         const std::size_t bytes = std::min(count * size, rest);
         const std::uint8_t* data = buffer_.data() + done;
         compress_containers(data, bytes, count);
@@ -181,28 +183,37 @@ void BlfWriter::flush_containers(bool all) {
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(done));
 }
 
-// Compresses `count` containers of `data` into compressed_, the first on this thread.
+// Containers compressed in one go: several per thread, so that threads start seldom.
+std::size_t BlfWriter::batch_containers() const {
+    return options_.compression_threads == 1 ? 1 : options_.compression_threads * kContainersPerThread;
+}
+
+// Compresses `count` containers of `data` into compressed_: thread t takes containers t,
+// t + threads, ...; the first share is done on this thread.
 void BlfWriter::compress_containers(const std::uint8_t* data, std::size_t size, std::size_t count) {
     if (deflaters_.empty()) return;
     const std::size_t container = options_.container_size;
+    const std::size_t threads = std::min<std::size_t>(count, deflaters_.size());
     std::vector<char> failed(count, 0);
-    const auto compress = [&](std::size_t i) {
+    const auto compress = [&](std::size_t i, libdeflate_compressor* deflater) {
         const std::size_t part = std::min(container, size - i * container);
-        libdeflate_compressor* deflater = deflaters_[i].get();
         std::vector<std::uint8_t>& out = compressed_[i];
         out.resize(libdeflate_zlib_compress_bound(deflater, part));
         const std::size_t stored = libdeflate_zlib_compress(deflater, data + i * container, part, out.data(), out.size());
         out.resize(stored);
         failed[i] = stored == 0;
     };
+    const auto share = [&](std::size_t first, std::size_t step, libdeflate_compressor* deflater) {
+        for (std::size_t i = first; i < count; i += step) compress(i, deflater);
+    };
     std::vector<std::thread> helpers;
     std::size_t started = 1;
     try {
-        for (; started < count; ++started) helpers.emplace_back(compress, started);
+        for (; started < threads; ++started) helpers.emplace_back(share, started, threads, deflaters_[started].get());
     } catch (const std::system_error&) {  // no more threads to be had: the rest is done here
     }
-    for (std::size_t i = started; i < count; ++i) compress(i);
-    compress(0);
+    for (std::size_t t = started; t < threads; ++t) share(t, threads, deflaters_[0].get());
+    share(0, threads, deflaters_[0].get());
     for (auto& helper : helpers) helper.join();
     if (std::find(failed.begin(), failed.end(), 1) != failed.end()) raise_io_error(path_, ENOMEM);
 }

@@ -42,6 +42,7 @@ public:
 private:
     std::uint8_t* begin_object(std::uint32_t type, std::size_t body_size, double timestamp);
     void flush_containers(bool all);
+    std::size_t batch_containers() const;
     void compress_containers(const std::uint8_t* data, std::size_t size, std::size_t count);
     void write_container(const std::uint8_t* data, std::size_t size, const std::vector<std::uint8_t>* compressed);
     void write_bytes(const void* data, std::size_t size);
