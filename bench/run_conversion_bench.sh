@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Whole-process conversion benchmark on one core: tolvane-can-convert turning the generated
+# Whole-process conversion benchmark, pinned: tolvane-can-convert turning the generated
 # ASC log into BLF and the generated BLF log into ASC, against python-can's converter
 # (python3 -m can.logconvert) on the same files. Wall time and peak RSS come from GNU time.
 # python-can takes minutes per GiB, so by default it converts the 100 MiB logs only and its
 # 1 GiB time is scaled by the frame count (PYTHON_FULL=1 runs it on the 1 GiB logs too).
 #
+# BENCH_CORE is a taskset list: one core (the default) compares the work done, a few cores
+# ("4-7") also let the BLF writer's compression threads run side by side.
+#
 #   bench/run_conversion_bench.sh     # data in /work/benchdata, core 4
-#   BUILD_DIR=... BENCH_DATA=... BENCH_CORE=5 PYTHON_FULL=1 bench/run_conversion_bench.sh
+#   BUILD_DIR=... BENCH_DATA=... BENCH_CORE=4-7 PYTHON_FULL=1 bench/run_conversion_bench.sh
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
