@@ -98,6 +98,10 @@ std::string download_update(const UpdateInfo& update, const std::string& destina
         remove_if_present(part);
         throw UpdateError("安装包完整性校验失败");
     }
+    // A verified installer is a program its owner may start (Windows has no such bit).
+    std::error_code not_needed;  // when the bit cannot be set, starting it says so
+    std::filesystem::permissions(native_path(part), std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add, not_needed);
     std::filesystem::rename(native_path(part), target, error);
     if (error) raise_io_error(destination, error.value());
     return destination;

@@ -68,6 +68,12 @@ TEST_F(DownloadUpdate, StreamsInChunksReportingTheGrowingCount) {
     EXPECT_EQ(requests[0].header("Accept"), std::nullopt);
 }
 
+TEST_F(DownloadUpdate, LeavesAVerifiedInstallerThatItsOwnerCanStart) {
+    const auto update = offer("installer bytes");
+    download(update);
+    EXPECT_NE(fs::status(destination).permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
 TEST_F(DownloadUpdate, ReplacesAnEarlierInstallerOnlyWhenVerified) {
     fs::create_directories(fs::path(destination).parent_path());
     write_file(destination, "old installer");

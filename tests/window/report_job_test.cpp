@@ -155,6 +155,18 @@ TEST_F(ReportJobTest, AJobFromTheExamplesEndsGreenAtOneHundredAndOpensTheReport)
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
 }
 
+TEST_F(ReportJobTest, TheReportShowsTheValueTextsOfStatusSignals) {
+    prepare("GearPosition");
+    app->channel_number.set("2");  // where the example sends its transmission frames
+    dialogs.save_answers.push_back(temp.file("gears.html"));
+    app->_generate_report();
+    ASSERT_TRUE(job_finished());
+    ASSERT_TRUE(dialogs.calls_of("error").empty()) << dialogs.calls_of("error").at(0).text;
+    const std::string html = read_text(temp.file("gears.html"));
+    EXPECT_NE(html.find("\"ticktext\":[\"N (0)\",\"1 (1)\""), std::string::npos);
+    EXPECT_NE(html.find("\"R (7)\"]"), std::string::npos);
+}
+
 TEST_F(ReportJobTest, AFailedOpenIsLoggedAndShown) {
     prepare();
     dialogs.open_failure = "no opener";

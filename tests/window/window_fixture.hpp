@@ -47,11 +47,13 @@ public:
 
     std::vector<DialogCall> calls;
     std::vector<SaveRequest> save_requests;
+    std::vector<std::vector<FileType>> open_file_types;
     std::vector<std::string> opened;
 
     std::optional<std::string> open_file(QWidget*, const std::string& title, const std::string&,
-                                         const std::vector<FileType>&) override {
+                                         const std::vector<FileType>& file_types) override {
         calls.push_back({"open", title, {}});
+        open_file_types.push_back(file_types);
         return take(open_answers);
     }
     std::optional<std::string> save_file(QWidget*, const SaveRequest& request) override {
@@ -108,6 +110,8 @@ class WindowTest : public testing::Test {
 public:
     WindowTest() {
         qputenv("TOLVANE_CAN_DATA_DIR", QByteArray::fromStdString(temp.file("data")));
+        // The automatic check 1500 ms after start stays on this machine: nothing listens there.
+        qputenv("TOLVANE_CAN_UPDATE_MANIFEST_URL", "https://127.0.0.1:9/latest.json");
         initialize_app_data();
         ensure_data_directories();
         configure_logging(LOG_PATH);  // as the desktop entry does
@@ -128,7 +132,7 @@ public:
 
     RuzedeApp& start() {
         root = std::make_unique<QWidget>();
-        app = std::make_unique<RuzedeApp>(root.get(), dialogs);
+        app = std::make_unique<RuzedeApp>(root.get(), dialogs, update_opener);
         return *app;
     }
 
@@ -142,6 +146,7 @@ public:
 
     TempDir temp;  // the data folder is "data" in it
     ScriptedDialogs dialogs;
+    Opener* update_opener = nullptr;  // the window's HTTPS client for updates; none: the platform's
     std::unique_ptr<QWidget> root;
     std::unique_ptr<RuzedeApp> app;
 };

@@ -9,26 +9,15 @@
 
 #include "app/core/app_log.hpp"
 #include "app/window/file_paths.hpp"
+#include "app/window/next_drain.hpp"
 #include "app/window/ruzede_app.hpp"
 #include "common/errors.hpp"
 #include "common/file_io.hpp"
 
 namespace tolvane::app {
-namespace {
-
-constexpr int DRAIN_INTERVAL_MS = 100;
-
-// Reschedules the drain however the handling of its events ends.
-struct NextDrain {
-    QWidget* root;
-    std::function<void()> drain;
-    ~NextDrain() { QTimer::singleShot(DRAIN_INTERVAL_MS, root, drain); }
-};
-
-}  // namespace
 
 void RuzedeApp::_poll_analysis_events() {
-    NextDrain next{root, [this] { _poll_analysis_events(); }};
+    const NextDrain next(root, [this] { _poll_analysis_events(); });
     try {
         while (auto event = analysis_events->try_take()) _handle_analysis_event(*event);
     } catch (...) {

@@ -9,6 +9,7 @@
 #include "common/file_io.hpp"
 #include "decoding/decoder.hpp"
 #include "log_readers/log_files.hpp"
+#include "report/value_labels.hpp"
 #include "report/write_html.hpp"
 
 namespace tolvane::app {
@@ -44,7 +45,7 @@ void run_analysis(const ReportJob& job, EventQueue& events) {
         const std::string log_name = file_name(job.log_path);
         write_html(job.report_path, samples,
                    "CAN signals: " + log_name + " · CAN " + std::to_string(job.channel_number), start_time,
-                   job.language);
+                   job.language, value_labels_of(job.chosen));
     } catch (const std::exception& error) {
         events.put("failed", failure_text(error));
         return;

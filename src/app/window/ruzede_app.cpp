@@ -20,6 +20,7 @@
 #include "app/window/palette.hpp"
 #include "app/window/startup_steps.hpp"
 #include "app/window/style_sheet.hpp"
+#include "app/window/update_seam.hpp"
 #include "i18n/app_text.hpp"
 #include "i18n/language.hpp"
 
@@ -40,7 +41,8 @@ std::string display_name(std::string_view code) {
 
 }  // namespace
 
-RuzedeApp::RuzedeApp(QWidget* root_window, Dialogs& dialog_seam) : root(root_window), dialogs(dialog_seam) {
+RuzedeApp::RuzedeApp(QWidget* root_window, Dialogs& dialog_seam, Opener* update_opener)
+    : root(root_window), dialogs(dialog_seam) {
     root->resize(1280, 780);
     root->setMinimumSize(1024, 640);
     root->setAttribute(Qt::WA_StyledBackground, true);  // the sheet's default background: CANVAS
@@ -72,6 +74,7 @@ RuzedeApp::RuzedeApp(QWidget* root_window, Dialogs& dialog_seam) : root(root_win
 
     _restore_definition();
 
+    _create_update_flow(update_opener);
     _poll_analysis_events();
     _poll_update_events();
     QTimer::singleShot(0, root, guarded([this] { _maximize_window(); }));

@@ -18,6 +18,7 @@
 #include "app/window/signal_selection.hpp"
 #include "definitions/signal_definition.hpp"
 #include "i18n/text_template.hpp"
+#include "update/update_info.hpp"
 
 class QFrame;
 class QGridLayout;
@@ -28,11 +29,20 @@ class QString;
 class QTreeWidget;
 class QWidget;
 
+namespace tolvane {
+class Opener;
+class UpdateFlow;
+}  // namespace tolvane
+
 namespace tolvane::app {
+
+class UpdateSeam;
 
 class RuzedeApp {
 public:
-    RuzedeApp(QWidget* root, Dialogs& dialogs);
+    // `update_opener` is the update workers' HTTPS client (none: the platform's own);
+    // tests pass one that trusts their own authority.
+    RuzedeApp(QWidget* root, Dialogs& dialogs, Opener* update_opener = nullptr);
     RuzedeApp(const RuzedeApp&) = delete;
     RuzedeApp& operator=(const RuzedeApp&) = delete;
     ~RuzedeApp();
@@ -57,9 +67,6 @@ public:
     // Payloads: "progress" an int; "failed", "complete" and "conversion_failed" a std::string;
     // "conversion_complete" a std::pair<std::string, std::int64_t> (output path, frames written).
     std::shared_ptr<EventQueue> analysis_events = std::make_shared<EventQueue>();
-    std::shared_ptr<EventQueue> update_events = std::make_shared<EventQueue>();
-    bool update_check_running = false;
-    bool update_download_running = false;
     int progress_value = 0;
     bool progress_completed = false;
     ObservableText progress_text{"0%"};
@@ -102,18 +109,31 @@ public:
     // Files dropped onto the window: one definition file or one log, as if browsed.
     void _drop_files(const std::vector<std::string>& paths);
 
-    // Conversion and updates: their buttons route here.
+    // Conversion between ASC and BLF.
     void _convert_log();
+    std::optional<std::string> _select_conversion_path(const std::string& source_path,
+                                                       const std::string& target_extension);
+    // The worker's body: touches nothing of the window, only the queue it is given.
+    static void _run_conversion(const std::string& source_path, const std::string& output_path, EventQueue& events);
     void _conversion_failed(const std::string& failure);
     void _conversion_complete(const std::string& output_path, std::int64_t count);
+
+    // Updates: checks, the question, the download and the installer's start. The update
+    // flow keeps the update event queue and the two flags.
     void _check_for_updates(bool manual = false);
+    void _prompt_for_update(const UpdateInfo& update);
+    void _download_and_install_update(const UpdateInfo& update);
     void _poll_update_events();
+    void _start_update_installer(const std::string& installer);
+    bool update_check_running() const;
+    bool update_download_running() const;
 
 private:
     void _set_window_title();
     void _install_drop_target();
     void _choose_log(const std::string& path);
     void _handle_analysis_event(const WindowEvent& event);
+    void _create_update_flow(Opener* update_opener);
 
     void _build_header(QGridLayout* shell);
     void _build_source_stage(QGridLayout* shell);
@@ -130,6 +150,8 @@ private:
     QLabel* _label(QWidget* parent, const std::string& text, const char* look);
 
     QWidget* shell_ = nullptr;
+    std::unique_ptr<UpdateSeam> update_seam_;
+    std::unique_ptr<UpdateFlow> update_flow_;
     Bindings bindings_;
 };
 
