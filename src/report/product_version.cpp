@@ -5,29 +5,13 @@
 #include <system_error>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "common/file_io.hpp"
+#include "common/platform/executable_path.hpp"
 #include "common/text_lines.hpp"
 #include "definitions/number_text.hpp"
 
 namespace tolvane {
 namespace {
-
-std::filesystem::path executable_directory() {
-    std::error_code ec;
-#ifdef _WIN32
-    std::vector<wchar_t> buffer(32768);
-    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0 || length >= buffer.size()) return {};
-    return std::filesystem::path(std::wstring(buffer.data(), length)).parent_path();
-#else
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::path() : self.parent_path();
-#endif
-}
 
 std::string as_utf8(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
@@ -50,7 +34,8 @@ std::string read_product_version(const std::string& version_file) {
 
 std::string get_product_version() {
     std::vector<std::filesystem::path> roots;
-    if (auto beside = executable_directory(); !beside.empty()) roots.push_back(beside);
+    if (const std::string beside = platform::executable_directory(); !beside.empty())
+        roots.emplace_back(native_path(beside));
 #ifdef TOLVANE_SOURCE_ROOT
     roots.emplace_back(std::u8string(reinterpret_cast<const char8_t*>(TOLVANE_SOURCE_ROOT)));
 #endif

@@ -8,6 +8,7 @@
 #include "app/core/resources.hpp"
 #include "app/core/utf8_path.hpp"
 #include "common/file_io.hpp"
+#include "common/platform/file_system.hpp"
 #include "common/platform/user_folders.hpp"
 
 namespace tolvane::app {
@@ -22,21 +23,13 @@ std::optional<std::string> non_empty_environment(std::string_view name) {
     return value;
 }
 
-bool is_separator(char c) {
-#ifdef _WIN32
-    return c == '/' || c == '\\';
-#else
-    return c == '/';
-#endif
-}
-
 // "~" alone or followed by a separator becomes the home folder; "~name" and every
 // other text stay as written.
 std::string expand_home(const std::string& path) {
-    if (path.empty() || path[0] != '~' || (path.size() > 1 && !is_separator(path[1]))) return path;
+    if (path.empty() || path[0] != '~' || (path.size() > 1 && !platform::is_path_separator(path[1]))) return path;
     auto home = platform::home_folder();
     if (!home) return path;
-    while (home->size() > 1 && is_separator(home->back())) home->pop_back();
+    while (home->size() > 1 && platform::is_path_separator(home->back())) home->pop_back();
     return *home + path.substr(1);
 }
 

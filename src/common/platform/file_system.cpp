@@ -27,6 +27,14 @@ std::string_view path_file_name(std::string_view path) {
     return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
+bool is_path_separator(char c) {
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
 InUseMark& InUseMark::operator=(InUseMark&& other) noexcept {
     if (this != &other) {
         release();

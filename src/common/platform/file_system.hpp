@@ -13,6 +13,9 @@ namespace tolvane::platform {
 // separates at a backslash too; on POSIX it is an ordinary character of a name.
 std::string_view path_file_name(std::string_view path);
 
+// Whether `c` separates the components of a path here.
+bool is_path_separator(char c);
+
 // Marks a file as in use by this process until released or destroyed, so that
 // `remove_if_abandoned` in any process leaves it alone.
 class InUseMark {
