@@ -5,6 +5,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <shellapi.h>
+
+#include "common/platform/wide_text.hpp"
 #endif
 
 namespace tolvane::cli {
@@ -16,12 +18,7 @@ std::vector<std::string> program_arguments(int, char**) {
     int count = 0;
     LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
     if (wide == nullptr) return arguments;
-    for (int i = 1; i < count; ++i) {
-        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string argument(size > 0 ? size - 1 : 0, '\0');
-        if (size > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, argument.data(), size, nullptr, nullptr);
-        arguments.push_back(std::move(argument));
-    }
+    for (int i = 1; i < count; ++i) arguments.push_back(platform::utf8_from_wide(wide[i]));
     LocalFree(wide);
     return arguments;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/ascii.hpp"
 #include "common/errors.hpp"
 #include "common/platform/file_system.hpp"
 
@@ -108,9 +109,7 @@ std::string lower_extension(const std::string& path) {
     const std::string name = file_name(path);
     const auto dot = name.find_last_of('.');
     if (dot == std::string::npos || dot == 0) return "";
-    std::string ext = name.substr(dot);
-    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return ext;
+    return ascii_lower(std::string_view(name).substr(dot));
 }
 
 }  // namespace tolvane

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/ascii.hpp"
 #include "common/file_io.hpp"
 #include "conversion/conversion_formats.hpp"
 
@@ -17,12 +18,6 @@ std::size_t last_extension_start(const std::string& path) {
     if (dot == std::string::npos || dot < name_start) return std::string::npos;
     if (dot == name_start || dot + 1 == path.size()) return std::string::npos;
     return dot;
-}
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 }  // namespace
@@ -49,7 +44,7 @@ std::string conversion_file_name(const std::string& source_path, const std::stri
 std::string normalize_conversion_path(const std::string& path, const std::string& target_extension) {
     const std::size_t dot = last_extension_start(path);
     if (dot == std::string::npos) return path + target_extension;
-    if (lower(path.substr(dot)) == lower(target_extension)) return path;
+    if (ascii_lower(path.substr(dot)) == ascii_lower(target_extension)) return path;
     return path.substr(0, dot) + target_extension;
 }
 

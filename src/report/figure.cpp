@@ -49,12 +49,6 @@ char* write_two_digits(char* out, std::int64_t value) {
     return out + 2;
 }
 
-std::int64_t epoch_microseconds(const DateTime& value) {
-    const std::int64_t days = days_from_civil(value.year, value.month, value.day);
-    return ((days * 24 + value.hour) * 60 + value.minute) * 60'000'000LL + value.second * 1'000'000LL +
-           value.microsecond;
-}
-
 std::int64_t floor_div(std::int64_t a, std::int64_t b) {
     const std::int64_t q = a / b;
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
@@ -116,7 +110,7 @@ std::string script_safe_json(const ordered_json& value) {
 }
 
 TimeEntryWriter::TimeEntryWriter(const std::optional<DateTime>& origin)
-    : absolute_(origin.has_value()), origin_(origin ? epoch_microseconds(*origin) : 0) {}
+    : absolute_(origin.has_value()), origin_(origin ? to_epoch_microseconds(*origin) : 0) {}
 
 char* TimeEntryWriter::write(double time, char* out) {
     if (!absolute_ || !std::isfinite(time)) return write_number(time, out);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/ascii.hpp"
 #include "common/errors.hpp"
 
 namespace tolvane {
@@ -12,20 +13,14 @@ bool is_scheme_char(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
 }
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 // The host of an authority "user:password@host:port" ("[v6]" keeps its brackets off).
 std::string host_of(std::string_view authority) {
     if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
     if (authority.starts_with('[')) {
         const auto close = authority.find(']');
-        return close == std::string_view::npos ? std::string() : lower(authority.substr(1, close - 1));
+        return close == std::string_view::npos ? std::string() : ascii_lower(authority.substr(1, close - 1));
     }
-    return lower(authority.substr(0, authority.find(':')));
+    return ascii_lower(authority.substr(0, authority.find(':')));
 }
 
 }  // namespace
@@ -35,7 +30,7 @@ UrlParts split_url(std::string_view url) {
     const auto colon = url.find(':');
     if (colon != std::string_view::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(url[0])) &&
         std::all_of(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(colon), is_scheme_char)) {
-        parts.scheme = lower(url.substr(0, colon));
+        parts.scheme = ascii_lower(url.substr(0, colon));
         url.remove_prefix(colon + 1);
     }
     url = url.substr(0, url.find_first_of("?#"));

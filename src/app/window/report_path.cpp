@@ -1,15 +1,9 @@
 #include "app/window/report_path.hpp"
 
-#include <algorithm>
-#include <cctype>
+#include "common/ascii.hpp"
 
 namespace tolvane::app {
 namespace {
-
-std::string lower(std::string text) {
-    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // Where the file name begins: after the last separator of either kind.
 std::size_t name_start(const std::string& path) {
@@ -28,7 +22,7 @@ std::string last_extension(const std::string& path) {
 
 std::string normalize_report_path(const std::string& path) {
     const std::string extension = last_extension(path);
-    const std::string lowered = lower(extension);
+    const std::string lowered = ascii_lower(extension);
     if (lowered == ".htm" || lowered == ".html") return path;
     return path.substr(0, path.size() - extension.size()) + ".html";
 }

@@ -5,6 +5,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <shlobj.h>
+
+#include "common/platform/wide_text.hpp"
 #else
 #include <pwd.h>
 #include <unistd.h>
@@ -16,28 +18,8 @@
 namespace tolvane::platform {
 
 #ifdef _WIN32
-namespace {
-
-std::wstring wide(std::string_view text) {
-    if (text.empty()) return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
-    return out;
-}
-
-std::string utf8(std::wstring_view text) {
-    if (text.empty()) return {};
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length, nullptr, nullptr);
-    return out;
-}
-
-}  // namespace
-
 std::optional<std::string> environment_variable(std::string_view name) {
-    const std::wstring wide_name = wide(name);
+    const std::wstring wide_name = wide_from_utf8(name);
     SetLastError(ERROR_SUCCESS);
     const DWORD size = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
     if (size == 0) {
@@ -48,14 +30,14 @@ std::optional<std::string> environment_variable(std::string_view name) {
     const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), value.data(), size);
     if (length >= size) return std::nullopt;  // changed under us
     value.resize(length);
-    return utf8(value);
+    return utf8_from_wide(value);
 }
 
 std::optional<std::string> home_folder() {
     if (auto profile = environment_variable("USERPROFILE"); profile && !profile->empty()) return profile;
     PWSTR folder = nullptr;
     std::optional<std::string> result;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &folder)) && folder && *folder) result = utf8(folder);
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &folder)) && folder && *folder) result = utf8_from_wide(folder);
     CoTaskMemFree(folder);
     return result;
 }
