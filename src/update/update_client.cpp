@@ -40,12 +40,12 @@ void remove_if_present(const std::string& path) {
 // Streams the body to `part`, returning the digest of what was written.
 std::string fetch_to_file(const UpdateInfo& update, const std::string& part, const DownloadProgress& progress,
                           Opener& opener) {
-    const auto response = opener.open({update.download_url, {{"User-Agent", "Tolvane-CAN-Updater"}}, REQUEST_TIMEOUT});
+    const auto response = opener.open({update.download_url, {{"User-Agent", "Tolvane-CAN-Updater"}}, kRequestTimeout});
     FileHandle file = open_file(part, "wb");
     const auto total = expected_total(*response);
     Sha256 digest;
     std::uint64_t received = 0;
-    for (std::string chunk; !(chunk = response->read(DOWNLOAD_CHUNK_SIZE)).empty();) {
+    for (std::string chunk; !(chunk = response->read(kDownloadChunkSize)).empty();) {
         errno = 0;
         if (std::fwrite(chunk.data(), 1, chunk.size(), file.get()) != chunk.size()) raise_io_error(part, errno ? errno : EIO);
         digest.update(chunk);
@@ -61,13 +61,13 @@ std::string fetch_to_file(const UpdateInfo& update, const std::string& part, con
 std::optional<UpdateInfo> check_for_update(std::string_view current_version, std::string_view manifest_url,
                                            Opener* opener) {
     const std::string location = manifest_url.empty() ? get_update_manifest_url() : std::string(manifest_url);
-    _require_https_url(location, "更新清单地址");
+    require_https_url(location, "更新清单地址");
     std::string body;
     try {
         const auto response = or_default(opener).open(
             {location, {{"Accept", "application/json"}, {"User-Agent", "Tolvane-CAN/" + std::string(current_version)}},
-             REQUEST_TIMEOUT});
-        body = response->read(MANIFEST_READ_LIMIT);
+             kRequestTimeout});
+        body = response->read(kManifestReadLimit);
     } catch (const IoError&) {
         std::throw_with_nested(UpdateError("无法连接更新服务"));
     }

@@ -99,7 +99,7 @@ void UpdateFlow::start_update_installer(const std::string& installer) {
         return;
     }
     window_.set_status(text("starting_update_installer"));
-    window_.close_after(INSTALLER_CLOSE_DELAY);  // the download flag stays set until then
+    window_.close_after(kInstallerCloseDelay);  // the download flag stays set until then
 }
 
 }  // namespace tolvane

@@ -14,7 +14,7 @@
 
 #include "update/transport.hpp"
 #include "update/update_info.hpp"
-#include "update/update_workflow.hpp"
+#include "update/update_workers.hpp"
 
 namespace tolvane {
 
@@ -53,7 +53,7 @@ private:
     std::deque<UpdateEvent> events_;
 };
 
-inline constexpr std::chrono::milliseconds INSTALLER_CLOSE_DELAY{200};
+inline constexpr std::chrono::milliseconds kInstallerCloseDelay{200};
 
 class UpdateFlow {
 public:

@@ -44,7 +44,7 @@ UrlParts split_url(std::string_view url) {
     return parts;
 }
 
-void _require_https_url(std::string_view url, std::string_view field_name) {
+void require_https_url(std::string_view url, std::string_view field_name) {
     const UrlParts parts = split_url(url);
     if (parts.scheme != "https" || parts.host.empty())
         throw UpdateError(std::string(field_name) + " 必须是 HTTPS 地址");

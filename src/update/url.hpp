@@ -15,6 +15,6 @@ UrlParts split_url(std::string_view url);
 
 // Raises UpdateError "{field_name} 必须是 HTTPS 地址" unless `url` is https (any letter
 // case) and names a host.
-void _require_https_url(std::string_view url, std::string_view field_name);
+void require_https_url(std::string_view url, std::string_view field_name);
 
 }  // namespace tolvane

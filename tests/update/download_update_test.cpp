@@ -54,13 +54,13 @@ protected:
 };
 
 TEST_F(DownloadUpdate, StreamsInChunksReportingTheGrowingCount) {
-    const std::string body = payload(2 * DOWNLOAD_CHUNK_SIZE + 12345);
+    const std::string body = payload(2 * kDownloadChunkSize + 12345);
     const auto update = offer(body);
     EXPECT_EQ(download(update), destination);  // the missing updates folder is created
     EXPECT_EQ(read_file(destination), body);
     EXPECT_FALSE(fs::exists(destination + ".part"));
     const std::uint64_t total = body.size();
-    EXPECT_EQ(calls, (std::vector<ProgressCall>{{DOWNLOAD_CHUNK_SIZE, total}, {2 * DOWNLOAD_CHUNK_SIZE, total}, {total, total}}));
+    EXPECT_EQ(calls, (std::vector<ProgressCall>{{kDownloadChunkSize, total}, {2 * kDownloadChunkSize, total}, {total, total}}));
 
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -90,7 +90,7 @@ TEST_F(DownloadUpdate, ReplacesAnEarlierInstallerOnlyWhenVerified) {
 }
 
 TEST_F(DownloadUpdate, ReportsNoTotalWithoutAContentLength) {
-    const std::string body = payload(DOWNLOAD_CHUNK_SIZE + 10);
+    const std::string body = payload(kDownloadChunkSize + 10);
     // chunked transfer coding, and a body that ends when the connection closes
     server.on("/chunked.exe", [body](test::Exchange& exchange) {
         std::string response = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
@@ -111,7 +111,7 @@ TEST_F(DownloadUpdate, ReportsNoTotalWithoutAContentLength) {
         update.download_url = server.url(path);
         download(update);
         EXPECT_EQ(read_file(destination), body) << path;
-        EXPECT_EQ(calls, (std::vector<ProgressCall>{{DOWNLOAD_CHUNK_SIZE, std::nullopt}, {body.size(), std::nullopt}}))
+        EXPECT_EQ(calls, (std::vector<ProgressCall>{{kDownloadChunkSize, std::nullopt}, {body.size(), std::nullopt}}))
             << path;
     }
 }

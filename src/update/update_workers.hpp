@@ -1,6 +1,6 @@
 #pragma once
-// The window's update workflow without the window: the events its workers send, the
-// worker bodies, the installer's place and the texts the window shows.
+// The update workers of the window: the events they send, their bodies, the
+// installer's place and the texts the window shows.
 #include <cstdint>
 #include <exception>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "update/update_workflow.hpp"
+#include "update/update_workers.hpp"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +14,7 @@ namespace tolvane {
 namespace {
 
 // The names of UpdateEvent's alternatives, in their order.
-constexpr std::array<std::string_view, std::variant_size_v<UpdateEvent>> EVENT_NAMES{
+constexpr std::array<std::string_view, std::variant_size_v<UpdateEvent>> kEventNames{
     "check_complete", "check_failed", "download_progress", "download_failed", "download_complete"};
 
 // The failure text of whatever the worker caught.
@@ -31,7 +31,7 @@ std::string current_failure_text() {
 }  // namespace
 
 std::string_view update_event_name(const UpdateEvent& event) {
-    return EVENT_NAMES[event.index()];
+    return kEventNames[event.index()];
 }
 
 std::string installer_path(const std::string& update_directory, const UpdateInfo& update) {

@@ -1,4 +1,4 @@
-#include "update/update_workflow.hpp"
+#include "update/update_workers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +116,7 @@ TEST_F(UpdateWorkers, CheckTurnsEveryFailureIntoOneEventAndOneLogLine) {
 }
 
 TEST_F(UpdateWorkers, DownloadReportsProgressThenTheInstaller) {
-    const std::string body(DOWNLOAD_CHUNK_SIZE + DOWNLOAD_CHUNK_SIZE / 2, 'x');
+    const std::string body(kDownloadChunkSize + kDownloadChunkSize / 2, 'x');
     server.on("/Setup.exe", reply(200, body));
     const UpdateInfo update{"1.4.0", server.url("/Setup.exe"), test::sha256_hex(body), ""};
     const std::string updates = folder.file("updates");
