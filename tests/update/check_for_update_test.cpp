@@ -98,7 +98,8 @@ TEST_F(CheckForUpdate, WrapsTransportIoErrorsButPassesOtherFailuresOn) {
     const std::string destination = folder.file("Setup.exe");
     EXPECT_EQ(update_error_message([&] { download_update(update, destination, {}, &io_failure); }), "下载安装包失败");
     EXPECT_THROW(download_update(update, destination, {}, &other_failure), std::logic_error);
-    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))  // nothing but the download lock
+        EXPECT_EQ(entry.path().filename(), ".download.lock");
 }
 
 TEST_F(CheckForUpdate, RefusesAServerTheClientDoesNotTrust) {
