@@ -1,7 +1,9 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <algorithm>
 #include <cwchar>
+#include <utility>
 #include <vector>
 
 #include "common/errors.hpp"
