@@ -98,23 +98,19 @@ void DownloadControl::cancel() {
     if (!temporary_.empty()) platform::remove_download_file(temporary_);
 }
 
-// One download's temporary file, known to its control (if any) while it exists.
+// One download's temporary file, known to its control while it exists, so that a cancel
+// from another thread can remove it at once.
 class DownloadInProgress {
 public:
-    DownloadInProgress(const fs::path& path, DownloadControl* control) : control_(control) {
-        if (!control_) {
-            file_.emplace(path);
-            return;
-        }
-        std::lock_guard lock(control_->mutex_);
-        if (control_->cancelled()) throw IoError("cancelled");
+    DownloadInProgress(const fs::path& path, DownloadControl& control) : control_(control) {
+        std::lock_guard lock(control_.mutex_);
+        if (control_.cancelled()) throw IoError("cancelled");
         file_.emplace(path);
-        control_->temporary_ = path;
+        control_.temporary_ = path;
     }
     ~DownloadInProgress() {
-        if (!control_) return;
-        std::lock_guard lock(control_->mutex_);
-        control_->temporary_.clear();
+        std::lock_guard lock(control_.mutex_);
+        control_.temporary_.clear();
         file_.reset();
     }
     DownloadInProgress(const DownloadInProgress&) = delete;
@@ -123,18 +119,14 @@ public:
     void write(std::string_view data) { file_->write(data); }
     // Publishes the file unless the download was cancelled meanwhile; false then.
     bool publish(const fs::path& destination, const std::string& shown) {
-        if (!control_) {
-            file_->publish(destination, shown);
-            return true;
-        }
-        std::lock_guard lock(control_->mutex_);
-        if (control_->cancelled()) return false;
+        std::lock_guard lock(control_.mutex_);
+        if (control_.cancelled()) return false;
         file_->publish(destination, shown);
         return true;
     }
 
 private:
-    DownloadControl* control_;
+    DownloadControl& control_;
     std::optional<platform::DownloadFile> file_;
 };
 
@@ -190,7 +182,7 @@ std::string download_update(const UpdateInfo& update, const std::string& destina
         const auto response = or_default(opener).open(request);
         fs::path temporary = target;
         temporary += native_path(temporary_suffix());
-        file.emplace(temporary, &rules);
+        file.emplace(temporary, rules);
 
         const auto total = expected_total(*response);
         const std::uint64_t limit = std::min(total.value_or(rules.max_bytes()), rules.max_bytes());

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <limits>
 
 #include "common/errors.hpp"
 #include "common/file_io.hpp"

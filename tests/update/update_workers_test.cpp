@@ -33,6 +33,9 @@ TEST(UpdateWorkflowTexts, ShowsTheWholePercentOrAnEllipsis) {
         {1048576, std::nullopt, std::nullopt, "正在下载 V1.4.0：…"},
         {1048576, 0, std::nullopt, "正在下载 V1.4.0：…"},
         {18446744073709551615ull, 18446744073709551615ull, 100, "正在下载 V1.4.0：100%"},
+        // more than was announced: never above 100 %
+        {1048576, 10, 100, "正在下载 V1.4.0：100%"},
+        {18446744073709551615ull, 1, 100, "正在下载 V1.4.0：100%"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(download_percentage(c.received, c.total), c.percentage) << c.received;
