@@ -295,6 +295,11 @@ TEST_F(UpdateDialogueTest, EveryFailedDownloadShowsItsMessageAndLeavesNoInstalle
         EXPECT_FALSE(fs::exists(installer())) << c.name;
         EXPECT_FALSE(fs::exists(installer() + ".part")) << c.name;
     }
+    // app.log keeps each failure's causes below it, the HTTP status among them
+    EXPECT_NE(log_text().find(" ERROR 更新下载安装失败\nUpdateError: 下载安装包失败\n原因：OSError: HTTP status 404: " +
+                              server.url("/Setup.exe") + "\n"),
+              std::string::npos)
+        << log_text();
 }
 
 // The download's temporary files in the updates folder.
