@@ -1,16 +1,26 @@
 // The update manifest arrives from the network: any bytes must give an offer or an
-// UpdateError, never a crash or a hang.
+// UpdateError, never a crash or a hang; and whatever an offer holds must compare, be
+// shortened for the question and the log, and name an installer.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "common/errors.hpp"
 #include "update/manifest.hpp"
+#include "update/shortened_text.hpp"
+#include "update/update_workers.hpp"
+#include "update/version.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
     try {
-        tolvane::read_update_manifest(std::string_view(reinterpret_cast<const char*>(data), size));
+        const tolvane::UpdateInfo update = tolvane::read_update_manifest(text);
+        tolvane::is_newer_version(update.version, "1.0.0");
+        tolvane::update_question_text("en", "1.0.0", update);
+        tolvane::installer_path("updates", update);
     } catch (const tolvane::UpdateError&) {
     }
+    // Raw bytes, not only valid UTF-8, reach the shortening of failure texts.
+    tolvane::shortened(text, 7, 2);
     return 0;
 }

@@ -25,11 +25,14 @@ void raise_io_error(const std::string& path, int error_number) {
 FileHandle open_file(const std::string& path, const char* mode) {
     const std::filesystem::path native = native_path(path);
     errno = 0;
+    // Not handed to programs this one starts (the update installer among them).
 #ifdef _WIN32
     std::wstring wide_mode(mode, mode + std::strlen(mode));
+    wide_mode += L'N';
     std::FILE* file = _wfopen(native.c_str(), wide_mode.c_str());
 #else
-    std::FILE* file = std::fopen(native.c_str(), mode);
+    const std::string close_on_exec_mode = std::string(mode) + 'e';
+    std::FILE* file = std::fopen(native.c_str(), close_on_exec_mode.c_str());
 #endif
     if (!file) raise_io_error(path, errno ? errno : EIO);
     std::error_code ec;

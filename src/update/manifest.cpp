@@ -13,7 +13,7 @@
 namespace tolvane {
 namespace {
 
-constexpr std::string_view MISSING_MEMBER = "更新清单缺少 version、download_url 或 sha256";
+constexpr std::string_view kMissingMember = "更新清单缺少 version、download_url 或 sha256";
 
 // Well-formed UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
 bool is_utf8(std::string_view text) {
@@ -48,7 +48,7 @@ bool is_utf8(std::string_view text) {
 std::string required_text(const nlohmann::json& manifest, const char* name) {
     const auto member = manifest.find(name);
     if (member == manifest.end() || !member->is_string() || is_blank(member->get_ref<const std::string&>()))
-        throw UpdateError(std::string(MISSING_MEMBER));
+        throw UpdateError(std::string(kMissingMember));
     return member->get<std::string>();
 }
 
@@ -81,10 +81,10 @@ UpdateInfo read_update_manifest(std::string_view body) {
     else
         manifest = nlohmann::json(nlohmann::json::value_t::discarded);
     if (manifest.is_discarded()) throw UpdateError("更新清单不是有效 JSON");
-    return _parse_update_manifest(manifest);
+    return parse_update_manifest(manifest);
 }
 
-UpdateInfo _parse_update_manifest(const nlohmann::json& manifest) {
+UpdateInfo parse_update_manifest(const nlohmann::json& manifest) {
     if (!manifest.is_object()) throw UpdateError("更新清单必须是 JSON 对象");
     const std::string version = required_text(manifest, "version");
     const std::string download_url = required_text(manifest, "download_url");
@@ -96,7 +96,7 @@ UpdateInfo _parse_update_manifest(const nlohmann::json& manifest) {
     }
 
     parse_version(version);
-    _require_https_url(download_url, "安装包地址");
+    require_https_url(download_url, "安装包地址");
     if (last_extension(split_url(download_url).path) != ".exe") throw UpdateError("安装包必须是 .exe 文件");
     const std::string digest = ascii_lower(sha256);
     if (!is_sha256_hex(digest)) throw UpdateError("安装包 SHA-256 格式无效");

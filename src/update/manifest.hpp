@@ -13,6 +13,6 @@ namespace tolvane {
 UpdateInfo read_update_manifest(std::string_view body);
 
 // Validates a parsed manifest; the first broken rule raises its UpdateError.
-UpdateInfo _parse_update_manifest(const nlohmann::json& manifest);
+UpdateInfo parse_update_manifest(const nlohmann::json& manifest);
 
 }  // namespace tolvane

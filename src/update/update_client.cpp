@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <random>
 #include <system_error>
 
 #include "common/errors.hpp"
@@ -11,6 +12,7 @@
 #include "common/platform/process.hpp"
 #include "update/manifest.hpp"
 #include "update/manifest_url.hpp"
+#include "update/platform/download_files.hpp"
 #include "update/platform/https_opener.hpp"
 #include "update/platform/sha256.hpp"
 #include "update/url.hpp"
@@ -19,10 +21,19 @@
 namespace tolvane {
 namespace {
 
+namespace fs = std::filesystem;
+
 Opener& or_default(Opener* opener) { return opener ? *opener : default_https_opener(); }
 
-// The announced body length when the header is present and only decimal digits.
+std::string utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// The announced body length when the header is present and only decimal digits. A
+// transfer coding (chunked) frames the body itself, and then the length does not count.
 std::optional<std::uint64_t> expected_total(const HttpResponse& response) {
+    if (response.header("Transfer-Encoding")) return std::nullopt;
     const auto value = response.header("Content-Length");
     if (!value || value->empty() || value->size() > 19 ||
         value->find_first_not_of("0123456789") != std::string::npos)
@@ -30,44 +41,107 @@ std::optional<std::uint64_t> expected_total(const HttpResponse& response) {
     return std::stoull(*value);
 }
 
-// Removes our temporary file; a folder of that name is not ours.
-void remove_if_present(const std::string& path) {
-    std::error_code ignored;
-    const auto native = native_path(path);
-    if (!std::filesystem::is_directory(std::filesystem::symlink_status(native, ignored))) std::filesystem::remove(native, ignored);
+// Sixteen hexadecimal digits from the system's random source, so that nobody can plant
+// anything under a temporary name in advance.
+std::string random_suffix() {
+    std::random_device source;
+    const std::uint64_t bits = (std::uint64_t{source()} << 32) ^ source();
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
+    return text;
 }
 
-// Streams the body to `part`, returning the digest of what was written.
-std::string fetch_to_file(const UpdateInfo& update, const std::string& part, const DownloadProgress& progress,
-                          Opener& opener) {
-    const auto response = opener.open({update.download_url, {{"User-Agent", "Tolvane-CAN-Updater"}}, REQUEST_TIMEOUT});
-    FileHandle file = open_file(part, "wb");
-    const auto total = expected_total(*response);
-    Sha256 digest;
-    std::uint64_t received = 0;
-    for (std::string chunk; !(chunk = response->read(DOWNLOAD_CHUNK_SIZE)).empty();) {
-        errno = 0;
-        if (std::fwrite(chunk.data(), 1, chunk.size(), file.get()) != chunk.size()) raise_io_error(part, errno ? errno : EIO);
-        digest.update(chunk);
-        received += chunk.size();
-        if (progress) progress(received, total);
-    }
-    close_file(file, part);
-    return digest.hex_digest();
+constexpr std::string_view kTemporarySuffix = ".part";
+
+// ".<16 hex>.part", appended to the installer's name.
+std::string temporary_suffix() {
+    std::string suffix(1, '.');
+    suffix.append(random_suffix()).append(kTemporarySuffix);
+    return suffix;
+}
+
+// "<installer>.exe.part" (as earlier versions named it) or "<installer>.exe.<16 hex>.part".
+bool is_temporary_name(std::string_view name) {
+    if (!name.ends_with(kTemporarySuffix)) return false;
+    name.remove_suffix(kTemporarySuffix.size());
+    if (name.ends_with(".exe")) return true;
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || name.size() - dot - 1 != 16) return false;
+    const std::string_view random = name.substr(dot + 1);
+    return name.substr(0, dot).ends_with(".exe") &&
+           random.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// Temporary files of downloads that ended without clearing up (a killed process, a
+// power cut). Only called under the folder's lock, so none of them is still being written.
+void remove_abandoned_temporaries(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (is_temporary_name(utf8(it->path().filename()))) platform::remove_download_file(it->path());
+}
+
+// Creates the destination's folder; failures name the folder, which is what failed.
+fs::path prepare_folder(const fs::path& target) {
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (!error && !fs::is_directory(folder, error)) error = std::make_error_code(std::errc::not_a_directory);
+    if (error) raise_io_error(utf8(folder), error.value());
+    return folder;
 }
 
 }  // namespace
 
+void DownloadControl::cancel() {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    if (!temporary_.empty()) platform::remove_download_file(temporary_);
+}
+
+// One download's temporary file, known to its control while it exists, so that a cancel
+// from another thread can remove it at once.
+class DownloadInProgress {
+public:
+    DownloadInProgress(const fs::path& path, DownloadControl& control) : control_(control) {
+        std::lock_guard lock(control_.mutex_);
+        if (control_.cancelled()) throw IoError("cancelled");
+        file_.emplace(path);
+        control_.temporary_ = path;
+    }
+    ~DownloadInProgress() {
+        std::lock_guard lock(control_.mutex_);
+        control_.temporary_.clear();
+        file_.reset();
+    }
+    DownloadInProgress(const DownloadInProgress&) = delete;
+    DownloadInProgress& operator=(const DownloadInProgress&) = delete;
+
+    void write(std::string_view data) { file_->write(data); }
+    // Publishes the file unless the download was cancelled meanwhile; false then.
+    bool publish(const fs::path& destination, const std::string& shown) {
+        std::lock_guard lock(control_.mutex_);
+        if (control_.cancelled()) return false;
+        file_->publish(destination, shown);
+        return true;
+    }
+
+private:
+    DownloadControl& control_;
+    std::optional<platform::DownloadFile> file_;
+};
+
 std::optional<UpdateInfo> check_for_update(std::string_view current_version, std::string_view manifest_url,
                                            Opener* opener) {
     const std::string location = manifest_url.empty() ? get_update_manifest_url() : std::string(manifest_url);
-    _require_https_url(location, "更新清单地址");
+    require_https_url(location, "更新清单地址");
     std::string body;
     try {
-        const auto response = or_default(opener).open(
-            {location, {{"Accept", "application/json"}, {"User-Agent", "Tolvane-CAN/" + std::string(current_version)}},
-             REQUEST_TIMEOUT});
-        body = response->read(MANIFEST_READ_LIMIT);
+        HttpRequest request{location,
+                            {{"Accept", "application/json"}, {"User-Agent", "Tolvane-CAN/" + std::string(current_version)}},
+                            kRequestTimeout};
+        request.deadline = kManifestDeadline;
+        const auto response = or_default(opener).open(request);
+        body = response->read(kManifestReadLimit);
     } catch (const IoError&) {
         std::throw_with_nested(UpdateError("无法连接更新服务"));
     }
@@ -76,34 +150,62 @@ std::optional<UpdateInfo> check_for_update(std::string_view current_version, std
     return update;
 }
 
-std::string download_update(const UpdateInfo& update, const std::string& destination,
-                            const DownloadProgress& progress_callback, Opener* opener) {
-    const std::filesystem::path target = native_path(destination);
-    std::error_code error;
-    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
-    if (error) raise_io_error(destination, error.value());
+bool download_running_in(const std::string& folder) {
+    const fs::path native = native_path(folder);
+    std::error_code ec;
+    if (!fs::is_directory(native, ec)) return false;
+    try {
+        return platform::DownloadLock::try_acquire(native) == nullptr;
+    } catch (const IoError&) {
+        return false;  // the download itself then says what is wrong
+    }
+}
 
-    const std::string part = destination + ".part";
+std::string download_update(const UpdateInfo& update, const std::string& destination,
+                            const DownloadProgress& progress_callback, Opener* opener, DownloadControl* control) {
+    const fs::path target = native_path(destination);
+    const fs::path folder = prepare_folder(target);
+    DownloadControl own_control;
+    DownloadControl& rules = control ? *control : own_control;
+
+    std::unique_ptr<platform::DownloadLock> lock;
+    std::optional<DownloadInProgress> file;
     std::string digest;
     try {
-        digest = fetch_to_file(update, part, progress_callback, or_default(opener));
+        lock = platform::DownloadLock::try_acquire(folder);
+        if (!lock) throw UpdateError("已有更新正在下载");
+        remove_abandoned_temporaries(folder);
+
+        HttpRequest request{update.download_url, {{"User-Agent", "Tolvane-CAN-Updater"}}, kRequestTimeout};
+        request.minimum_rate = kMinimumDownloadRate;
+        request.cancelled = &rules.cancelled_flag();
+        const auto response = or_default(opener).open(request);
+        fs::path temporary = target;
+        temporary += native_path(temporary_suffix());
+        file.emplace(temporary, rules);
+
+        const auto total = expected_total(*response);
+        const std::uint64_t limit = std::min(total.value_or(rules.max_bytes()), rules.max_bytes());
+        Sha256 hash;
+        std::uint64_t received = 0;
+        for (std::string chunk; !(chunk = response->read(kDownloadChunkSize)).empty();) {
+            if (chunk.size() > limit - received)
+                throw IoError("more than " + std::to_string(limit) + (total ? " bytes announced" : " bytes allowed") +
+                              ": " + update.download_url);
+            file->write(chunk);
+            hash.update(chunk);
+            received += chunk.size();
+            if (progress_callback) progress_callback(received, total);
+        }
+        digest = hash.hex_digest();
     } catch (const IoError&) {
-        remove_if_present(part);
+        file.reset();
+        if (rules.cancelled()) std::throw_with_nested(UpdateError("已取消下载"));
         std::throw_with_nested(UpdateError("下载安装包失败"));
-    } catch (...) {
-        remove_if_present(part);
-        throw;
     }
-    if (digest != update.sha256) {
-        remove_if_present(part);
-        throw UpdateError("安装包完整性校验失败");
-    }
-    // A verified installer is a program its owner may start (Windows has no such bit).
-    std::error_code not_needed;  // when the bit cannot be set, starting it says so
-    std::filesystem::permissions(native_path(part), std::filesystem::perms::owner_exec,
-                                 std::filesystem::perm_options::add, not_needed);
-    std::filesystem::rename(native_path(part), target, error);
-    if (error) raise_io_error(destination, error.value());
+    if (digest != update.sha256) throw UpdateError("安装包完整性校验失败");
+    // A failed move arrives as the file error it is; the temporary file goes with it.
+    if (!file->publish(target, destination)) throw UpdateError("已取消下载");
     return destination;
 }
 

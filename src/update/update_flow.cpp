@@ -2,6 +2,7 @@
 
 #include "common/errors.hpp"
 #include "i18n/app_text.hpp"
+#include "update/download_control_text.hpp"
 #include "update/update_client.hpp"
 
 namespace tolvane {
@@ -20,6 +21,8 @@ std::optional<UpdateEvent> UpdateEventQueue::take() {
 }
 
 UpdateFlow::UpdateFlow(UpdateWindow& window, UpdateSettings settings) : window_(window), settings_(std::move(settings)) {}
+
+UpdateFlow::~UpdateFlow() { window_closing(); }
 
 std::string UpdateFlow::text(const char* key) const { return translate(window_.language(), key); }
 
@@ -41,6 +44,13 @@ void UpdateFlow::check_for_updates(bool manual) {
 
 void UpdateFlow::prompt_for_update(const UpdateInfo& update) {
     const std::string language = window_.language();
+    // Another window on the same data folder is downloading: nothing to ask.
+    if (download_running_in(settings_.update_directory)) {
+        const std::string notice = download_control_text(language, "update_download_in_progress");
+        window_.set_status(notice);
+        window_.show_info(text("update_available"), notice);
+        return;
+    }
     if (window_.ask_yes_no(text("update_available"), update_question_text(language, settings_.app_version, update)))
         download_and_install_update(update);
 }
@@ -49,9 +59,22 @@ void UpdateFlow::download_and_install_update(const UpdateInfo& update) {
     download_running_ = true;
     window_.set_update_button_enabled(false);
     window_.set_status(downloading_text(window_.language(), update.version, 0));
-    window_.run_in_background([update, settings = settings_, put = sink()] {
-        run_update_download(update, settings.update_directory, put, settings.log, settings.opener);
+    download_control_ = std::make_shared<DownloadControl>();
+    window_.show_download_cancel(true, download_control_text(window_.language(), "cancel_update_download"));
+    window_.run_in_background([update, settings = settings_, put = sink(), control = download_control_] {
+        run_update_download(update, settings.update_directory, put, settings.log, settings.opener, control.get());
     });
+}
+
+void UpdateFlow::cancel_download() {
+    if (download_control_) download_control_->cancel();
+}
+
+void UpdateFlow::window_closing() { cancel_download(); }
+
+void UpdateFlow::download_ended() {
+    download_control_.reset();
+    window_.show_download_cancel(false, {});
 }
 
 void UpdateFlow::poll_update_events() {
@@ -79,12 +102,19 @@ void UpdateFlow::handle(const UpdateEvent& event) {
     } else if (const auto* progress = std::get_if<DownloadProgressed>(&event)) {
         window_.set_status(downloading_text(window_.language(), progress->version, progress->percentage));
     } else if (const auto* broken = std::get_if<DownloadFailed>(&event)) {
+        download_ended();
         download_running_ = false;
         window_.set_update_button_enabled(true);
         window_.set_status(text("update_download_failed"));
         window_.show_error(text("update_download_failed"), broken->failure_text);
     } else if (const auto* complete = std::get_if<DownloadComplete>(&event)) {
+        download_ended();
         start_update_installer(complete->installer);
+    } else if (std::holds_alternative<DownloadCancelled>(event)) {
+        download_ended();
+        download_running_ = false;
+        window_.set_update_button_enabled(true);
+        window_.set_status(download_control_text(window_.language(), "update_download_cancelled"));
     }
 }
 
@@ -99,7 +129,7 @@ void UpdateFlow::start_update_installer(const std::string& installer) {
         return;
     }
     window_.set_status(text("starting_update_installer"));
-    window_.close_after(INSTALLER_CLOSE_DELAY);  // the download flag stays set until then
+    window_.close_after(kInstallerCloseDelay);  // the download flag stays set until then
 }
 
 }  // namespace tolvane

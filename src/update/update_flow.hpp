@@ -13,8 +13,9 @@
 #include <string>
 
 #include "update/transport.hpp"
+#include "update/update_client.hpp"
 #include "update/update_info.hpp"
-#include "update/update_workflow.hpp"
+#include "update/update_workers.hpp"
 
 namespace tolvane {
 
@@ -28,6 +29,9 @@ public:
     virtual void show_info(const std::string& title, const std::string& text) = 0;
     virtual void show_error(const std::string& title, const std::string& text) = 0;
     virtual bool ask_yes_no(const std::string& title, const std::string& text) = 0;
+    // Shows or hides the control that stops a running download (calls cancel_download);
+    // `label` is its text in the current language.
+    virtual void show_download_cancel(bool visible, const std::string& label) = 0;
     // Runs `job` on a background thread that does not keep the process alive.
     virtual void run_in_background(std::function<void()> job) = 0;
     // Closes the main window, which ends the program, after `delay`.
@@ -53,7 +57,7 @@ private:
     std::deque<UpdateEvent> events_;
 };
 
-inline constexpr std::chrono::milliseconds INSTALLER_CLOSE_DELAY{200};
+inline constexpr std::chrono::milliseconds kInstallerCloseDelay{200};
 
 class UpdateFlow {
 public:
@@ -67,12 +71,21 @@ public:
     // Handles the waiting events in the order they were put, until the queue is empty.
     void poll_update_events();
     void start_update_installer(const std::string& installer);
+    // Stops the running download, if any: its temporary file goes at once, and the status
+    // line says so once the worker has stopped.
+    void cancel_download();
+    // The window closes: a running download stops and leaves no temporary file behind.
+    void window_closing();
+    ~UpdateFlow();
+    UpdateFlow(const UpdateFlow&) = delete;
+    UpdateFlow& operator=(const UpdateFlow&) = delete;
 
     bool update_check_running() const { return check_running_; }
     bool update_download_running() const { return download_running_; }
 
 private:
     void handle(const UpdateEvent& event);
+    void download_ended();
     std::string text(const char* key) const;
     UpdateEventSink sink() const;
 
@@ -81,6 +94,8 @@ private:
     std::shared_ptr<UpdateEventQueue> events_ = std::make_shared<UpdateEventQueue>();
     bool check_running_ = false;
     bool download_running_ = false;
+    // The running download's; shared with its worker, which may outlive the window.
+    std::shared_ptr<DownloadControl> download_control_;
 };
 
 }  // namespace tolvane

@@ -16,10 +16,10 @@ struct UpdateInfo {
     bool operator==(const UpdateInfo&) const = default;
 };
 
-inline constexpr std::string_view UPDATE_MANIFEST_URL_ENV = "TOLVANE_CAN_UPDATE_MANIFEST_URL";
-inline constexpr int REQUEST_TIMEOUT_SECONDS = 10;
-inline constexpr std::chrono::milliseconds REQUEST_TIMEOUT{REQUEST_TIMEOUT_SECONDS * 1000};
-inline constexpr std::size_t DOWNLOAD_CHUNK_SIZE = 1048576;
-inline constexpr std::size_t MANIFEST_READ_LIMIT = 262144;
+inline constexpr std::string_view kUpdateManifestUrlEnv = "TOLVANE_CAN_UPDATE_MANIFEST_URL";
+inline constexpr int kRequestTimeoutSeconds = 10;
+inline constexpr std::chrono::milliseconds kRequestTimeout{kRequestTimeoutSeconds * 1000};
+inline constexpr std::size_t kDownloadChunkSize = 1048576;
+inline constexpr std::size_t kManifestReadLimit = 262144;
 
 }  // namespace tolvane

@@ -8,13 +8,15 @@ namespace tolvane {
 struct UrlParts {
     std::string scheme;  // lower case; empty when the URL names none
     std::string host;    // without user, password and port; empty when there is none
+    std::string port;    // the text after the host's colon; empty when there is none
     std::string path;    // up to the query or fragment
 };
 
 UrlParts split_url(std::string_view url);
 
 // Raises UpdateError "{field_name} 必须是 HTTPS 地址" unless `url` is https (any letter
-// case) and names a host.
-void _require_https_url(std::string_view url, std::string_view field_name);
+// case), names a host, has no port or one from 1 to 65535, and holds no control
+// character, blank or DEL (which a request could not carry as written).
+void require_https_url(std::string_view url, std::string_view field_name);
 
 }  // namespace tolvane

@@ -1,21 +1,25 @@
 #include "update/version.hpp"
 
-#include <charconv>
 #include <string>
 
 #include "common/errors.hpp"
+#include "update/shortened_text.hpp"
 #include "update/white_space.hpp"
 
 namespace tolvane {
 namespace {
 
-// Reads one run of decimal digits (no sign) from the front of `text`; false when there
-// is none or it does not fit.
-bool take_number(std::string_view& text, std::uint64_t& number) {
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, number);
-    if (error != std::errc() || stop == text.data()) return false;
-    text.remove_prefix(static_cast<std::size_t>(stop - text.data()));
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Takes one run of decimal digits (no sign) from the front of `text`; false when there is none.
+bool take_number(std::string_view& text, VersionNumber& number) {
+    std::size_t length = 0;
+    while (length < text.size() && is_digit(text[length])) ++length;
+    if (length == 0) return false;
+    std::string_view digits = text.substr(0, length);
+    text.remove_prefix(length);
+    while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+    number.digits = std::string(digits);
     return true;
 }
 
@@ -33,7 +37,7 @@ Version parse_version(std::string_view version) {
     Version parts{};
     const bool valid = take_number(rest, parts[0]) && take_char(rest, '.') && take_number(rest, parts[1]) &&
                        take_char(rest, '.') && take_number(rest, parts[2]) && rest.empty();
-    if (!valid) throw UpdateError("无效版本号：" + std::string(version));
+    if (!valid) throw UpdateError("无效版本号：" + shortened_for_message(version));
     return parts;
 }
 

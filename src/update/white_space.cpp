@@ -6,7 +6,7 @@ namespace tolvane {
 namespace {
 
 // Multi-byte white space characters, UTF-8 encoded.
-constexpr std::array<std::string_view, 19> WIDE_SPACES{
+constexpr std::array<std::string_view, 19> kWideSpaces{
     "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
     "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
 
@@ -15,7 +15,7 @@ bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r') || (c 
 // Length of the white space character that `text` starts with (or ends with); 0 for none.
 std::size_t space_at(std::string_view text, bool front) {
     if (!text.empty() && is_ascii_space(front ? text.front() : text.back())) return 1;
-    for (const auto space : WIDE_SPACES)
+    for (const auto space : kWideSpaces)
         if (front ? text.starts_with(space) : text.ends_with(space)) return space.size();
     return 0;
 }

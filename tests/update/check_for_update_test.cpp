@@ -98,7 +98,8 @@ TEST_F(CheckForUpdate, WrapsTransportIoErrorsButPassesOtherFailuresOn) {
     const std::string destination = folder.file("Setup.exe");
     EXPECT_EQ(update_error_message([&] { download_update(update, destination, {}, &io_failure); }), "下载安装包失败");
     EXPECT_THROW(download_update(update, destination, {}, &other_failure), std::logic_error);
-    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))  // nothing but the download lock
+        EXPECT_EQ(entry.path().filename(), ".download.lock");
 }
 
 TEST_F(CheckForUpdate, RefusesAServerTheClientDoesNotTrust) {
@@ -178,11 +179,11 @@ TEST_F(CheckForUpdate, ReadsAtMostTheManifestLimit) {
     std::string opening = manifest_body("2.0.0", installer_url(), DIGEST);
     opening.pop_back();  // the closing brace comes after the padding
     const auto padded_to = [&](std::size_t size) { return opening + std::string(size - opening.size() - 1, ' ') + "}"; };
-    publish(padded_to(MANIFEST_READ_LIMIT));  // exactly at the limit: read whole
+    publish(padded_to(kManifestReadLimit));  // exactly at the limit: read whole
     EXPECT_TRUE(check_for_update("1.0.0", manifest_url(), &opener));
-    publish(padded_to(MANIFEST_READ_LIMIT + 1));  // one byte beyond: the brace is cut off
+    publish(padded_to(kManifestReadLimit + 1));  // one byte beyond: the brace is cut off
     EXPECT_EQ(failure(manifest_url()), "更新清单不是有效 JSON");
-    publish(padded_to(4 * MANIFEST_READ_LIMIT));
+    publish(padded_to(4 * kManifestReadLimit));
     EXPECT_EQ(failure(manifest_url()), "更新清单不是有效 JSON");
 }
 
@@ -240,9 +241,9 @@ TEST_F(CheckForUpdate, TakesTheManifestLocationFromTheEnvironment) {
     }
     {
         const ScopedEnvironment variable("TOLVANE_CAN_UPDATE_MANIFEST_URL", nullptr);
-        EXPECT_EQ(get_update_manifest_url(), DEFAULT_UPDATE_MANIFEST_URL);
-        EXPECT_TRUE(DEFAULT_UPDATE_MANIFEST_URL.starts_with("https://"));
-        EXPECT_TRUE(DEFAULT_UPDATE_MANIFEST_URL.ends_with("/latest.json"));
+        EXPECT_EQ(get_update_manifest_url(), kDefaultUpdateManifestUrl);
+        EXPECT_TRUE(kDefaultUpdateManifestUrl.starts_with("https://"));
+        EXPECT_TRUE(kDefaultUpdateManifestUrl.ends_with("/latest.json"));
     }
     EXPECT_EQ(server.hits("/latest.json"), 1);
 }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 
 #include "common/file_io.hpp"
+#include "update/failure_chain.hpp"
 #include "update/update_client.hpp"
 #include "update_test_support.hpp"
 
@@ -46,7 +50,11 @@ protected:
     // The earlier installer is still there, unchanged, and no temporary file is left.
     void expect_old_installer_kept() const {
         EXPECT_EQ(read_file(destination), "old installer");
-        EXPECT_FALSE(fs::exists(destination + ".part"));
+        expect_no_temporary_file();
+    }
+    void expect_no_temporary_file() const {
+        for (const auto& entry : fs::directory_iterator(fs::path(destination).parent_path()))
+            EXPECT_FALSE(entry.path().string().ends_with(".part")) << entry.path();
     }
 
     std::string destination = folder.file("updates/Tolvane_CAN_Setup_1.4.0.exe");
@@ -54,13 +62,13 @@ protected:
 };
 
 TEST_F(DownloadUpdate, StreamsInChunksReportingTheGrowingCount) {
-    const std::string body = payload(2 * DOWNLOAD_CHUNK_SIZE + 12345);
+    const std::string body = payload(2 * kDownloadChunkSize + 12345);
     const auto update = offer(body);
     EXPECT_EQ(download(update), destination);  // the missing updates folder is created
     EXPECT_EQ(read_file(destination), body);
-    EXPECT_FALSE(fs::exists(destination + ".part"));
+    expect_no_temporary_file();
     const std::uint64_t total = body.size();
-    EXPECT_EQ(calls, (std::vector<ProgressCall>{{DOWNLOAD_CHUNK_SIZE, total}, {2 * DOWNLOAD_CHUNK_SIZE, total}, {total, total}}));
+    EXPECT_EQ(calls, (std::vector<ProgressCall>{{kDownloadChunkSize, total}, {2 * kDownloadChunkSize, total}, {total, total}}));
 
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -90,7 +98,7 @@ TEST_F(DownloadUpdate, ReplacesAnEarlierInstallerOnlyWhenVerified) {
 }
 
 TEST_F(DownloadUpdate, ReportsNoTotalWithoutAContentLength) {
-    const std::string body = payload(DOWNLOAD_CHUNK_SIZE + 10);
+    const std::string body = payload(kDownloadChunkSize + 10);
     // chunked transfer coding, and a body that ends when the connection closes
     server.on("/chunked.exe", [body](test::Exchange& exchange) {
         std::string response = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
@@ -111,7 +119,7 @@ TEST_F(DownloadUpdate, ReportsNoTotalWithoutAContentLength) {
         update.download_url = server.url(path);
         download(update);
         EXPECT_EQ(read_file(destination), body) << path;
-        EXPECT_EQ(calls, (std::vector<ProgressCall>{{DOWNLOAD_CHUNK_SIZE, std::nullopt}, {body.size(), std::nullopt}}))
+        EXPECT_EQ(calls, (std::vector<ProgressCall>{{kDownloadChunkSize, std::nullopt}, {body.size(), std::nullopt}}))
             << path;
     }
 }
@@ -211,13 +219,28 @@ TEST_F(DownloadUpdate, TimesOutOnlyWhenDataStopsComing) {
     expect_old_installer_kept();
 }
 
-TEST_F(DownloadUpdate, FailsWhenTheTemporaryFileCannotBeWritten) {
-    const auto update = offer("installer");
-    fs::create_directories(destination + ".part");  // a folder stands where the file would go
+TEST_F(DownloadUpdate, FailsWhenTheTemporaryFileCannotBeWrittenNamingTheCause) {
+    const auto update = offer(payload(300000));
+    fs::create_directories(fs::path(destination).parent_path());
     write_file(destination, "old installer");
-    EXPECT_EQ(failure(update), "下载安装包失败");
+    // The disk is full, as far as this process may write: files stop at 100 kB.
+    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit small = previous;
+    small.rlim_cur = 100000;
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::string chain;
+    try {
+        download(update);
+    } catch (const UpdateError& error) {
+        chain = failure_chain(error);
+    }
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previous_handler);
+    EXPECT_EQ(chain.rfind("UpdateError: 下载安装包失败\n原因：OSError: [Errno 27] File too large: '", 0), 0u) << chain;
     EXPECT_EQ(read_file(destination), "old installer");
-    EXPECT_TRUE(fs::is_directory(destination + ".part"));  // not ours to remove
+    expect_no_temporary_file();
 }
 
 TEST_F(DownloadUpdate, PassesFolderAndRenameFailuresOnAsFileErrors) {
@@ -234,7 +257,7 @@ TEST_F(DownloadUpdate, PassesFolderAndRenameFailuresOnAsFileErrors) {
         FAIL() << "reported as an update failure";
     } catch (const IoError&) {
     }
-    EXPECT_EQ(read_file(destination + ".part"), "installer");  // verified, kept for a later try
+    expect_no_temporary_file();  // a later try downloads anew
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -39,6 +41,25 @@ TEST_F(LaunchInstaller, StartsTheInstallerWithItsSwitchInItsOwnFolder) {
     fs::copy_file(TOLVANE_STAND_IN_INSTALLER, installer);
     launch_installer(installer.string());
     EXPECT_EQ(wait_for_record(record), "arguments:1\n/CLOSEAPPLICATIONS\nfolder:" + updates.string() + "\n");
+}
+
+// The window keeps app.log open while it starts the installer; neither that nor any
+// other file of the program's reaches the installer.
+TEST_F(LaunchInstaller, HandsTheInstallerNoOpenFileOfOurs) {
+    const std::string open_files = folder.file("open-files.txt");
+    setenv("TOLVANE_STAND_IN_OPEN_FILES", open_files.c_str(), 1);
+    const std::string log = folder.write("app.log", "");
+    FileHandle appended = open_file(log, "ab");  // as the application log is opened
+    const std::string raw = folder.write("raw.bin", "");
+    const int plain_descriptor = ::open(raw.c_str(), O_RDONLY);  // opened without close-on-exec
+    ASSERT_GE(plain_descriptor, 0);
+    const std::string installer = folder.file("Tolvane_CAN_Setup_1.4.0.exe");
+    fs::copy_file(TOLVANE_STAND_IN_INSTALLER, installer);
+    launch_installer(installer);
+    wait_for_record(record);
+    ::close(plain_descriptor);
+    unsetenv("TOLVANE_STAND_IN_OPEN_FILES");
+    EXPECT_EQ(fs::exists(open_files) ? read_file(open_files) : "no list", "");
 }
 
 TEST_F(LaunchInstaller, RefusesAMissingInstaller) {

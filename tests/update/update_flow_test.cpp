@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -36,6 +37,10 @@ public:
         boxes.push_back({"question", title, text});
         return answer;
     }
+    void show_download_cancel(bool visible, const std::string& label) override {
+        cancel_visible = visible;
+        if (visible) cancel_label = label;
+    }
     void run_in_background(std::function<void()> job) override { jobs.push_back(std::move(job)); }
     void close_after(std::chrono::milliseconds delay) override { close_delay = delay; }
 
@@ -47,6 +52,8 @@ public:
     std::string language_code = "en";
     bool answer = true;
     bool button_enabled = true;
+    bool cancel_visible = false;
+    std::string cancel_label;
     std::vector<std::string> statuses;
     std::vector<Box> boxes;
     std::vector<std::function<void()>> jobs;
@@ -63,7 +70,7 @@ protected:
 
     UpdateSettings settings(const std::string& version = "1.0.0") {
         UpdateLog log{[this](const std::string& line) { info_lines.push_back(line); },
-                      [this](const std::string& line, std::exception_ptr) { error_lines.push_back(line); }};
+                      [this](const std::string& line, const std::string&) { error_lines.push_back(line); }};
         return {version, updates, server.url("/latest.json"), &opener, log};
     }
     // Offers 1.4.0 with `installer` served at `path` and announced with `digest_of`'s digest.
@@ -217,6 +224,111 @@ TEST_F(UpdateFlowTest, AnInstallerThatCannotStartStaysAndFreesTheButton) {
     EXPECT_FALSE(flow.update_download_running());
     EXPECT_FALSE(window.close_delay);
     EXPECT_EQ(read_file(updates + "/Tolvane_CAN_Setup_1.4.0.exe"), "not a program");
+}
+
+// Serves `body` in two halves with a long silence between them.
+test::Handler stalling(std::string body) {
+    return [body = std::move(body)](test::Exchange& exchange) {
+        const std::string response = test::http_response(200, body);
+        const std::size_t half = response.size() / 2;
+        if (exchange.send(response.substr(0, half)) && exchange.pause(std::chrono::milliseconds(8000)))
+            exchange.send(response.substr(half));
+    };
+}
+
+// The files the download left in the updates folder, the lock aside.
+std::vector<std::string> temporary_files(const std::string& updates) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(updates))
+        if (entry.path().filename().string().ends_with(".part")) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+class UpdateFlowDownloading : public UpdateFlowTest {
+protected:
+    // Answers yes to 1.4.0 and lets the download run on a thread of its own until the
+    // temporary file exists and the server has gone silent.
+    std::thread start_download(UpdateFlow& flow) {
+        const std::string body(3 * kDownloadChunkSize, 'i');
+        offer(body, body);
+        server.on("/Setup.exe", stalling(body));
+        flow.check_for_updates(true);
+        run(flow);
+        EXPECT_EQ(window.jobs.size(), 1u);
+        std::thread worker(std::exchange(window.jobs, {}).at(0));
+        for (int i = 0; i < 500 && (!fs::exists(updates) || temporary_files(updates).empty()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(temporary_files(updates).size(), 1u);
+        return worker;
+    }
+};
+
+TEST_F(UpdateFlowDownloading, CancelStopsTheDownloadAndLeavesNoFile) {
+    UpdateFlow flow(window, settings());
+    std::thread worker = start_download(flow);
+    EXPECT_TRUE(window.cancel_visible);
+    EXPECT_EQ(window.cancel_label, "Cancel download");
+    flow.cancel_download();
+    EXPECT_TRUE(temporary_files(updates).empty()) << "gone at once";
+    worker.join();
+    flow.poll_update_events();
+    EXPECT_EQ(window.statuses.back(), "The update download was cancelled.");
+    EXPECT_FALSE(window.cancel_visible);
+    EXPECT_TRUE(window.button_enabled);
+    EXPECT_FALSE(flow.update_download_running());
+    EXPECT_EQ(window.boxes.size(), 1u) << "only the question: a cancel is no failure";
+    EXPECT_TRUE(error_lines.empty());
+    EXPECT_EQ(info_lines, std::vector<std::string>{"更新下载已取消"});
+    EXPECT_FALSE(fs::exists(updates + "/Tolvane_CAN_Setup_1.4.0.exe"));
+}
+
+TEST_F(UpdateFlowDownloading, ClosingTheWindowRemovesTheTemporaryFile) {
+    std::thread worker;
+    {
+        UpdateFlow flow(window, settings());
+        worker = start_download(flow);
+        flow.window_closing();
+        EXPECT_TRUE(temporary_files(updates).empty());
+    }  // the window is gone; the worker ends on its own
+    worker.join();
+    EXPECT_TRUE(temporary_files(updates).empty());
+    EXPECT_FALSE(fs::exists(updates + "/Tolvane_CAN_Setup_1.4.0.exe"));
+}
+
+TEST_F(UpdateFlowDownloading, ASecondWindowAsksNothingWhileTheFirstDownloads) {
+    UpdateFlow first(window, settings());
+    std::thread worker = start_download(first);
+    RecordingWindow other;
+    test::TestServer manifests(test::test_authority().server_identity());  // the first server is busy serving
+    manifests.on("/latest.json", reply(200, test::manifest_body("1.4.0", server.url("/Setup.exe"), std::string(64, 'a'))));
+    auto second_settings = settings();
+    second_settings.manifest_url = manifests.url("/latest.json");
+    UpdateFlow second(other, second_settings);
+    second.check_for_updates();
+    other.run_jobs();
+    second.poll_update_events();
+    const std::string notice = "Another window is downloading the update. Please wait until it has finished.";
+    EXPECT_EQ(other.boxes, (std::vector<Box>{{"info", "Update available", notice}}));
+    EXPECT_EQ(other.statuses.back(), notice);
+    EXPECT_TRUE(other.jobs.empty()) << "no download started";
+    EXPECT_TRUE(other.button_enabled);
+    first.cancel_download();
+    worker.join();
+}
+
+TEST_F(UpdateFlowTest, LongNotesAreShortenedToFitTheQuestion) {
+    std::string notes;
+    for (int line = 1; line <= 400; ++line) notes += "Line " + std::to_string(line) + "\n";
+    server.on("/latest.json", reply(200, test::manifest_body("1.4.0", server.url("/Setup.exe"), std::string(64, 'a'), notes)));
+    window.answer = false;
+    UpdateFlow flow(window, settings());
+    flow.check_for_updates();
+    run(flow);
+    ASSERT_EQ(window.boxes.size(), 1u);
+    const std::string& question = window.boxes[0].text;
+    EXPECT_LE(std::count(question.begin(), question.end(), '\n'), 40);
+    EXPECT_NE(question.find("Line 30…（已截断：仅显示前 "), std::string::npos) << question;
+    EXPECT_EQ(question.find("Line 31"), std::string::npos);
 }
 
 }  // namespace

@@ -295,6 +295,62 @@ TEST_F(UpdateDialogueTest, EveryFailedDownloadShowsItsMessageAndLeavesNoInstalle
         EXPECT_FALSE(fs::exists(installer())) << c.name;
         EXPECT_FALSE(fs::exists(installer() + ".part")) << c.name;
     }
+    // app.log keeps each failure's causes below it, the HTTP status among them
+    EXPECT_NE(log_text().find(" ERROR 更新下载安装失败\nUpdateError: 下载安装包失败\n原因：OSError: HTTP status 404: " +
+                              server.url("/Setup.exe") + "\n"),
+              std::string::npos)
+        << log_text();
+}
+
+// The download's temporary files in the updates folder.
+std::vector<fs::path> temporary_files() {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(UPDATE_DIRECTORY, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().string().ends_with(".part")) found.push_back(it->path());
+    return found;
+}
+
+// Half the installer, then silence until the client hangs up.
+tolvane::test::Handler stalling_installer(const std::string& body) {
+    return [body](Exchange& exchange) {
+        const std::string response = http_response(200, body);
+        if (exchange.send(response.substr(0, response.size() / 2))) exchange.pause(std::chrono::seconds(15));
+    };
+}
+
+TEST_F(UpdateDialogueTest, TheCancelInTheStatusBarStopsTheDownloadAndLeavesNoFile) {
+    const std::string body(3 * 1048576, 'c');
+    digest = sha256_hex(body);
+    server.on("/Setup.exe", stalling_installer(body));
+    publish(OFFERED);
+    start_idle();
+    root->show();
+    ASSERT_TRUE(wait_until([&] { return app->update_download_running() && !temporary_files().empty(); }));
+    ASSERT_TRUE(app->update_cancel_button);
+    EXPECT_TRUE(app->update_cancel_button->isVisible());
+    EXPECT_EQ(app->update_cancel_button->text().toStdString(), "取消下载");
+    QTest::mouseClick(app->update_cancel_button, Qt::LeftButton);
+    EXPECT_TRUE(temporary_files().empty()) << "gone at once";
+    ASSERT_TRUE(wait_until([&] { return !app->update_download_running(); }));
+    EXPECT_EQ(status(), "已取消下载更新。");
+    EXPECT_FALSE(app->update_cancel_button->isVisible());
+    EXPECT_TRUE(app->update_button->isEnabled());
+    EXPECT_TRUE(dialogs.calls_of("error").empty());
+    EXPECT_FALSE(fs::exists(installer()));
+}
+
+TEST_F(UpdateDialogueTest, ClosingTheWindowMidDownloadLeavesNoTemporaryFile) {
+    const std::string body(3 * 1048576, 'c');
+    digest = sha256_hex(body);
+    server.on("/Setup.exe", stalling_installer(body));
+    publish(OFFERED);
+    start_idle();
+    ASSERT_TRUE(wait_until([&] { return !temporary_files().empty(); }));
+    root->close();
+    app.reset();
+    root.reset();
+    EXPECT_TRUE(temporary_files().empty());
 }
 
 TEST_F(UpdateDialogueTest, AfterALanguageSwitchTheEnabledButtonDoesNothingUntilTheCheckEnds) {

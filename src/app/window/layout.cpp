@@ -382,6 +382,7 @@ void RuzedeApp::_build_status_bar(QGridLayout* shell) {
     bindings_.label(progress_label, progress_text);
     grid->addWidget(progress_label, 0, 1);
     grid->addWidget(_label(bar, _t("all_local"), "Status"), 0, 2);
+    _build_update_cancel_button(bar, grid);
 
     activity_progress = new QProgressBar(bar);
     activity_progress->setRange(0, 100);

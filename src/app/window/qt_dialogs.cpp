@@ -18,6 +18,15 @@ QString filter_text(const std::vector<FileType>& file_types) {
     return filters.join(";;");
 }
 
+// A message box that shows its text as written: messages quote file contents and
+// manifest texts, which must never be taken for markup (links, images, styles).
+int show_message(QWidget* parent, QMessageBox::Icon icon, const std::string& title, const std::string& text,
+                 QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, q(title), q(text), buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec();
+}
+
 std::optional<std::string> answer(const QString& path) {
     if (path.isEmpty()) return std::nullopt;
     return QDir::toNativeSeparators(path).toStdString();
@@ -42,19 +51,19 @@ std::optional<std::string> QtDialogs::save_file(QWidget* parent, const SaveReque
 }
 
 bool QtDialogs::ask_yes_no(QWidget* parent, const std::string& title, const std::string& text) {
-    return QMessageBox::question(parent, q(title), q(text), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return show_message(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void QtDialogs::show_info(QWidget* parent, const std::string& title, const std::string& text) {
-    QMessageBox::information(parent, q(title), q(text));
+    show_message(parent, QMessageBox::Information, title, text, QMessageBox::Ok);
 }
 
 void QtDialogs::show_warning(QWidget* parent, const std::string& title, const std::string& text) {
-    QMessageBox::warning(parent, q(title), q(text));
+    show_message(parent, QMessageBox::Warning, title, text, QMessageBox::Ok);
 }
 
 void QtDialogs::show_error(QWidget* parent, const std::string& title, const std::string& text) {
-    QMessageBox::critical(parent, q(title), q(text));
+    show_message(parent, QMessageBox::Critical, title, text, QMessageBox::Ok);
 }
 
 void QtDialogs::open_with_default_application(const std::string& path) {

@@ -73,6 +73,7 @@ public:
 
     // Widget handles, replaced by every build of the layout.
     QPointer<QPushButton> fullscreen_button, update_button, convert_button, analyze_button, open_button;
+    QPointer<QPushButton> update_cancel_button;  // shown while an update downloads
     QPointer<QTreeWidget> signal_tree, selection_tree;
     QPointer<QLabel> progress_label;
     QPointer<QProgressBar> activity_progress;
@@ -134,6 +135,7 @@ private:
     void _choose_log(const std::string& path);
     void _handle_analysis_event(const WindowEvent& event);
     void _create_update_flow(Opener* update_opener);
+    void _build_update_cancel_button(QWidget* bar, QGridLayout* grid);
 
     void _build_header(QGridLayout* shell);
     void _build_source_stage(QGridLayout* shell);

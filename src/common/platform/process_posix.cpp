@@ -30,6 +30,8 @@ void start_process(const std::string& program, const std::vector<std::string>& a
 
     FileActions actions;
     int error = posix_spawn_file_actions_addchdir_np(&actions.actions, working_folder.c_str());
+    // The program gets standard input, output and error, and no other open file of ours.
+    if (error == 0) error = posix_spawn_file_actions_addclosefrom_np(&actions.actions, 3);
     pid_t child = 0;
     if (error == 0) error = posix_spawn(&child, program.c_str(), &actions.actions, nullptr, argv.data(), environ);
     if (error != 0) throw IoError("[Errno " + std::to_string(error) + "] " + std::strerror(error) + ": '" + program + "'");

@@ -1,7 +1,7 @@
 #ifndef _WIN32
 // libcurl's multi interface drives the transfer only while a caller waits in open() or
-// read(), so the body arrives as fast as it is consumed and each wait has its own
-// time-out, measured from the last byte received.
+// read(), so the body arrives as fast as it is consumed; while it waits, the transfer
+// watch applies the time-out since the last byte, the deadline, the rate and the cancel.
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -11,11 +11,10 @@
 
 #include "common/errors.hpp"
 #include "update/platform/https_opener.hpp"
+#include "update/transfer_watch.hpp"
 
 namespace tolvane {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 bool same_name(std::string_view a, std::string_view b) {
     return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
@@ -54,7 +53,9 @@ void initialise_library() {
 class CurlResponse : public HttpResponse {
 public:
     CurlResponse(const HttpRequest& request, const HttpsOptions& options)
-        : url_(request.url), timeout_(options.timeout.value_or(request.timeout)) {
+        : url_(request.url),
+          timeout_(options.timeout.value_or(request.timeout)),
+          watch_(with_test_limits(request, options), timeout_) {
         if (!easy_ || !multi_) fail("cannot set up the HTTPS client");
         bool has_accept = false;
         for (const auto& [name, value] : request.headers) {
@@ -117,10 +118,10 @@ private:
     }
 
     // Drives the transfer until `enough` holds or it has ended; raises on its failure and
-    // when no byte has come for the time-out.
+    // when the watch says a rule is broken.
     template <typename Enough>
     void pump(Enough enough) {
-        last_activity_ = Clock::now();
+        watch_.arrived(0);  // the time-out counts from the start of each wait
         while (!enough() && !finished_) {
             int running = 0;
             if (curl_multi_perform(multi_, &running) != CURLM_OK) fail("transfer failed");
@@ -132,15 +133,14 @@ private:
                     fail(error_[0] ? std::string(error_) : std::string(curl_easy_strerror(message->data.result)));
             }
             if (enough() || finished_) break;
-            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_activity_);
-            if (waited >= timeout_) fail("timed out");
-            curl_multi_poll(multi_, nullptr, 0, static_cast<int>((timeout_ - waited).count()), nullptr);
+            const auto wait = std::min<std::chrono::milliseconds::rep>(watch_.check().count(), 0x7fffffff);
+            curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait), nullptr);
         }
     }
 
     static std::size_t on_header(char* data, std::size_t, std::size_t length, void* self_pointer) {
         auto* self = static_cast<CurlResponse*>(self_pointer);
-        self->last_activity_ = Clock::now();
+        self->watch_.arrived(0);
         const std::string_view line(data, length);
         if (line.starts_with("HTTP/")) {
             self->headers_.clear();  // a new response: a redirect's or an interim one came before
@@ -153,19 +153,19 @@ private:
 
     static std::size_t on_body(char* data, std::size_t, std::size_t length, void* self_pointer) {
         auto* self = static_cast<CurlResponse*>(self_pointer);
-        self->last_activity_ = Clock::now();
+        self->watch_.arrived(length);
         self->body_.append(data, length);
         return length;
     }
 
     std::string url_;
     std::chrono::milliseconds timeout_;
+    TransferWatch watch_;
     CurlHandles handles_;
     CURL* easy_ = handles_.easy;
     CURLM* multi_ = handles_.multi;
     bool finished_ = false;
     char error_[CURL_ERROR_SIZE] = {};
-    Clock::time_point last_activity_;
     std::vector<std::pair<std::string, std::string>> headers_;
     std::string body_;  // received, not yet read
 };

@@ -7,12 +7,21 @@
 #include "common/errors.hpp"
 #include "common/platform/wide_text.hpp"
 #include "update/platform/https_opener.hpp"
+#include "update/transfer_watch.hpp"
 
 namespace tolvane {
 namespace {
 
 using platform::utf8_from_wide;
 using platform::wide_from_utf8;
+
+// The most one blocking read asks for, so that the rate and the cancel are looked at often.
+constexpr DWORD kReadPiece = 65536;
+
+// WinHTTP's time-outs are ints of milliseconds.
+int timeout_value(std::chrono::milliseconds wait) {
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(wait.count(), 1, 0x7fffffff));
+}
 
 struct InternetHandle {
     HINTERNET handle = nullptr;
@@ -26,7 +35,8 @@ struct InternetHandle {
 
 class WinHttpResponse : public HttpResponse {
 public:
-    WinHttpResponse(const HttpRequest& request, const HttpsOptions& options) : url_(request.url) {
+    WinHttpResponse(const HttpRequest& request, const HttpsOptions& options)
+        : url_(request.url), watch_(with_test_limits(request, options), options.timeout.value_or(request.timeout)) {
         // A private trust store is a test setting that the system client does not offer.
         if (!options.trusted_ca_file.empty()) fail("a private trusted certificate is not supported");
         const std::wstring url = wide_from_utf8(request.url);
@@ -38,8 +48,7 @@ public:
         std::wstring target(parts.lpszUrlPath, parts.dwUrlPathLength);
         target.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
 
-        const auto timeout = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
-            options.timeout.value_or(request.timeout).count(), 1, 0x7fffffff));
+        const int timeout = timeout_value(watch_.longest_wait());
         DWORD redirects = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
         session_.handle = WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
         if (!session_.handle || !WinHttpSetTimeouts(session_.handle, timeout, timeout, timeout, timeout) ||
@@ -50,6 +59,11 @@ public:
         request_.handle = WinHttpOpenRequest(connection_.handle, L"GET", target.c_str(), nullptr, WINHTTP_NO_REFERER,
                                              WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE);
         if (!request_.handle) fail("cannot open the request");
+        // The headers as a whole must come within the deadline, however slowly they drip.
+        DWORD headers_timeout = static_cast<DWORD>(timeout);
+        if (!WinHttpSetOption(request_.handle, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headers_timeout,
+                              sizeof headers_timeout))
+            fail("cannot set up the HTTPS client");
         for (const auto& [name, value] : request.headers) {
             if ((name + value).find_first_of("\r\n") != std::string::npos) fail("a request header holds a line break");
             const std::wstring line = wide_from_utf8(name + ": " + value);
@@ -60,6 +74,7 @@ public:
         if (!WinHttpSendRequest(request_.handle, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
             !WinHttpReceiveResponse(request_.handle, nullptr))
             fail("request failed");
+        watch_.arrived(0);
         DWORD status = 0;
         DWORD size = sizeof status;
         if (!WinHttpQueryHeaders(request_.handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
@@ -85,11 +100,17 @@ public:
     std::string read(std::size_t max_bytes) override {
         std::string body(max_bytes, '\0');
         std::size_t filled = 0;
+        watch_.arrived(0);  // the time-out counts from the start of each read
         while (filled < max_bytes) {
-            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(max_bytes - filled, 1 << 20));
+            watch_.check();
+            DWORD wait = static_cast<DWORD>(timeout_value(watch_.longest_wait()));
+            if (!WinHttpSetOption(request_.handle, WINHTTP_OPTION_RECEIVE_TIMEOUT, &wait, sizeof wait))
+                fail("cannot set the time-out");
+            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(max_bytes - filled, kReadPiece));
             DWORD got = 0;
             if (!WinHttpReadData(request_.handle, body.data() + filled, want, &got)) fail("read failed");
             if (got == 0) break;
+            watch_.arrived(got);
             filled += got;
         }
         body.resize(filled);
@@ -102,6 +123,7 @@ private:
     }
 
     std::string url_;
+    TransferWatch watch_;
     InternetHandle session_;
     InternetHandle connection_;
     InternetHandle request_;

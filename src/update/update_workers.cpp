@@ -1,21 +1,22 @@
-#include "update/update_workflow.hpp"
+#include "update/update_workers.hpp"
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <limits>
 
 #include "common/errors.hpp"
 #include "common/file_io.hpp"
 #include "i18n/app_text.hpp"
+#include "update/failure_chain.hpp"
+#include "update/shortened_text.hpp"
 #include "update/update_client.hpp"
 
 namespace tolvane {
 namespace {
 
 // The names of UpdateEvent's alternatives, in their order.
-constexpr std::array<std::string_view, std::variant_size_v<UpdateEvent>> EVENT_NAMES{
-    "check_complete", "check_failed", "download_progress", "download_failed", "download_complete"};
+constexpr std::array<std::string_view, std::variant_size_v<UpdateEvent>> kEventNames{
+    "check_complete", "check_failed", "download_progress", "download_failed", "download_complete", "download_cancelled"};
 
 // The failure text of whatever the worker caught.
 std::string current_failure_text() {
@@ -31,7 +32,7 @@ std::string current_failure_text() {
 }  // namespace
 
 std::string_view update_event_name(const UpdateEvent& event) {
-    return EVENT_NAMES[event.index()];
+    return kEventNames[event.index()];
 }
 
 std::string installer_path(const std::string& update_directory, const UpdateInfo& update) {
@@ -41,8 +42,9 @@ std::string installer_path(const std::string& update_directory, const UpdateInfo
 
 std::optional<int> download_percentage(std::uint64_t received, std::optional<std::uint64_t> total) {
     if (!total || *total == 0) return std::nullopt;
+    // Never above 100: a total that the body outgrew was no promise.
     const unsigned __int128 percent = static_cast<unsigned __int128>(received) * 100 / *total;
-    return static_cast<int>(std::min<unsigned __int128>(percent, std::numeric_limits<int>::max()));
+    return static_cast<int>(std::min<unsigned __int128>(percent, 100));
 }
 
 std::string downloading_text(std::string_view language, std::string_view version, std::optional<int> percentage) {
@@ -51,7 +53,8 @@ std::string downloading_text(std::string_view language, std::string_view version
 }
 
 std::string update_question_text(std::string_view language, std::string_view current_version, const UpdateInfo& update) {
-    const std::string notes = update.notes.empty() ? translate(language, "update_notes_unavailable") : update.notes;
+    const std::string notes =
+        update.notes.empty() ? translate(language, "update_notes_unavailable") : shortened_notes(update.notes);
     return translate(language, "update_available_message",
                      {{"current", current_version}, {"latest", update.version}, {"notes", notes}});
 }
@@ -63,7 +66,7 @@ void run_update_check(bool manual, std::string_view current_version, const Updat
         update = check_for_update(current_version, manifest_url, opener);
     } catch (...) {
         const std::string failure = current_failure_text();
-        if (log.info) log.info("更新检查失败：" + failure);
+        if (log.info) log.info("更新检查失败：" + shortened_for_log(failure));
         put(CheckFailed{manual, failure});
         return;
     }
@@ -71,16 +74,21 @@ void run_update_check(bool manual, std::string_view current_version, const Updat
 }
 
 void run_update_download(const UpdateInfo& update, const std::string& update_directory, const UpdateEventSink& put,
-                         const UpdateLog& log, Opener* opener) {
+                         const UpdateLog& log, Opener* opener, DownloadControl* control) {
     std::string installer;
     try {
         const auto report = [&](std::uint64_t received, std::optional<std::uint64_t> total) {
             put(DownloadProgressed{update.version, download_percentage(received, total)});
         };
-        installer = download_update(update, installer_path(update_directory, update), report, opener);
+        installer = download_update(update, installer_path(update_directory, update), report, opener, control);
     } catch (...) {
+        if (control && control->cancelled()) {
+            if (log.info) log.info("更新下载已取消");
+            put(DownloadCancelled{});
+            return;
+        }
         const std::string failure = current_failure_text();
-        if (log.error) log.error("更新下载安装失败", std::current_exception());
+        if (log.error) log.error("更新下载安装失败", failure_chain(std::current_exception()));
         put(DownloadFailed{failure});
         return;
     }

@@ -1,10 +1,11 @@
-#include "update/update_workflow.hpp"
+#include "update/update_workers.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "common/file_io.hpp"
+#include "update/shortened_text.hpp"
 #include "update_test_support.hpp"
 
 namespace tolvane {
@@ -32,6 +33,9 @@ TEST(UpdateWorkflowTexts, ShowsTheWholePercentOrAnEllipsis) {
         {1048576, std::nullopt, std::nullopt, "正在下载 V1.4.0：…"},
         {1048576, 0, std::nullopt, "正在下载 V1.4.0：…"},
         {18446744073709551615ull, 18446744073709551615ull, 100, "正在下载 V1.4.0：100%"},
+        // more than was announced: never above 100 %
+        {1048576, 10, 100, "正在下载 V1.4.0：100%"},
+        {18446744073709551615ull, 1, 100, "正在下载 V1.4.0：100%"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(download_percentage(c.received, c.total), c.percentage) << c.received;
@@ -65,19 +69,13 @@ TEST(UpdateWorkflowTexts, NamesEveryEvent) {
 struct Recorder {
     std::vector<UpdateEvent> events;
     std::vector<std::string> info_lines;
-    std::vector<std::pair<std::string, std::string>> error_lines;  // message, failure text
+    std::vector<std::pair<std::string, std::string>> error_lines;  // message, details
     UpdateEventSink sink() {
         return [this](UpdateEvent event) { events.push_back(std::move(event)); };
     }
     UpdateLog log() {
         return {[this](const std::string& line) { info_lines.push_back(line); },
-                [this](const std::string& line, std::exception_ptr failure) {
-                    try {
-                        std::rethrow_exception(failure);
-                    } catch (const std::exception& error) {
-                        error_lines.emplace_back(line, error.what());
-                    }
-                }};
+                [this](const std::string& line, const std::string& details) { error_lines.emplace_back(line, details); }};
     }
 };
 
@@ -116,7 +114,7 @@ TEST_F(UpdateWorkers, CheckTurnsEveryFailureIntoOneEventAndOneLogLine) {
 }
 
 TEST_F(UpdateWorkers, DownloadReportsProgressThenTheInstaller) {
-    const std::string body(DOWNLOAD_CHUNK_SIZE + DOWNLOAD_CHUNK_SIZE / 2, 'x');
+    const std::string body(kDownloadChunkSize + kDownloadChunkSize / 2, 'x');
     server.on("/Setup.exe", reply(200, body));
     const UpdateInfo update{"1.4.0", server.url("/Setup.exe"), test::sha256_hex(body), ""};
     const std::string updates = folder.file("updates");
@@ -141,9 +139,29 @@ TEST_F(UpdateWorkers, DownloadTurnsEveryFailureIntoOneEventAndOneLogLine) {
     EXPECT_EQ(std::get<DownloadFailed>(recorded.events[1]).failure_text, "安装包完整性校验失败");
     EXPECT_NE(std::get<DownloadFailed>(recorded.events[2]).failure_text, "");
     ASSERT_EQ(recorded.error_lines.size(), 2u);
-    EXPECT_EQ(recorded.error_lines[0], (std::pair<std::string, std::string>{"更新下载安装失败", "安装包完整性校验失败"}));
+    EXPECT_EQ(recorded.error_lines[0], (std::pair<std::string, std::string>{"更新下载安装失败", "UpdateError: 安装包完整性校验失败"}));
     EXPECT_EQ(recorded.error_lines[1].first, "更新下载安装失败");
+    EXPECT_EQ(recorded.error_lines[1].second.rfind("OSError: [Errno ", 0), 0u) << recorded.error_lines[1].second;
     EXPECT_FALSE(std::filesystem::exists(installer_path(folder.file("updates"), update)));
+}
+
+TEST_F(UpdateWorkers, DownloadLogsTheWholeChainOfCauses) {
+    server.on("/Setup.exe", reply(404, "not here"));
+    const UpdateInfo update{"1.4.0", server.url("/Setup.exe"), test::sha256_hex("genuine"), ""};
+    run_update_download(update, folder.file("updates"), recorded.sink(), recorded.log(), &opener);
+    ASSERT_EQ(recorded.error_lines.size(), 1u);
+    EXPECT_EQ(recorded.error_lines[0].second,
+              "UpdateError: 下载安装包失败\n原因：OSError: HTTP status 404: " + server.url("/Setup.exe"));
+    EXPECT_EQ(std::get<DownloadFailed>(recorded.events.back()).failure_text, "下载安装包失败") << "the box stays short";
+}
+
+TEST_F(UpdateWorkers, LogsAndShowsLongManifestTextsShortened) {
+    const std::string version(200000, '9');
+    server.on("/latest.json", reply(200, test::manifest_body(version + ".x", server.url("/Setup.exe"), std::string(64, 'b'))));
+    run_update_check(false, "1.0.0", recorded.sink(), recorded.log(), server.url("/latest.json"), &opener);
+    const std::string shown = "无效版本号：" + std::string(kMessageQuoteCharacters, '9') + "…（已截断：仅显示前 120 个字符，共 200002 个）";
+    EXPECT_EQ(std::get<CheckFailed>(recorded.events.at(0)).failure_text, shown);
+    EXPECT_EQ(recorded.info_lines, std::vector<std::string>{"更新检查失败：" + shown});
 }
 
 }  // namespace

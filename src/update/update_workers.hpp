@@ -1,6 +1,6 @@
 #pragma once
-// The window's update workflow without the window: the events its workers send, the
-// worker bodies, the installer's place and the texts the window shows.
+// The update workers of the window: the events they send, their bodies, the
+// installer's place and the texts the window shows.
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "update/transport.hpp"
+#include "update/update_client.hpp"
 #include "update/update_info.hpp"
 
 namespace tolvane {
@@ -32,9 +33,12 @@ struct DownloadFailed {
 struct DownloadComplete {
     std::string installer;
 };
-using UpdateEvent = std::variant<CheckComplete, CheckFailed, DownloadProgressed, DownloadFailed, DownloadComplete>;
+struct DownloadCancelled {};
+using UpdateEvent =
+    std::variant<CheckComplete, CheckFailed, DownloadProgressed, DownloadFailed, DownloadComplete, DownloadCancelled>;
 
-// "check_complete", "check_failed", "download_progress", "download_failed" or "download_complete".
+// "check_complete", "check_failed", "download_progress", "download_failed",
+// "download_complete" or "download_cancelled".
 std::string_view update_event_name(const UpdateEvent& event);
 
 // Where the workers report: puts the event on the window's queue (called on the worker).
@@ -43,7 +47,8 @@ using UpdateEventSink = std::function<void(UpdateEvent)>;
 // The application log as the workers write to it.
 struct UpdateLog {
     std::function<void(const std::string& message)> info;
-    std::function<void(const std::string& message, std::exception_ptr failure)> error;  // with the failure's trace
+    // With the failure and every cause nested in it, one per line (see failure_chain).
+    std::function<void(const std::string& message, const std::string& details)> error;
 };
 
 // "Tolvane_CAN_Setup_{version}.exe" in `update_directory`.
@@ -56,16 +61,16 @@ std::optional<int> download_percentage(std::uint64_t received, std::optional<std
 std::string downloading_text(std::string_view language, std::string_view version, std::optional<int> percentage);
 
 // The question's text: `update_available_message`, with `update_notes_unavailable`
-// standing in for empty notes.
+// standing in for empty notes and long notes shortened to fit on the screen.
 std::string update_question_text(std::string_view language, std::string_view current_version, const UpdateInfo& update);
 
 // The check worker's body: always sends exactly one CheckComplete or CheckFailed.
 void run_update_check(bool manual, std::string_view current_version, const UpdateEventSink& put, const UpdateLog& log,
                       std::string_view manifest_url = {}, Opener* opener = nullptr);
 
-// The download worker's body: progress once per chunk, then exactly one DownloadComplete
-// or DownloadFailed.
+// The download worker's body: progress once per chunk, then exactly one DownloadComplete,
+// DownloadFailed or, once `control` was cancelled, DownloadCancelled.
 void run_update_download(const UpdateInfo& update, const std::string& update_directory, const UpdateEventSink& put,
-                         const UpdateLog& log, Opener* opener = nullptr);
+                         const UpdateLog& log, Opener* opener = nullptr, DownloadControl* control = nullptr);
 
 }  // namespace tolvane
