@@ -61,7 +61,7 @@ std::string fetch_to_file(const UpdateInfo& update, const std::string& part, con
 std::optional<UpdateInfo> check_for_update(std::string_view current_version, std::string_view manifest_url,
                                            Opener* opener) {
     const std::string location = manifest_url.empty() ? get_update_manifest_url() : std::string(manifest_url);
-    _require_https_url(location, "更新清单地址");
+    _require_https_url(location, "更新清单地址", "manifest_url_field");
     std::string body;
     try {
         const auto response = or_default(opener).open(
@@ -69,7 +69,7 @@ std::optional<UpdateInfo> check_for_update(std::string_view current_version, std
              REQUEST_TIMEOUT});
         body = response->read(MANIFEST_READ_LIMIT);
     } catch (const IoError&) {
-        std::throw_with_nested(UpdateError("无法连接更新服务"));
+        std::throw_with_nested(UpdateError("无法连接更新服务", {"update_service_unreachable"}));
     }
     UpdateInfo update = read_update_manifest(body);
     if (!is_newer_version(update.version, current_version)) return std::nullopt;
@@ -89,14 +89,14 @@ std::string download_update(const UpdateInfo& update, const std::string& destina
         digest = fetch_to_file(update, part, progress_callback, or_default(opener));
     } catch (const IoError&) {
         remove_if_present(part);
-        std::throw_with_nested(UpdateError("下载安装包失败"));
+        std::throw_with_nested(UpdateError("下载安装包失败", {"installer_download_failed"}));
     } catch (...) {
         remove_if_present(part);
         throw;
     }
     if (digest != update.sha256) {
         remove_if_present(part);
-        throw UpdateError("安装包完整性校验失败");
+        throw UpdateError("安装包完整性校验失败", {"installer_digest_mismatch"});
     }
     // A verified installer is a program its owner may start (Windows has no such bit).
     std::error_code not_needed;  // when the bit cannot be set, starting it says so
@@ -110,7 +110,7 @@ std::string download_update(const UpdateInfo& update, const std::string& destina
 void launch_installer(const std::string& installer) {
     std::error_code error;
     const std::filesystem::path path = std::filesystem::absolute(native_path(installer), error);
-    if (error || !std::filesystem::is_regular_file(path, error)) throw UpdateError("安装包不存在");
+    if (error || !std::filesystem::is_regular_file(path, error)) throw UpdateError("安装包不存在", {"installer_missing"});
     const auto utf8 = [](const std::filesystem::path& p) {
         const std::u8string text = p.u8string();
         return std::string(text.begin(), text.end());
@@ -118,7 +118,7 @@ void launch_installer(const std::string& installer) {
     try {
         platform::start_process(utf8(path), {"/CLOSEAPPLICATIONS"}, utf8(path.parent_path()));
     } catch (const IoError&) {
-        std::throw_with_nested(UpdateError("无法启动安装程序"));
+        std::throw_with_nested(UpdateError("无法启动安装程序", {"installer_start_failed"}));
     }
 }
 

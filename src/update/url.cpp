@@ -44,10 +44,10 @@ UrlParts split_url(std::string_view url) {
     return parts;
 }
 
-void _require_https_url(std::string_view url, std::string_view field_name) {
+void _require_https_url(std::string_view url, std::string_view field_name, std::string_view field_key) {
     const UrlParts parts = split_url(url);
     if (parts.scheme != "https" || parts.host.empty())
-        throw UpdateError(std::string(field_name) + " 必须是 HTTPS 地址");
+        throw UpdateError(std::string(field_name) + " 必须是 HTTPS 地址", {"url_not_https", {{"field", KeyedText{field_key}}}});
 }
 
 }  // namespace tolvane

@@ -14,7 +14,7 @@ struct UrlParts {
 UrlParts split_url(std::string_view url);
 
 // Raises UpdateError "{field_name} 必须是 HTTPS 地址" unless `url` is https (any letter
-// case) and names a host.
-void _require_https_url(std::string_view url, std::string_view field_name);
+// case) and names a host; `field_key` is the catalogue phrase of the field's name.
+void _require_https_url(std::string_view url, std::string_view field_name, std::string_view field_key);
 
 }  // namespace tolvane

@@ -33,7 +33,7 @@ Version parse_version(std::string_view version) {
     Version parts{};
     const bool valid = take_number(rest, parts[0]) && take_char(rest, '.') && take_number(rest, parts[1]) &&
                        take_char(rest, '.') && take_number(rest, parts[2]) && rest.empty();
-    if (!valid) throw UpdateError("无效版本号：" + std::string(version));
+    if (!valid) throw UpdateError("无效版本号：" + std::string(version), {"version_invalid", {{"version", std::string(version)}}});
     return parts;
 }
 

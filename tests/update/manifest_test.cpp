@@ -110,11 +110,11 @@ TEST(ReadUpdateManifest, RefusesBadInputWithItsMessage) {
 TEST(RequireHttpsUrl, NeedsTheHttpsSchemeAndAHost) {
     for (const char* url : {"https://h.example/latest.json", "HTTPS://h.example", "hTtPs://u:p@h.example:8443/x",
                             "https://[::1]:8443/latest.json", "https://127.0.0.1/x"})
-        EXPECT_NO_THROW(_require_https_url(url, "更新清单地址")) << url;
+        EXPECT_NO_THROW(_require_https_url(url, "更新清单地址", "manifest_url_field")) << url;
     for (const char* url : {"http://h.example/latest.json", "https:/h.example/latest.json", "https://", "https://:443/x",
                             "https://u@/x", "https://[]/x", "//h.example/x", "h.example/latest.json", "", "https",
                             "httpss://h.example/", " https://h.example/"})
-        EXPECT_EQ(update_error_message([&] { _require_https_url(url, "更新清单地址"); }), "更新清单地址 必须是 HTTPS 地址")
+        EXPECT_EQ(update_error_message([&] { _require_https_url(url, "更新清单地址", "manifest_url_field"); }), "更新清单地址 必须是 HTTPS 地址")
             << url;
 }
 
