@@ -466,7 +466,7 @@ constexpr std::array FAILURE_ROWS{
     TextRow{"no_samples_on_channel",
      {"所选 CAN {channel} 中没有与当前信号匹配的报文。",
       "CAN {channel} has no messages that match the selected signals.",
-      "選択した CAN {channel} に、選択中の信号に一致するメッセージがありません。",
+      "選択した CAN {channel} には、現在の信号に一致するメッセージがありません。",
       "선택한 CAN {channel}에 현재 신호와 일치하는 메시지가 없습니다."}},
 
     // Conversion

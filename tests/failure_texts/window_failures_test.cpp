@@ -123,7 +123,7 @@ const std::vector<Case>& cases() {
          "analysis_failure",
          "所选 CAN 3 中没有与当前信号匹配的报文。",
          {"CAN 3 has no messages that match the selected signals.",
-          "選択した CAN 3 に、選択中の信号に一致するメッセージがありません。",
+          "選択した CAN 3 には、現在の信号に一致するメッセージがありません。",
           "선택한 CAN 3에 현재 신호와 일치하는 메시지가 없습니다."}},
         {"ConversionSourceRefused",
          [](const TempDir& dir) { convert_log(dir.write("trace.txt", "x"), dir.file("trace.blf")); },
