@@ -39,9 +39,6 @@ constexpr unsigned kMaxInflateWorkers = 4;
 // Bytes (stored and inflated) of the containers read ahead, at most; one is always allowed.
 constexpr std::uint64_t kMaxBytesAhead = 16u << 20;
 
-KeyedText incomplete_header(const std::string& path) {
-    return {"blf_invalid_header", {{"path", path}, {"problem", KeyedText{"blf_header_incomplete"}}}};
-}
 // Containers inflated ahead leave this much room in front of their data, where the rest of an
 // object split across containers is put, so the buffer becomes the stream without a copy.
 constexpr std::size_t kHeadroom = 4096;
@@ -58,6 +55,10 @@ bool is_frame_type(std::uint32_t type) {
 
 bool all_zero(const std::uint8_t* p, std::size_t n) {
     return std::all_of(p, p + n, [](std::uint8_t b) { return b == 0; });
+}
+
+KeyedText incomplete_header(const std::string& path) {
+    return {"blf_invalid_header", {{"path", path}, {"problem", KeyedText{"blf_header_incomplete"}}}};
 }
 
 // Files count channels from 1; 0 means none was recorded.
@@ -385,7 +386,8 @@ bool BlfReader::read_top_object(TopObject& top) {
         read_container(top, object_size);
     } else {
         top.outside_container = true;
-        if (object_size > kMaxContainerBytes) fail("损坏：对象过大（" + std::to_string(object_size) + " 字节）", {"blf_object_too_large", {{"size", object_size}}},
+        if (object_size > kMaxContainerBytes)
+            fail("损坏：对象过大（" + std::to_string(object_size) + " 字节）", {"blf_object_too_large", {{"size", object_size}}},
                  offset);
         top.bytes.resize(object_size);
         std::memcpy(top.bytes.data(), header, kObjectBaseSize);
@@ -403,11 +405,13 @@ void BlfReader::read_container(TopObject& top, std::uint32_t object_size) {
     const std::uint16_t method = u16(fields);
     const std::uint32_t claimed = u32(fields + 8);
     const std::size_t stored = object_size - kContainerHeaderSize;
-    if (stored > kMaxContainerBytes) fail("损坏：容器过大（" + std::to_string(stored) + " 字节）", {"blf_container_too_large", {{"size", stored}}}, offset);
+    if (stored > kMaxContainerBytes)
+        fail("损坏：容器过大（" + std::to_string(stored) + " 字节）", {"blf_container_too_large", {{"size", stored}}}, offset);
     if (method != kStored) {
-        if (method != kZlibDeflate) fail("损坏：未知的压缩方式 " + std::to_string(method), {"blf_compression", {{"method", method}}}, offset);
-        if (claimed > kMaxContainerBytes) fail("损坏：容器过大（" + std::to_string(claimed) + " 字节）", {"blf_container_too_large", {{"size", claimed}}},
-                 offset);
+        if (method != kZlibDeflate)
+            fail("损坏：未知的压缩方式 " + std::to_string(method), {"blf_compression", {{"method", method}}}, offset);
+        if (claimed > kMaxContainerBytes)
+            fail("损坏：容器过大（" + std::to_string(claimed) + " 字节）", {"blf_container_too_large", {{"size", claimed}}}, offset);
         if (claimed > stored * kMaxDeflateRatio + 64) fail("损坏：容器无法解压", {"blf_container_uninflatable"}, offset);
         top.deflated = true;
         top.claimed = claimed;
