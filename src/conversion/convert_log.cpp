@@ -70,13 +70,16 @@ std::uint64_t convert_log(const std::string& source_path, const std::string& out
     const std::string source_extension = lower_extension(source_path);
     const std::string output_extension = lower_extension(output_path);
     if (!is_log_extension(source_extension) || !is_log_extension(output_extension))
-        throw ValueError(UNSUPPORTED_CONVERSION_FORMAT);
-    if (source_extension == output_extension) throw ValueError("源文件和输出文件必须使用不同格式");
-    if (!is_regular_file(source_path)) throw FileNotFoundError("找不到源日志文件：" + source_path);
+        throw ValueError(UNSUPPORTED_CONVERSION_FORMAT, {UNSUPPORTED_CONVERSION_FORMAT_KEY});
+    if (source_extension == output_extension) throw ValueError("源文件和输出文件必须使用不同格式", {"conversion_same_format"});
+    if (!is_regular_file(source_path))
+        throw FileNotFoundError("找不到源日志文件：" + source_path, {"conversion_source_missing", {{"path", source_path}}});
 
     const LogMessageSourcePtr source = iter_log_messages(source_path);
     LogMessage message;
-    if (!source->next(message)) throw ValueError(file_name(source_path) + " 中没有可转换的 CAN 报文");
+    if (!source->next(message))
+        throw ValueError(file_name(source_path) + " 中没有可转换的 CAN 报文",
+                         {"conversion_no_messages", {{"name", file_name(source_path)}}});
 
     create_parent_folders(output_path);
     if (output_extension == BLF_EXTENSION) {

@@ -61,7 +61,7 @@ LogMessageSourcePtr iter_log_messages(const std::string& path) {
     const std::string extension = lower_extension(path);
     if (extension == ASC_EXTENSION) return iter_asc_messages(path);
     if (extension == BLF_EXTENSION) return std::make_unique<BlfMessageSource>(path);
-    throw ValueError(UNSUPPORTED_CONVERSION_FORMAT);
+    throw ValueError(UNSUPPORTED_CONVERSION_FORMAT, {UNSUPPORTED_CONVERSION_FORMAT_KEY});
 }
 
 }  // namespace tolvane

@@ -7,7 +7,7 @@ namespace tolvane {
 namespace {
 
 [[noreturn]] void too_short(const SignalDefinition& signal) {
-    throw ValueError("报文长度不足，无法解析 " + signal.key());
+    throw ValueError("报文长度不足，无法解析 " + signal.key(), {"frame_too_short", {{"signal", signal.key()}}});
 }
 
 // Intel: bit n of the payload is bit n%8 of byte n/8; the signal's LSB is at start_bit.
@@ -57,8 +57,10 @@ RawValue extract_big(std::span<const std::uint8_t> data, const SignalDefinition&
 }  // namespace
 
 RawValue extract_raw_value(std::span<const std::uint8_t> data, const SignalDefinition& signal) {
-    if (signal.length <= 0) throw ValueError("信号 " + signal.key() + " 的长度必须大于 0");
-    if (signal.start_bit < 0) throw ValueError("信号 " + signal.key() + " 的起始位必须非负");
+    if (signal.length <= 0)
+        throw ValueError("信号 " + signal.key() + " 的长度必须大于 0", {"signal_length_invalid", {{"signal", signal.key()}}});
+    if (signal.start_bit < 0)
+        throw ValueError("信号 " + signal.key() + " 的起始位必须非负", {"signal_start_invalid", {{"signal", signal.key()}}});
     // A raw value holds 512 bits, the most a CAN FD payload carries.
     if (signal.length > RawValue::kWords * 64) too_short(signal);
     return signal.byte_order == "little" ? extract_little(data, signal) : extract_big(data, signal);

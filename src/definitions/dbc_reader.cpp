@@ -33,13 +33,13 @@ std::optional<std::int64_t> digits_value(std::string_view digits, std::int64_t m
 
 double number_or_fail(std::string_view text) {
     if (const auto value = read_float(text)) return *value;
-    throw ValueError("无法将“" + std::string(text) + "”读作数值");
+    throw ValueError("无法将“" + std::string(text) + "”读作数值", {"dbc_not_a_number", {{"text", std::string(text)}}});
 }
 
 SignalDefinition signal_from(const Regex::Match& m, const CurrentMessage& message) {
     const auto start_bit = digits_value(m.group(3), std::numeric_limits<int>::max());
     const auto length = digits_value(m.group(4), std::numeric_limits<int>::max());
-    if (*start_bit < 0 || *length <= 0) throw ValueError("起始位必须非负且长度必须大于 0");
+    if (*start_bit < 0 || *length <= 0) throw ValueError("起始位必须非负且长度必须大于 0", {"bit_range_invalid"});
 
     SignalDefinition signal;
     signal.message_id = message.identity.message_id;
@@ -85,14 +85,16 @@ SignalDefinitions parse_dbc(const std::string& path) {
             try {
                 signals.push_back(signal_from(signal_match, *message));
             } catch (const ValueError& error) {
-                throw ValueError(path + ":" + std::to_string(lines.line_number()) + " 的信号定义无效：" + error.what());
+                throw ValueError(path + ":" + std::to_string(lines.line_number()) + " 的信号定义无效：" + error.what(),
+                                 {"dbc_invalid_signal",
+                                  {{"path", path}, {"line", lines.line_number()}, {"reason", error}}});
             }
             continue;
         }
         value_statements.take(line);
     }
     value_statements.attach_to(signals);
-    if (signals.empty()) throw ValueError("未在 " + path + " 中找到可解析的 DBC 信号定义");
+    if (signals.empty()) throw ValueError("未在 " + path + " 中找到可解析的 DBC 信号定义", {"dbc_no_signals", {{"path", path}}});
     return signals;
 }
 

@@ -58,12 +58,13 @@ Workbook::Workbook(const std::string& path) : archive_(std::make_unique<Workbook
             break;
         }
     }
-    if (!archive_->contains(workbook_part)) archive_->fail("缺少工作簿部件 " + workbook_part);
+    if (!archive_->contains(workbook_part))
+        archive_->fail("缺少工作簿部件 " + workbook_part, {"workbook_part_missing", {{"part", workbook_part}}});
 
     XmlPart xml;
     load_xml(*archive_, workbook_part, xml);
     const pugi::xml_node root = child(xml.document, "workbook");
-    if (!root) archive_->fail("部件 " + workbook_part + " 不是工作簿");
+    if (!root) archive_->fail("部件 " + workbook_part + " 不是工作簿", {"part_not_workbook", {{"part", workbook_part}}});
     const std::vector<Relationship> relationships = read_relationships(*archive_, workbook_part);
 
     const std::size_t active_tab =
@@ -73,14 +74,14 @@ Workbook::Workbook(const std::string& path) : archive_(std::make_unique<Workbook
         if (node.type() != pugi::node_element || local_name(node.name()) != "sheet") continue;
         const std::string name = attribute(node, "name").value();
         const Relationship* relationship = find_relationship(relationships, relationship_id(node).value());
-        if (!relationship) archive_->fail("工作表 " + name + " 缺少关系");
+        if (!relationship) archive_->fail("工作表 " + name + " 缺少关系", {"sheet_no_relationship", {{"sheet", name}}});
         if (has_type(*relationship, "worksheet")) {
             if (position == active_tab) active_ = sheets_.size();
             sheets_.push_back({name, relationship->target});
         }
         ++position;
     }
-    if (sheets_.empty()) archive_->fail("不包含工作表");
+    if (sheets_.empty()) archive_->fail("不包含工作表", {"no_sheets"});
 
     auto strings = std::make_shared<std::vector<std::string>>();
     for (const auto& relationship : relationships) {
@@ -103,7 +104,9 @@ const std::string& Workbook::path() const { return archive_->path(); }
 
 Worksheet Workbook::sheet(std::size_t index) const {
     const SheetEntry& entry = sheets_.at(index);
-    if (!archive_->contains(entry.part)) archive_->fail("缺少工作表 " + entry.name + " 的部件 " + entry.part);
+    if (!archive_->contains(entry.part))
+        archive_->fail("缺少工作表 " + entry.name + " 的部件 " + entry.part,
+                       {"sheet_part_missing", {{"sheet", entry.name}, {"part", entry.part}}});
     return SheetLoader(*archive_, entry.name, shared_strings_).load(entry.part);
 }
 

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "common/errors.hpp"
+
 struct zip;
 
 namespace tolvane::xlsx {
@@ -26,8 +28,9 @@ public:
     // The inflated bytes of `part` (a name inside the archive, without a leading slash).
     std::string read(const std::string& part) const;
 
-    // Raises ValueError "{path} 不是有效的 XLSX 文件：{detail}".
-    [[noreturn]] void fail(const std::string& detail) const;
+    // Raises ValueError "{path} 不是有效的 XLSX 文件：{detail}"; `detail_meaning` is the
+    // detail as a catalogue phrase.
+    [[noreturn]] void fail(const std::string& detail, KeyedText detail_meaning) const;
 
 private:
     std::string path_;

@@ -60,24 +60,27 @@ SheetLoader::SheetLoader(const WorkbookArchive& archive, std::string name,
     sheet_.shared_strings_ = std::move(shared_strings);
 }
 
-void SheetLoader::fail(const std::string& detail) const { archive_.fail("工作表 " + sheet_.name_ + " " + detail); }
+void SheetLoader::fail(const std::string& detail, KeyedText detail_meaning) const {
+    archive_.fail("工作表 " + sheet_.name_ + " " + detail,
+                  {"sheet_problem", {{"sheet", sheet_.name_}, {"problem", std::move(detail_meaning)}}});
+}
 
 Worksheet SheetLoader::load(const std::string& part) {
     {
         XmlPart xml;
         load_xml(archive_, part, xml);
         const pugi::xml_node root = child(xml.document, "worksheet");
-        if (!root) archive_.fail("部件 " + part + " 不是工作表");
+        if (!root) archive_.fail("部件 " + part + " 不是工作表", {"part_not_sheet", {{"part", part}}});
         std::uint32_t previous = 0;
         for (pugi::xml_node row : child(root, "sheetData").children()) {
             if (row.type() != pugi::node_element || local_name(row.name()) != "row") continue;
             std::uint32_t number = previous + 1;
             if (const pugi::xml_attribute r = attribute(row, "r")) {
                 if (!parse_whole(trim_ascii(r.value()), number) || number == 0 || number > MAX_ROWS) {
-                    fail("的行号 " + std::string(r.value()) + " 超出范围");
+                    fail("的行号 " + std::string(r.value()) + " 超出范围", {"sheet_row_number_range", {{"row", r.value()}}});
                 }
             } else if (number > MAX_ROWS) {
-                fail("的行数超出范围");
+                fail("的行数超出范围", {"sheet_row_count_range"});
             }
             read_row(row, number);
             previous = number;
@@ -108,9 +111,11 @@ void SheetLoader::read_row(pugi::xml_node row, std::uint32_t number) {
         if (const pugi::xml_attribute r = attribute(cell, "r")) {
             reference = r.value();
             std::uint32_t ignored_row = 0;
-            if (!parse_reference(trim_ascii(reference), column, ignored_row)) fail("的单元格引用 " + reference + " 超出范围");
+            if (!parse_reference(trim_ascii(reference), column, ignored_row))
+                fail("的单元格引用 " + reference + " 超出范围", {"sheet_cell_reference_range", {{"cell", reference}}});
         } else {
-            if (column >= MAX_COLUMNS) fail("第 " + std::to_string(number) + " 行的单元格超出范围");
+            if (column >= MAX_COLUMNS)
+                fail("第 " + std::to_string(number) + " 行的单元格超出范围", {"sheet_row_cells_range", {{"row", number}}});
             reference = cell_reference(column, number);
         }
         sheet_.cells_.push_back({column, read_value(cell, attribute(cell, "t").value(), reference)});
@@ -154,7 +159,8 @@ CellValue SheetLoader::read_value(pugi::xml_node cell, std::string_view type, co
         std::size_t index = 0;
         const auto& strings = *sheet_.shared_strings_;
         if (!parse_whole(trim_ascii(stored), index) || index >= strings.size()) {
-            fail("单元格 " + reference + " 的共享字符串索引 " + std::string(stored) + " 超出范围");
+            fail("单元格 " + reference + " 的共享字符串索引 " + std::string(stored) + " 超出范围",
+                 {"sheet_shared_string_range", {{"cell", reference}, {"index", std::string(stored)}}});
         }
         return CellValue::text(strings[index]);
     }
@@ -164,7 +170,8 @@ CellValue SheetLoader::read_value(pugi::xml_node cell, std::string_view type, co
         const std::string_view flag = trim_ascii(stored);
         if (flag == "1" || flag == "true") return CellValue::boolean(true);
         if (flag == "0" || flag == "false") return CellValue::boolean(false);
-        fail("单元格 " + reference + " 的布尔值 " + std::string(stored) + " 无效");
+        fail("单元格 " + reference + " 的布尔值 " + std::string(stored) + " 无效",
+             {"sheet_boolean_invalid", {{"cell", reference}, {"value", std::string(stored)}}});
     }
     if (stored.empty()) return {};
     return read_number(stored, reference);
@@ -196,7 +203,8 @@ CellValue SheetLoader::read_number(std::string_view stored, const std::string& r
             return CellValue::floating(negative ? -magnitude : magnitude);
         }
     }
-    fail("单元格 " + reference + " 的数值 " + std::string(stored) + " 无效");
+    fail("单元格 " + reference + " 的数值 " + std::string(stored) + " 无效",
+         {"sheet_number_invalid", {{"cell", reference}, {"value", std::string(stored)}}});
 }
 
 }  // namespace tolvane::xlsx

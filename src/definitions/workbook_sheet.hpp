@@ -8,6 +8,7 @@
 
 #include <pugixml.hpp>
 
+#include "common/errors.hpp"
 #include "definitions/workbook.hpp"
 
 namespace tolvane::xlsx {
@@ -35,7 +36,7 @@ private:
     CellValue read_value(pugi::xml_node cell, std::string_view type, const std::string& reference);
     CellValue read_number(std::string_view text, const std::string& reference) const;
     void sort_cells(RowRange& range);
-    [[noreturn]] void fail(const std::string& detail) const;
+    [[noreturn]] void fail(const std::string& detail, KeyedText detail_meaning) const;
 
     const WorkbookArchive& archive_;
     Worksheet sheet_;

@@ -92,7 +92,8 @@ void load_xml(const WorkbookArchive& archive, const std::string& part, XmlPart& 
         out.document.load_buffer_inplace(out.bytes.data(), out.bytes.size(), XML_OPTIONS);
     if (!result) {
         archive.fail("部件 " + part + " 不是有效的 XML（" + result.description() + "，偏移 " +
-                     std::to_string(result.offset) + "）");
+                         std::to_string(result.offset) + "）",
+                     {"part_invalid_xml", {{"part", part}, {"reason", result.description()}, {"offset", result.offset}}});
     }
 }
 

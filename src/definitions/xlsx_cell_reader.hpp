@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/errors.hpp"
 #include "definitions/workbook_cell.hpp"
 
 namespace tolvane::xlsx {
@@ -15,8 +16,9 @@ inline constexpr std::int64_t MAX_BIT_NUMBER = INT_MAX / 2;
 
 class RowNumbers {
 public:
-    // `context` opens every message, e.g. "XLSX 第 7 行 " or "协议矩阵第 7 行 ".
-    explicit RowNumbers(std::string context) : context_(std::move(context)) {}
+    // `context` opens every message, e.g. "XLSX 第 7 行 " or "协议矩阵第 7 行 "; `place`
+    // is the same row as a catalogue phrase.
+    RowNumbers(std::string context, KeyedText place) : context_(std::move(context)), place_(std::move(place)) {}
 
     std::int64_t integer(const CellValue& value, std::string_view column,
                          std::int64_t minimum = INT64_MIN, std::int64_t maximum = INT64_MAX) const;
@@ -26,8 +28,10 @@ public:
     double number(const CellValue& value, std::string_view column) const;
 
 private:
-    [[noreturn]] void fail(const CellValue& value, std::string_view column, std::string_view kind) const;
+    [[noreturn]] void fail(const CellValue& value, std::string_view column, std::string_view kind,
+                           std::string_view kind_key) const;
     std::string context_;
+    KeyedText place_;
 };
 
 }  // namespace tolvane::xlsx

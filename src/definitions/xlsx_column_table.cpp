@@ -23,14 +23,15 @@ const CellValue& require_column(const XlsxRow& row, std::string_view name, std::
     const auto found = row.find(name);
     if (found == row.end() || found->second.is_empty() ||
         (found->second.is_text() && xlsx::trim_blanks(found->second.as_text()).empty())) {
-        throw ValueError(row_prefix(row_number) + "缺少必填列 " + std::string(name));
+        throw ValueError(row_prefix(row_number) + "缺少必填列 " + std::string(name),
+                         {"xlsx_row_missing_column", {{"row", row_number}, {"column", std::string(name)}}});
     }
     return found->second;
 }
 
 SignalDefinitions parse_column_table_xlsx(const xlsx::Worksheet& sheet) {
     const auto header = sheet.header();
-    if (!header || header->empty()) throw ValueError("XLSX 没有表头");
+    if (!header || header->empty()) throw ValueError("XLSX 没有表头", {"xlsx_no_header"});
     std::vector<std::string> names;
     for (const CellValue& heading : *header) names.push_back(xlsx::normalized_text(heading));
 
@@ -43,17 +44,17 @@ SignalDefinitions parse_column_table_xlsx(const xlsx::Worksheet& sheet) {
         for (std::size_t column = 0; column < std::min(names.size(), cells.size()); ++column) {
             row.insert_or_assign(names[column], cells[column]);
         }
-        const xlsx::RowNumbers numbers(row_prefix(n) + " ");
+        const xlsx::RowNumbers numbers(row_prefix(n) + " ", {"xlsx_row", {{"row", n}}});
 
         const std::string byte_order = xlsx::normalized_text(require_column(row, "byte_order", n));
         if (byte_order != "little" && byte_order != "big") {
-            throw ValueError(row_prefix(n) + " byte_order 只能是 little 或 big");
+            throw ValueError(row_prefix(n) + " byte_order 只能是 little 或 big", {"xlsx_row_byte_order", {{"row", n}}});
         }
         const CellValue& message_id = require_column(row, "message_id", n);
         const int start_bit = numbers.bit_number(require_column(row, "start_bit", n), "start_bit");
         const int length = numbers.bit_number(require_column(row, "length", n), "length");
         if (start_bit < 0 || length <= 0) {
-            throw ValueError(row_prefix(n) + " start_bit 必须非负且 length 必须大于 0");
+            throw ValueError(row_prefix(n) + " start_bit 必须非负且 length 必须大于 0", {"xlsx_row_bit_range", {{"row", n}}});
         }
 
         SignalDefinition definition;

@@ -88,9 +88,9 @@ std::uint32_t parse_numeric_id(const CellValue& value) {
         return low_bits_of_whole(value.as_floating());
     }
     const std::string text = xlsx::trimmed_text(value);
-    if (text.empty()) throw ValueError("报文 ID 不能为空");
+    if (text.empty()) throw ValueError("报文 ID 不能为空", {"message_id_empty"});
     const std::optional<std::uint32_t> id = literal_low_bits(text);
-    if (!id) throw ValueError("报文 ID 无效：" + text);
+    if (!id) throw ValueError("报文 ID 无效：" + text, {"message_id_invalid", {{"value", text}}});
     return *id;
 }
 
@@ -109,15 +109,15 @@ std::optional<std::size_t> protocol_optional_column_index(const std::vector<Cell
 
 std::size_t protocol_column_index(const std::vector<CellValue>& headers, std::string_view prefix) {
     if (const auto index = protocol_optional_column_index(headers, prefix)) return *index;
-    throw ValueError("协议矩阵缺少 " + std::string(prefix) + " 列");
+    throw ValueError("协议矩阵缺少 " + std::string(prefix) + " 列", {"matrix_missing_column", {{"column", std::string(prefix)}}});
 }
 
 int motorola_lsb_to_dbc_start_bit(int start_bit, int length) {
-    if (start_bit < 0 || length <= 0) throw ValueError("起始位必须非负且长度必须大于 0");
+    if (start_bit < 0 || length <= 0) throw ValueError("起始位必须非负且长度必须大于 0", {"bit_range_invalid"});
     // Forward (MSB-first) numbering mirrors the bit within each byte.
     const std::int64_t lsb = std::int64_t{start_bit} - start_bit % 8 + 7 - start_bit % 8;
     const std::int64_t msb = lsb + 1 - length;
-    if (msb < 0) throw ValueError("Motorola LSB 信号超出报文起始边界");
+    if (msb < 0) throw ValueError("Motorola LSB 信号超出报文起始边界", {"motorola_lsb_out_of_frame"});
     return static_cast<int>(msb - msb % 8 + 7 - msb % 8);
 }
 
@@ -131,13 +131,14 @@ SignalDefinitions parse_xlsx(const std::string& path) {
             const auto header = sheets[index]->header();
             if (header && starts_with_msg_id(*header)) {
                 definitions = parse_protocol_xlsx(*sheets[index]);
-                if (definitions.empty()) throw ValueError("未在 " + path + " 的协议矩阵中找到信号定义");
+                if (definitions.empty())
+                    throw ValueError("未在 " + path + " 的协议矩阵中找到信号定义", {"matrix_no_signals", {{"path", path}}});
                 return definitions;
             }
         }
         definitions = parse_column_table_xlsx(*sheets[workbook.active_sheet()]);
     }
-    if (definitions.empty()) throw ValueError("未在 " + path + " 中找到信号定义");
+    if (definitions.empty()) throw ValueError("未在 " + path + " 中找到信号定义", {"xlsx_no_signals", {{"path", path}}});
     return definitions;
 }
 

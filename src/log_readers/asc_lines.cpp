@@ -180,8 +180,10 @@ std::string where(const std::string& path, std::uint64_t line_number) {
     return path + ":" + std::to_string(line_number);
 }
 
-[[noreturn]] void fail_fd(const std::string& path, std::uint64_t line_number, std::string_view what) {
-    throw ValueError(where(path, line_number) + " 的 CAN FD " + std::string(what));
+[[noreturn]] void fail_fd(const std::string& path, std::uint64_t line_number, std::string_view what,
+                          KeyedText what_meaning) {
+    throw ValueError(where(path, line_number) + " 的 CAN FD " + std::string(what),
+                     {"asc_fd_problem", {{"path", path}, {"line", line_number}, {"problem", std::move(what_meaning)}}});
 }
 
 bool is_flag(std::string_view token) { return token == "0" || token == "1"; }
@@ -358,7 +360,9 @@ bool parse_classic_asc_line(std::string_view line, const std::string& path, std:
     const std::string_view dlc = without_leading_zeros(g.dlc);
     if (digits_value(dlc) != frame.data.size())
         throw ValueError(where(path, line_number) + " 的 DLC 为 " + std::string(dlc) + "，但数据字节数为 " +
-                         std::to_string(frame.data.size()));
+                             std::to_string(frame.data.size()),
+                         {"asc_dlc_mismatch",
+                          {{"path", path}, {"line", line_number}, {"dlc", std::string(dlc)}, {"count", frame.data.size()}}});
     frame.timestamp = timestamp;
     frame.can_id = normalize_message_id(id);
     frame.is_extended = extended;
@@ -395,7 +399,8 @@ std::pair<std::uint32_t, bool> parse_can_id(std::string_view raw_can_id) {
     std::uint32_t id = 0;
     bool extended = false;
     if (!try_parse_can_id(raw_can_id, id, extended))
-        throw ValueError("CAN 标识符“" + std::string(raw_can_id) + "”不是十六进制数");
+        throw ValueError("CAN 标识符“" + std::string(raw_can_id) + "”不是十六进制数",
+                         {"asc_identifier_not_hex", {{"id", std::string(raw_can_id)}}});
     return {id, extended};
 }
 
@@ -420,10 +425,14 @@ PayloadByte read_payload_byte(std::string_view token, std::uint8_t& byte) {
 void check_payload(std::size_t count, std::size_t expected_length, bool invalid, bool out_of_range,
                    const std::string& path, std::uint64_t line_number) {
     if (count < expected_length)
-        throw ValueError(where(path, line_number) + " 的数据长度为 " + std::to_string(expected_length) +
-                         "，但数据字节不足");
-    if (invalid) throw ValueError(where(path, line_number) + " 包含无效十六进制数据");
-    if (out_of_range) throw ValueError(where(path, line_number) + " 包含超出范围的数据字节");
+        throw ValueError(where(path, line_number) + " 的数据长度为 " + std::to_string(expected_length) + "，但数据字节不足",
+                         {"asc_data_short", {{"path", path}, {"line", line_number}, {"length", expected_length}}});
+    if (invalid)
+        throw ValueError(where(path, line_number) + " 包含无效十六进制数据",
+                         {"asc_data_invalid_hex", {{"path", path}, {"line", line_number}}});
+    if (out_of_range)
+        throw ValueError(where(path, line_number) + " 包含超出范围的数据字节",
+                         {"asc_data_out_of_range", {{"path", path}, {"line", line_number}}});
 }
 
 // parse_hex_data over the tokens of `line` from position `i`, read in place rather than split first.
@@ -501,33 +510,36 @@ bool parse_can_fd_asc_line(std::string_view line, const std::string& path, std::
         while (i < line.size() && !is_space(line[i])) ++i;
         tokens[count++] = line.substr(begin, i - begin);
     }
-    if (count < 9 || !iequals(tokens[1], "canfd")) fail_fd(path, line_number, "行格式无效");
+    if (count < 9 || !iequals(tokens[1], "canfd")) fail_fd(path, line_number, "行格式无效", {"asc_fd_line_format"});
 
     bool direction_first;
     if (is_direction(tokens[3])) direction_first = true;
     else if (is_direction(tokens[4])) direction_first = false;
-    else fail_fd(path, line_number, "方向无效");
+    else fail_fd(path, line_number, "方向无效", {"asc_fd_direction"});
     const std::string_view direction = tokens[direction_first ? 3 : 4];
     const std::string_view can_id = tokens[direction_first ? 4 : 3];
     if (iequals(can_id, "errorframe")) return false;
 
     std::size_t k = 5;  // the BRS token
     if (direction_first && !is_flag(tokens[5])) {
-        if (!is_message_name(tokens[5]) || count < 10) fail_fd(path, line_number, "报文名称或 BRS 字段无效");
+        if (!is_message_name(tokens[5]) || count < 10) fail_fd(path, line_number, "报文名称或 BRS 字段无效", {"asc_fd_name_or_brs"});
         k = 6;
     }
     if (count < k + 4 || !is_flag(tokens[k]) || !is_flag(tokens[k + 1]))
-        fail_fd(path, line_number, "BRS/ESI 字段无效");
-    if (!direction_first && (count < 10 || !iequals(tokens[7], "d"))) fail_fd(path, line_number, "数据帧标识无效");
+        fail_fd(path, line_number, "BRS/ESI 字段无效", {"asc_fd_brs_esi"});
+    if (!direction_first && (count < 10 || !iequals(tokens[7], "d")))
+        fail_fd(path, line_number, "数据帧标识无效", {"asc_fd_data_marker"});
 
     const std::size_t dlc_index = direction_first ? k + 2 : 8;
     const std::size_t length_index = direction_first ? k + 3 : 9;
     const int dlc_base = direction_first ? 16 : 10;
     const std::string_view length_token = tokens[length_index];
     const auto dlc_number = read_integer(tokens[dlc_index], dlc_base);
-    if (!all_digits(length_token) || !dlc_number) fail_fd(path, line_number, "DLC 或数据长度无效");
-    if (dlc_number->negative || dlc_number->exceeds_64_bits || dlc_number->low_bits >= CAN_FD_DLC_LENGTHS.size())
-        fail_fd(path, line_number, "DLC " + integer_decimal_text(tokens[dlc_index], dlc_base) + " 超出范围");
+    if (!all_digits(length_token) || !dlc_number) fail_fd(path, line_number, "DLC 或数据长度无效", {"asc_fd_dlc_or_length"});
+    if (dlc_number->negative || dlc_number->exceeds_64_bits || dlc_number->low_bits >= CAN_FD_DLC_LENGTHS.size()) {
+        const std::string stated = integer_decimal_text(tokens[dlc_index], dlc_base);
+        fail_fd(path, line_number, "DLC " + stated + " 超出范围", {"asc_fd_dlc_range", {{"dlc", stated}}});
+    }
     const auto dlc = static_cast<std::size_t>(dlc_number->low_bits);
     const std::size_t expected_length = CAN_FD_DLC_LENGTHS[dlc];
     const std::uint64_t data_length = digits_value(length_token);
@@ -535,17 +547,19 @@ bool parse_can_fd_asc_line(std::string_view line, const std::string& path, std::
     if (data_length != expected_length)
         fail_fd(path, line_number,
                 "DLC=" + std::to_string(dlc) + " 对应 " + std::to_string(expected_length) + " 字节，实际标记为 " +
-                    std::string(without_leading_zeros(length_token)) + " 字节");
+                    std::string(without_leading_zeros(length_token)) + " 字节",
+                {"asc_fd_dlc_length",
+                 {{"dlc", dlc}, {"expected", expected_length}, {"stated", std::string(without_leading_zeros(length_token))}}});
 
     const auto timestamp = fd_timestamp(tokens[0]);
-    if (!timestamp) fail_fd(path, line_number, "时间戳无效");
+    if (!timestamp) fail_fd(path, line_number, "时间戳无效", {"asc_fd_timestamp"});
     std::uint32_t id = 0;
     bool extended = false;
-    if (!try_parse_can_id(can_id, id, extended)) fail_fd(path, line_number, "标识符无效");
+    if (!try_parse_can_id(can_id, id, extended)) fail_fd(path, line_number, "标识符无效", {"asc_fd_identifier"});
     const std::size_t payload = static_cast<std::size_t>(length_token.data() + length_token.size() - line.data());
     read_payload_tokens(line, payload, expected_length, path, line_number, frame.data);
     const auto channel = fd_channel(tokens[2]);
-    if (!channel) fail_fd(path, line_number, "通道无效");
+    if (!channel) fail_fd(path, line_number, "通道无效", {"asc_fd_channel"});
 
     frame.timestamp = *timestamp;
     frame.can_id = id;

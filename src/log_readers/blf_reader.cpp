@@ -38,6 +38,7 @@ constexpr std::uint64_t kContainersBeforeThreads = 8;
 constexpr unsigned kMaxInflateWorkers = 4;
 // Bytes (stored and inflated) of the containers read ahead, at most; one is always allowed.
 constexpr std::uint64_t kMaxBytesAhead = 16u << 20;
+
 // Containers inflated ahead leave this much room in front of their data, where the rest of an
 // object split across containers is put, so the buffer becomes the stream without a copy.
 constexpr std::size_t kHeadroom = 4096;
@@ -54,6 +55,10 @@ bool is_frame_type(std::uint32_t type) {
 
 bool all_zero(const std::uint8_t* p, std::size_t n) {
     return std::all_of(p, p + n, [](std::uint8_t b) { return b == 0; });
+}
+
+KeyedText incomplete_header(const std::string& path) {
+    return {"blf_invalid_header", {{"path", path}, {"problem", KeyedText{"blf_header_incomplete"}}}};
 }
 
 // Files count channels from 1; 0 means none was recorded.
@@ -272,14 +277,17 @@ BlfReader::BlfReader(std::string path, std::optional<unsigned> inflate_workers)
     std::uint8_t head[kFileHeaderFields] = {};
     const std::size_t got = std::fread(head, 1, sizeof head, file_.get());
     if (got >= 4 && std::memcmp(head, kFileSignature, 4) != 0)
-        throw ValueError(path_ + " 不是有效的 BLF 文件：文件头不是 LOGG");
+        throw ValueError(path_ + " 不是有效的 BLF 文件：文件头不是 LOGG",
+                         {"blf_invalid_header", {{"path", path_}, {"problem", KeyedText{"blf_signature"}}}});
     if (got < sizeof head) {
         if (std::ferror(file_.get())) raise_io_error(path_, EIO);
-        throw ValueError(path_ + " 不是有效的 BLF 文件：文件头不完整");
+        throw ValueError(path_ + " 不是有效的 BLF 文件：文件头不完整", incomplete_header(path_));
     }
     header_.header_size = u32(head + 4);
     if (header_.header_size < kFileHeaderFields || header_.header_size > actual_size_)
-        throw ValueError(path_ + " 不是有效的 BLF 文件：文件头长度 " + std::to_string(header_.header_size) + " 无效");
+        throw ValueError(path_ + " 不是有效的 BLF 文件：文件头长度 " + std::to_string(header_.header_size) + " 无效",
+                         {"blf_invalid_header",
+                          {{"path", path_}, {"problem", KeyedText{"blf_header_size", {{"size", header_.header_size}}}}}});
     header_.application_id = head[kApplicationIdOffset];
     header_.file_size = u64(head + kFileSizeOffset);
     if (!size) actual_size_ = std::max<std::uint64_t>(header_.file_size, header_.header_size);
@@ -313,7 +321,7 @@ void BlfReader::skip_header_rest(std::uint64_t size) {
         const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof discard));
         if (std::fread(discard, 1, part, file_.get()) != part) {
             if (std::ferror(file_.get())) raise_io_error(path_, EIO);
-            throw ValueError(path_ + " 不是有效的 BLF 文件：文件头不完整");
+            throw ValueError(path_ + " 不是有效的 BLF 文件：文件头不完整", incomplete_header(path_));
         }
         size -= part;
     }
@@ -323,14 +331,15 @@ void BlfReader::InflaterDeleter::operator()(libdeflate_decompressor* decompresso
     libdeflate_free_decompressor(decompressor);
 }
 
-void BlfReader::fail(const std::string& what, std::uint64_t offset) const {
-    throw ValueError(path_ + " 的 BLF 数据在偏移 " + std::to_string(offset) + " 处" + what);
+void BlfReader::fail(const std::string& what, KeyedText what_meaning, std::uint64_t offset) const {
+    throw ValueError(path_ + " 的 BLF 数据在偏移 " + std::to_string(offset) + " 处" + what,
+                     {"blf_data_problem", {{"path", path_}, {"offset", offset}, {"problem", std::move(what_meaning)}}});
 }
 
 void BlfReader::read_exact(std::uint8_t* target, std::size_t size) {
     if (std::fread(target, 1, size, file_.get()) != size) {
         if (std::ferror(file_.get())) raise_io_error(path_, EIO);
-        fail("截断：文件提前结束", file_position_);
+        fail("截断：文件提前结束", {"blf_ends_early"}, file_position_);
     }
     file_position_ += size;
 }
@@ -343,17 +352,17 @@ bool BlfReader::read_object_header(std::uint8_t* header) {
     if (left < kObjectBaseSize) {
         read_exact(header, static_cast<std::size_t>(left));
         if (all_zero(header, static_cast<std::size_t>(left))) return false;
-        fail("截断：对象头不完整", file_position_ - left);
+        fail("截断：对象头不完整", {"blf_object_header_incomplete"}, file_position_ - left);
     }
     const std::uint64_t start = file_position_;
     read_exact(header, kObjectBaseSize);
     int padding = 0;
     while (std::memcmp(header, kObjectSignature, 4) != 0) {
-        if (header[0] != 0 || ++padding > kMaxPadding) fail("损坏：对象标识不是 LOBJ", start);
+        if (header[0] != 0 || ++padding > kMaxPadding) fail("损坏：对象标识不是 LOBJ", {"blf_object_signature"}, start);
         std::memmove(header, header + 1, kObjectBaseSize - 1);
         if (file_position_ == actual_size_) {
             if (all_zero(header, kObjectBaseSize - 1)) return false;
-            fail("截断：对象头不完整", start);
+            fail("截断：对象头不完整", {"blf_object_header_incomplete"}, start);
         }
         read_exact(header + kObjectBaseSize - 1, 1);
     }
@@ -370,14 +379,16 @@ bool BlfReader::read_top_object(TopObject& top) {
     const std::uint16_t header_size = u16(header + 4);
     const std::uint32_t object_size = u32(header + 8);
     const std::uint32_t type = u32(header + 12);
-    if (header_size < kObjectBaseSize || object_size < header_size) fail("损坏：对象长度无效", offset);
-    if (object_size - kObjectBaseSize > actual_size_ - file_position_) fail("截断：对象超出文件末尾", offset);
+    if (header_size < kObjectBaseSize || object_size < header_size) fail("损坏：对象长度无效", {"blf_object_size"}, offset);
+    if (object_size - kObjectBaseSize > actual_size_ - file_position_) fail("截断：对象超出文件末尾", {"blf_object_past_end"}, offset);
     top.offset = offset;
     if (type == kLogContainer) {
         read_container(top, object_size);
     } else {
         top.outside_container = true;
-        if (object_size > kMaxContainerBytes) fail("损坏：对象过大（" + std::to_string(object_size) + " 字节）", offset);
+        if (object_size > kMaxContainerBytes)
+            fail("损坏：对象过大（" + std::to_string(object_size) + " 字节）", {"blf_object_too_large", {{"size", object_size}}},
+                 offset);
         top.bytes.resize(object_size);
         std::memcpy(top.bytes.data(), header, kObjectBaseSize);
         read_exact(top.bytes.data() + kObjectBaseSize, object_size - kObjectBaseSize);
@@ -388,17 +399,20 @@ bool BlfReader::read_top_object(TopObject& top) {
 
 void BlfReader::read_container(TopObject& top, std::uint32_t object_size) {
     const std::uint64_t offset = top.offset;
-    if (object_size < kContainerHeaderSize) fail("损坏：容器头不完整", offset);
+    if (object_size < kContainerHeaderSize) fail("损坏：容器头不完整", {"blf_container_header"}, offset);
     std::uint8_t fields[kContainerHeaderSize - kObjectBaseSize];
     read_exact(fields, sizeof fields);
     const std::uint16_t method = u16(fields);
     const std::uint32_t claimed = u32(fields + 8);
     const std::size_t stored = object_size - kContainerHeaderSize;
-    if (stored > kMaxContainerBytes) fail("损坏：容器过大（" + std::to_string(stored) + " 字节）", offset);
+    if (stored > kMaxContainerBytes)
+        fail("损坏：容器过大（" + std::to_string(stored) + " 字节）", {"blf_container_too_large", {{"size", stored}}}, offset);
     if (method != kStored) {
-        if (method != kZlibDeflate) fail("损坏：未知的压缩方式 " + std::to_string(method), offset);
-        if (claimed > kMaxContainerBytes) fail("损坏：容器过大（" + std::to_string(claimed) + " 字节）", offset);
-        if (claimed > stored * kMaxDeflateRatio + 64) fail("损坏：容器无法解压", offset);
+        if (method != kZlibDeflate)
+            fail("损坏：未知的压缩方式 " + std::to_string(method), {"blf_compression", {{"method", method}}}, offset);
+        if (claimed > kMaxContainerBytes)
+            fail("损坏：容器过大（" + std::to_string(claimed) + " 字节）", {"blf_container_too_large", {{"size", claimed}}}, offset);
+        if (claimed > stored * kMaxDeflateRatio + 64) fail("损坏：容器无法解压", {"blf_container_uninflatable"}, offset);
         top.deflated = true;
         top.claimed = claimed;
     }
@@ -411,7 +425,7 @@ void BlfReader::append_to_stream(TopObject& top) {
     stream_offset_ = top.offset;
     // An object outside any container may not interrupt one split across containers.
     if (top.outside_container && stream_end_ > 0 && !all_zero(stream_.data(), stream_end_))
-        fail("损坏：跨容器的对象被打断", top.offset);
+        fail("损坏：跨容器的对象被打断", {"blf_object_split"}, top.offset);
     if (top.failure) std::rethrow_exception(top.failure);
     consumed_position_ = top.end;
     if (top.outside_container) stream_end_ = 0;
@@ -431,10 +445,10 @@ void BlfReader::append_to_stream(TopObject& top) {
     if (!top.deflated) {
         if (size > 0) std::memcpy(target, top.bytes.data(), size);
     } else if (top.inflated_ahead) {
-        if (top.inflate_failed) fail("损坏：容器无法解压", top.offset);
+        if (top.inflate_failed) fail("损坏：容器无法解压", {"blf_container_uninflatable"}, top.offset);
         if (size > 0) std::memcpy(target, top.inflated.data() + kHeadroom, size);
     } else if (!inflate(inflater_.get(), top, target)) {
-        fail("损坏：容器无法解压", top.offset);
+        fail("损坏：容器无法解压", {"blf_container_uninflatable"}, top.offset);
     }
     stream_end_ += size;
     ++containers_read_;
@@ -484,7 +498,7 @@ bool BlfReader::next(LogMessage& message) {
         const std::size_t avail = stream_end_ - stream_pos_;
         const std::uint8_t* object = stream_.data() + stream_pos_;
         if (skip_ == 0 && avail > 0 && object[0] == 0) {
-            if (++zero_run_ > kMaxPadding) fail("损坏：对象标识不是 LOBJ", stream_offset_);
+            if (++zero_run_ > kMaxPadding) fail("损坏：对象标识不是 LOBJ", {"blf_object_signature"}, stream_offset_);
             ++stream_pos_;
             continue;
         }
@@ -492,12 +506,12 @@ bool BlfReader::next(LogMessage& message) {
             if (!refill()) return false;
             continue;
         }
-        if (std::memcmp(object, kObjectSignature, 4) != 0) fail("损坏：对象标识不是 LOBJ", stream_offset_);
+        if (std::memcmp(object, kObjectSignature, 4) != 0) fail("损坏：对象标识不是 LOBJ", {"blf_object_signature"}, stream_offset_);
         zero_run_ = 0;
         const std::uint16_t header_size = u16(object + 4);
         const std::uint32_t object_size = u32(object + 8);
         const std::uint32_t type = u32(object + 12);
-        if (header_size < kObjectBaseSize || object_size < header_size) fail("损坏：对象长度无效", stream_offset_);
+        if (header_size < kObjectBaseSize || object_size < header_size) fail("损坏：对象长度无效", {"blf_object_size"}, stream_offset_);
         if (!is_frame_type(type)) {
             if (avail >= object_size) {
                 stream_pos_ += object_size;
@@ -508,7 +522,7 @@ bool BlfReader::next(LogMessage& message) {
             continue;
         }
         if (object_size > kMaxFrameObjectBytes || header_size < kObjectHeaderV1Size)
-            fail("损坏：CAN 对象长度无效", stream_offset_);
+            fail("损坏：CAN 对象长度无效", {"blf_can_object_size"}, stream_offset_);
         if (avail < object_size) {
             if (!refill()) return false;
             continue;
@@ -529,7 +543,7 @@ void BlfReader::decode(const std::uint8_t* object, std::uint32_t object_size, Lo
     const std::uint8_t* d = object + header_size;
     const std::size_t body = object_size - header_size;
     auto need = [&](std::size_t size) {
-        if (body < size) fail("损坏：CAN 对象不完整", stream_offset_);
+        if (body < size) fail("损坏：CAN 对象不完整", {"blf_can_object_incomplete"}, stream_offset_);
     };
     m.is_error_frame = false;
     m.is_remote_frame = false;
@@ -615,10 +629,12 @@ void BlfReader::decode(const std::uint8_t* object, std::uint32_t object_size, Lo
 
 void BlfReader::check_complete() {
     if (skip_ > 0 || (stream_end_ > stream_pos_ && !all_zero(stream_.data() + stream_pos_, stream_end_ - stream_pos_)))
-        throw ValueError(path_ + " 的 BLF 文件被截断：最后一个对象不完整");
+        throw ValueError(path_ + " 的 BLF 文件被截断：最后一个对象不完整", {"blf_last_object_incomplete", {{"path", path_}}});
     if (header_.file_size > actual_size_)
         throw ValueError(path_ + " 的 BLF 文件被截断：文件头记录 " + std::to_string(header_.file_size) + " 字节，实际只有 " +
-                         std::to_string(actual_size_) + " 字节");
+                             std::to_string(actual_size_) + " 字节",
+                         {"blf_shorter_than_header",
+                          {{"path", path_}, {"recorded", header_.file_size}, {"actual", actual_size_}}});
 }
 
 }  // namespace tolvane

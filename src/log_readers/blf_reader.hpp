@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.hpp"
 #include "common/dates.hpp"
 #include "common/file_io.hpp"
 #include "log_readers/log_message.hpp"
@@ -66,7 +67,7 @@ private:
     void append_to_stream(TopObject& top);
     void decode(const std::uint8_t* object, std::uint32_t object_size, LogMessage& message) const;
     void check_complete();
-    [[noreturn]] void fail(const std::string& what, std::uint64_t offset) const;
+    [[noreturn]] void fail(const std::string& what, KeyedText what_meaning, std::uint64_t offset) const;
 
     std::string path_;
     FileHandle file_;

@@ -16,12 +16,12 @@ FrameSourcePtr parse_log(const std::string& path, ProgressCallback progress_call
     const std::string extension = lower_extension(path);
     if (extension == ".asc") return parse_asc(path, std::move(progress_callback));
     if (extension == ".blf") return parse_blf(path, std::move(progress_callback));
-    throw ValueError(kUnsupportedLog);
+    throw ValueError(kUnsupportedLog, {"unsupported_log"});
 }
 
 std::optional<DateTime> parse_log_start_time(const std::string& path) {
     const std::string extension = lower_extension(path);
-    if (extension != ".asc" && extension != ".blf") throw ValueError(kUnsupportedLog);
+    if (extension != ".asc" && extension != ".blf") throw ValueError(kUnsupportedLog, {"unsupported_log"});
     // A stream (a FIFO) can be read only once, and that reading is for its frames:
     // opening it again here would wait for a writer that never comes.
     if (!file_size(path)) return std::nullopt;

@@ -61,7 +61,7 @@ void write_html(const std::string& path, const SampleSeries& samples, const std:
     const ReportLanguage& texts = report_language(code);
 
     const PlottedSeries plotted = plotted_series(samples);
-    if (plotted.empty()) throw ValueError("指定时间范围内没有匹配报文或信号样本");
+    if (plotted.empty()) throw ValueError("指定时间范围内没有匹配报文或信号样本", {"no_samples_in_range"});
     if (start_time) check_absolute_times(plotted, *start_time);
 
     SignalLabels labels = display_signal_labels(samples);

@@ -48,7 +48,7 @@ bool is_utf8(std::string_view text) {
 std::string required_text(const nlohmann::json& manifest, const char* name) {
     const auto member = manifest.find(name);
     if (member == manifest.end() || !member->is_string() || is_blank(member->get_ref<const std::string&>()))
-        throw UpdateError(std::string(kMissingMember));
+        throw UpdateError(std::string(kMissingMember), {"manifest_missing_member"});
     return member->get<std::string>();
 }
 
@@ -80,26 +80,27 @@ UpdateInfo read_update_manifest(std::string_view body) {
         manifest = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
     else
         manifest = nlohmann::json(nlohmann::json::value_t::discarded);
-    if (manifest.is_discarded()) throw UpdateError("更新清单不是有效 JSON");
+    if (manifest.is_discarded()) throw UpdateError("更新清单不是有效 JSON", {"manifest_not_json"});
     return parse_update_manifest(manifest);
 }
 
 UpdateInfo parse_update_manifest(const nlohmann::json& manifest) {
-    if (!manifest.is_object()) throw UpdateError("更新清单必须是 JSON 对象");
+    if (!manifest.is_object()) throw UpdateError("更新清单必须是 JSON 对象", {"manifest_not_object"});
     const std::string version = required_text(manifest, "version");
     const std::string download_url = required_text(manifest, "download_url");
     const std::string sha256 = required_text(manifest, "sha256");
     std::string notes;
     if (const auto member = manifest.find("notes"); member != manifest.end()) {
-        if (!member->is_string()) throw UpdateError("更新说明必须是文本");
+        if (!member->is_string()) throw UpdateError("更新说明必须是文本", {"manifest_notes_not_text"});
         notes = trim_white_space(member->get_ref<const std::string&>());
     }
 
     parse_version(version);
-    require_https_url(download_url, "安装包地址");
-    if (last_extension(split_url(download_url).path) != ".exe") throw UpdateError("安装包必须是 .exe 文件");
+    require_https_url(download_url, "安装包地址", "installer_url_field");
+    if (last_extension(split_url(download_url).path) != ".exe")
+        throw UpdateError("安装包必须是 .exe 文件", {"installer_not_exe"});
     const std::string digest = ascii_lower(sha256);
-    if (!is_sha256_hex(digest)) throw UpdateError("安装包 SHA-256 格式无效");
+    if (!is_sha256_hex(digest)) throw UpdateError("安装包 SHA-256 格式无效", {"installer_digest_format"});
 
     std::string_view offered = trim_white_space(version);
     offered.remove_prefix(std::min(offered.find_first_not_of("vV"), offered.size()));

@@ -133,7 +133,7 @@ private:
 std::optional<UpdateInfo> check_for_update(std::string_view current_version, std::string_view manifest_url,
                                            Opener* opener) {
     const std::string location = manifest_url.empty() ? get_update_manifest_url() : std::string(manifest_url);
-    require_https_url(location, "更新清单地址");
+    require_https_url(location, "更新清单地址", "manifest_url_field");
     std::string body;
     try {
         HttpRequest request{location,
@@ -143,7 +143,7 @@ std::optional<UpdateInfo> check_for_update(std::string_view current_version, std
         const auto response = or_default(opener).open(request);
         body = response->read(kManifestReadLimit);
     } catch (const IoError&) {
-        std::throw_with_nested(UpdateError("无法连接更新服务"));
+        std::throw_with_nested(UpdateError("无法连接更新服务", {"update_service_unreachable"}));
     }
     UpdateInfo update = read_update_manifest(body);
     if (!is_newer_version(update.version, current_version)) return std::nullopt;
@@ -173,7 +173,7 @@ std::string download_update(const UpdateInfo& update, const std::string& destina
     std::string digest;
     try {
         lock = platform::DownloadLock::try_acquire(folder);
-        if (!lock) throw UpdateError("已有更新正在下载");
+        if (!lock) throw UpdateError("已有更新正在下载", {"installer_download_running"});
         remove_abandoned_temporaries(folder);
 
         HttpRequest request{update.download_url, {{"User-Agent", "Tolvane-CAN-Updater"}}, kRequestTimeout};
@@ -200,19 +200,19 @@ std::string download_update(const UpdateInfo& update, const std::string& destina
         digest = hash.hex_digest();
     } catch (const IoError&) {
         file.reset();
-        if (rules.cancelled()) std::throw_with_nested(UpdateError("已取消下载"));
-        std::throw_with_nested(UpdateError("下载安装包失败"));
+        if (rules.cancelled()) std::throw_with_nested(UpdateError("已取消下载", {"installer_download_cancelled"}));
+        std::throw_with_nested(UpdateError("下载安装包失败", {"installer_download_failed"}));
     }
-    if (digest != update.sha256) throw UpdateError("安装包完整性校验失败");
+    if (digest != update.sha256) throw UpdateError("安装包完整性校验失败", {"installer_digest_mismatch"});
     // A failed move arrives as the file error it is; the temporary file goes with it.
-    if (!file->publish(target, destination)) throw UpdateError("已取消下载");
+    if (!file->publish(target, destination)) throw UpdateError("已取消下载", {"installer_download_cancelled"});
     return destination;
 }
 
 void launch_installer(const std::string& installer) {
     std::error_code error;
     const std::filesystem::path path = std::filesystem::absolute(native_path(installer), error);
-    if (error || !std::filesystem::is_regular_file(path, error)) throw UpdateError("安装包不存在");
+    if (error || !std::filesystem::is_regular_file(path, error)) throw UpdateError("安装包不存在", {"installer_missing"});
     const auto utf8 = [](const std::filesystem::path& p) {
         const std::u8string text = p.u8string();
         return std::string(text.begin(), text.end());
@@ -220,7 +220,7 @@ void launch_installer(const std::string& installer) {
     try {
         platform::start_process(utf8(path), {"/CLOSEAPPLICATIONS"}, utf8(path.parent_path()));
     } catch (const IoError&) {
-        std::throw_with_nested(UpdateError("无法启动安装程序"));
+        std::throw_with_nested(UpdateError("无法启动安装程序", {"installer_start_failed"}));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "common/errors.hpp"
 #include "i18n/app_text.hpp"
 #include "update/download_control_text.hpp"
+#include "i18n/failure_messages.hpp"
 #include "update/update_client.hpp"
 
 namespace tolvane {
@@ -25,6 +26,11 @@ UpdateFlow::UpdateFlow(UpdateWindow& window, UpdateSettings settings) : window_(
 UpdateFlow::~UpdateFlow() { window_closing(); }
 
 std::string UpdateFlow::text(const char* key) const { return translate(window_.language(), key); }
+
+std::string UpdateFlow::failure_message(const std::exception_ptr& failure, const std::string& failure_text,
+                                        const char* frame_key) const {
+    return failure ? render_failure(window_.language(), failure, frame_key) : failure_text;
+}
 
 // Workers hold the queue itself, so one that is still running when the window goes
 // puts its event into a queue that outlives it.
@@ -97,7 +103,8 @@ void UpdateFlow::handle(const UpdateEvent& event) {
         window_.set_update_button_enabled(true);
         if (failed->manual) {
             window_.set_status(text("update_check_failed"));
-            window_.show_error(text("update_check_failed"), failed->failure_text);
+            window_.show_error(text("update_check_failed"),
+                               failure_message(failed->failure, failed->failure_text, "update_check_failure"));
         }
     } else if (const auto* progress = std::get_if<DownloadProgressed>(&event)) {
         window_.set_status(downloading_text(window_.language(), progress->version, progress->percentage));
@@ -106,7 +113,8 @@ void UpdateFlow::handle(const UpdateEvent& event) {
         download_running_ = false;
         window_.set_update_button_enabled(true);
         window_.set_status(text("update_download_failed"));
-        window_.show_error(text("update_download_failed"), broken->failure_text);
+        window_.show_error(text("update_download_failed"),
+                           failure_message(broken->failure, broken->failure_text, "update_download_failure"));
     } else if (const auto* complete = std::get_if<DownloadComplete>(&event)) {
         download_ended();
         start_update_installer(complete->installer);
@@ -125,7 +133,7 @@ void UpdateFlow::start_update_installer(const std::string& installer) {
         download_running_ = false;
         window_.set_update_button_enabled(true);
         window_.set_status(text("update_install_failed"));
-        window_.show_error(text("update_install_failed"), failure_text(error));
+        window_.show_error(text("update_install_failed"), render_failure(window_.language(), error, "update_install_failure"));
         return;
     }
     window_.set_status(text("starting_update_installer"));

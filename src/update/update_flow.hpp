@@ -6,6 +6,7 @@
 // the workers, which only put events on the queue.
 #include <chrono>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -87,6 +88,9 @@ private:
     void handle(const UpdateEvent& event);
     void download_ended();
     std::string text(const char* key) const;
+    // The failure in the window's language; its text when the event carries no failure.
+    std::string failure_message(const std::exception_ptr& failure, const std::string& failure_text,
+                                const char* frame_key) const;
     UpdateEventSink sink() const;
 
     UpdateWindow& window_;

@@ -67,7 +67,7 @@ void run_update_check(bool manual, std::string_view current_version, const Updat
     } catch (...) {
         const std::string failure = current_failure_text();
         if (log.info) log.info("更新检查失败：" + shortened_for_log(failure));
-        put(CheckFailed{manual, failure});
+        put(CheckFailed{manual, failure, std::current_exception()});
         return;
     }
     put(CheckComplete{manual, std::move(update)});
@@ -89,7 +89,7 @@ void run_update_download(const UpdateInfo& update, const std::string& update_dir
         }
         const std::string failure = current_failure_text();
         if (log.error) log.error("更新下载安装失败", failure_chain(std::current_exception()));
-        put(DownloadFailed{failure});
+        put(DownloadFailed{failure, std::current_exception()});
         return;
     }
     put(DownloadComplete{std::move(installer)});

@@ -19,9 +19,12 @@ struct CheckComplete {
     bool manual;
     std::optional<UpdateInfo> update;  // none: the running version is the latest
 };
+// A failure event carries the failure itself beside its text, so that the window can
+// say it in the language it has when the event arrives.
 struct CheckFailed {
     bool manual;
     std::string failure_text;
+    std::exception_ptr failure;
 };
 struct DownloadProgressed {
     std::string version;
@@ -29,6 +32,7 @@ struct DownloadProgressed {
 };
 struct DownloadFailed {
     std::string failure_text;
+    std::exception_ptr failure;
 };
 struct DownloadComplete {
     std::string installer;

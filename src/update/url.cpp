@@ -66,10 +66,10 @@ UrlParts split_url(std::string_view url) {
     return parts;
 }
 
-void require_https_url(std::string_view url, std::string_view field_name) {
+void require_https_url(std::string_view url, std::string_view field_name, std::string_view field_key) {
     const UrlParts parts = split_url(url);
     if (parts.scheme != "https" || parts.host.empty() || has_forbidden_byte(url) || !is_valid_port(parts.port))
-        throw UpdateError(std::string(field_name) + " 必须是 HTTPS 地址");
+        throw UpdateError(std::string(field_name) + " 必须是 HTTPS 地址", {"url_not_https", {{"field", KeyedText{field_key}}}});
 }
 
 }  // namespace tolvane

@@ -16,7 +16,8 @@ UrlParts split_url(std::string_view url);
 
 // Raises UpdateError "{field_name} 必须是 HTTPS 地址" unless `url` is https (any letter
 // case), names a host, has no port or one from 1 to 65535, and holds no control
-// character, blank or DEL (which a request could not carry as written).
-void require_https_url(std::string_view url, std::string_view field_name);
+// character, blank or DEL (which a request could not carry as written); `field_key` is the
+// catalogue phrase of the field's name.
+void require_https_url(std::string_view url, std::string_view field_name, std::string_view field_key);
 
 }  // namespace tolvane

@@ -37,7 +37,10 @@ Version parse_version(std::string_view version) {
     Version parts{};
     const bool valid = take_number(rest, parts[0]) && take_char(rest, '.') && take_number(rest, parts[1]) &&
                        take_char(rest, '.') && take_number(rest, parts[2]) && rest.empty();
-    if (!valid) throw UpdateError("无效版本号：" + shortened_for_message(version));
+    if (!valid) {
+        const std::string shown = shortened_for_message(version);
+        throw UpdateError("无效版本号：" + shown, {"version_invalid", {{"version", shown}}});
+    }
     return parts;
 }
 

@@ -75,6 +75,7 @@ Failure failure_of(const std::function<void()>& call) {
     try {
         call();
     } catch (const Error& error) {
+        test::expect_catalogue_says_message(error);
         return {error.kind(), error.what()};
     }
     return {"converted", ""};

@@ -18,6 +18,7 @@
 #include "definitions/dbc_reader.hpp"
 #include "temp_dir.hpp"
 #include "scoped_environment.hpp"
+#include "value_error_message.hpp"
 
 namespace tolvane {
 namespace {
@@ -64,6 +65,7 @@ Outcome decode(const std::string& path, const SignalDefinitions& signals, Decode
         outcome.samples = parts ? decode_asc_in_parts(path, signals, options, parts->first, parts->second)
                                 : decode_asc(path, signals, options, 1);
     } catch (const Error& error) {
+        test::expect_catalogue_says_message(error);
         outcome.failure = std::string(typeid(error).name()) + ": " + error.what();
     }
     return outcome;

@@ -8,6 +8,7 @@
 #include "decoding/decoder.hpp"
 #include "log_readers/blf_writer.hpp"
 #include "temp_dir.hpp"
+#include "value_error_message.hpp"
 
 namespace tolvane {
 namespace {
@@ -30,6 +31,7 @@ std::string message_of(const std::string& path) {
     try {
         decode_log(path, kSignals);
     } catch (const ValueError& error) {
+        test::expect_catalogue_says_message(error);
         return error.what();
     }
     return "no ValueError";

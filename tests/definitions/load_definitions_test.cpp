@@ -61,6 +61,7 @@ TEST(LoadDefinitions, HandsWorkbooksToTheSpreadsheetReader) {
             load_definitions(path);
             ADD_FAILURE() << "no failure for " << name;
         } catch (const Error& error) {
+            test::expect_catalogue_says_message(error);
             EXPECT_NE(std::string(error.what()), "定义文件只支持 .dbc 或 .xlsx");
         }
     }

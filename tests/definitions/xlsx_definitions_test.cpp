@@ -5,6 +5,7 @@
 #include "common/errors.hpp"
 #include "temp_dir.hpp"
 #include "workbook_test_zip.hpp"
+#include "value_error_message.hpp"
 
 namespace tolvane {
 namespace {
@@ -128,6 +129,7 @@ TEST_P(XlsxFailure, StopsWithTheMessage) {
         parse_xlsx(path);
         ADD_FAILURE() << "no failure";
     } catch (const ValueError& error) {
+        test::expect_catalogue_says_message(error);
         EXPECT_EQ(std::string(error.what()), expected);
     }
 }
@@ -170,6 +172,7 @@ TEST(XlsxFailure, ContainerFailuresReachTheCaller) {
         parse_xlsx(path);
         ADD_FAILURE();
     } catch (const ValueError& error) {
+        test::expect_catalogue_says_message(error);
         EXPECT_EQ(std::string(error.what()).rfind(path + " 不是有效的 XLSX 文件：", 0), 0u);
     }
 }

@@ -6,6 +6,7 @@
 #include "common/errors.hpp"
 #include "definitions/xlsx_definitions.hpp"
 #include "definitions/xlsx_values.hpp"
+#include "value_error_message.hpp"
 
 namespace tolvane {
 namespace {
@@ -64,6 +65,7 @@ TEST(XlsxNumericId, RefusesBlanksAndBadLiterals) {
             parse_numeric_id(blank);
             ADD_FAILURE() << "no failure";
         } catch (const ValueError& error) {
+            test::expect_catalogue_says_message(error);
             EXPECT_STREQ(error.what(), "报文 ID 不能为空");
         }
     }
@@ -76,6 +78,7 @@ TEST(XlsxNumericId, RefusesBlanksAndBadLiterals) {
     try {
         parse_numeric_id(CellValue::text(" 0416 "));
     } catch (const ValueError& error) {
+        test::expect_catalogue_says_message(error);
         EXPECT_STREQ(error.what(), "报文 ID 无效：0416");
     }
 }
@@ -111,6 +114,7 @@ TEST(XlsxMotorolaLsb, RefusesBadBitsAndSignalsBeforeByteZero) {
             motorola_lsb_to_dbc_start_bit(start, length);
             ADD_FAILURE() << start << "/" << length;
         } catch (const ValueError& error) {
+            test::expect_catalogue_says_message(error);
             EXPECT_STREQ(error.what(), message);
         }
     }
@@ -128,6 +132,7 @@ TEST(XlsxColumnLookup, FindsTheFirstNonEmptyHeadingByPrefix) {
         protocol_column_index(headers, "signalname");
         ADD_FAILURE();
     } catch (const ValueError& error) {
+        test::expect_catalogue_says_message(error);
         EXPECT_STREQ(error.what(), "协议矩阵缺少 signalname 列");
     }
 }
@@ -142,6 +147,7 @@ TEST(XlsxRequireColumn, RefusesMissingEmptyAndBlankCells) {
             require_column(row, name, 3);
             ADD_FAILURE() << name;
         } catch (const ValueError& error) {
+            test::expect_catalogue_says_message(error);
             EXPECT_EQ(std::string(error.what()), std::string("XLSX 第 3 行缺少必填列 ") + name);
         }
     }

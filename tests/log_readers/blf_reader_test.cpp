@@ -13,6 +13,7 @@
 #include "common/errors.hpp"
 #include "common/platform/local_time.hpp"
 #include "temp_dir.hpp"
+#include "value_error_message.hpp"
 
 namespace tolvane {
 namespace {
@@ -254,6 +255,7 @@ TEST(BlfReader, DamagedFilesFailWithAMessageNamingTheFile) {
             read_blf_messages(path);
             ADD_FAILURE() << "no failure";
         } catch (const ValueError& error) {
+            test::expect_catalogue_says_message(error);
             const std::string message = error.what();
             EXPECT_NE(message.find(path), std::string::npos) << message;
             EXPECT_NE(message.find(c.message_part), std::string::npos) << message;

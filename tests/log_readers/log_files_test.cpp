@@ -72,6 +72,7 @@ TEST(LogFiles, HandsBlfFilesToTheBlfReader) {
         try {
             parse_log_start_time(path);
         } catch (const Error& error) {
+            test::expect_catalogue_says_message(error);
             EXPECT_NE(std::string(error.what()), "日志文件只支持 .asc 或 .blf");
         }
     }

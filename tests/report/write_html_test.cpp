@@ -15,6 +15,7 @@
 #include "report/product_version.hpp"
 #include "temp_dir.hpp"
 #include "text_output.hpp"
+#include "value_error_message.hpp"
 
 namespace tolvane {
 namespace {
@@ -231,6 +232,7 @@ TEST(WriteHtml, NoSamplesIsAValueErrorAndWritesNothing) {
                 write_html(path, empty, "CAN signals: x", std::nullopt, "en");
                 ADD_FAILURE() << "no error";
             } catch (const ValueError& error) {
+                test::expect_catalogue_says_message(error);
                 EXPECT_STREQ(error.what(), "指定时间范围内没有匹配报文或信号样本");
             }
         }
@@ -267,6 +269,7 @@ TEST(WriteHtml, TimesBeyondTheDateRangeFailNamingTheFrameTime) {
             write_html(existing, samples, "CAN signals: x", c.start, "en");
             ADD_FAILURE() << "no error for " << c.time;
         } catch (const ValueError& error) {
+            test::expect_catalogue_says_message(error);
             EXPECT_STREQ(error.what(), c.message);
         }
         EXPECT_EQ(read_file(existing), "old");

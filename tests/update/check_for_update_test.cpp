@@ -77,6 +77,7 @@ TEST_F(CheckForUpdate, KeepsTheTransportFailureAsTheCause) {
         check_for_update("1.0.0", server.url("/missing.json"), &opener);
         FAIL() << "no failure";
     } catch (const UpdateError& error) {
+        test::expect_catalogue_says_message(error);
         EXPECT_STREQ(error.what(), "无法连接更新服务");
         EXPECT_THROW(std::rethrow_if_nested(error), IoError);
     }

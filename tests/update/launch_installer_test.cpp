@@ -78,6 +78,7 @@ TEST_F(LaunchInstaller, ReportsAnInstallerThatCannotStart) {
             launch_installer(path);
             FAIL() << "started " << path;
         } catch (const UpdateError& error) {
+            test::expect_catalogue_says_message(error);
             EXPECT_STREQ(error.what(), "无法启动安装程序");
             EXPECT_THROW(std::rethrow_if_nested(error), IoError);
         }

@@ -110,11 +110,11 @@ TEST(ReadUpdateManifest, RefusesBadInputWithItsMessage) {
 TEST(RequireHttpsUrl, NeedsTheHttpsSchemeAndAHost) {
     for (const char* url : {"https://h.example/latest.json", "HTTPS://h.example", "hTtPs://u:p@h.example:8443/x",
                             "https://[::1]:8443/latest.json", "https://127.0.0.1/x"})
-        EXPECT_NO_THROW(require_https_url(url, "更新清单地址")) << url;
+        EXPECT_NO_THROW(require_https_url(url, "更新清单地址", "manifest_url_field")) << url;
     for (const char* url : {"http://h.example/latest.json", "https:/h.example/latest.json", "https://", "https://:443/x",
                             "https://u@/x", "https://[]/x", "//h.example/x", "h.example/latest.json", "", "https",
                             "httpss://h.example/", " https://h.example/"})
-        EXPECT_EQ(update_error_message([&] { require_https_url(url, "更新清单地址"); }), "更新清单地址 必须是 HTTPS 地址")
+        EXPECT_EQ(update_error_message([&] { require_https_url(url, "更新清单地址", "manifest_url_field"); }), "更新清单地址 必须是 HTTPS 地址")
             << url;
 }
 
@@ -128,13 +128,13 @@ TEST(RequireHttpsUrl, RefusesAddressesARequestCouldNotCarry) {
         "https://h.example:44x/Setup.exe", "https://h.example:-1/Setup.exe", "https://[::1]x/Setup.exe",
     };
     for (const auto& url : refused) {
-        EXPECT_EQ(update_error_message([&] { require_https_url(url, "安装包地址"); }), "安装包地址 必须是 HTTPS 地址") << url;
+        EXPECT_EQ(update_error_message([&] { require_https_url(url, "安装包地址", "installer_url_field"); }), "安装包地址 必须是 HTTPS 地址") << url;
         const nlohmann::json manifest = {{"version", "1.4.0"}, {"download_url", url}, {"sha256", DIGEST}};
         EXPECT_EQ(update_error_message([&] { read_update_manifest(manifest.dump()); }), "安装包地址 必须是 HTTPS 地址") << url;
     }
     for (const char* url : {"https://h.example:65535/Setup.exe", "https://h.example:1/Setup.exe", "https://h.example:/Setup.exe",
                             "https://[::1]:443/Setup.exe", "https://h.example/%20setup.exe", "https://例子.example/安装.exe"})
-        EXPECT_NO_THROW(require_https_url(url, "安装包地址")) << url;
+        EXPECT_NO_THROW(require_https_url(url, "安装包地址", "installer_url_field")) << url;
 }
 
 }  // namespace

@@ -122,14 +122,29 @@ TEST_F(UpdateFlowTest, ManualCheckSaysSoWhenTheVersionIsTheLatest) {
     EXPECT_TRUE(window.button_enabled);
 }
 
-TEST_F(UpdateFlowTest, ManualCheckShowsItsFailure) {
-    UpdateFlow flow(window, settings("未知版本"));  // the running version is unknown: every check fails
-    flow.check_for_updates(true);
-    run(flow);
-    EXPECT_EQ(window.statuses.back(), "Unable to check for updates");
-    EXPECT_EQ(window.boxes, (std::vector<Box>{{"error", "Unable to check for updates", "无效版本号：未知版本"}}));
-    EXPECT_TRUE(window.button_enabled);
-    EXPECT_FALSE(flow.update_check_running());
+TEST_F(UpdateFlowTest, ManualCheckShowsItsFailureInTheWindowsLanguage) {
+    const struct {
+        const char* language;
+        Box box;
+    } cases[] = {
+        {"zh-CN", {"error", "检查更新失败", "无效版本号：未知版本"}},
+        {"en", {"error", "Unable to check for updates", "Invalid version number: 未知版本"}},
+        {"ja", {"error", "更新を確認できませんでした", "無効なバージョン番号です: 未知版本"}},
+        {"ko", {"error", "업데이트를 확인할 수 없습니다", "올바르지 않은 버전 번호: 未知版本"}},
+    };
+    for (const auto& c : cases) {
+        window.language_code = "en";
+        window.boxes.clear();
+        UpdateFlow flow(window, settings("未知版本"));  // the running version is unknown: every check fails
+        flow.check_for_updates(true);
+        window.language_code = c.language;  // switched while the check ran: the failure reads in the new one
+        run(flow);
+        EXPECT_EQ(window.statuses.back(), c.box.title) << c.language;
+        EXPECT_EQ(window.boxes, std::vector<Box>{c.box}) << c.language;
+        EXPECT_TRUE(window.button_enabled);
+        EXPECT_FALSE(flow.update_check_running());
+    }
+    EXPECT_EQ(info_lines.back(), "更新检查失败：无效版本号：未知版本") << "the application log stays Chinese";
 }
 
 TEST_F(UpdateFlowTest, OneCheckAtATimeEvenWhenARebuiltWindowEnablesTheButton) {
@@ -205,7 +220,7 @@ TEST_F(UpdateFlowTest, AWrongDigestShowsTheFailureAndFreesTheButton) {
     run(flow);
     EXPECT_EQ(window.statuses, (std::vector<std::string>{"Downloading V1.4.0: 0%", "Downloading V1.4.0: …",
                                                          "Unable to download the installer"}));
-    EXPECT_EQ(window.boxes.back(), (Box{"error", "Unable to download the installer", "安装包完整性校验失败"}));
+    EXPECT_EQ(window.boxes.back(), (Box{"error", "Unable to download the installer", "The installer failed its integrity check"}));
     EXPECT_EQ(error_lines, std::vector<std::string>{"更新下载安装失败"});
     EXPECT_TRUE(window.button_enabled);
     EXPECT_FALSE(flow.update_download_running());
@@ -219,7 +234,7 @@ TEST_F(UpdateFlowTest, AnInstallerThatCannotStartStaysAndFreesTheButton) {
     run(flow);
     run(flow);
     EXPECT_EQ(window.statuses.back(), "Unable to start the installer");
-    EXPECT_EQ(window.boxes.back(), (Box{"error", "Unable to start the installer", "无法启动安装程序"}));
+    EXPECT_EQ(window.boxes.back(), (Box{"error", "Unable to start the installer", "Unable to start the installer"}));
     EXPECT_TRUE(window.button_enabled);
     EXPECT_FALSE(flow.update_download_running());
     EXPECT_FALSE(window.close_delay);

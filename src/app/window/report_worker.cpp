@@ -37,7 +37,8 @@ void run_analysis(const ReportJob& job, EventQueue& events) {
         };
         const SampleSeries samples = decode_log(job.log_path, job.chosen, options);
         if (samples.all_empty())
-            throw ValueError("所选 CAN " + std::to_string(job.channel_number) + " 中没有与当前信号匹配的报文。");
+            throw ValueError("所选 CAN " + std::to_string(job.channel_number) + " 中没有与当前信号匹配的报文。",
+                             {"no_samples_on_channel", {{"channel", job.channel_number}}});
 
         events.put("progress", 88);
         const std::filesystem::path report = to_path(job.report_path);

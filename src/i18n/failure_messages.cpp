@@ -1,0 +1,80 @@
+#include "i18n/failure_messages.hpp"
+
+#include <stdexcept>
+#include <vector>
+
+#include "i18n/failure_catalogue.hpp"
+#include "i18n/text_template.hpp"
+
+namespace tolvane {
+
+namespace {
+
+constexpr std::string_view kUnknownFailure = "Exception";
+
+std::string_view failure_template(std::optional<std::string_view> language, std::string_view key) {
+    const auto text_template = find_failure_template(language, key);
+    if (!text_template) throw std::out_of_range("unknown failure text key: " + std::string(key));
+    return *text_template;
+}
+
+std::string framed(std::optional<std::string_view> language, std::string_view frame_key, const std::string& error) {
+    const NamedValue value{"error", error};
+    return fill_template(failure_template(language, frame_key), {&value, 1});
+}
+
+bool is_default(std::optional<std::string_view> language) { return normalize_language(language) == DEFAULT_LANGUAGE; }
+
+// The keyed failure in the language's words; none for an unkeyed one, or for a key or
+// value that the catalogue lacks.
+std::optional<std::string> said_in(std::optional<std::string_view> language, const std::exception& error) {
+    const KeyedText* meaning = failure_meaning(error);
+    if (!meaning) return std::nullopt;
+    try {
+        return render_keyed_text(language, *meaning);
+    } catch (const std::logic_error&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::string render_keyed_text(std::optional<std::string_view> language, const KeyedText& text) {
+    const std::string_view text_template = failure_template(language, text.key);
+    std::vector<NamedValue> values;
+    values.reserve(text.arguments.size());
+    for (const TextArgument& argument : text.arguments)
+        values.push_back({argument.name, argument.phrase ? render_keyed_text(language, *argument.phrase) : argument.text});
+    return fill_template(text_template, values);
+}
+
+std::string render_failure(std::optional<std::string_view> language, const std::exception& error,
+                           std::string_view frame_key) {
+    const std::string message = failure_text(error);
+    if (is_default(language)) return message;
+    if (auto said = said_in(language, error)) return std::move(*said);
+    return framed(language, frame_key, message);
+}
+
+std::string render_failure(std::optional<std::string_view> language, const std::exception_ptr& error,
+                           std::string_view frame_key) {
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& caught) {
+            return render_failure(language, caught, frame_key);
+        } catch (...) {
+            // not a std::exception: it has no text of its own
+        }
+    }
+    const std::string unknown(kUnknownFailure);
+    return is_default(language) ? unknown : framed(language, frame_key, unknown);
+}
+
+std::string render_failure_within(std::optional<std::string_view> language, std::string_view sentence_key,
+                                  const std::exception& error) {
+    const auto said = is_default(language) ? std::nullopt : said_in(language, error);
+    return framed(language, sentence_key, said ? *said : failure_text(error));
+}
+
+}  // namespace tolvane
