@@ -33,9 +33,11 @@ constexpr std::uint64_t kMaxDeflateRatio = 1032;
 // Logs from this size on inflate on worker threads, once this many containers were read.
 constexpr std::uint64_t kSmallestThreadedLog = 2 << 20;
 constexpr std::uint64_t kContainersBeforeThreads = 8;
-// Inflating takes about half of a serial reading; the object parse that stays on the reading
-// thread is the other half, so more inflating threads than this only contend.
+// Inflating takes about half of a serial reading; when the object parse stays on the reading
+// thread (the other half), more inflating threads than this only contend. Workers that parse
+// too scale further.
 constexpr unsigned kMaxInflateWorkers = 4;
+constexpr unsigned kMaxParseWorkers = 15;
 // Bytes (stored and inflated) of the containers read ahead, at most; one is always allowed.
 constexpr std::uint64_t kMaxBytesAhead = 16u << 20;
 // Containers inflated ahead leave this much room in front of their data, where the rest of an
@@ -76,6 +78,178 @@ std::uint32_t read_can_head(const std::uint8_t* d, LogMessage& m) {
     return u32(d + 4);
 }
 
+[[noreturn]] void fail_at(const std::string& path, const std::string& what, std::uint64_t offset) {
+    throw ValueError(path + " 的 BLF 数据在偏移 " + std::to_string(offset) + " 处" + what);
+}
+
+// What the object loop needs to know besides the bytes: the file, for messages, the header's
+// start, for times, and the offset of the container being read, which failures name.
+struct ObjectPlace {
+    const std::string& path;
+    double start_timestamp;
+    std::uint64_t container_offset;
+};
+
+void decode_object(const std::uint8_t* object, std::uint32_t object_size, const ObjectPlace& at, LogMessage& m) {
+    const std::uint32_t type = u32(object + 12);
+    const std::uint16_t header_size = u16(object + 4);
+    const std::uint32_t flags = u32(object + kObjectFlagsOffset);
+    const std::uint64_t ticks = u64(object + kObjectTimestampOffset);
+    const double factor = (flags & kTimeOneNanosecond) ? 1e-9 : (flags & kTimeTenMicroseconds) ? 1e-5 : 1e-9;
+    m.timestamp = at.start_timestamp + static_cast<double>(ticks) * factor;
+    const std::uint8_t* d = object + header_size;
+    const std::size_t body = object_size - header_size;
+    auto need = [&](std::size_t size) {
+        if (body < size) fail_at(at.path, "损坏：CAN 对象不完整", at.container_offset);
+    };
+    m.is_error_frame = false;
+    m.is_remote_frame = false;
+    m.is_fd = false;
+    m.is_rx = true;
+    m.bitrate_switch = false;
+    m.error_state_indicator = false;
+    std::uint32_t id = 0;
+    switch (type) {
+        case kCanMessage:
+        case kCanMessage2: {
+            need(kCanMessageSize);
+            id = read_can_head(d, m);
+            copy_payload(m, d + 8, m.is_remote_frame ? 0 : 8, m.dlc);
+            break;
+        }
+        case kCanFdMessage: {
+            need(kCanFdMessageHead);
+            id = read_can_head(d, m);
+            m.is_fd = d[13] & kFdEdl;
+            m.bitrate_switch = d[13] & kFdBrs;
+            m.error_state_indicator = d[13] & kFdEsi;
+            copy_payload(m, d + kCanFdMessageHead, body - kCanFdMessageHead, d[14]);
+            break;
+        }
+        case kCanFdMessage64: {
+            need(kCanFd64Head);
+            channel_from_file(d[0], m.channel);
+            m.dlc = d[1];
+            id = u32(d + 4);
+            const std::uint32_t fd_flags = u32(d + 12);
+            m.is_remote_frame = fd_flags & kFd64Remote;
+            m.is_fd = fd_flags & kFd64Edl;
+            m.bitrate_switch = fd_flags & kFd64Brs;
+            m.error_state_indicator = fd_flags & kFd64Esi;
+            m.is_rx = d[34] == 0;
+            // A non-zero extended data offset (from the object's start) ends the data field early.
+            const std::size_t data_start = header_size + kCanFd64Head;
+            std::size_t stored = body - kCanFd64Head;
+            if (const std::uint8_t ext_offset = d[35]; ext_offset != 0)
+                stored = ext_offset > data_start ? std::min<std::size_t>(stored, ext_offset - data_start) : 0;
+            copy_payload(m, d + kCanFd64Head, stored, d[2]);
+            break;
+        }
+        case kCanError: {
+            need(2);
+            m.is_error_frame = true;
+            channel_from_file(u16(d), m.channel);
+            m.dlc = 0;
+            m.length = 0;
+            break;
+        }
+        case kCanErrorExt: {
+            need(4);
+            m.is_error_frame = true;
+            channel_from_file(u16(d), m.channel);
+            m.dlc = body >= 11 ? d[10] : 0;
+            id = body >= 20 ? u32(d + 16) : 0;
+            m.length = 0;
+            if (body >= kCanErrorExtSize) copy_payload(m, d + 24, 8, m.dlc);
+            break;
+        }
+        case kCanFdError64: {
+            need(16);
+            m.is_error_frame = true;
+            channel_from_file(d[0], m.channel);
+            m.dlc = d[1];
+            const std::uint16_t ext_flags = u16(d + 8);
+            m.is_fd = ext_flags & kFdErrorEdl;
+            m.bitrate_switch = ext_flags & kFdErrorBrs;
+            m.error_state_indicator = ext_flags & kFdErrorEsi;
+            id = u32(d + 12);
+            m.length = 0;
+            if (body > kCanFdError64Head) copy_payload(m, d + kCanFdError64Head, body - kCanFdError64Head, d[2]);
+            break;
+        }
+        default:
+            break;
+    }
+    m.is_extended = id & kExtendedIdFlag;
+    m.arbitration_id = id & 0x1FFFFFFFu;
+}
+
+enum class ScanStep { message, need_more, at_stop };
+
+// One step of the object loop over `stream`: the next CAN record into `message`; need_more
+// when the bytes end before it; at_stop at the scan's stop, an object boundary. The reading
+// thread and the workers that parse ahead both read objects by this one loop.
+ScanStep scan_object(const std::uint8_t* stream, BlfReader::Scan& s, const ObjectPlace& at, LogMessage& message) {
+    for (;;) {
+        if (s.skip > 0) {
+            const std::size_t drop = static_cast<std::size_t>(std::min<std::uint64_t>(s.skip, s.end - s.pos));
+            s.pos += drop;
+            s.skip -= drop;
+        }
+        if (s.skip == 0 && s.pos == s.stop_at) return ScanStep::at_stop;
+        const std::size_t avail = s.end - s.pos;
+        const std::uint8_t* object = stream + s.pos;
+        if (s.skip == 0 && avail > 0 && object[0] == 0) {
+            if (++s.zero_run > kMaxPadding) fail_at(at.path, "损坏：对象标识不是 LOBJ", at.container_offset);
+            ++s.pos;
+            continue;
+        }
+        if (s.skip > 0 || avail < kObjectBaseSize) return ScanStep::need_more;
+        if (std::memcmp(object, kObjectSignature, 4) != 0) fail_at(at.path, "损坏：对象标识不是 LOBJ", at.container_offset);
+        s.zero_run = 0;
+        const std::uint16_t header_size = u16(object + 4);
+        const std::uint32_t object_size = u32(object + 8);
+        const std::uint32_t type = u32(object + 12);
+        if (header_size < kObjectBaseSize || object_size < header_size)
+            fail_at(at.path, "损坏：对象长度无效", at.container_offset);
+        if (!is_frame_type(type)) {
+            if (avail >= object_size) {
+                s.pos += object_size;
+            } else {
+                s.skip = object_size - avail;
+                s.pos = s.end;
+            }
+            continue;
+        }
+        if (object_size > kMaxFrameObjectBytes || header_size < kObjectHeaderV1Size)
+            fail_at(at.path, "损坏：CAN 对象长度无效", at.container_offset);
+        if (avail < object_size) return ScanStep::need_more;
+        decode_object(object, object_size, at, message);
+        s.pos += object_size;
+        return ScanStep::message;
+    }
+}
+
+// Where the first object that starts in a container's data probably is: the first "LOBJ" with
+// a header the object loop would take. A payload may hold such bytes too; the reading thread
+// uses a run only where its own reading arrives at the run's start.
+std::optional<std::size_t> first_plausible_object(const std::uint8_t* data, std::size_t size) {
+    for (std::size_t i = 0; i + kObjectBaseSize <= size; ++i) {
+        const void* found = std::memchr(data + i, kObjectSignature[0], size - kObjectBaseSize + 1 - i);
+        if (!found) return std::nullopt;
+        i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - data);
+        const std::uint8_t* object = data + i;
+        if (std::memcmp(object, kObjectSignature, 4) != 0) continue;
+        const std::uint16_t header_size = u16(object + 4);
+        const std::uint32_t object_size = u32(object + 8);
+        if (header_size < kObjectBaseSize || object_size < header_size) continue;
+        if (is_frame_type(u32(object + 12)) && (object_size > kMaxFrameObjectBytes || header_size < kObjectHeaderV1Size))
+            continue;
+        return i;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 // One object of the file's top level: a container's data (compressed or stored) or an object
@@ -92,14 +266,16 @@ struct BlfReader::TopObject {
     std::vector<std::uint8_t> inflated;  // inflated ahead: kHeadroom bytes, then the data
     bool inflated_ahead = false;
     bool inflate_failed = false;
-    bool ready = false;                  // read, and inflated if it was to be
+    bool ready = false;                  // read, and inflated (and parsed) if it was to be
     std::exception_ptr failure;
+    RunAhead ahead;                      // parsed on a worker
 
     void reset() {
         offset = end = 0;
         at_end = outside_container = deflated = inflated_ahead = inflate_failed = ready = false;
         claimed = 0;
         failure = nullptr;
+        ahead = RunAhead();
     }
     std::uint64_t held_bytes() const { return bytes.size() + claimed; }
 };
@@ -115,6 +291,31 @@ bool inflate(libdeflate_decompressor* inflater, const BlfReader::TopObject& top,
 bool inflate_ahead(libdeflate_decompressor* inflater, BlfReader::TopObject& top) {
     if (top.inflated.size() < kHeadroom + top.claimed) top.inflated.resize(kHeadroom + top.claimed);
     return inflate(inflater, top, top.inflated.data() + kHeadroom);
+}
+
+// Parses an inflated container from its first plausible object to where its data ends, as
+// the object loop would from there, into a batch of `maker`.
+void parse_ahead_here(BlfReader::TopObject& top, const BlfBatchMaker& maker, const std::string& path,
+                      double start_timestamp) {
+    const std::uint8_t* data = top.inflated.data() + kHeadroom;
+    const std::optional<std::size_t> start = first_plausible_object(data, top.claimed);
+    if (!start) return;
+    BlfReader::RunAhead& ahead = top.ahead;
+    ahead.present = true;
+    ahead.start = *start;
+    ahead.after.pos = *start;
+    ahead.after.end = top.claimed;
+    const ObjectPlace at{path, start_timestamp, top.offset};
+    try {
+        ahead.run.batch = maker.make_batch();
+        LogMessage message;
+        while (scan_object(data, ahead.after, at, message) == ScanStep::message) {
+            ++ahead.run.records;
+            ahead.run.batch->add(message);
+        }
+    } catch (...) {
+        ahead.run.failure = std::current_exception();
+    }
 }
 
 }  // namespace
@@ -148,13 +349,17 @@ public:
         read_ahead();
         std::unique_lock lock(mutex_);
         std::unique_ptr<TopObject>& front = ahead_.front();
-        if (!front->ready && !to_inflate_.empty() && to_inflate_.front() == front.get()) {
-            // No worker has got to it yet: inflating it here beats waiting for one.
+        // Until the front is ready, the reading thread does the workers' job on containers no
+        // worker has taken yet (the front itself first): that beats waiting for one.
+        while (!front->ready && !to_inflate_.empty() && (maker_ || to_inflate_.front() == front.get())) {
+            TopObject& top = *to_inflate_.front();
             to_inflate_.pop_front();
+            const BlfBatchMaker* maker = maker_;
             lock.unlock();
-            const bool inflated = inflate_ahead(reader_.inflater_.get(), *front);
+            const bool inflated = inflate_ahead(reader_.inflater_.get(), top);
+            if (inflated && maker) parse_ahead_here(top, *maker, reader_.path_, reader_.header_.start_timestamp);
             lock.lock();
-            mark_inflated(*front, inflated);
+            mark_inflated(top, inflated);
         }
         waiting_ = true;
         ready_.wait(lock, [&] { return front->ready; });
@@ -165,6 +370,12 @@ public:
         return top;
     }
     void recycle(std::unique_ptr<TopObject> top) { spare_.push_back(std::move(top)); }
+
+    // Containers taken by a worker from now on are parsed there too.
+    void parse_with(const BlfBatchMaker& maker) {
+        std::lock_guard lock(mutex_);
+        maker_ = &maker;
+    }
 
 private:
     void read_ahead() {
@@ -201,6 +412,7 @@ private:
     void work(libdeflate_decompressor* inflater) {
         std::vector<TopObject*> batch;
         for (;;) {
+            const BlfBatchMaker* maker;
             {
                 std::unique_lock lock(mutex_);
                 wake_workers_.wait(lock, [&] { return stopping_ || has_work(); });
@@ -210,9 +422,11 @@ private:
                     to_inflate_.pop_front();
                 }
                 if (has_work()) wake_workers_.notify_one();  // another batch for another worker
+                maker = maker_;
             }
             for (TopObject* top : batch) {
                 const bool inflated = inflate_ahead(inflater, *top);
+                if (inflated && maker) parse_ahead_here(*top, *maker, reader_.path_, reader_.header_.start_timestamp);
                 std::lock_guard lock(mutex_);
                 mark_inflated(*top, inflated);
                 if (waiting_) ready_.notify_one();
@@ -251,18 +465,22 @@ private:
     bool reading_ended_ = false;                    // ended_, for the workers
     bool waiting_ = false;                          // the reading thread waits for the front
     bool stopping_ = false;
+    const BlfBatchMaker* maker_ = nullptr;
     std::vector<std::unique_ptr<libdeflate_decompressor, InflaterDeleter>> inflaters_;
     std::vector<std::thread> workers_;
 };
 
-BlfReader::BlfReader(std::string path) : BlfReader(std::move(path), std::optional<unsigned>()) {}
+BlfReader::BlfReader(std::string path) : BlfReader(std::move(path), std::optional<unsigned>(), false) {}
 
 BlfReader::BlfReader(std::string path, unsigned inflate_workers)
-    : BlfReader(std::move(path), std::optional<unsigned>(inflate_workers)) {}
+    : BlfReader(std::move(path), std::optional<unsigned>(inflate_workers), false) {}
+
+BlfReader::BlfReader(std::string path, std::optional<unsigned> workers, ParseAhead)
+    : BlfReader(std::move(path), workers, true) {}
 
 BlfReader::~BlfReader() = default;
 
-BlfReader::BlfReader(std::string path, std::optional<unsigned> inflate_workers)
+BlfReader::BlfReader(std::string path, std::optional<unsigned> inflate_workers, bool parse_ahead)
     : path_(std::move(path)), current_(std::make_unique<TopObject>()) {
     file_ = open_file(path_, "rb");
     std::setvbuf(file_.get(), nullptr, _IOFBF, 1 << 20);
@@ -299,11 +517,19 @@ BlfReader::BlfReader(std::string path, std::optional<unsigned> inflate_workers)
     // Chosen here, the workers wait for a long log to prove long; asked for, they start at once.
     // The reading thread keeps a processor of its own.
     if (!inflate_workers) {
-        inflate_workers_ = actual_size_ >= kSmallestThreadedLog ? std::min(worker_threads() - 1, kMaxInflateWorkers) : 0;
+        const unsigned most = parse_ahead ? kMaxParseWorkers : kMaxInflateWorkers;
+        inflate_workers_ = actual_size_ >= kSmallestThreadedLog ? std::min(worker_threads() - 1, most) : 0;
         containers_before_threads_ = kContainersBeforeThreads;
     } else {
         inflate_workers_ = *inflate_workers;
     }
+    awaiting_maker_ = parse_ahead;
+}
+
+void BlfReader::parse_ahead(const BlfBatchMaker& maker) {
+    maker_ = &maker;
+    awaiting_maker_ = false;
+    if (inflaters_) inflaters_->parse_with(maker);
 }
 
 // Read rather than sought past, so that a stream works as well as a file.
@@ -323,9 +549,7 @@ void BlfReader::InflaterDeleter::operator()(libdeflate_decompressor* decompresso
     libdeflate_free_decompressor(decompressor);
 }
 
-void BlfReader::fail(const std::string& what, std::uint64_t offset) const {
-    throw ValueError(path_ + " 的 BLF 数据在偏移 " + std::to_string(offset) + " 处" + what);
-}
+void BlfReader::fail(const std::string& what, std::uint64_t offset) const { fail_at(path_, what, offset); }
 
 void BlfReader::read_exact(std::uint8_t* target, std::size_t size) {
     if (std::fread(target, 1, size, file_.get()) != size) {
@@ -410,24 +634,31 @@ void BlfReader::read_container(TopObject& top, std::uint32_t object_size) {
 void BlfReader::append_to_stream(TopObject& top) {
     stream_offset_ = top.offset;
     // An object outside any container may not interrupt one split across containers.
-    if (top.outside_container && stream_end_ > 0 && !all_zero(stream_.data(), stream_end_))
+    if (top.outside_container && scan_.end > 0 && !all_zero(stream_.data(), scan_.end))
         fail("损坏：跨容器的对象被打断", top.offset);
     if (top.failure) std::rethrow_exception(top.failure);
     consumed_position_ = top.end;
-    if (top.outside_container) stream_end_ = 0;
+    if (top.outside_container) scan_.end = 0;
     const std::size_t size = top.deflated ? top.claimed : top.bytes.size();
-    if (top.inflated_ahead && !top.inflate_failed && stream_pos_ == 0 && stream_end_ <= kHeadroom) {
+    // A run parsed ahead starts where the object loop is to stop and hand it over.
+    auto take_run_ahead = [&](std::size_t data_start) {
+        run_ahead_ = std::move(top.ahead);
+        if (run_ahead_.present) scan_.stop_at = data_start + run_ahead_.start;
+    };
+    if (top.inflated_ahead && !top.inflate_failed && scan_.pos == 0 && scan_.end <= kHeadroom) {
         // The inflated buffer becomes the stream, what is left of the stream in front of it.
-        const std::size_t left = stream_end_;
+        const std::size_t left = scan_.end;
         if (left > 0) std::memcpy(top.inflated.data() + kHeadroom - left, stream_.data(), left);
         std::swap(stream_, top.inflated);
-        stream_pos_ = kHeadroom - left;
-        stream_end_ = kHeadroom + size;
+        scan_.pos = kHeadroom - left;
+        scan_.end = kHeadroom + size;
+        take_run_ahead(kHeadroom);
         ++containers_read_;
         return;
     }
-    if (stream_.size() < stream_end_ + size) stream_.resize(stream_end_ + size);
-    std::uint8_t* target = stream_.data() + stream_end_;
+    take_run_ahead(scan_.end);
+    if (stream_.size() < scan_.end + size) stream_.resize(scan_.end + size);
+    std::uint8_t* target = stream_.data() + scan_.end;
     if (!top.deflated) {
         if (size > 0) std::memcpy(target, top.bytes.data(), size);
     } else if (top.inflated_ahead) {
@@ -436,19 +667,24 @@ void BlfReader::append_to_stream(TopObject& top) {
     } else if (!inflate(inflater_.get(), top, target)) {
         fail("损坏：容器无法解压", top.offset);
     }
-    stream_end_ += size;
+    scan_.end += size;
     ++containers_read_;
 }
 
 // Appends the next top-level object's bytes to the stream. False at the end of the file.
 bool BlfReader::fill_stream() {
-    if (stream_pos_ > 0) {
-        std::memmove(stream_.data(), stream_.data() + stream_pos_, stream_end_ - stream_pos_);
-        stream_end_ -= stream_pos_;
-        stream_pos_ = 0;
+    if (scan_.pos > 0) {
+        std::memmove(stream_.data(), stream_.data() + scan_.pos, scan_.end - scan_.pos);
+        scan_.end -= scan_.pos;
+        scan_.pos = 0;
     }
-    if (!inflaters_ && inflate_workers_ > 0 && containers_read_ >= containers_before_threads_)
+    // A run not arrived at was guessed wrong (its start lies inside an object): read it here.
+    scan_.stop_at = SIZE_MAX;
+    run_ahead_ = RunAhead();
+    if (!inflaters_ && inflate_workers_ > 0 && containers_read_ >= containers_before_threads_ && !awaiting_maker_) {
         inflaters_ = std::make_unique<Inflaters>(*this, inflate_workers_);
+        if (maker_) inflaters_->parse_with(*maker_);
+    }
     if (inflaters_) {
         std::unique_ptr<TopObject> top = inflaters_->next();
         const bool at_end = top->at_end;
@@ -476,145 +712,47 @@ bool BlfReader::refill() {
 bool BlfReader::next(LogMessage& message) {
     if (finished_) return false;
     for (;;) {
-        if (skip_ > 0) {
-            const std::size_t drop = static_cast<std::size_t>(std::min<std::uint64_t>(skip_, stream_end_ - stream_pos_));
-            stream_pos_ += drop;
-            skip_ -= drop;
+        switch (scan_object(stream_.data(), scan_, ObjectPlace{path_, header_.start_timestamp, stream_offset_}, message)) {
+            case ScanStep::message:
+                return true;
+            case ScanStep::at_stop:  // its records are read here instead
+                scan_.stop_at = SIZE_MAX;
+                run_ahead_ = RunAhead();
+                break;
+            case ScanStep::need_more:
+                if (!refill()) return false;
+                break;
         }
-        const std::size_t avail = stream_end_ - stream_pos_;
-        const std::uint8_t* object = stream_.data() + stream_pos_;
-        if (skip_ == 0 && avail > 0 && object[0] == 0) {
-            if (++zero_run_ > kMaxPadding) fail("损坏：对象标识不是 LOBJ", stream_offset_);
-            ++stream_pos_;
-            continue;
-        }
-        if (skip_ > 0 || avail < kObjectBaseSize) {
-            if (!refill()) return false;
-            continue;
-        }
-        if (std::memcmp(object, kObjectSignature, 4) != 0) fail("损坏：对象标识不是 LOBJ", stream_offset_);
-        zero_run_ = 0;
-        const std::uint16_t header_size = u16(object + 4);
-        const std::uint32_t object_size = u32(object + 8);
-        const std::uint32_t type = u32(object + 12);
-        if (header_size < kObjectBaseSize || object_size < header_size) fail("损坏：对象长度无效", stream_offset_);
-        if (!is_frame_type(type)) {
-            if (avail >= object_size) {
-                stream_pos_ += object_size;
-            } else {
-                skip_ = object_size - avail;
-                stream_pos_ = stream_end_;
-            }
-            continue;
-        }
-        if (object_size > kMaxFrameObjectBytes || header_size < kObjectHeaderV1Size)
-            fail("损坏：CAN 对象长度无效", stream_offset_);
-        if (avail < object_size) {
-            if (!refill()) return false;
-            continue;
-        }
-        decode(object, object_size, message);
-        stream_pos_ += object_size;
-        return true;
     }
 }
 
-void BlfReader::decode(const std::uint8_t* object, std::uint32_t object_size, LogMessage& m) const {
-    const std::uint32_t type = u32(object + 12);
-    const std::uint16_t header_size = u16(object + 4);
-    const std::uint32_t flags = u32(object + kObjectFlagsOffset);
-    const std::uint64_t ticks = u64(object + kObjectTimestampOffset);
-    const double factor = (flags & kTimeOneNanosecond) ? 1e-9 : (flags & kTimeTenMicroseconds) ? 1e-5 : 1e-9;
-    m.timestamp = header_.start_timestamp + static_cast<double>(ticks) * factor;
-    const std::uint8_t* d = object + header_size;
-    const std::size_t body = object_size - header_size;
-    auto need = [&](std::size_t size) {
-        if (body < size) fail("损坏：CAN 对象不完整", stream_offset_);
-    };
-    m.is_error_frame = false;
-    m.is_remote_frame = false;
-    m.is_fd = false;
-    m.is_rx = true;
-    m.bitrate_switch = false;
-    m.error_state_indicator = false;
-    std::uint32_t id = 0;
-    switch (type) {
-        case kCanMessage:
-        case kCanMessage2: {
-            need(kCanMessageSize);
-            id = read_can_head(d, m);
-            copy_payload(m, d + 8, m.is_remote_frame ? 0 : 8, m.dlc);
-            break;
+BlfNext BlfReader::next(LogMessage& message, BlfParsedRun& run) {
+    if (finished_) return BlfNext::end;
+    for (;;) {
+        switch (scan_object(stream_.data(), scan_, ObjectPlace{path_, header_.start_timestamp, stream_offset_}, message)) {
+            case ScanStep::message:
+                return BlfNext::message;
+            case ScanStep::at_stop: {
+                // The worker read on from here as this loop would have: continue where it ended.
+                const std::size_t data_start = scan_.stop_at - run_ahead_.start;
+                scan_.pos = data_start + run_ahead_.after.pos;
+                scan_.skip = run_ahead_.after.skip;
+                scan_.zero_run = run_ahead_.after.zero_run;
+                scan_.stop_at = SIZE_MAX;
+                run = std::move(run_ahead_.run);
+                run_ahead_ = RunAhead();
+                if (run.failure) finished_ = true;
+                return BlfNext::run;
+            }
+            case ScanStep::need_more:
+                if (!refill()) return BlfNext::end;
+                break;
         }
-        case kCanFdMessage: {
-            need(kCanFdMessageHead);
-            id = read_can_head(d, m);
-            m.is_fd = d[13] & kFdEdl;
-            m.bitrate_switch = d[13] & kFdBrs;
-            m.error_state_indicator = d[13] & kFdEsi;
-            copy_payload(m, d + kCanFdMessageHead, body - kCanFdMessageHead, d[14]);
-            break;
-        }
-        case kCanFdMessage64: {
-            need(kCanFd64Head);
-            channel_from_file(d[0], m.channel);
-            m.dlc = d[1];
-            id = u32(d + 4);
-            const std::uint32_t fd_flags = u32(d + 12);
-            m.is_remote_frame = fd_flags & kFd64Remote;
-            m.is_fd = fd_flags & kFd64Edl;
-            m.bitrate_switch = fd_flags & kFd64Brs;
-            m.error_state_indicator = fd_flags & kFd64Esi;
-            m.is_rx = d[34] == 0;
-            // A non-zero extended data offset (from the object's start) ends the data field early.
-            const std::size_t data_start = header_size + kCanFd64Head;
-            std::size_t stored = body - kCanFd64Head;
-            if (const std::uint8_t ext_offset = d[35]; ext_offset != 0)
-                stored = ext_offset > data_start ? std::min<std::size_t>(stored, ext_offset - data_start) : 0;
-            copy_payload(m, d + kCanFd64Head, stored, d[2]);
-            break;
-        }
-        case kCanError: {
-            need(2);
-            m.is_error_frame = true;
-            channel_from_file(u16(d), m.channel);
-            m.dlc = 0;
-            m.length = 0;
-            break;
-        }
-        case kCanErrorExt: {
-            need(4);
-            m.is_error_frame = true;
-            channel_from_file(u16(d), m.channel);
-            m.dlc = body >= 11 ? d[10] : 0;
-            id = body >= 20 ? u32(d + 16) : 0;
-            m.length = 0;
-            if (body >= kCanErrorExtSize) copy_payload(m, d + 24, 8, m.dlc);
-            break;
-        }
-        case kCanFdError64: {
-            need(16);
-            m.is_error_frame = true;
-            channel_from_file(d[0], m.channel);
-            m.dlc = d[1];
-            const std::uint16_t ext_flags = u16(d + 8);
-            m.is_fd = ext_flags & kFdErrorEdl;
-            m.bitrate_switch = ext_flags & kFdErrorBrs;
-            m.error_state_indicator = ext_flags & kFdErrorEsi;
-            id = u32(d + 12);
-            m.length = 0;
-            if (body > kCanFdError64Head) copy_payload(m, d + kCanFdError64Head, body - kCanFdError64Head, d[2]);
-            break;
-        }
-        default:
-            break;
     }
-    m.is_extended = id & kExtendedIdFlag;
-    m.arbitration_id = id & 0x1FFFFFFFu;
 }
 
 void BlfReader::check_complete() {
-    if (skip_ > 0 || (stream_end_ > stream_pos_ && !all_zero(stream_.data() + stream_pos_, stream_end_ - stream_pos_)))
+    if (scan_.skip > 0 || (scan_.end > scan_.pos && !all_zero(stream_.data() + scan_.pos, scan_.end - scan_.pos)))
         throw ValueError(path_ + " 的 BLF 文件被截断：最后一个对象不完整");
     if (header_.file_size > actual_size_)
         throw ValueError(path_ + " 的 BLF 文件被截断：文件头记录 " + std::to_string(header_.file_size) + " 字节，实际只有 " +
