@@ -323,12 +323,16 @@ void parse_ahead_here(BlfReader::TopObject& top, const BlfBatchMaker& maker, con
 // Reads the top level ahead on the reading thread and inflates the containers on workers,
 // handing them back in file order. A few are in flight at a time, so memory stays bounded.
 // Workers take containers in batches and are woken only for a whole batch: waking a thread
-// costs more than inflating one container.
+// costs more than inflating one container. Parsing one as well costs several times that, so
+// workers that parse take small batches: the container the reading thread waits for is then
+// seldom held back behind others of the same batch.
 class BlfReader::Inflaters {
 public:
-    static constexpr std::size_t BATCH = 8;
+    static constexpr std::size_t kInflateBatch = 8;
+    static constexpr std::size_t kParseBatch = 2;
 
-    Inflaters(BlfReader& reader, unsigned threads) : reader_(reader), max_ahead_((threads + 1) * BATCH) {
+    Inflaters(BlfReader& reader, unsigned threads, bool parsing)
+        : reader_(reader), batch_(parsing ? kParseBatch : kInflateBatch), max_ahead_((threads + 1) * kInflateBatch) {
         for (unsigned i = 0; i < threads; ++i) {
             inflaters_.emplace_back(libdeflate_alloc_decompressor());
             if (!inflaters_.back()) throw std::bad_alloc();
@@ -407,7 +411,7 @@ private:
         if (wake) wake_workers_.notify_one();
     }
 
-    bool has_work() const { return to_inflate_.size() >= BATCH || (reading_ended_ && !to_inflate_.empty()); }
+    bool has_work() const { return to_inflate_.size() >= batch_ || (reading_ended_ && !to_inflate_.empty()); }
 
     void work(libdeflate_decompressor* inflater) {
         std::vector<TopObject*> batch;
@@ -417,7 +421,7 @@ private:
                 std::unique_lock lock(mutex_);
                 wake_workers_.wait(lock, [&] { return stopping_ || has_work(); });
                 if (stopping_) return;
-                while (batch.size() < BATCH && !to_inflate_.empty()) {
+                while (batch.size() < batch_ && !to_inflate_.empty()) {
                     batch.push_back(to_inflate_.front());
                     to_inflate_.pop_front();
                 }
@@ -452,6 +456,7 @@ private:
     }
 
     BlfReader& reader_;
+    const std::size_t batch_;
     const std::size_t max_ahead_;
     std::deque<std::unique_ptr<TopObject>> ahead_;  // in file order
     std::vector<std::unique_ptr<TopObject>> spare_;
@@ -682,7 +687,7 @@ bool BlfReader::fill_stream() {
     scan_.stop_at = SIZE_MAX;
     run_ahead_ = RunAhead();
     if (!inflaters_ && inflate_workers_ > 0 && containers_read_ >= containers_before_threads_ && !awaiting_maker_) {
-        inflaters_ = std::make_unique<Inflaters>(*this, inflate_workers_);
+        inflaters_ = std::make_unique<Inflaters>(*this, inflate_workers_, maker_ != nullptr);
         if (maker_) inflaters_->parse_with(*maker_);
     }
     if (inflaters_) {

@@ -212,17 +212,19 @@ TEST(BlfInflateAhead, RunsStartingWrongAreReadOnTheReadingThread) {
     const struct {
         const char* name;
         std::string bytes;
+        bool fails;
     } cases[] = {
-        {"fake_frame_in_a_payload", log_bytes(std::pair{12, fake_header_crossing(fake_frame)})},
-        {"fake_unknown_object_in_a_payload", log_bytes(std::pair{12, fake_header_crossing(fake_unknown)})},
-        {"object_across_three_containers", log_bytes(std::pair{12, tiny_middle})},
-        {"containers_ending_at_object_ends", log_bytes(std::pair{12, aligned})},
-        {"fake_frame_then_damage", log_bytes(std::pair{12, fake_header_crossing(fake_frame) + "LOBX"})},
+        {"fake_frame_in_a_payload", log_bytes(std::pair{12, fake_header_crossing(fake_frame)}), false},
+        {"fake_unknown_object_in_a_payload", log_bytes(std::pair{12, fake_header_crossing(fake_unknown)}), false},
+        {"object_across_three_containers", log_bytes(std::pair{12, tiny_middle}), false},
+        {"containers_ending_at_object_ends", log_bytes(std::pair{12, aligned}), false},
+        {"fake_frame_then_damage", log_bytes(std::pair{12, fake_header_crossing(fake_frame) + "LOBX"}), true},
     };
     TempDir dir;
     for (const auto& c : cases) {
         const std::string path = dir.write(std::string(c.name) + ".blf", c.bytes);
         const Reading one = read_with(path, 0);
+        EXPECT_EQ(one.failure.has_value(), c.fails) << c.name;
         for (const unsigned workers : {1u, 4u}) {
             SCOPED_TRACE(testing::Message() << c.name << ", " << workers << " workers");
             const Reading parsed_ahead = read_parsing_ahead(path, workers);
