@@ -10,6 +10,7 @@
 
 #include "common/dates.hpp"
 #include "common/file_io.hpp"
+#include "log_readers/blf_objects.hpp"
 #include "log_readers/log_message.hpp"
 
 struct libdeflate_decompressor;
@@ -90,19 +91,11 @@ public:
 
     struct TopObject;  // one object of the file's top level, as read ahead
 
-    // Where the object loop stands in the stream of container data.
-    struct Scan {
-        std::size_t pos = 0;
-        std::size_t end = 0;
-        std::uint64_t skip = 0;  // bytes of a passed-over object still to drop
-        int zero_run = 0;        // padding bytes skipped before the next object
-        std::size_t stop_at = SIZE_MAX;  // where the next run parsed ahead begins
-    };
     // A run parsed ahead and the loop's state at its two ends.
     struct RunAhead {
         bool present = false;
         std::size_t start = 0;  // in the container's data
-        Scan after;             // positions in the container's data
+        blf::ObjectScan after;    // positions in the container's data
         BlfParsedRun run;
     };
 
@@ -133,7 +126,7 @@ private:
     };
     std::unique_ptr<libdeflate_decompressor, InflaterDeleter> inflater_;
     std::vector<std::uint8_t> stream_;     // object bytes not yet delivered, from containers
-    Scan scan_;
+    blf::ObjectScan scan_;
     std::uint64_t stream_offset_ = 0;      // file offset of the container being read
     RunAhead run_ahead_;                   // parsed ahead in the container being read
     bool finished_ = false;
