@@ -95,7 +95,7 @@ public:
     struct RunAhead {
         bool present = false;
         std::size_t start = 0;  // in the container's data
-        blf::ObjectScan after;    // positions in the container's data
+        blf::ObjectScan after;  // positions in the container's data
         BlfParsedRun run;
     };
 
