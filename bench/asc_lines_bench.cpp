@@ -2,6 +2,7 @@
 // CAN FD line reader alone for comparison with the one-pass route.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,45 @@ void BM_CanFdLine(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_CanFdLine);
+
+// The floor for classic lines: a scanner that knows the layout and checks nothing, reading the
+// same fields (time, channel, identifier, direction, payload) into the same frame.
+std::size_t skip(const std::string& s, std::size_t i) {
+    while (s[i] == ' ') ++i;
+    return i;
+}
+int hex_value(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+void BM_ClassicLineFloor(benchmark::State& state) {
+    run(state, kClassicLines, [](const std::string& s, tolvane::CanFrame& frame) {
+        std::size_t i = skip(s, 0);
+        std::uint64_t whole = 0, fraction = 0, scale = 1;
+        while (s[i] != '.') whole = whole * 10 + static_cast<std::uint64_t>(s[i++] - '0');
+        for (++i; s[i] != ' '; ++i, scale *= 10) fraction = fraction * 10 + static_cast<std::uint64_t>(s[i] - '0');
+        frame.timestamp = static_cast<double>(whole * scale + fraction) / static_cast<double>(scale);
+        i = skip(s, i);
+        int channel = 0;
+        while (s[i] != ' ') channel = channel * 10 + (s[i++] - '0');
+        frame.channel = channel > 0 ? channel - 1 : 0;
+        i = skip(s, i);
+        std::uint32_t id = 0;
+        while (s[i] != ' ' && s[i] != 'x') id = id << 4 | static_cast<std::uint32_t>(hex_value(s[i++]));
+        frame.is_extended = s[i] == 'x';
+        frame.can_id = id & 0x1FFFFFFF;
+        i = skip(s, i + frame.is_extended);
+        frame.is_rx = s[i] == 'R';
+        i = skip(s, skip(s, i + 2) + 1);
+        const std::size_t dlc = static_cast<std::size_t>(s[i] - '0');
+        frame.data.resize(dlc);
+        for (std::size_t k = 0; k < dlc; ++k) {
+            i = skip(s, i + 1);
+            frame.data[k] = static_cast<std::uint8_t>(hex_value(s[i]) << 4 | hex_value(s[i + 1]));
+            ++i;
+        }
+        return true;
+    });
+}
+BENCHMARK(BM_ClassicLineFloor);
 
 // The route without the one-pass reader: classic scan, CAN FD prefix, then the full CAN FD reader.
 void BM_CanFdLineFullReader(benchmark::State& state) {

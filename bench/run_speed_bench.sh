@@ -2,7 +2,8 @@
 # Whole-process speed and memory of tolvane-can-cli against python-can, in one run: python-can
 # iterating the 100 MiB logs, then the CLI on the 100 MiB and 1 GiB logs, ASC and BLF, heavy
 # (four busy signals) and light (two rare signals), with TOLVANE_CAN_THREADS=1, 2 and unset
-# (every core, at most 16). Each CLI case runs RUNS times (default 3): the median and the
+# (every core, at most 16; BLF parsing then uses one fewer workers than that, the reading thread
+# joining their results). Each CLI case runs RUNS times (default 3): the median and the
 # minimum wall time and the largest peak RSS are printed. python-can's time on the 1 GiB log
 # is its 100 MiB time scaled by the frame count.
 #
@@ -86,3 +87,4 @@ for format in asc blf; do
     done
   done
 done
+echo "load at the end $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -22,6 +22,7 @@ DecodeContext _build_decode_context(const SignalDefinitions& selected, const Sig
         auto multiplexer = context.multiplexers.find(identity);
         if (multiplexer != context.multiplexers.end()) message.multiplexer = &multiplexer->second;
     }
+    context.index = MessageIndex<MessageSignals>(context.by_message);
     return context;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/progress.hpp"
+#include "decoding/message_index.hpp"
 #include "decoding/raw_value.hpp"
 #include "decoding/sample_series.hpp"
 #include "definitions/signal_definition.hpp"
@@ -40,16 +41,21 @@ struct MessageSignals {
 };
 
 // Built once per decode. The pointers refer to the `selected` and `definitions` lists
-// it was built from, which must outlive it.
+// it was built from, which must outlive it. Moved, never copied: `index` points into
+// `by_message`, whose entries stay where they are when the map is moved.
 struct DecodeContext {
     std::unordered_map<MessageIdentity, MessageSignals, MessageIdentityHash> by_message;
     SampleSeries samples;
     std::unordered_map<MessageIdentity, SignalDefinition, MessageIdentityHash> multiplexers;
+    MessageIndex<MessageSignals> index;  // of by_message, made once it is complete
 
-    const MessageSignals* find(std::uint32_t can_id, bool is_extended) const {
-        auto it = by_message.find(MessageIdentity{can_id, is_extended});
-        return it == by_message.end() ? nullptr : &it->second;
-    }
+    DecodeContext() = default;
+    DecodeContext(DecodeContext&&) = default;
+    DecodeContext& operator=(DecodeContext&&) = default;
+    DecodeContext(const DecodeContext&) = delete;
+    DecodeContext& operator=(const DecodeContext&) = delete;
+
+    const MessageSignals* find(std::uint32_t can_id, bool is_extended) const { return index.find(can_id, is_extended); }
 };
 
 DecodeContext _build_decode_context(const SignalDefinitions& selected, const SignalDefinitions* definitions = nullptr);

@@ -18,18 +18,28 @@ public:
     }
     // Called once per record the reader delivers, before the record is looked at.
     void record(const BlfReader& reader) {
-        if (!callback_ || ++count_ % 500 != 0) return;
-        const auto percent = static_cast<int>(std::min<std::uint64_t>(reader.position() * 100 / size_, 99));
-        if (percent > last_) {
-            last_ = percent;
-            callback_(percent / 100.0);
-        }
+        if (callback_ && ++count_ % 500 == 0) report(reader);
+    }
+    // `count` records the reader delivered at one position, as `count` calls of record() take them.
+    void records(const BlfReader& reader, std::uint64_t count) {
+        if (!callback_) return;
+        const std::uint64_t before = count_;
+        count_ += count;
+        if (count_ / 500 != before / 500) report(reader);
     }
     void done() {
         if (callback_) callback_(1.0);
     }
 
 private:
+    void report(const BlfReader& reader) {
+        const auto percent = static_cast<int>(std::min<std::uint64_t>(reader.position() * 100 / size_, 99));
+        if (percent > last_) {
+            last_ = percent;
+            callback_(percent / 100.0);
+        }
+    }
+
     ProgressCallback callback_;
     std::uint64_t size_ = 1;
     std::uint64_t count_ = 0;

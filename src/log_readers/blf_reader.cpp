@@ -17,6 +17,7 @@
 #include "common/worker_threads.hpp"
 #include "common/platform/local_time.hpp"
 #include "log_readers/blf_format.hpp"
+#include "log_readers/blf_objects.hpp"
 
 namespace tolvane {
 namespace {
@@ -25,33 +26,21 @@ using namespace blf;
 
 // Containers hold 128 KiB in practice; anything far beyond is damage, not data.
 constexpr std::uint64_t kMaxContainerBytes = 64u << 20;
-// CAN objects are a few hundred bytes at most; other objects are skipped without buffering.
-constexpr std::uint32_t kMaxFrameObjectBytes = 64u << 10;
-constexpr int kMaxPadding = 7;
 // Deflate expands at most about 1032:1, so a larger claim is damage; checked before reserving.
 constexpr std::uint64_t kMaxDeflateRatio = 1032;
 // Logs from this size on inflate on worker threads, once this many containers were read.
 constexpr std::uint64_t kSmallestThreadedLog = 2 << 20;
 constexpr std::uint64_t kContainersBeforeThreads = 8;
-// Inflating takes about half of a serial reading; the object parse that stays on the reading
-// thread is the other half, so more inflating threads than this only contend.
+// Inflating takes about half of a serial reading; when the object parse stays on the reading
+// thread (the other half), more inflating threads than this only contend. Workers that parse
+// too scale further.
 constexpr unsigned kMaxInflateWorkers = 4;
+constexpr unsigned kMaxParseWorkers = 15;
 // Bytes (stored and inflated) of the containers read ahead, at most; one is always allowed.
 constexpr std::uint64_t kMaxBytesAhead = 16u << 20;
-
 // Containers inflated ahead leave this much room in front of their data, where the rest of an
 // object split across containers is put, so the buffer becomes the stream without a copy.
 constexpr std::size_t kHeadroom = 4096;
-
-bool is_frame_type(std::uint32_t type) {
-    switch (type) {
-        case kCanMessage: case kCanMessage2: case kCanFdMessage: case kCanFdMessage64:
-        case kCanError: case kCanErrorExt: case kCanFdError64:
-            return true;
-        default:
-            return false;
-    }
-}
 
 bool all_zero(const std::uint8_t* p, std::size_t n) {
     return std::all_of(p, p + n, [](std::uint8_t b) { return b == 0; });
@@ -59,26 +48,6 @@ bool all_zero(const std::uint8_t* p, std::size_t n) {
 
 KeyedText incomplete_header(const std::string& path) {
     return {"blf_invalid_header", {{"path", path}, {"problem", KeyedText{"blf_header_incomplete"}}}};
-}
-
-// Files count channels from 1; 0 means none was recorded.
-void channel_from_file(unsigned channel, std::optional<int>& out) {
-    if (channel == 0) out.reset();
-    else out = static_cast<int>(channel) - 1;
-}
-
-void copy_payload(LogMessage& message, const std::uint8_t* data, std::size_t stored, std::size_t claimed) {
-    message.length = static_cast<std::uint8_t>(std::min({stored, claimed, std::size_t{64}}));
-    if (message.length) std::memcpy(message.bytes.data(), data, message.length);
-}
-
-// CAN_MESSAGE, CAN_MESSAGE2 and CAN_FD_MESSAGE begin alike: channel, flags, DLC, identifier.
-std::uint32_t read_can_head(const std::uint8_t* d, LogMessage& m) {
-    channel_from_file(u16(d), m.channel);
-    m.is_rx = !(d[2] & kDirectionTx);
-    m.is_remote_frame = d[2] & kRemoteFrame;
-    m.dlc = d[3];
-    return u32(d + 4);
 }
 
 }  // namespace
@@ -97,14 +66,16 @@ struct BlfReader::TopObject {
     std::vector<std::uint8_t> inflated;  // inflated ahead: kHeadroom bytes, then the data
     bool inflated_ahead = false;
     bool inflate_failed = false;
-    bool ready = false;                  // read, and inflated if it was to be
+    bool ready = false;                  // read, and inflated (and parsed) if it was to be
     std::exception_ptr failure;
+    RunAhead ahead;                      // parsed on a worker
 
     void reset() {
         offset = end = 0;
         at_end = outside_container = deflated = inflated_ahead = inflate_failed = ready = false;
         claimed = 0;
         failure = nullptr;
+        ahead = RunAhead();
     }
     std::uint64_t held_bytes() const { return bytes.size() + claimed; }
 };
@@ -122,17 +93,46 @@ bool inflate_ahead(libdeflate_decompressor* inflater, BlfReader::TopObject& top)
     return inflate(inflater, top, top.inflated.data() + kHeadroom);
 }
 
+// Parses an inflated container from its first plausible object to where its data ends, as
+// the object loop would from there, into a batch of `maker`.
+void parse_ahead_here(BlfReader::TopObject& top, const BlfBatchMaker& maker, const std::string& path,
+                      double start_timestamp) {
+    const std::uint8_t* data = top.inflated.data() + kHeadroom;
+    const std::optional<std::size_t> start = first_plausible_object(data, top.claimed);
+    if (!start) return;
+    BlfReader::RunAhead& ahead = top.ahead;
+    ahead.present = true;
+    ahead.start = *start;
+    ahead.after.pos = *start;
+    ahead.after.end = top.claimed;
+    const ObjectPlace at{path, start_timestamp, top.offset};
+    try {
+        ahead.run.batch = maker.make_batch();
+        LogMessage message;
+        while (scan_object(data, ahead.after, at, message) == ScanStep::message) {
+            ++ahead.run.records;
+            ahead.run.batch->add(message);
+        }
+    } catch (...) {
+        ahead.run.failure = std::current_exception();
+    }
+}
+
 }  // namespace
 
 // Reads the top level ahead on the reading thread and inflates the containers on workers,
 // handing them back in file order. A few are in flight at a time, so memory stays bounded.
 // Workers take containers in batches and are woken only for a whole batch: waking a thread
-// costs more than inflating one container.
+// costs more than inflating one container. Parsing one as well costs several times that, so
+// workers that parse take small batches: the container the reading thread waits for is then
+// seldom held back behind others of the same batch.
 class BlfReader::Inflaters {
 public:
-    static constexpr std::size_t BATCH = 8;
+    static constexpr std::size_t kInflateBatch = 8;
+    static constexpr std::size_t kParseBatch = 2;
 
-    Inflaters(BlfReader& reader, unsigned threads) : reader_(reader), max_ahead_((threads + 1) * BATCH) {
+    Inflaters(BlfReader& reader, unsigned threads, bool parsing)
+        : reader_(reader), batch_(parsing ? kParseBatch : kInflateBatch), max_ahead_((threads + 1) * kInflateBatch) {
         for (unsigned i = 0; i < threads; ++i) {
             inflaters_.emplace_back(libdeflate_alloc_decompressor());
             if (!inflaters_.back()) throw std::bad_alloc();
@@ -153,13 +153,17 @@ public:
         read_ahead();
         std::unique_lock lock(mutex_);
         std::unique_ptr<TopObject>& front = ahead_.front();
-        if (!front->ready && !to_inflate_.empty() && to_inflate_.front() == front.get()) {
-            // No worker has got to it yet: inflating it here beats waiting for one.
+        // Until the front is ready, the reading thread does the workers' job on containers no
+        // worker has taken yet (the front itself first): that beats waiting for one.
+        while (!front->ready && !to_inflate_.empty() && (maker_ || to_inflate_.front() == front.get())) {
+            TopObject& top = *to_inflate_.front();
             to_inflate_.pop_front();
+            const BlfBatchMaker* maker = maker_;
             lock.unlock();
-            const bool inflated = inflate_ahead(reader_.inflater_.get(), *front);
+            const bool inflated = inflate_ahead(reader_.inflater_.get(), top);
+            if (inflated && maker) parse_ahead_here(top, *maker, reader_.path_, reader_.header_.start_timestamp);
             lock.lock();
-            mark_inflated(*front, inflated);
+            mark_inflated(top, inflated);
         }
         waiting_ = true;
         ready_.wait(lock, [&] { return front->ready; });
@@ -170,6 +174,12 @@ public:
         return top;
     }
     void recycle(std::unique_ptr<TopObject> top) { spare_.push_back(std::move(top)); }
+
+    // Containers taken by a worker from now on are parsed there too.
+    void parse_with(const BlfBatchMaker& maker) {
+        std::lock_guard lock(mutex_);
+        maker_ = &maker;
+    }
 
 private:
     void read_ahead() {
@@ -201,23 +211,26 @@ private:
         if (wake) wake_workers_.notify_one();
     }
 
-    bool has_work() const { return to_inflate_.size() >= BATCH || (reading_ended_ && !to_inflate_.empty()); }
+    bool has_work() const { return to_inflate_.size() >= batch_ || (reading_ended_ && !to_inflate_.empty()); }
 
     void work(libdeflate_decompressor* inflater) {
         std::vector<TopObject*> batch;
         for (;;) {
+            const BlfBatchMaker* maker;
             {
                 std::unique_lock lock(mutex_);
                 wake_workers_.wait(lock, [&] { return stopping_ || has_work(); });
                 if (stopping_) return;
-                while (batch.size() < BATCH && !to_inflate_.empty()) {
+                while (batch.size() < batch_ && !to_inflate_.empty()) {
                     batch.push_back(to_inflate_.front());
                     to_inflate_.pop_front();
                 }
                 if (has_work()) wake_workers_.notify_one();  // another batch for another worker
+                maker = maker_;
             }
             for (TopObject* top : batch) {
                 const bool inflated = inflate_ahead(inflater, *top);
+                if (inflated && maker) parse_ahead_here(*top, *maker, reader_.path_, reader_.header_.start_timestamp);
                 std::lock_guard lock(mutex_);
                 mark_inflated(*top, inflated);
                 if (waiting_) ready_.notify_one();
@@ -243,6 +256,7 @@ private:
     }
 
     BlfReader& reader_;
+    const std::size_t batch_;
     const std::size_t max_ahead_;
     std::deque<std::unique_ptr<TopObject>> ahead_;  // in file order
     std::vector<std::unique_ptr<TopObject>> spare_;
@@ -256,18 +270,22 @@ private:
     bool reading_ended_ = false;                    // ended_, for the workers
     bool waiting_ = false;                          // the reading thread waits for the front
     bool stopping_ = false;
+    const BlfBatchMaker* maker_ = nullptr;
     std::vector<std::unique_ptr<libdeflate_decompressor, InflaterDeleter>> inflaters_;
     std::vector<std::thread> workers_;
 };
 
-BlfReader::BlfReader(std::string path) : BlfReader(std::move(path), std::optional<unsigned>()) {}
+BlfReader::BlfReader(std::string path) : BlfReader(std::move(path), std::optional<unsigned>(), false) {}
 
 BlfReader::BlfReader(std::string path, unsigned inflate_workers)
-    : BlfReader(std::move(path), std::optional<unsigned>(inflate_workers)) {}
+    : BlfReader(std::move(path), std::optional<unsigned>(inflate_workers), false) {}
+
+BlfReader::BlfReader(std::string path, std::optional<unsigned> workers, ParseAhead)
+    : BlfReader(std::move(path), workers, true) {}
 
 BlfReader::~BlfReader() = default;
 
-BlfReader::BlfReader(std::string path, std::optional<unsigned> inflate_workers)
+BlfReader::BlfReader(std::string path, std::optional<unsigned> inflate_workers, bool parse_ahead)
     : path_(std::move(path)), current_(std::make_unique<TopObject>()) {
     file_ = open_file(path_, "rb");
     std::setvbuf(file_.get(), nullptr, _IOFBF, 1 << 20);
@@ -307,11 +325,19 @@ BlfReader::BlfReader(std::string path, std::optional<unsigned> inflate_workers)
     // Chosen here, the workers wait for a long log to prove long; asked for, they start at once.
     // The reading thread keeps a processor of its own.
     if (!inflate_workers) {
-        inflate_workers_ = actual_size_ >= kSmallestThreadedLog ? std::min(worker_threads() - 1, kMaxInflateWorkers) : 0;
+        const unsigned most = parse_ahead ? kMaxParseWorkers : kMaxInflateWorkers;
+        inflate_workers_ = actual_size_ >= kSmallestThreadedLog ? std::min(worker_threads() - 1, most) : 0;
         containers_before_threads_ = kContainersBeforeThreads;
     } else {
         inflate_workers_ = *inflate_workers;
     }
+    awaiting_maker_ = parse_ahead;
+}
+
+void BlfReader::parse_ahead(const BlfBatchMaker& maker) {
+    maker_ = &maker;
+    awaiting_maker_ = false;
+    if (inflaters_) inflaters_->parse_with(maker);
 }
 
 // Read rather than sought past, so that a stream works as well as a file.
@@ -332,8 +358,7 @@ void BlfReader::InflaterDeleter::operator()(libdeflate_decompressor* decompresso
 }
 
 void BlfReader::fail(const std::string& what, KeyedText what_meaning, std::uint64_t offset) const {
-    throw ValueError(path_ + " 的 BLF 数据在偏移 " + std::to_string(offset) + " 处" + what,
-                     {"blf_data_problem", {{"path", path_}, {"offset", offset}, {"problem", std::move(what_meaning)}}});
+    fail_at(path_, what, std::move(what_meaning), offset);
 }
 
 void BlfReader::read_exact(std::uint8_t* target, std::size_t size) {
@@ -386,8 +411,7 @@ bool BlfReader::read_top_object(TopObject& top) {
         read_container(top, object_size);
     } else {
         top.outside_container = true;
-        if (object_size > kMaxContainerBytes)
-            fail("损坏：对象过大（" + std::to_string(object_size) + " 字节）", {"blf_object_too_large", {{"size", object_size}}},
+        if (object_size > kMaxContainerBytes) fail("损坏：对象过大（" + std::to_string(object_size) + " 字节）", {"blf_object_too_large", {{"size", object_size}}},
                  offset);
         top.bytes.resize(object_size);
         std::memcpy(top.bytes.data(), header, kObjectBaseSize);
@@ -405,13 +429,10 @@ void BlfReader::read_container(TopObject& top, std::uint32_t object_size) {
     const std::uint16_t method = u16(fields);
     const std::uint32_t claimed = u32(fields + 8);
     const std::size_t stored = object_size - kContainerHeaderSize;
-    if (stored > kMaxContainerBytes)
-        fail("损坏：容器过大（" + std::to_string(stored) + " 字节）", {"blf_container_too_large", {{"size", stored}}}, offset);
+    if (stored > kMaxContainerBytes) fail("损坏：容器过大（" + std::to_string(stored) + " 字节）", {"blf_container_too_large", {{"size", stored}}}, offset);
     if (method != kStored) {
-        if (method != kZlibDeflate)
-            fail("损坏：未知的压缩方式 " + std::to_string(method), {"blf_compression", {{"method", method}}}, offset);
-        if (claimed > kMaxContainerBytes)
-            fail("损坏：容器过大（" + std::to_string(claimed) + " 字节）", {"blf_container_too_large", {{"size", claimed}}}, offset);
+        if (method != kZlibDeflate) fail("损坏：未知的压缩方式 " + std::to_string(method), {"blf_compression", {{"method", method}}}, offset);
+        if (claimed > kMaxContainerBytes) fail("损坏：容器过大（" + std::to_string(claimed) + " 字节）", {"blf_container_too_large", {{"size", claimed}}}, offset);
         if (claimed > stored * kMaxDeflateRatio + 64) fail("损坏：容器无法解压", {"blf_container_uninflatable"}, offset);
         top.deflated = true;
         top.claimed = claimed;
@@ -424,24 +445,31 @@ void BlfReader::read_container(TopObject& top, std::uint32_t object_size) {
 void BlfReader::append_to_stream(TopObject& top) {
     stream_offset_ = top.offset;
     // An object outside any container may not interrupt one split across containers.
-    if (top.outside_container && stream_end_ > 0 && !all_zero(stream_.data(), stream_end_))
+    if (top.outside_container && scan_.end > 0 && !all_zero(stream_.data(), scan_.end))
         fail("损坏：跨容器的对象被打断", {"blf_object_split"}, top.offset);
     if (top.failure) std::rethrow_exception(top.failure);
     consumed_position_ = top.end;
-    if (top.outside_container) stream_end_ = 0;
+    if (top.outside_container) scan_.end = 0;
     const std::size_t size = top.deflated ? top.claimed : top.bytes.size();
-    if (top.inflated_ahead && !top.inflate_failed && stream_pos_ == 0 && stream_end_ <= kHeadroom) {
+    // A run parsed ahead starts where the object loop is to stop and hand it over.
+    auto take_run_ahead = [&](std::size_t data_start) {
+        run_ahead_ = std::move(top.ahead);
+        if (run_ahead_.present) scan_.stop_at = data_start + run_ahead_.start;
+    };
+    if (top.inflated_ahead && !top.inflate_failed && scan_.pos == 0 && scan_.end <= kHeadroom) {
         // The inflated buffer becomes the stream, what is left of the stream in front of it.
-        const std::size_t left = stream_end_;
+        const std::size_t left = scan_.end;
         if (left > 0) std::memcpy(top.inflated.data() + kHeadroom - left, stream_.data(), left);
         std::swap(stream_, top.inflated);
-        stream_pos_ = kHeadroom - left;
-        stream_end_ = kHeadroom + size;
+        scan_.pos = kHeadroom - left;
+        scan_.end = kHeadroom + size;
+        take_run_ahead(kHeadroom);
         ++containers_read_;
         return;
     }
-    if (stream_.size() < stream_end_ + size) stream_.resize(stream_end_ + size);
-    std::uint8_t* target = stream_.data() + stream_end_;
+    take_run_ahead(scan_.end);
+    if (stream_.size() < scan_.end + size) stream_.resize(scan_.end + size);
+    std::uint8_t* target = stream_.data() + scan_.end;
     if (!top.deflated) {
         if (size > 0) std::memcpy(target, top.bytes.data(), size);
     } else if (top.inflated_ahead) {
@@ -450,19 +478,24 @@ void BlfReader::append_to_stream(TopObject& top) {
     } else if (!inflate(inflater_.get(), top, target)) {
         fail("损坏：容器无法解压", {"blf_container_uninflatable"}, top.offset);
     }
-    stream_end_ += size;
+    scan_.end += size;
     ++containers_read_;
 }
 
 // Appends the next top-level object's bytes to the stream. False at the end of the file.
 bool BlfReader::fill_stream() {
-    if (stream_pos_ > 0) {
-        std::memmove(stream_.data(), stream_.data() + stream_pos_, stream_end_ - stream_pos_);
-        stream_end_ -= stream_pos_;
-        stream_pos_ = 0;
+    if (scan_.pos > 0) {
+        std::memmove(stream_.data(), stream_.data() + scan_.pos, scan_.end - scan_.pos);
+        scan_.end -= scan_.pos;
+        scan_.pos = 0;
     }
-    if (!inflaters_ && inflate_workers_ > 0 && containers_read_ >= containers_before_threads_)
-        inflaters_ = std::make_unique<Inflaters>(*this, inflate_workers_);
+    // A run not arrived at was guessed wrong (its start lies inside an object): read it here.
+    scan_.stop_at = SIZE_MAX;
+    run_ahead_ = RunAhead();
+    if (!inflaters_ && inflate_workers_ > 0 && containers_read_ >= containers_before_threads_ && !awaiting_maker_) {
+        inflaters_ = std::make_unique<Inflaters>(*this, inflate_workers_, maker_ != nullptr);
+        if (maker_) inflaters_->parse_with(*maker_);
+    }
     if (inflaters_) {
         std::unique_ptr<TopObject> top = inflaters_->next();
         const bool at_end = top->at_end;
@@ -490,145 +523,47 @@ bool BlfReader::refill() {
 bool BlfReader::next(LogMessage& message) {
     if (finished_) return false;
     for (;;) {
-        if (skip_ > 0) {
-            const std::size_t drop = static_cast<std::size_t>(std::min<std::uint64_t>(skip_, stream_end_ - stream_pos_));
-            stream_pos_ += drop;
-            skip_ -= drop;
+        switch (scan_object(stream_.data(), scan_, ObjectPlace{path_, header_.start_timestamp, stream_offset_}, message)) {
+            case ScanStep::message:
+                return true;
+            case ScanStep::at_stop:  // its records are read here instead
+                scan_.stop_at = SIZE_MAX;
+                run_ahead_ = RunAhead();
+                break;
+            case ScanStep::need_more:
+                if (!refill()) return false;
+                break;
         }
-        const std::size_t avail = stream_end_ - stream_pos_;
-        const std::uint8_t* object = stream_.data() + stream_pos_;
-        if (skip_ == 0 && avail > 0 && object[0] == 0) {
-            if (++zero_run_ > kMaxPadding) fail("损坏：对象标识不是 LOBJ", {"blf_object_signature"}, stream_offset_);
-            ++stream_pos_;
-            continue;
-        }
-        if (skip_ > 0 || avail < kObjectBaseSize) {
-            if (!refill()) return false;
-            continue;
-        }
-        if (std::memcmp(object, kObjectSignature, 4) != 0) fail("损坏：对象标识不是 LOBJ", {"blf_object_signature"}, stream_offset_);
-        zero_run_ = 0;
-        const std::uint16_t header_size = u16(object + 4);
-        const std::uint32_t object_size = u32(object + 8);
-        const std::uint32_t type = u32(object + 12);
-        if (header_size < kObjectBaseSize || object_size < header_size) fail("损坏：对象长度无效", {"blf_object_size"}, stream_offset_);
-        if (!is_frame_type(type)) {
-            if (avail >= object_size) {
-                stream_pos_ += object_size;
-            } else {
-                skip_ = object_size - avail;
-                stream_pos_ = stream_end_;
-            }
-            continue;
-        }
-        if (object_size > kMaxFrameObjectBytes || header_size < kObjectHeaderV1Size)
-            fail("损坏：CAN 对象长度无效", {"blf_can_object_size"}, stream_offset_);
-        if (avail < object_size) {
-            if (!refill()) return false;
-            continue;
-        }
-        decode(object, object_size, message);
-        stream_pos_ += object_size;
-        return true;
     }
 }
 
-void BlfReader::decode(const std::uint8_t* object, std::uint32_t object_size, LogMessage& m) const {
-    const std::uint32_t type = u32(object + 12);
-    const std::uint16_t header_size = u16(object + 4);
-    const std::uint32_t flags = u32(object + kObjectFlagsOffset);
-    const std::uint64_t ticks = u64(object + kObjectTimestampOffset);
-    const double factor = (flags & kTimeOneNanosecond) ? 1e-9 : (flags & kTimeTenMicroseconds) ? 1e-5 : 1e-9;
-    m.timestamp = header_.start_timestamp + static_cast<double>(ticks) * factor;
-    const std::uint8_t* d = object + header_size;
-    const std::size_t body = object_size - header_size;
-    auto need = [&](std::size_t size) {
-        if (body < size) fail("损坏：CAN 对象不完整", {"blf_can_object_incomplete"}, stream_offset_);
-    };
-    m.is_error_frame = false;
-    m.is_remote_frame = false;
-    m.is_fd = false;
-    m.is_rx = true;
-    m.bitrate_switch = false;
-    m.error_state_indicator = false;
-    std::uint32_t id = 0;
-    switch (type) {
-        case kCanMessage:
-        case kCanMessage2: {
-            need(kCanMessageSize);
-            id = read_can_head(d, m);
-            copy_payload(m, d + 8, m.is_remote_frame ? 0 : 8, m.dlc);
-            break;
+BlfNext BlfReader::next(LogMessage& message, BlfParsedRun& run) {
+    if (finished_) return BlfNext::end;
+    for (;;) {
+        switch (scan_object(stream_.data(), scan_, ObjectPlace{path_, header_.start_timestamp, stream_offset_}, message)) {
+            case ScanStep::message:
+                return BlfNext::message;
+            case ScanStep::at_stop: {
+                // The worker read on from here as this loop would have: continue where it ended.
+                const std::size_t data_start = scan_.stop_at - run_ahead_.start;
+                scan_.pos = data_start + run_ahead_.after.pos;
+                scan_.skip = run_ahead_.after.skip;
+                scan_.zero_run = run_ahead_.after.zero_run;
+                scan_.stop_at = SIZE_MAX;
+                run = std::move(run_ahead_.run);
+                run_ahead_ = RunAhead();
+                if (run.failure) finished_ = true;
+                return BlfNext::run;
+            }
+            case ScanStep::need_more:
+                if (!refill()) return BlfNext::end;
+                break;
         }
-        case kCanFdMessage: {
-            need(kCanFdMessageHead);
-            id = read_can_head(d, m);
-            m.is_fd = d[13] & kFdEdl;
-            m.bitrate_switch = d[13] & kFdBrs;
-            m.error_state_indicator = d[13] & kFdEsi;
-            copy_payload(m, d + kCanFdMessageHead, body - kCanFdMessageHead, d[14]);
-            break;
-        }
-        case kCanFdMessage64: {
-            need(kCanFd64Head);
-            channel_from_file(d[0], m.channel);
-            m.dlc = d[1];
-            id = u32(d + 4);
-            const std::uint32_t fd_flags = u32(d + 12);
-            m.is_remote_frame = fd_flags & kFd64Remote;
-            m.is_fd = fd_flags & kFd64Edl;
-            m.bitrate_switch = fd_flags & kFd64Brs;
-            m.error_state_indicator = fd_flags & kFd64Esi;
-            m.is_rx = d[34] == 0;
-            // A non-zero extended data offset (from the object's start) ends the data field early.
-            const std::size_t data_start = header_size + kCanFd64Head;
-            std::size_t stored = body - kCanFd64Head;
-            if (const std::uint8_t ext_offset = d[35]; ext_offset != 0)
-                stored = ext_offset > data_start ? std::min<std::size_t>(stored, ext_offset - data_start) : 0;
-            copy_payload(m, d + kCanFd64Head, stored, d[2]);
-            break;
-        }
-        case kCanError: {
-            need(2);
-            m.is_error_frame = true;
-            channel_from_file(u16(d), m.channel);
-            m.dlc = 0;
-            m.length = 0;
-            break;
-        }
-        case kCanErrorExt: {
-            need(4);
-            m.is_error_frame = true;
-            channel_from_file(u16(d), m.channel);
-            m.dlc = body >= 11 ? d[10] : 0;
-            id = body >= 20 ? u32(d + 16) : 0;
-            m.length = 0;
-            if (body >= kCanErrorExtSize) copy_payload(m, d + 24, 8, m.dlc);
-            break;
-        }
-        case kCanFdError64: {
-            need(16);
-            m.is_error_frame = true;
-            channel_from_file(d[0], m.channel);
-            m.dlc = d[1];
-            const std::uint16_t ext_flags = u16(d + 8);
-            m.is_fd = ext_flags & kFdErrorEdl;
-            m.bitrate_switch = ext_flags & kFdErrorBrs;
-            m.error_state_indicator = ext_flags & kFdErrorEsi;
-            id = u32(d + 12);
-            m.length = 0;
-            if (body > kCanFdError64Head) copy_payload(m, d + kCanFdError64Head, body - kCanFdError64Head, d[2]);
-            break;
-        }
-        default:
-            break;
     }
-    m.is_extended = id & kExtendedIdFlag;
-    m.arbitration_id = id & 0x1FFFFFFFu;
 }
 
 void BlfReader::check_complete() {
-    if (skip_ > 0 || (stream_end_ > stream_pos_ && !all_zero(stream_.data() + stream_pos_, stream_end_ - stream_pos_)))
+    if (scan_.skip > 0 || (scan_.end > scan_.pos && !all_zero(stream_.data() + scan_.pos, scan_.end - scan_.pos)))
         throw ValueError(path_ + " 的 BLF 文件被截断：最后一个对象不完整", {"blf_last_object_incomplete", {{"path", path_}}});
     if (header_.file_size > actual_size_)
         throw ValueError(path_ + " 的 BLF 文件被截断：文件头记录 " + std::to_string(header_.file_size) + " 字节，实际只有 " +

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/errors.hpp"
@@ -251,6 +252,37 @@ TEST(SelectSignals, OneRequestTakesEveryMatchInDefinitionOrder) {
     EXPECT_EQ(select_signals({keyed, other, named}, {"C", "A.B", "B", "A.C"}), (SignalDefinitions{other, keyed, named}));
     // A record written twice in the file is one signal.
     EXPECT_EQ(select_signals({other, keyed, other}, {"C", "A.C"}), (SignalDefinitions{other}));
+}
+
+}  // namespace
+}  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+// The frame lookup must give what the map of selected messages holds, for every identity.
+TEST(MessageIndex, FindsWhatTheMapHoldsAndNothingElse) {
+    std::mt19937 random(31);
+    for (const std::size_t count : {0u, 1u, 7u, 40u, 1000u}) {
+        std::unordered_map<MessageIdentity, int, MessageIdentityHash> map;
+        while (map.size() < count) {
+            // Few distinct identifiers, so that standard and extended twins and neighbours occur.
+            const std::uint32_t id = random() % 3 == 0 ? random() % 64 : random();
+            map.emplace(MessageIdentity{id, random() % 2 == 1}, static_cast<int>(map.size()));
+        }
+        const MessageIndex<int> index(map);
+        for (const auto& [identity, value] : map) {
+            const int* found = index.find(identity.message_id, identity.is_extended);
+            ASSERT_NE(found, nullptr) << count;
+            EXPECT_EQ(found, &value) << count;
+        }
+        for (int probe = 0; probe < 20000; ++probe) {
+            const MessageIdentity identity{probe % 2 ? random() % 128 : random(), random() % 2 == 1};
+            const auto it = map.find(identity);
+            EXPECT_EQ(index.find(identity.message_id, identity.is_extended), it == map.end() ? nullptr : &it->second)
+                << count << " " << identity.message_id << " " << identity.is_extended;
+        }
+    }
 }
 
 }  // namespace
