@@ -67,6 +67,14 @@ bool is_regular_file(const std::string& path) {
     return std::filesystem::is_regular_file(native_path(path), ec);
 }
 
+bool is_same_file(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    const bool same = std::filesystem::equivalent(native_path(a), native_path(b), ec);
+    return !ec && same;
+}
+
+std::string same_file_message(const std::string& output_path) { return "输出文件不能是输入文件：" + output_path; }
+
 void create_parent_folders(const std::string& path) {
     const std::filesystem::path folder = native_path(path).parent_path();
     if (folder.empty()) return;
