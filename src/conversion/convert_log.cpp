@@ -11,6 +11,7 @@
 #include "conversion/conversion_formats.hpp"
 #include "log_readers/asc_writer.hpp"
 #include "log_readers/blf_frames.hpp"
+#include "log_readers/blf_reader.hpp"
 #include "log_readers/blf_writer.hpp"
 
 namespace tolvane {
@@ -39,12 +40,14 @@ void stop_if_requested(const StopRequested& stop_requested) {
 struct Timing {
     double start = 0.0;
     double offset = 0.0;
-    DateTime date;  // an ASC output's recording start, for its "date" line
+    std::optional<DateTime> date;  // an ASC output's recording start, for its "date" line
 };
 
 // A BLF source's recording start for its earliest message, chosen by the BLF rules, and
-// the offset that makes that message carry it.
+// the offset that makes that message carry it. A BLF log whose header names no valid
+// recording start has times that count from an unknown instant: no date for the ASC.
 Timing asc_output_timing(const std::string& source_path, double earliest) {
+    if (!BlfReader(source_path).header().has_start_time) return {earliest, 0.0, std::nullopt};
     const DateTime start = blf_timestamp_to_datetime(earliest, parse_blf_application_id(source_path), source_path);
     // The local reading leaves every time as it is, without a rounding remainder.
     const double offset =
@@ -91,7 +94,9 @@ std::optional<std::uint64_t> write_output(const std::string& output_path, LogMes
                                   .start_timestamp = timing.start});
         count = copy_messages(source, message, writer, timing, stop_requested);
     } else {
-        AscWriter writer(output, {.date = timing.date, .start_timestamp = timing.start + timing.offset});
+        AscWriter writer(output, {.date = timing.date,
+                                  .start_timestamp = timing.start + timing.offset,
+                                  .dated = timing.date.has_value()});
         count = copy_messages(source, message, writer, timing, stop_requested);
     }
     if (!count) return std::nullopt;

@@ -75,11 +75,11 @@ std::string AscWriter::format_header_date(const DateTime& v) {
 }
 
 AscWriter::AscWriter(ReplacingFile& output, AscWriterOptions options)
-    : output_(output), start_timestamp_(options.start_timestamp) {
+    : output_(output), start_timestamp_(options.start_timestamp), dated_(options.dated) {
     std::setvbuf(output_.handle(), nullptr, _IOFBF, 1 << 20);
     const DateTime date = options.date ? *options.date : platform::local_from_epoch(static_cast<double>(std::time(nullptr)));
-    const std::string header =
-        "date " + format_header_date(date) + "\nbase hex  timestamps absolute\nno internal events logged\n";
+    const std::string header = (dated_ ? "date " + format_header_date(date) + "\n" : std::string()) +
+                               "base hex  timestamps absolute\nno internal events logged\n";
     put(header.data(), header.size());
 }
 
@@ -93,7 +93,8 @@ void AscWriter::write(const LogMessage& m) {
     if (!started_) {
         started_ = true;
         const std::string line =
-            "Begin Triggerblock " + format_header_date(platform::local_from_epoch(*start_timestamp_)) + "\n";
+            dated_ ? "Begin Triggerblock " + format_header_date(platform::local_from_epoch(*start_timestamp_)) + "\n"
+                   : std::string("Begin Triggerblock\n");
         put(line.data(), line.size());
     }
     LineBuilder line;

@@ -14,6 +14,9 @@ struct AscWriterOptions {
     std::optional<DateTime> date;
     // The time stamp that line times count from; the first record's when none is given.
     std::optional<double> start_timestamp;
+    // False for a log whose recording start is unknown: no "date" line and a trigger block
+    // without a date, so that readers find no start time rather than a false one.
+    bool dated = true;
 };
 
 class AscWriter {
@@ -41,6 +44,7 @@ private:
 
     ReplacingFile& output_;
     std::optional<double> start_timestamp_;
+    bool dated_;
     bool started_ = false;
     bool finished_ = false;
 };

@@ -154,6 +154,25 @@ TEST(ConversionOutput, MessagesBeforeTheFirstKeepTheirTimes) {
     EXPECT_NEAR(frames[2].timestamp, 1.5, test::kTimeTolerance);
 }
 
+// A BLF log whose header date is no calendar date starts at an unknown instant: its ASC
+// names no date either, instead of one in 1970, and reads back with the same times.
+TEST(ConversionOutput, InvalidBlfDateGivesAnUndatedAsc) {
+    TempDir dir;
+    const std::string asc = dir.write("log.asc", asc_log(20));
+    const std::string blf = dir.file("log.blf");
+    ASSERT_EQ(convert_log(asc, blf), 20u);
+    std::string bytes = read_file(blf);
+    bytes[42] = 13;  // month 13
+    dir.write("log.blf", bytes);
+    const std::string out = dir.file("out.asc");
+    ASSERT_EQ(convert_log(blf, out), 20u);
+    const std::string text = read_file(out);
+    EXPECT_EQ(text.find("date "), std::string::npos) << text.substr(0, 200);
+    EXPECT_NE(text.find("Begin Triggerblock\n"), std::string::npos);
+    EXPECT_EQ(parse_asc_start_time(out), std::nullopt);
+    test::expect_same_frames(test::read_asc_frames(out), test::read_asc_frames(asc), -0.001);
+}
+
 TEST(ConversionOutput, AscChannelsUpTo65535ReachTheBlf) {
     TempDir dir;
     const std::string asc = dir.write("wide.asc",
