@@ -86,12 +86,18 @@ void create_parent_folders(const std::string& path) {
     }
 }
 
-std::string read_file(const std::string& path) {
+std::string read_file(const std::string& path) { return *read_file_up_to(path, UINT64_MAX); }
+
+std::optional<std::string> read_file_up_to(const std::string& path, std::uint64_t max_size) {
+    if (const std::optional<std::uint64_t> size = file_size(path); size && *size > max_size) return std::nullopt;
     FileHandle file = open_file(path, "rb");
     std::string data;
     char buffer[1 << 16];
     std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) data.append(buffer, got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+        if (data.size() + got > max_size) return std::nullopt;
+        data.append(buffer, got);
+    }
     if (std::ferror(file.get())) raise_io_error(path, EIO);
     return data;
 }

@@ -46,6 +46,10 @@ void create_parent_folders(const std::string& path);
 // Reads a whole file into memory (for small inputs such as definition files).
 std::string read_file(const std::string& path);
 
+// Reads a whole file into memory, or gives none as soon as it proves longer than
+// `max_size` bytes (streams included, whose size is known only at their end).
+std::optional<std::string> read_file_up_to(const std::string& path, std::uint64_t max_size);
+
 // Flushes and closes `file`, raising IoError for `path` when either fails; the handle
 // is empty afterwards in both cases.
 void close_file(FileHandle& file, const std::string& path);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/errors.hpp"
+#include "common/text_lines.hpp"
 #include "decoding/decoder.hpp"
 #include "definitions/dbc_reader.hpp"
 #include "temp_dir.hpp"
@@ -111,6 +112,9 @@ TEST(DecodeAscInParts, SameSamplesAndSameFailuresAsTheStreamingPass) {
          joined(with_line(with_line(demo, 0.9, "9.0 1 100 Rx d 3 01"), 0.6, "   9.000000 1  100  Rx   d 1 80"), "\n")},
         {"bad_line_then_short_frame",
          joined(with_line(with_line(demo, 0.9, "   9.000000 1  100  Rx   d 1 80"), 0.6, "9.0 1 100 Rx d 3 01"), "\n")},
+        // The longest line allowed, and one byte more: the failure names the line in the whole file.
+        {"line_at_the_limit", joined(with_line(demo, 0.8, "//" + std::string(kMaxLineLength - 2, 'x')), "\n")},
+        {"late_overlong_line", joined(with_line(demo, 0.8, std::string(kMaxLineLength + 1, 'x')), "\n")},
         {"empty", ""},
         {"one_line", "   0.010000 1  100  Rx   d 8 80 0C 3C 26 5A 00 00 00"},
     };
