@@ -4,6 +4,7 @@
 // samples, or the same failure (kind and message, with the line number in the whole file).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -167,6 +168,29 @@ TEST(DecodeAscInParts, TheCorpusHoldsWhatItIsMeantTo) {
 
 // A log large enough for the threaded path, through decode_log as the command line and the
 // window call it: the thread setting changes nothing but the speed.
+// Two parts that both fail: the first at its last line, the second at its first, so the
+// second part always fails first. The failure reported is still the one earlier in the file.
+TEST(DecodeAscInParts, EarlierOfTwoFailuresInNeighbouringPartsIsReported) {
+    TempDir dir;
+    const SignalDefinitions signals = parse_dbc(std::string(TOLVANE_SOURCE_ROOT) + "/examples/demo.dbc");
+    constexpr int kLinesPerPart = 20000;
+    const auto line = [](int number, const char* id, int dlc) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%11.6f 1  %s  Rx   d %d 01 02\n", number * 0.001, id, dlc);
+        return std::string(text);
+    };
+    std::string log;
+    for (int i = 0; i < kLinesPerPart; ++i) log += line(i, "7FE", 2);
+    log += line(kLinesPerPart, "7FE", 3);      // the middle line, on which the cut falls: part one's last
+    log += line(kLinesPerPart + 1, "7FD", 4);  // part two's first
+    for (int i = 0; i < kLinesPerPart - 1; ++i) log += line(kLinesPerPart + 2 + i, "7FE", 2);
+    const std::string path = dir.write("two_failures.asc", log);
+    const Outcome serial = decode(path, signals, {}, std::nullopt);
+    ASSERT_NE(serial.failure.find(path + ":" + std::to_string(kLinesPerPart + 1)), std::string::npos) << serial.failure;
+    for (int run = 0; run < 10; ++run)
+        EXPECT_EQ(decode(path, signals, {}, std::pair{2u, (log.size() + 1) / 2}).failure, serial.failure) << "run " << run;
+}
+
 TEST(DecodeLog, LargeAscLogGivesTheSameSamplesWithAnyThreadSetting) {
     TempDir dir;
     const SignalDefinitions signals = parse_dbc(std::string(TOLVANE_SOURCE_ROOT) + "/examples/demo.dbc");
