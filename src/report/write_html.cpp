@@ -65,7 +65,7 @@ void write_html(const std::string& path, const SampleSeries& samples, const std:
     if (start_time) check_absolute_times(plotted, *start_time);
 
     SignalLabels labels = display_signal_labels(samples);
-    for (auto& entry : labels) entry.second = html_escape(as_utf8(entry.second));
+    for (auto& entry : labels) entry.second = chart_escape(as_utf8(entry.second));
     const std::string escaped_title = html_escape(as_utf8(title));
     const std::string product_mark = html_escape(product_mark_text());
 
