@@ -21,8 +21,9 @@ public:
     // A `path` that is a link is followed: the file it names is replaced and the link
     // stays. A link in a sticky folder that everybody may write to is followed only when
     // it belongs to this user or to the folder's owner (EACCES otherwise), as the kernel's
-    // protection of such folders would have it. The temporary file is made exclusively, under a short name of its own, in
-    // that file's folder; temporary files that killed writers left there are removed.
+    // protection of such folders would have it. The temporary file is made exclusively,
+    // under a short name of its own, in that file's folder; temporary files that killed
+    // writers left there are removed.
     // An existing target that this process may not write fails at once. Where no file
     // can be made in the folder, or the folder refuses the replacement (a sticky folder and
     // another user's file), but the target itself is writable, and for targets that are no

@@ -84,7 +84,8 @@ double earliest_time(LogMessageSource& source, LogMessage& message, const StopRe
 
 // One attempt at writing the whole output, under a temporary name beside it that replaces
 // the output only once complete. None when the source holds a message before `start`.
-std::optional<std::uint64_t> write_output(const std::string& output_path, LogMessageSource& source, LogMessage& message, const Timing& timing,
+std::optional<std::uint64_t> write_output(const std::string& output_path, LogMessageSource& source,
+                                          LogMessage& message, const Timing& timing,
                                           const StopRequested& stop_requested) {
     ReplacingFile output(output_path, "wb");
     std::optional<std::uint64_t> count;
@@ -129,14 +130,13 @@ std::uint64_t convert_log(const std::string& source_path, const std::string& out
     create_parent_folders(output_path);
     // Most logs are in time order, so the first message starts the output. When an earlier
     // one turns up, the output starts again from the earliest message of the whole source.
-    if (const auto count = write_output(output_path, *source, message,
-                                        timing_for(source_path, output_path, message.timestamp), stop_requested))
-        return *count;
+    const Timing in_order = timing_for(source_path, output_path, message.timestamp);
+    if (const auto count = write_output(output_path, *source, message, in_order, stop_requested)) return *count;
     const double earliest = earliest_time(*source, message, stop_requested);
     source = iter_log_messages(source_path);
     if (!source->next(message)) throw ValueError(file_name(source_path) + " 中没有可转换的 CAN 报文");
-    const auto count = write_output(output_path, *source, message,
-                                    timing_for(source_path, output_path, earliest), stop_requested);
+    const Timing from_earliest = timing_for(source_path, output_path, earliest);
+    const auto count = write_output(output_path, *source, message, from_earliest, stop_requested);
     if (!count) throw ValueError(file_name(source_path) + " 在转换期间被修改");
     return *count;
 }

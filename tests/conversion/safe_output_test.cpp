@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,25 +58,28 @@ TEST(ConversionOutput, OutputThatIsTheSourceIsRefusedBeforeAnythingIsWritten) {
     ASSERT_EQ(convert_log(asc, blf), 50u);
     const std::string asc_bytes = read_file(asc);
     const std::string blf_bytes = read_file(blf);
-    const struct {
+    struct Case {
         const char* name;
         std::string source;
         std::string output;
         std::function<void(const std::string&, const std::string&)> make;  // (source, output)
-    } cases[] = {
-        {"link to an ASC source", asc, dir.file("out.blf"), [](auto& s, auto& o) { fs::create_symlink(s, o); }},
-        {"hard link to an ASC source", asc, dir.file("hard.blf"), [](auto& s, auto& o) { fs::create_hard_link(s, o); }},
-        {"link to a BLF source", blf, dir.file("out.asc"), [](auto& s, auto& o) { fs::create_symlink(s, o); }},
-        {"chain of links to a BLF source", blf, dir.file("chain.asc"),
-         [&](auto& s, auto& o) {
-             fs::create_symlink(s, dir.file("middle"));
-             fs::create_symlink(dir.file("middle"), o);
-         }},
-        {"hard link to a BLF source", blf, dir.file("hard.asc"), [](auto& s, auto& o) { fs::create_hard_link(s, o); }},
     };
+    const auto hard_link = [](const std::string& s, const std::string& o) { fs::create_hard_link(s, o); };
+    std::vector<Case> cases = {
+        {"hard link to an ASC source", asc, dir.file("hard.blf"), hard_link},
+        {"hard link to a BLF source", blf, dir.file("hard.asc"), hard_link},
+    };
+#ifndef _WIN32  // symbolic links need privileges there
+    const auto link = [](const std::string& s, const std::string& o) { fs::create_symlink(s, o); };
+    cases.push_back({"link to an ASC source", asc, dir.file("out.blf"), link});
+    cases.push_back({"link to a BLF source", blf, dir.file("out.asc"), link});
+    cases.push_back({"chain of links to a BLF source", blf, dir.file("chain.asc"), [&](auto& s, auto& o) {
+                         fs::create_symlink(s, dir.file("middle"));
+                         fs::create_symlink(dir.file("middle"), o);
+                     }});
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::error_code ec;
         c.make(c.source, c.output);
         EXPECT_EQ(test::value_error_message([&] { convert_log(c.source, c.output); }), same_file_message(c.output));
         EXPECT_EQ(read_file(asc), asc_bytes);
