@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
         const auto start = tolvane::parse_asc_start_time(argv[1]);
         const double base = start ? tolvane::platform::epoch_from_local(*start) : 0.0;
         auto frames = tolvane::parse_asc(argv[1]);
-        tolvane::BlfWriter writer(argv[2]);
+        tolvane::ReplacingFile output(argv[2]);
+        tolvane::BlfWriter writer(output);
         tolvane::CanFrame frame;
         std::uint64_t count = 0, fd = 0;
         while (frames->next(frame)) {
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
             fd += frame.is_fd;
         }
         writer.finish();
+        output.commit();
         std::printf("frames=%llu fd=%llu\n", static_cast<unsigned long long>(count), static_cast<unsigned long long>(fd));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <set>
 
@@ -42,7 +43,9 @@ std::optional<double> to_real(const std::string& raw) {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
     if (end != text.c_str() + text.size()) return std::nullopt;
-    return value;  // out-of-range magnitudes become ±inf rather than an error
+    // Seconds on a time axis: "nan", "inf" and magnitudes beyond the double range are no limits.
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
 }
 
 enum class IntegerParse { ok, invalid, out_of_range };

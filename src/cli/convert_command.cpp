@@ -22,7 +22,7 @@ int run_convert(const std::vector<std::string>& arguments, std::ostream& out, st
     return report_failures(err, [&] {
         const std::uint64_t count = convert_log(input, output);
         out << "已转换 " << count << " 条 CAN 报文：" << output << '\n';
-        out.flush();
+        flush_or_fail(out);
         return kStatusOk;
     });
 }

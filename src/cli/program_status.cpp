@@ -1,6 +1,9 @@
 #include "cli/program_status.hpp"
 
+#include <cerrno>
+
 #include "common/errors.hpp"
+#include "common/file_io.hpp"
 
 namespace tolvane::cli {
 
@@ -9,15 +12,25 @@ std::optional<ParsedArguments> parse_command_line(const ArgumentParser& parser, 
     try {
         return parser.parse(arguments);
     } catch (const HelpRequested&) {
-        out << parser.format_help();
-        out.flush();
-        status = kStatusOk;
+        status = report_failures(err, [&] {
+            out << parser.format_help();
+            flush_or_fail(out);
+            return kStatusOk;
+        });
     } catch (const ArgumentError& error) {
         err << parser.format_usage() << parser.prog() << ": error: " << error.what() << '\n';
         err.flush();
         status = kStatusUsage;
     }
     return std::nullopt;
+}
+
+void flush_or_fail(std::ostream& out) {
+    if (out) {  // a stream that failed already keeps the errno of its failed write
+        errno = 0;
+        out.flush();
+    }
+    if (!out) raise_io_error("<stdout>", errno ? errno : EIO);
 }
 
 int report_failures(std::ostream& err, const std::function<int()>& body) {

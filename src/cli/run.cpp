@@ -11,6 +11,7 @@
 #include "decoding/decoder.hpp"
 #include "definitions/load_definitions.hpp"
 #include "definitions/number_text.hpp"
+#include "definitions/xlsx_values.hpp"
 #include "log_readers/log_files.hpp"
 #include "report/write_html.hpp"
 
@@ -22,7 +23,8 @@ std::vector<std::string> split_signal_names(const std::string& text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         const auto comma = std::min(text.find(',', start), text.size());
-        const std::string_view name = trim_blanks(std::string_view(text).substr(start, comma - start));
+        // White space as the workbook readers take it, so a name copied from a sheet matches.
+        const std::string_view name = xlsx::trim_blanks(std::string_view(text).substr(start, comma - start));
         if (!name.empty()) names.emplace_back(name);
         start = comma + 1;
     }
@@ -34,15 +36,6 @@ std::vector<std::string> split_signal_names(const std::string& text) {
 bool has_html_extension(const std::string& path) {
     const std::string extension = lower_extension(path);
     return extension == ".html" || extension == ".htm";
-}
-
-// A list or a success line that did not reach its reader is a failure, not a success.
-void flush_or_fail(std::ostream& out) {
-    if (out) {  // a stream that failed already keeps the errno of its failed write
-        errno = 0;
-        out.flush();
-    }
-    if (!out) raise_io_error("<stdout>", errno ? errno : EIO);
 }
 
 // Steps after a successful parse; failures are raised.
@@ -75,6 +68,8 @@ int execute(const CommandLine& line, std::ostream& out) {
     if (line.channel) title += " · CAN " + std::to_string(*line.channel);
 
     if (!has_html_extension(line.output)) throw ValueError("--output 必须使用 .html 或 .htm 扩展名");
+    for (const std::string& input : {line.log, line.definition})
+        if (is_same_file(input, line.output)) throw ValueError(same_file_message(line.output));
 
     const std::optional<DateTime> start_time =
         line.relative_time ? std::nullopt : parse_log_start_time(line.log);

@@ -70,6 +70,14 @@ bool is_regular_file(const std::string& path) {
     return std::filesystem::is_regular_file(native_path(path), ec);
 }
 
+bool is_same_file(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    const bool same = std::filesystem::equivalent(native_path(a), native_path(b), ec);
+    return !ec && same;
+}
+
+std::string same_file_message(const std::string& output_path) { return "输出文件不能是输入文件：" + output_path; }
+
 void create_parent_folders(const std::string& path) {
     const std::filesystem::path folder = native_path(path).parent_path();
     if (folder.empty()) return;
@@ -81,12 +89,18 @@ void create_parent_folders(const std::string& path) {
     }
 }
 
-std::string read_file(const std::string& path) {
+std::string read_file(const std::string& path) { return *read_file_up_to(path, UINT64_MAX); }
+
+std::optional<std::string> read_file_up_to(const std::string& path, std::uint64_t max_size) {
+    if (const std::optional<std::uint64_t> size = file_size(path); size && *size > max_size) return std::nullopt;
     FileHandle file = open_file(path, "rb");
     std::string data;
     char buffer[1 << 16];
     std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) data.append(buffer, got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+        if (data.size() + got > max_size) return std::nullopt;
+        data.append(buffer, got);
+    }
     if (std::ferror(file.get())) raise_io_error(path, EIO);
     return data;
 }

@@ -32,12 +32,23 @@ std::optional<std::uint64_t> file_size(const std::string& path);
 // Whether `path` names an existing regular file (links followed); never raises.
 bool is_regular_file(const std::string& path);
 
+// Whether `a` and `b` name one existing file, links followed (the same device and
+// inode), so that writing one would destroy the other; never raises.
+bool is_same_file(const std::string& a, const std::string& b);
+
+// The value error's message for an output that is one of the inputs.
+std::string same_file_message(const std::string& output_path);
+
 // Creates the folder that holds `path`, with all missing parents; an existing folder is
 // fine. Raises the IoError that the system gives, naming the folder.
 void create_parent_folders(const std::string& path);
 
 // Reads a whole file into memory (for small inputs such as definition files).
 std::string read_file(const std::string& path);
+
+// Reads a whole file into memory, or gives none as soon as it proves longer than
+// `max_size` bytes (streams included, whose size is known only at their end).
+std::optional<std::string> read_file_up_to(const std::string& path, std::uint64_t max_size);
 
 // Flushes and closes `file`, raising IoError for `path` when either fails; the handle
 // is empty afterwards in both cases.

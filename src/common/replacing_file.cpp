@@ -18,11 +18,13 @@ constexpr unsigned kNewFilePermissions = 0666;  // narrowed by the umask, as for
 
 fs::path native(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
 
-// The file that writing to `path` reaches: a chain of links at its end is followed.
+// The file that writing to `path` reaches: a chain of links at its end is followed, each
+// link only where the kernel itself would follow it.
 fs::path followed_links(fs::path path, const std::string& shown) {
     for (int i = 0; i < kMaxLinks; ++i) {
         std::error_code ec;
         if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
+        if (const int denied = platform::link_follow_error(path)) raise_io_error(shown, denied);
         fs::path next = fs::read_symlink(path, ec);
         if (ec) raise_io_error(shown, ec.value());
         path = next.is_absolute() ? std::move(next) : path.parent_path() / next;
@@ -87,6 +89,12 @@ void ReplacingFile::create_temporary(const char* mode, unsigned permissions, boo
         platform::CreatedFile created = platform::create_new_file(candidate, mode, permissions);
         if (created.file) {
             file_.reset(created.file);
+            if (target_exists)
+                if (const int e = platform::set_permissions(created.file, permissions)) {
+                    std::error_code ignored;
+                    fs::remove(candidate, ignored);
+                    fail(e);
+                }
             mark_ = std::move(created.mark);
             interrupt_removal_ = std::make_unique<platform::RemovedOnInterrupt>(candidate);
             temporary_ = std::move(candidate);
@@ -108,6 +116,25 @@ void ReplacingFile::open_in_place(const char* mode) {
     errno = 0;
     file_.reset(platform::open_existing_for_writing(target_, mode));
     if (!file_) fail(errno ? errno : EIO);
+}
+
+void ReplacingFile::copy_into_place() {
+    const std::u8string name = temporary_.u8string();
+    FileHandle from = open_file(std::string(name.begin(), name.end()), "rb");
+    open_in_place("wb");  // the bytes as the temporary file holds them
+    char buffer[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, from.get())) > 0) write(std::string_view(buffer, got));
+    if (std::ferror(from.get())) fail(EIO);
+    from.reset();
+    std::FILE* file = file_.release();
+    errno = 0;
+    int error_number = std::fflush(file) == 0 ? 0 : (errno ? errno : EIO);
+    if (std::fclose(file) != 0 && error_number == 0) error_number = errno ? errno : EIO;
+    if (error_number != 0) fail(error_number);
+    std::error_code ignored;
+    fs::remove(temporary_, ignored);
+    temporary_.clear();
 }
 
 void ReplacingFile::fail(int error_number) const { raise_io_error(path_, error_number); }
@@ -139,7 +166,14 @@ void ReplacingFile::commit() {
         if (fs::exists(fs::symlink_status(target_, ec)))
             if (const int denied = platform::write_access_error(target_)) fail(denied);
         fs::rename(temporary_, target_, ec);
-        if (ec) fail(ec.value());
+        // A sticky folder lets only a file's owner replace it; another user's writable file is
+        // then updated in place, as where no file can be made in the folder.
+        if (ec == std::errc::operation_not_permitted || ec == std::errc::permission_denied) {
+            if (platform::write_access_error(target_) != 0) fail(ec.value());
+            copy_into_place();
+        } else if (ec) {
+            fail(ec.value());
+        }
     }
     finished_ = true;
     interrupt_removal_.reset();

@@ -19,11 +19,16 @@ public:
     // mode: "w" writes the platform's text line ends, "wb" the bytes as given.
     //
     // A `path` that is a link is followed: the file it names is replaced and the link
-    // stays. The temporary file is made exclusively, under a short name of its own, in
-    // that file's folder; temporary files that killed writers left there are removed.
+    // stays. A link in a sticky folder that everybody may write to is followed only when
+    // it belongs to this user or to the folder's owner (EACCES otherwise), as the kernel's
+    // protection of such folders would have it. The temporary file is made exclusively,
+    // under a short name of its own, in that file's folder; temporary files that killed
+    // writers left there are removed.
     // An existing target that this process may not write fails at once. Where no file
-    // can be made in the folder but the target itself is writable, and for targets that
-    // are no regular file (a FIFO, a device), the target is written in place.
+    // can be made in the folder, or the folder refuses the replacement (a sticky folder and
+    // another user's file), but the target itself is writable, and for targets that are no
+    // regular file (a FIFO, a device), the target is written in place. A replaced file
+    // keeps its permission bits.
     explicit ReplacingFile(std::string path, const char* mode = "wb");
     ~ReplacingFile();  // removes the temporary file unless committed
     ReplacingFile(const ReplacingFile&) = delete;
@@ -35,6 +40,8 @@ public:
     std::FILE* handle() const { return file_.get(); }
     // Flushes and closes, checking every error, then renames over the target.
     void commit();
+    // The path as given, for messages.
+    const std::string& path() const { return path_; }
 
     // The prefix and suffix of the temporary files' names.
     static constexpr std::string_view kTemporaryPrefix = ".tolvane-";
@@ -43,6 +50,7 @@ public:
 private:
     void create_temporary(const char* mode, unsigned permissions, bool target_exists);
     void open_in_place(const char* mode);
+    void copy_into_place();
     [[noreturn]] void fail(int error_number) const;
 
     std::string path_;               // as given, for messages

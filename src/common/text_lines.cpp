@@ -119,6 +119,11 @@ std::vector<std::uint64_t> line_end_cuts(const std::string& path, std::uint64_t 
     return cuts;
 }
 
+LineTooLongError::LineTooLongError(const std::string& path, std::uint64_t line_number)
+    : ValueError(path + ":" + std::to_string(line_number) + " 的行长度超过 " + std::to_string(kMaxLineLength >> 20) +
+                 " MiB"),
+      line_number_(line_number) {}
+
 TextLineReader::TextLineReader(const std::string& path)
     : path_(path), file_(open_file(path, "rb")), buffer_(kChunk), unread_(UINT64_MAX) {}
 
@@ -140,7 +145,11 @@ bool TextLineReader::fill() {
         next_non_ascii_ -= std::min(next_non_ascii_, begin_);
         begin_ = 0;
     }
-    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);  // a line longer than the buffer
+    // What is left holds no line break (but for a CR whose LF may follow): one line so far.
+    // Checked here, once per buffer filled, it costs the lines nothing.
+    if (end_ - (end_ > 0 && buffer_[end_ - 1] == '\r') > kMaxLineLength) throw LineTooLongError(path_, line_number_ + 1);
+    if (end_ == buffer_.size())  // a line longer than the buffer: room for the longest line, its CR and LF
+        buffer_.resize(std::min(buffer_.size() * 2, kMaxLineLength + 2));
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size() - end_, unread_));
     const std::size_t got = wanted ? std::fread(buffer_.data() + end_, 1, wanted, file_.get()) : 0;
     unread_ -= got;
@@ -202,6 +211,8 @@ bool TextLineReader::next(std::string_view& line) {
                 start = buffer_.data() + begin_;
                 if (length + 1 < end_ - begin_ && start[length + 1] == '\n') skip = 2;
             }
+            // Only a buffer grown past the limit holds such a line; one compare per line.
+            if (length > kMaxLineLength) [[unlikely]] throw LineTooLongError(path_, line_number_ + 1);
             line = decoded(length);
             begin_ += length + skip;
             ++line_number_;

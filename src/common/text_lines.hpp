@@ -6,9 +6,25 @@
 #include <string_view>
 #include <vector>
 
+#include "common/errors.hpp"
 #include "common/file_io.hpp"
 
 namespace tolvane {
+
+// The longest line a text file may hold: far above any line of a log or a definition file
+// (a CAN FD line is under 300 bytes), far below what would exhaust memory, so that a file
+// without line breaks (a device, a damaged or sparse file) fails instead of filling memory.
+inline constexpr std::size_t kMaxLineLength = 1 << 20;
+
+// A line longer than kMaxLineLength; the message names the path and the line's number.
+class LineTooLongError : public ValueError {
+public:
+    LineTooLongError(const std::string& path, std::uint64_t line_number);
+    std::uint64_t line_number() const { return line_number_; }
+
+private:
+    std::uint64_t line_number_;
+};
 
 class TextLineReader {
 public:
@@ -18,7 +34,8 @@ public:
     TextLineReader(const std::string& path, std::uint64_t offset, std::uint64_t length);
 
     // The next line without its line break; false once the file is exhausted.
-    // The view stays valid until the next call.
+    // The view stays valid until the next call. A line longer than kMaxLineLength raises
+    // LineTooLongError (numbered from the start of the range read).
     bool next(std::string_view& line);
 
     // Number of the line last returned, counted from 1.

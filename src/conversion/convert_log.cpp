@@ -1,17 +1,17 @@
 #include "conversion/convert_log.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <optional>
 #include <thread>
 
 #include "common/errors.hpp"
 #include "common/file_io.hpp"
 #include "common/platform/local_time.hpp"
+#include "common/replacing_file.hpp"
 #include "conversion/conversion_formats.hpp"
 #include "log_readers/asc_writer.hpp"
 #include "log_readers/blf_frames.hpp"
+#include "log_readers/blf_reader.hpp"
 #include "log_readers/blf_writer.hpp"
 
 namespace tolvane {
@@ -20,6 +20,10 @@ namespace {
 // The fastest deflate level: converting twice as fast is worth a file about 5 % larger.
 constexpr int kConversionCompressionLevel = 1;
 
+// Messages between two questions whether to stop: often enough to stop within a
+// millisecond, seldom enough to cost nothing.
+constexpr std::uint64_t kStopCheckInterval = 1024;
+
 // Compression is most of the work of writing BLF; a few cores share it, the reader keeps one.
 unsigned conversion_compression_threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
 
@@ -27,46 +31,90 @@ bool is_log_extension(const std::string& extension) {
     return extension == ASC_EXTENSION || extension == BLF_EXTENSION;
 }
 
-// Hands `message` and every further message of `source` to `writer`, moved by `offset`
-// seconds. On a failure the writer's destructor finishes the output before the failure
-// reaches the caller, so the messages written before it stay readable.
+void stop_if_requested(const StopRequested& stop_requested) {
+    if (stop_requested && stop_requested()) throw ConversionStopped("转换已取消");
+}
+
+// Where the written log starts: the time stamp its times count from (`start`, in the
+// source's time) and the seconds that move every message for an ASC output.
+struct Timing {
+    double start = 0.0;
+    double offset = 0.0;
+    std::optional<DateTime> date;  // an ASC output's recording start, for its "date" line
+};
+
+// A BLF source's recording start for its earliest message, chosen by the BLF rules, and
+// the offset that makes that message carry it. A BLF log whose header names no valid
+// recording start has times that count from an unknown instant: no date for the ASC.
+Timing asc_output_timing(const std::string& source_path, double earliest) {
+    if (!BlfReader(source_path).header().has_start_time) return {earliest, 0.0, std::nullopt};
+    const DateTime start = blf_timestamp_to_datetime(earliest, parse_blf_application_id(source_path), source_path);
+    // The local reading leaves every time as it is, without a rounding remainder.
+    const double offset =
+        start == platform::local_from_epoch(earliest) ? 0.0 : platform::epoch_from_local(start) - earliest;
+    return {earliest, offset, start};
+}
+
+// Hands `message` and every further message of `source` to `writer`, moved by the offset,
+// and returns their count; or none as soon as a message comes before the start, which is
+// then left in `message`.
 template <typename Writer>
-std::uint64_t copy_messages(LogMessageSource& source, LogMessage& message, Writer& writer, double offset) {
+std::optional<std::uint64_t> copy_messages(LogMessageSource& source, LogMessage& message, Writer& writer,
+                                           const Timing& timing, const StopRequested& stop_requested) {
     std::uint64_t count = 0;
     do {
-        if (offset != 0.0) message.timestamp += offset;
+        if (message.timestamp < timing.start) return std::nullopt;
+        if (timing.offset != 0.0) message.timestamp += timing.offset;
         writer.write(message);
-        ++count;
+        if (++count % kStopCheckInterval == 0) stop_if_requested(stop_requested);
     } while (source.next(message));
     writer.finish();
     return count;
 }
 
-void seek(std::FILE* file, long offset, int origin, const std::string& path) {
-    if (std::fseek(file, offset, origin) != 0) raise_io_error(path, errno ? errno : EIO);
+// The earliest time stamp of `message` and of every message after it.
+double earliest_time(LogMessageSource& source, LogMessage& message, const StopRequested& stop_requested) {
+    double earliest = message.timestamp;
+    for (std::uint64_t count = 1; source.next(message); ++count) {
+        earliest = std::min(earliest, message.timestamp);
+        if (count % kStopCheckInterval == 0) stop_if_requested(stop_requested);
+    }
+    return earliest;
 }
 
-// Replaces the writer's provisional "date" line by the recording start time of the BLF
-// source and returns the offset that makes the first message carry that time.
-double date_asc_output(AscWriter& writer, const std::string& source_path, const std::string& output_path,
-                       double first_timestamp) {
-    const std::optional<int> application_id = parse_blf_application_id(source_path);
-    std::FILE* file = writer.file();
-    seek(file, 0, SEEK_SET, output_path);
-    const DateTime start = blf_timestamp_to_datetime(first_timestamp, application_id, source_path);
-    // The local reading leaves every time as it is, without a rounding remainder.
-    const double offset =
-        start == platform::local_from_epoch(first_timestamp) ? 0.0 : platform::epoch_from_local(start) - first_timestamp;
-    // The header date has one fixed width, so the new line covers the old one exactly.
-    const std::string line = "date " + AscWriter::format_header_date(start) + "\n";
-    if (std::fwrite(line.data(), 1, line.size(), file) != line.size()) raise_io_error(output_path, errno ? errno : EIO);
-    seek(file, 0, SEEK_END, output_path);
-    return offset;
+// One attempt at writing the whole output, under a temporary name beside it that replaces
+// the output only once complete. None when the source holds a message before `start`.
+std::optional<std::uint64_t> write_output(const std::string& output_path, LogMessageSource& source,
+                                          LogMessage& message, const Timing& timing,
+                                          const StopRequested& stop_requested) {
+    ReplacingFile output(output_path, "wb");
+    std::optional<std::uint64_t> count;
+    if (lower_extension(output_path) == BLF_EXTENSION) {
+        BlfWriter writer(output, {.compression_level = kConversionCompressionLevel,
+                                  .compression_threads = conversion_compression_threads(),
+                                  .start_timestamp = timing.start});
+        count = copy_messages(source, message, writer, timing, stop_requested);
+    } else {
+        AscWriter writer(output, {.date = timing.date,
+                                  .start_timestamp = timing.start + timing.offset,
+                                  .dated = timing.date.has_value()});
+        count = copy_messages(source, message, writer, timing, stop_requested);
+    }
+    if (!count) return std::nullopt;
+    stop_if_requested(stop_requested);
+    output.commit();
+    return count;
+}
+
+Timing timing_for(const std::string& source_path, const std::string& output_path, double earliest) {
+    if (lower_extension(output_path) == ASC_EXTENSION) return asc_output_timing(source_path, earliest);
+    return {earliest, 0.0, {}};
 }
 
 }  // namespace
 
-std::uint64_t convert_log(const std::string& source_path, const std::string& output_path) {
+std::uint64_t convert_log(const std::string& source_path, const std::string& output_path,
+                          const StopRequested& stop_requested) {
     const std::string source_extension = lower_extension(source_path);
     const std::string output_extension = lower_extension(output_path);
     if (!is_log_extension(source_extension) || !is_log_extension(output_extension))
@@ -74,22 +122,28 @@ std::uint64_t convert_log(const std::string& source_path, const std::string& out
     if (source_extension == output_extension) throw ValueError("源文件和输出文件必须使用不同格式", {"conversion_same_format"});
     if (!is_regular_file(source_path))
         throw FileNotFoundError("找不到源日志文件：" + source_path, {"conversion_source_missing", {{"path", source_path}}});
+    if (is_same_file(source_path, output_path)) throw ValueError(same_file_message(output_path));
 
-    const LogMessageSourcePtr source = iter_log_messages(source_path);
+    LogMessageSourcePtr source = iter_log_messages(source_path);
     LogMessage message;
     if (!source->next(message))
         throw ValueError(file_name(source_path) + " 中没有可转换的 CAN 报文",
                          {"conversion_no_messages", {{"name", file_name(source_path)}}});
 
     create_parent_folders(output_path);
-    if (output_extension == BLF_EXTENSION) {
-        BlfWriter writer(output_path, {.compression_level = kConversionCompressionLevel,
-                                       .compression_threads = conversion_compression_threads()});
-        return copy_messages(*source, message, writer, 0.0);
-    }
-    AscWriter writer(output_path);
-    const double offset = date_asc_output(writer, source_path, output_path, message.timestamp);
-    return copy_messages(*source, message, writer, offset);
+    // Most logs are in time order, so the first message starts the output. When an earlier
+    // one turns up, the output starts again from the earliest message of the whole source.
+    const Timing in_order = timing_for(source_path, output_path, message.timestamp);
+    if (const auto count = write_output(output_path, *source, message, in_order, stop_requested)) return *count;
+    const double earliest = earliest_time(*source, message, stop_requested);
+    source = iter_log_messages(source_path);
+    if (!source->next(message))
+        throw ValueError(file_name(source_path) + " 中没有可转换的 CAN 报文",
+                         {"conversion_no_messages", {{"name", file_name(source_path)}}});
+    const Timing from_earliest = timing_for(source_path, output_path, earliest);
+    const auto count = write_output(output_path, *source, message, from_earliest, stop_requested);
+    if (!count) throw ValueError(file_name(source_path) + " 在转换期间被修改");
+    return *count;
 }
 
 }  // namespace tolvane

@@ -2,9 +2,11 @@
 // Converts a Vector ASC log into a BLF log or a BLF log into an ASC log, one message at a
 // time, so that the written log starts at the recording start time of its source.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "common/errors.hpp"
 #include "log_readers/log_message.hpp"
 
 namespace tolvane {
@@ -29,10 +31,25 @@ LogMessageSourcePtr iter_log_messages(const std::string& path);
 // Nothing is read before the first record is asked for.
 LogMessageSourcePtr iter_asc_messages(const std::string& path);
 
+// Asked now and then while a conversion runs, on the converting thread; true stops it.
+using StopRequested = std::function<bool()>;
+
+// Raised by a conversion that was asked to stop.
+class ConversionStopped : public Error {
+public:
+    using Error::Error;
+    const char* kind() const noexcept override { return "ConversionStopped"; }
+};
+
 // Converts `source_path` into `output_path` (".asc" to ".blf" or ".blf" to ".asc") and
 // returns the number of messages written. Requests and sources that cannot be converted
-// are refused before the output is touched; a failure while copying leaves the output
-// holding the messages before it, properly finished.
-std::uint64_t convert_log(const std::string& source_path, const std::string& output_path);
+// are refused before the output is touched, an output that is the source itself (links
+// followed) among them. The output is written under a temporary name beside it and
+// replaces the previous output only once complete: a failure, a signal that ends the
+// process, or `stop_requested` (ConversionStopped) leaves the previous output as it was
+// and nothing unfinished under the output's name. The written log starts at the earliest
+// message of the source, so that no message is timed before it.
+std::uint64_t convert_log(const std::string& source_path, const std::string& output_path,
+                          const StopRequested& stop_requested = {});
 
 }  // namespace tolvane

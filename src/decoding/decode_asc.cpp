@@ -177,7 +177,11 @@ private:
             ClassicAscLine groups;
             parse_asc_line(part.failed_line, path_, lines_before + part.failed_line_number, frame, groups);
         }
-        std::rethrow_exception(part.failure);
+        try {
+            std::rethrow_exception(part.failure);
+        } catch (const LineTooLongError& error) {
+            throw LineTooLongError(path_, lines_before + error.line_number());
+        }
     }
 
     const std::string& path_;

@@ -69,6 +69,9 @@ SignalDefinitions parse_dbc(const std::string& path) {
     Regex::Match message_match(message_pattern);
     Regex::Match signal_match(signal_pattern);
 
+    // Checked before reading: the signals of a file this large would not fit in memory.
+    if (const std::optional<std::uint64_t> size = file_size(path); size && *size > kMaxDbcFileSize)
+        throw ValueError(path + " 超过 " + std::to_string(kMaxDbcFileSize >> 20) + " MiB，不能作为 DBC 文件读取");
     TextLineReader lines(path);
     SignalDefinitions signals;
     std::optional<CurrentMessage> message;

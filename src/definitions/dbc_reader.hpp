@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,9 @@ inline constexpr std::string_view DBC_MESSAGE_PATTERN = R"(^BO_\s+(\d+)\s+(\S+)\
 // A signal line: name, multiplexer token, start bit, length, byte order, sign, factor, offset.
 inline constexpr std::string_view DBC_SIGNAL_PATTERN =
     R"(^\s*SG_\s+(\S+)(?:\s+(M|m\d+))?\s*:\s*(\d+)\|(\d+)@(0|1)([+-])\s*\(([^,]+),([^\)]+)\))";
+
+// The largest DBC file read; larger ones fail before a byte is read. Real ones stay far below.
+inline constexpr std::uint64_t kMaxDbcFileSize = 256ull << 20;
 
 // Every signal of a DBC file in file order; never empty.
 SignalDefinitions parse_dbc(const std::string& path);

@@ -16,7 +16,11 @@ std::string size_limit_text() { return std::to_string(MAX_PART_SIZE >> 20) + " M
 
 void WorkbookArchive::Closer::operator()(zip* archive) const noexcept { zip_discard(archive); }
 
-WorkbookArchive::WorkbookArchive(std::string path) : path_(std::move(path)), bytes_(read_file(path_)) {
+WorkbookArchive::WorkbookArchive(std::string path) : path_(std::move(path)) {
+    // No part may unpack to more than the limit, and a workbook is smaller packed than its parts.
+    std::optional<std::string> bytes = read_file_up_to(path_, MAX_PART_SIZE);
+    if (!bytes) fail("文件超过 " + size_limit_text(), {"workbook_too_large", {{"limit", size_limit_text()}}});
+    bytes_ = std::move(*bytes);
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &error);

@@ -137,6 +137,11 @@ constexpr std::array FAILURE_ROWS{
       "{path} is not a valid XLSX file: {problem}",
       "{path} は有効な XLSX ファイルではありません: {problem}",
       "{path}은(는) 올바른 XLSX 파일이 아닙니다: {problem}"}},
+    TextRow{"workbook_too_large",
+     {"文件超过 {limit}",
+      "the file is larger than {limit}",
+      "ファイルが {limit} を超えています",
+      "파일이 {limit}를 초과합니다"}},
     TextRow{"zip_unreadable",
      {"无法读取 ZIP 数据",
       "the ZIP data cannot be read",
@@ -630,7 +635,7 @@ constexpr std::array FAILURE_ROWS{
 
 }  // namespace
 
-constinit const std::array<TextRow, 120> FAILURE_TEXT = FAILURE_ROWS;
+constinit const std::array<TextRow, 121> FAILURE_TEXT = FAILURE_ROWS;
 
 std::optional<std::string_view> find_failure_template(std::optional<std::string_view> language, std::string_view key) {
     for (const auto& row : FAILURE_TEXT)

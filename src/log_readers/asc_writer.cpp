@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "common/errors.hpp"
 #include "common/platform/local_time.hpp"
 
 namespace tolvane {
@@ -73,37 +74,31 @@ std::string AscWriter::format_header_date(const DateTime& v) {
     return text;
 }
 
-AscWriter::AscWriter(std::string path) : path_(std::move(path)) {
-    file_ = open_file(path_, "wb");
-    std::setvbuf(file_.get(), nullptr, _IOFBF, 1 << 20);
-    const auto now = static_cast<double>(std::time(nullptr));
-    const std::string header = "date " + format_header_date(platform::local_from_epoch(now)) +
-                               "\nbase hex  timestamps absolute\nno internal events logged\n";
+AscWriter::AscWriter(ReplacingFile& output, AscWriterOptions options)
+    : output_(output), start_timestamp_(options.start_timestamp), dated_(options.dated) {
+    std::setvbuf(output_.handle(), nullptr, _IOFBF, 1 << 20);
+    const DateTime date = options.date ? *options.date : platform::local_from_epoch(static_cast<double>(std::time(nullptr)));
+    const std::string header = (dated_ ? "date " + format_header_date(date) + "\n" : std::string()) +
+                               "base hex  timestamps absolute\nno internal events logged\n";
     put(header.data(), header.size());
 }
 
-AscWriter::~AscWriter() {
-    try {
-        finish();
-    } catch (...) {
-    }
-}
-
-void AscWriter::put(const char* text, std::size_t size) {
-    if (!file_) raise_io_error(path_, EBADF);
-    if (std::fwrite(text, 1, size, file_.get()) != size) raise_io_error(path_, errno ? errno : EIO);
-}
+void AscWriter::put(const char* text, std::size_t size) { output_.write(std::string_view(text, size)); }
 
 void AscWriter::write(const LogMessage& m) {
+    if (finished_) raise_io_error(output_.path(), EBADF);
+    if (!start_timestamp_) start_timestamp_ = m.timestamp;
+    if (m.timestamp < *start_timestamp_)
+        throw ValueError(output_.path() + ": 报文时间早于日志起始时间，ASC 文件无法记录");
     if (!started_) {
         started_ = true;
-        first_timestamp_ = m.timestamp;
         const std::string line =
-            "Begin Triggerblock " + format_header_date(platform::local_from_epoch(m.timestamp)) + "\n";
+            dated_ ? "Begin Triggerblock " + format_header_date(platform::local_from_epoch(*start_timestamp_)) + "\n"
+                   : std::string("Begin Triggerblock\n");
         put(line.data(), line.size());
     }
     LineBuilder line;
-    line.seconds(m.timestamp - first_timestamp_);
+    line.seconds(m.timestamp - *start_timestamp_);
     line.character(' ');
     const std::string_view direction = m.is_rx ? "Rx" : "Tx";
     const auto channel = static_cast<std::uint32_t>(asc_channel(m));
@@ -158,14 +153,9 @@ void AscWriter::write(const LogMessage& m) {
 }
 
 void AscWriter::finish() {
-    if (!file_) return;
-    try {
-        if (started_) put("End TriggerBlock\n", 17);
-    } catch (...) {
-        file_.reset();
-        throw;
-    }
-    close_file(file_, path_);
+    if (finished_) return;
+    finished_ = true;
+    if (started_) put("End TriggerBlock\n", 17);
 }
 
 }  // namespace tolvane

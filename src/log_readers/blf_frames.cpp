@@ -135,6 +135,9 @@ DateTime blf_timestamp_to_datetime(double timestamp, std::optional<int> applicat
 
 std::optional<DateTime> parse_blf_start_time(const std::string& path) {
     BlfReader reader(path);
+    // Without a valid recording start in the header (none, or a date such as month 13), the
+    // times count from an unknown instant: no start is better than a false one.
+    if (!reader.header().has_start_time) return std::nullopt;
     LogMessage message;
     while (reader.next(message)) {
         if (message.is_error_frame || message.is_remote_frame) continue;

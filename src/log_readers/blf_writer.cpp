@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/dates.hpp"
+#include "common/errors.hpp"
 #include "common/platform/local_time.hpp"
 #include "log_readers/blf_format.hpp"
 
@@ -31,9 +32,11 @@ void put_system_time(std::uint8_t* p, double timestamp) {
     for (int i = 0; i < 8; ++i) put16(p + 2 * i, fields[i]);
 }
 
-std::uint8_t file_channel(const LogMessage& message) {
-    return static_cast<std::uint8_t>(message.channel.value_or(0) + 1);
-}
+constexpr int kMaxWideChannel = 65535;  // a 16-bit field
+constexpr int kMaxNarrowChannel = 255;  // the 8-bit field of the 64-byte CAN FD objects
+
+// The channel counted from 1, as files count them.
+int file_channel(const LogMessage& message) { return message.channel.value_or(0) + 1; }
 
 std::uint32_t file_id(const LogMessage& message) {
     return (message.arbitration_id & 0x1FFFFFFFu) | (message.is_extended ? kExtendedIdFlag : 0u);
@@ -41,10 +44,14 @@ std::uint32_t file_id(const LogMessage& message) {
 
 }  // namespace
 
-BlfWriter::BlfWriter(std::string path, BlfWriterOptions options) : path_(std::move(path)), options_(options) {
+BlfWriter::BlfWriter(ReplacingFile& output, BlfWriterOptions options) : output_(output), options_(options) {
     if (options_.container_size == 0) options_.container_size = 128 * 1024;
     options_.compression_threads = std::clamp(options_.compression_threads, 1u, 64u);
-    file_ = open_file(path_, "wb");
+    if (options_.start_timestamp) {
+        started_ = true;
+        start_timestamp_ = std::floor(*options_.start_timestamp * 1000.0) / 1000.0;
+        last_timestamp_ = start_timestamp_;
+    }
     if (options_.compression_level > 0) {
         for (unsigned i = 0; i < options_.compression_threads; ++i) {
             deflaters_.emplace_back(libdeflate_alloc_compressor(std::min(options_.compression_level, 12)));
@@ -55,17 +62,10 @@ BlfWriter::BlfWriter(std::string path, BlfWriterOptions options) : path_(std::mo
         for (auto& out : compressed_) out.reserve(libdeflate_zlib_compress_bound(deflaters_[0].get(), options_.container_size));
     }
     batch_bytes_ = options_.container_size * batch_containers();
-    std::setvbuf(file_.get(), nullptr, _IOFBF, 1 << 20);
+    std::setvbuf(output_.handle(), nullptr, _IOFBF, 1 << 20);
     buffer_.reserve(batch_bytes_ + 256);
     uncompressed_size_ = kFileHeaderSize;
     write_header();
-}
-
-BlfWriter::~BlfWriter() {
-    try {
-        finish();
-    } catch (...) {
-    }
 }
 
 void BlfWriter::DeflaterDeleter::operator()(libdeflate_compressor* compressor) const noexcept {
@@ -73,7 +73,7 @@ void BlfWriter::DeflaterDeleter::operator()(libdeflate_compressor* compressor) c
 }
 
 void BlfWriter::write_bytes(const void* data, std::size_t size) {
-    if (size && std::fwrite(data, 1, size, file_.get()) != size) raise_io_error(path_, errno ? errno : EIO);
+    if (size) output_.write(std::string_view(static_cast<const char*>(data), size));
     written_ += size;
 }
 
@@ -98,14 +98,16 @@ void BlfWriter::write_header() {
 }
 
 std::uint8_t* BlfWriter::begin_object(std::uint32_t type, std::size_t body_size, double timestamp) {
-    if (!file_) raise_io_error(path_, EBADF);
+    if (finished_) raise_io_error(output_.path(), EBADF);
     if (!started_) {
         started_ = true;
         start_timestamp_ = std::floor(timestamp * 1000.0) / 1000.0;
     }
-    last_timestamp_ = timestamp;
+    if (!(timestamp >= start_timestamp_))
+        throw ValueError(output_.path() + ": 报文时间早于日志起始时间，BLF 文件无法记录");
+    last_timestamp_ = std::max(last_timestamp_, timestamp);
     const double offset = (timestamp - start_timestamp_) * 1e9;
-    const std::uint64_t ticks = offset > 0 ? static_cast<std::uint64_t>(std::llround(offset)) : 0;
+    const std::uint64_t ticks = static_cast<std::uint64_t>(std::llround(offset));
     const std::size_t object_size = kObjectHeaderV1Size + body_size;
     const std::size_t at = buffer_.size();
     buffer_.resize(at + object_size + object_size % 4);
@@ -125,9 +127,14 @@ std::uint8_t* BlfWriter::begin_object(std::uint32_t type, std::size_t body_size,
 void BlfWriter::write(const LogMessage& m) {
     const std::uint32_t id = file_id(m);
     const std::size_t length = m.length;
+    const int channel = file_channel(m);
+    const int max_channel = m.is_error_frame && m.is_fd ? kMaxNarrowChannel : kMaxWideChannel;
+    if (channel < 0 || channel > max_channel)
+        throw ValueError(output_.path() + ": CAN 通道 " + std::to_string(channel) + " 超出 BLF 文件可记录的范围（1-" +
+                         std::to_string(max_channel) + "）");
     if (m.is_error_frame && m.is_fd) {
         std::uint8_t* d = begin_object(kCanFdError64, kCanFdError64Head + length, m.timestamp);
-        d[0] = file_channel(m);
+        d[0] = static_cast<std::uint8_t>(channel);
         d[1] = m.dlc;
         d[2] = static_cast<std::uint8_t>(length);
         put16(d + 8, static_cast<std::uint16_t>(kFdErrorEdl | (m.bitrate_switch ? kFdErrorBrs : 0) |
@@ -136,14 +143,25 @@ void BlfWriter::write(const LogMessage& m) {
         std::memcpy(d + kCanFdError64Head, m.bytes.data(), length);
     } else if (m.is_error_frame) {
         std::uint8_t* d = begin_object(kCanErrorExt, kCanErrorExtSize, m.timestamp);
-        put16(d, file_channel(m));
+        put16(d, static_cast<std::uint16_t>(channel));
         put16(d + 2, static_cast<std::uint16_t>(kCanErrorExtSize));
         d[10] = m.dlc;
         put32(d + 16, id);
         std::memcpy(d + 24, m.bytes.data(), std::min<std::size_t>(length, 8));
+    } else if ((m.is_fd || length > 8) && channel > kMaxNarrowChannel) {
+        // The older CAN FD object keeps a 16-bit channel.
+        std::uint8_t* d = begin_object(kCanFdMessage, kCanFdMessageHead + length, m.timestamp);
+        put16(d, static_cast<std::uint16_t>(channel));
+        d[2] = static_cast<std::uint8_t>((m.is_rx ? 0 : kDirectionTx) | (m.is_remote_frame ? kRemoteFrame : 0));
+        d[3] = m.dlc;
+        put32(d + 4, id);
+        d[13] = static_cast<std::uint8_t>((m.is_fd ? kFdEdl : 0) | (m.bitrate_switch ? kFdBrs : 0) |
+                                          (m.error_state_indicator ? kFdEsi : 0));
+        d[14] = static_cast<std::uint8_t>(length);
+        std::memcpy(d + kCanFdMessageHead, m.bytes.data(), length);
     } else if (m.is_fd || length > 8) {
         std::uint8_t* d = begin_object(kCanFdMessage64, kCanFd64Head + length, m.timestamp);
-        d[0] = file_channel(m);
+        d[0] = static_cast<std::uint8_t>(channel);
         d[1] = m.dlc;
         d[2] = static_cast<std::uint8_t>(length);
         put32(d + 4, id);
@@ -153,7 +171,7 @@ void BlfWriter::write(const LogMessage& m) {
         std::memcpy(d + kCanFd64Head, m.bytes.data(), length);
     } else {
         std::uint8_t* d = begin_object(kCanMessage, kCanMessageSize, m.timestamp);
-        put16(d, file_channel(m));
+        put16(d, static_cast<std::uint16_t>(channel));
         d[2] = static_cast<std::uint8_t>((m.is_rx ? 0 : kDirectionTx) | (m.is_remote_frame ? kRemoteFrame : 0));
         d[3] = m.dlc;
         put32(d + 4, id);
@@ -215,7 +233,7 @@ void BlfWriter::compress_containers(const std::uint8_t* data, std::size_t size, 
     for (std::size_t t = started; t < threads; ++t) share(t, threads, deflaters_[0].get());
     share(0, threads, deflaters_[0].get());
     for (auto& helper : helpers) helper.join();
-    if (std::find(failed.begin(), failed.end(), 1) != failed.end()) raise_io_error(path_, ENOMEM);
+    if (std::find(failed.begin(), failed.end(), 1) != failed.end()) raise_io_error(output_.path(), ENOMEM);
 }
 
 void BlfWriter::write_container(const std::uint8_t* data, std::size_t size, const std::vector<std::uint8_t>* compressed) {
@@ -239,16 +257,11 @@ void BlfWriter::write_container(const std::uint8_t* data, std::size_t size, cons
 }
 
 void BlfWriter::finish() {
-    if (!file_) return;
-    try {
-        flush_containers(true);
-        if (std::fseek(file_.get(), 0, SEEK_SET) != 0) raise_io_error(path_, errno);
-        write_header();
-    } catch (...) {
-        file_.reset();
-        throw;
-    }
-    close_file(file_, path_);
+    if (finished_) return;
+    finished_ = true;
+    flush_containers(true);
+    if (std::fseek(output_.handle(), 0, SEEK_SET) != 0) raise_io_error(output_.path(), errno ? errno : ESPIPE);
+    write_header();
 }
 
 }  // namespace tolvane

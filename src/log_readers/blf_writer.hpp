@@ -3,10 +3,11 @@
 // compressed containers, with the file header's statistics completed on finish.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "common/file_io.hpp"
+#include "common/replacing_file.hpp"
 #include "log_readers/log_message.hpp"
 
 struct libdeflate_compressor;
@@ -20,21 +21,24 @@ struct BlfWriterOptions {
     // Containers compressed at once, each on a thread of its own (the caller's among them);
     // the file is the same for any count.
     unsigned compression_threads = 1;
+    // The file's start time, which object times count from; the first record's when none is
+    // given. Records before it are refused, since object times cannot be negative.
+    std::optional<double> start_timestamp;
 };
 
 class BlfWriter {
 public:
-    // Creates `path`, replacing an existing file; raises IoError when it cannot.
-    explicit BlfWriter(std::string path, BlfWriterOptions options = {});
-    // Finishes the file if finish() was not called, swallowing any failure.
-    ~BlfWriter();
+    // Writes into `output`, which must be seekable (the header is completed at the end);
+    // the file is the caller's to commit. Raises IoError.
+    explicit BlfWriter(ReplacingFile& output, BlfWriterOptions options = {});
     BlfWriter(const BlfWriter&) = delete;
     BlfWriter& operator=(const BlfWriter&) = delete;
 
-    // Appends one record; records are expected in time order.
+    // Appends one record. A record timed before the file's start, or on a channel that
+    // the file cannot hold (CAN FD error frames above 255, anything above 65535), raises
+    // ValueError.
     void write(const LogMessage& message);
-    // Writes what is buffered and the final header, then closes the file. Also meant to
-    // be called after a failed write; later calls do nothing.
+    // Writes what is buffered and the final header; later calls do nothing.
     void finish();
 
     std::uint32_t object_count() const { return object_count_; }
@@ -48,9 +52,8 @@ private:
     void write_bytes(const void* data, std::size_t size);
     void write_header();
 
-    std::string path_;
+    ReplacingFile& output_;
     BlfWriterOptions options_;
-    FileHandle file_;
     struct DeflaterDeleter {
         void operator()(libdeflate_compressor* compressor) const noexcept;
     };
@@ -62,6 +65,7 @@ private:
     std::uint64_t uncompressed_size_ = 0;
     std::uint32_t object_count_ = 0;
     bool started_ = false;
+    bool finished_ = false;
     double start_timestamp_ = 0.0;  // the header's start time, to the millisecond
     double last_timestamp_ = 0.0;
 };

@@ -18,23 +18,6 @@ std::string number_text(double value) {
     return std::string(buffer, result.ptr);
 }
 
-// Escaped as labels are, but with the double quote as a numeric reference: the chart decodes
-// numeric references and a few named ones, and would show "&quot;" as it stands.
-std::string chart_text(std::string_view text) {
-    const std::string escaped = html_escape(text);
-    std::string out;
-    out.reserve(escaped.size());
-    for (std::size_t i = 0; i < escaped.size(); ++i) {
-        if (escaped.compare(i, 6, "&quot;") == 0) {
-            out += "&#34;";
-            i += 5;
-        } else {
-            out += escaped[i];
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 ValueLabels value_labels_of(const SignalDefinitions& selected) {
@@ -45,7 +28,7 @@ ValueLabels value_labels_of(const SignalDefinitions& selected) {
         entries.reserve(signal.value_table.size());
         for (const ValueDescription& entry : signal.value_table) {
             const double value = scale_raw_value(static_cast<double>(entry.raw_value), signal);
-            if (std::isfinite(value)) entries.push_back(ValueLabel{value, chart_text(entry.text)});
+            if (std::isfinite(value)) entries.push_back(ValueLabel{value, chart_escape(entry.text)});
         }
     }
     return labels;

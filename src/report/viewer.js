@@ -65,12 +65,20 @@ function formatTimeDifference(first, second) {
   return (difference / 1000).toLocaleString(currentLocale(), { maximumFractionDigits: 6 }) + " s";
 }
 
+// Chart labels (trace names, value texts) are escaped text already, as the chart takes them:
+// read back to plain text, then escaped once for the page.
+function chartLabelText(label) {
+  const reader = document.createElement("textarea");
+  reader.innerHTML = label;
+  return reader.value;
+}
+
 function formatPoint(point, label) {
   return (
-    label + "：<strong>" + escapeHtml(point.signalName) + "</strong>，" +
+    label + "：<strong>" + escapeHtml(chartLabelText(point.signalName)) + "</strong>，" +
     text("time") + "：" + escapeHtml(formatPointTime(point.x)) + "，" +
     text("value") + "：<strong>" + formatValue(point.y) +
-    (point.valueText ? " (" + point.valueText + ")" : "") + "</strong>"
+    (point.valueText ? " (" + escapeHtml(chartLabelText(point.valueText)) + ")" : "") + "</strong>"
   );
 }
 

@@ -38,12 +38,31 @@ std::string catalogue_json() {
     return script_safe_json(catalogue);
 }
 
-std::string signal_chips(const PlottedSeries& plotted, const SignalLabels& labels) {
+// Labels are cut to this many characters for display, so that one long name cannot stretch
+// the page; a cut chip keeps the whole name as its tooltip.
+constexpr std::size_t kMaxShownLabelCharacters = 80;
+
+// `label` (UTF-8) cut after kMaxShownLabelCharacters characters, with an ellipsis; none when
+// it is not longer.
+std::optional<std::string> cut_label(std::string_view label) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        if ((static_cast<unsigned char>(label[i]) & 0xC0) == 0x80) continue;  // inside a character
+        if (characters++ == kMaxShownLabelCharacters) return std::string(label.substr(0, i)) + "…";
+    }
+    return std::nullopt;
+}
+
+std::string signal_chips(const PlottedSeries& plotted, const SignalLabels& shown, const SignalLabels& full) {
     std::string chips;
     for (std::size_t i = 0; i < plotted.size(); ++i) {
-        chips += "<span class=\"signal-chip\"><span style=\"background:";
+        const std::string& label = label_of(shown, plotted[i]->first);
+        const std::string& whole = label_of(full, plotted[i]->first);
+        chips += "<span class=\"signal-chip\"";
+        if (label != whole) chips += " title=\"" + whole + "\"";
+        chips += "><span style=\"background:";
         chips += series_color(i);
-        chips += "\"></span>" + label_of(labels, plotted[i]->first) + "</span>";
+        chips += "\"></span>" + label + "</span>";
     }
     return chips;
 }
@@ -65,12 +84,18 @@ void write_html(const std::string& path, const SampleSeries& samples, const std:
     if (start_time) check_absolute_times(plotted, *start_time);
 
     SignalLabels labels = display_signal_labels(samples);
-    for (auto& entry : labels) entry.second = html_escape(as_utf8(entry.second));
+    SignalLabels full_labels = labels;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const std::string label = as_utf8(labels[i].second);
+        const std::optional<std::string> cut = cut_label(label);
+        labels[i].second = chart_escape(cut.value_or(label));
+        full_labels[i].second = chart_escape(label);
+    }
     const std::string escaped_title = html_escape(as_utf8(title));
     const std::string product_mark = html_escape(product_mark_text());
 
     const Figure figure = build_report_figure(plotted, labels, start_time, texts, value_labels);
-    const std::string chips = signal_chips(plotted, labels);
+    const std::string chips = signal_chips(plotted, labels, full_labels);
 
     const FragmentOptions options{
         "can-scope-chart", {{"scrollZoom", true}, {"displaylogo", false}, {"responsive", true}}};

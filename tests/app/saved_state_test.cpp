@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -166,6 +173,39 @@ TEST(SaveState, FailuresAreIoErrorsAndKeepTheOldFile) {
         EXPECT_EQ(load_state(locations.state_path).log_path, "old.asc");
     }
 }
+
+#ifndef _WIN32
+// A save that the disk cuts short (here a file size limit, as a quota or a full disk gives)
+// fails and leaves the previous state.json whole, never a truncated one.
+TEST(SaveState, SaveCutShortKeepsThePreviousStateWhole) {
+    test::TempDir dir;
+    const AppLocations locations = AppLocations::below(dir.file("data"));
+    save_state(locations, "previous.asc", "previous.dbc", "reports", "3", "ja");
+    const std::string previous = read_file(locations.state_path);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64, 64};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            save_state(locations, std::string(500, 'l') + ".asc", std::string(500, 'd') + ".dbc", "", "1", "en");
+        } catch (const IoError&) {
+            ::_exit(0);
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(read_file(locations.state_path), previous);
+    EXPECT_EQ(load_state(locations.state_path).log_path, "previous.asc");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.file("data"))) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"logs", "state.json"}));
+}
+#endif
 
 TEST(SaveState, RunLocationsAreUsedWithoutArguments) {
     test::TempDir dir;

@@ -20,6 +20,9 @@ const SHARP = { viewport: VIEWPORT, deviceScaleFactor: 2 };
 const WHOLE_LOG = null;
 const SIXTY_SECONDS = ["2025-03-01 14:05:49.0025", "2025-03-01 14:06:49.0025"];
 const FIVE_SECONDS = ["2025-03-01 14:06:11.3012", "2025-03-01 14:06:16.3012"];
+// Samples 6.25 ms apart lie about 30 pixels apart here, beyond the columns beside the plot:
+// only the samples just outside the range carry the line to the plot's edges.
+const TWO_TENTHS = ["2025-03-01 14:06:11.3012", "2025-03-01 14:06:11.5012"];
 
 // Share of the plot's pixels (any colour channel differing at all) by which the reduced chart
 // may differ from the whole one, on a screen of two device pixels per CSS pixel. A column keeps
@@ -134,6 +137,7 @@ describe("chart reduction of large traces", () => {
     const cases = [
       { range: SIXTY_SECONDS, reduced: [true, true, false] },
       { range: FIVE_SECONDS, reduced: [false, false, false] },
+      { range: TWO_TENTHS, reduced: [false, false, false] },
       { range: WHOLE_LOG, reduced: [true, true, false] },
     ];
     for (const { range, reduced } of cases) {

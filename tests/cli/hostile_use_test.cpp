@@ -126,6 +126,107 @@ TEST_F(HostileUseTest, LostStandardOutputFailsTheRun) {
     }
 }
 
+// Both programs with `arguments`, standard output into /dev/full: what they print is lost.
+TEST_F(HostileUseTest, LostStandardOutputFailsHelpAndConversion) {
+    const std::string convert = shell_quoted(TOLVANE_CONVERT_EXECUTABLE);
+    const std::string cli = shell_quoted(TOLVANE_CLI_EXECUTABLE);
+    const std::pair<std::string, std::string> runs[] = {
+        {"cli --help", cli + " --help"},
+        {"convert --help", convert + " --help"},
+        {"conversion", convert + " drive.asc drive.blf"},
+    };
+    for (const auto& [name, command] : runs) {
+        SCOPED_TRACE(name);
+        const int status = run_shell("cd " + shell_quoted(dir.path()) + " && " + command + " >/dev/full 2>lost.err");
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(read_file(dir.file("lost.err")), "错误：[Errno 28] No space left on device: '<stdout>'\n");
+    }
+}
+
+// An output that is one of the inputs, under another name, would replace it.
+TEST_F(HostileUseTest, OutputThatIsAnInputIsRefused) {
+    fs::create_symlink("drive.asc", dir.file("log-link.html"));
+    fs::create_hard_link(dir.file("signals.dbc"), dir.file("definition-link.html"));
+    for (const std::string output : {"log-link.html", "definition-link.html"}) {
+        SCOPED_TRACE(output);
+        const Result result = run_executable_in(report_to(output), dir);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "错误：输出文件不能是输入文件：" + output + "\n");
+        EXPECT_EQ(read_file(dir.file("drive.asc")), kAsc);
+        EXPECT_EQ(read_file(dir.file("signals.dbc")), kDbc);
+    }
+    fs::create_symlink("drive.asc", dir.file("same.blf"));
+    const Result result = run_executable({"drive.asc", "same.blf"}, dir, TOLVANE_CONVERT_EXECUTABLE);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "错误：输出文件不能是输入文件：same.blf\n");
+    EXPECT_EQ(read_file(dir.file("drive.asc")), kAsc);
+}
+
+// In a sticky folder open to everybody the kernel follows a link only for its owner or the
+// folder's; the program, which follows output links itself, must not do more.
+TEST_F(HostileUseTest, LinkOfAnotherUserAtTheOutputNameIsRefused) {
+    if (!can_switch_user()) GTEST_SKIP() << "needs root to plant a link as a second user";
+    fs::create_directory(dir.file("shared"));
+    fs::permissions(dir.file("shared"), fs::perms::all | fs::perms::sticky_bit);
+    const std::string victim = dir.write("bashrc", "precious");
+    const auto plant = [&](const std::string& name) {
+        ASSERT_EQ(run_shell(as_other_user() + "ln -s " + shell_quoted(victim) + ' ' + shell_quoted(dir.file("shared/" + name))), 0);
+    };
+    plant("shared.html");
+    plant("can_signals.html");
+    plant("shared.blf");
+    const std::string denied = "错误：[Errno 13] Permission denied: ";
+    Result result = run_executable_in(report_to("shared/shared.html"), dir);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, denied + "'shared/shared.html'\n");
+    tolvane::test::TempDir shared_run;
+    result.status = run_shell("cd " + shell_quoted(dir.file("shared")) + " && " +
+                              executable_command({"--log", "../drive.asc", "--definition", "../signals.dbc", "--signals", "Speed"}) +
+                              " >/dev/null 2>" + shell_quoted(shared_run.file("err")));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file(shared_run.file("err")), denied + "'can_signals.html'\n");
+    result = run_executable({"drive.asc", "shared/shared.blf"}, dir, TOLVANE_CONVERT_EXECUTABLE);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, denied + "'shared/shared.blf'\n");
+    EXPECT_EQ(read_file(victim), "precious");
+
+    // A link of the caller's own is followed there as anywhere.
+    const std::string own = dir.write("own.html", "old");
+    fs::create_symlink(own, dir.file("shared/own.html"));
+    result = run_executable_in(report_to("shared/own.html"), dir);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(is_whole_report(read_file(own)));
+}
+
+// A sticky folder refuses to let one user rename over another's file; a report that the
+// user may write is then updated in place, keeping its owner and mode.
+TEST_F(HostileUseTest, WritableReportOfAnotherUserInASharedFolderIsUpdated) {
+    if (!can_switch_user()) GTEST_SKIP() << "needs root to run the program as a second user";
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::create_directory(dir.file("shared"));
+    fs::permissions(dir.file("shared"), fs::perms::all | fs::perms::sticky_bit);
+    const std::string report = dir.write("shared/report.html", "old");
+    fs::permissions(report, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+    const Result result = run_executable_in(report_to("shared/report.html"), dir, true);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(is_whole_report(read_file(report)));
+    EXPECT_EQ(owner_of(report), 0u);
+    EXPECT_EQ(fs::status(report).permissions() & fs::perms::all, fs::perms(0666));
+    for (const auto& entry : fs::directory_iterator(dir.file("shared")))
+        EXPECT_EQ(entry.path().filename(), "report.html");
+}
+
+// The umask narrows new files, not the ones a run replaces.
+TEST_F(HostileUseTest, ReplacedReportKeepsItsMode) {
+    const std::string report = dir.write("report.html", "old");
+    fs::permissions(report, fs::perms(0666));
+    const int status = run_shell("cd " + shell_quoted(dir.path()) + " && umask 022 && " +
+                                 executable_command(report_to("report.html")) + " >/dev/null 2>&1");
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(is_whole_report(read_file(report)));
+    EXPECT_EQ(fs::status(report).permissions() & fs::perms::all, fs::perms(0666));
+}
+
 TEST_F(HostileUseTest, LogsThatAreStreamsAreRead) {
     ASSERT_EQ(::mkfifo(dir.file("live.asc").c_str(), 0644), 0);
     const std::string feed = "cd " + shell_quoted(dir.path()) + " && { timeout 60 sh -c 'cat drive.asc >live.asc' & } && timeout 60 " +

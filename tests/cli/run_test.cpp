@@ -130,7 +130,10 @@ TEST_F(RunTest, SignalListIsTrimmedAndKeepsItsOrder) {
         std::string first;
         std::string second;
     };
-    for (const Case& c : {Case{"  Speed ,  , Body.Door ", "Speed", "Door"}, Case{"Door,,Engine.Speed", "Door", "Speed"}}) {
+    // Blanks as the workbook readers know them: also the ideographic space and the no-break space.
+    for (const Case& c : {Case{"  Speed ,  , Body.Door ", "Speed", "Door"}, Case{"Door,,Engine.Speed", "Door", "Speed"},
+                          Case{"\u3000Speed\u3000,\u00A0Body.Door\u00A0", "Speed", "Door"},
+                          Case{"\tDoor\u3000\u00A0, \u3000 ,Engine.Speed\u2003", "Door", "Speed"}}) {
         const Result result = run_report({"--signals", c.signals});
         ASSERT_EQ(result.status, 0) << result.err;
         const std::string html = read_file(report);

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -129,14 +132,67 @@ TEST(ReplacingFile, LinkAsTargetKeepsTheLinkAndReplacesTheFileItNames) {
     EXPECT_EQ(names_in(dir.file("reports")), (std::vector<std::string>{"new.html", "real.html"}));
 }
 
+// The umask narrows new files only: a replaced file keeps its bits, wider ones included.
 TEST(ReplacingFile, ReplacementKeepsTheTargetsPermissions) {
     test::TempDir dir;
-    const std::string target = dir.write("private.html", "old");
-    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
-    ReplacingFile file(target);
-    file.write("new");
-    file.commit();
-    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    const mode_t previous = ::umask(022);
+    for (const fs::perms perms : {fs::perms(0600), fs::perms(0666), fs::perms(0775), fs::perms(0444 | 0200)}) {
+        const std::string target = dir.write("kept.html", "old");
+        fs::permissions(target, perms);
+        ReplacingFile file(target);
+        file.write("new");
+        file.commit();
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, perms);
+    }
+    ReplacingFile created(dir.file("new.html"));
+    created.commit();
+    EXPECT_EQ(fs::status(dir.file("new.html")).permissions() & fs::perms::all, fs::perms(0644));
+    ::umask(previous);
+}
+
+// The kernel follows a link in a sticky folder open to all only for the link's owner or the
+// folder's owner; the writer, which follows the link itself, keeps to the same rule.
+TEST(ReplacingFile, LinksInSharedFoldersAreFollowedOnlyAsTheKernelWould) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+    constexpr uid_t kOtherUser = 65534;
+    test::TempDir dir;
+    const std::string victim = dir.write("victim.txt", "precious");
+    const std::string shared = dir.file("shared");
+    fs::create_directory(shared);
+    const struct {
+        const char* name;
+        fs::perms folder;
+        uid_t folder_owner;
+        uid_t link_owner;
+        bool followed;
+    } cases[] = {
+        {"another user's link in a sticky folder open to all", fs::perms(01777), 0, kOtherUser, false},
+        {"the caller's link there", fs::perms(01777), 0, 0, true},
+        {"the folder owner's link there", fs::perms(01777), kOtherUser, kOtherUser, true},
+        {"another user's link in a folder without the sticky bit", fs::perms(0777), 0, kOtherUser, true},
+        {"another user's link in a sticky folder closed to others", fs::perms(01775), 0, kOtherUser, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string link = shared + "/report.html";
+        fs::remove(link);
+        ASSERT_EQ(::chown(shared.c_str(), c.folder_owner, 0), 0);
+        fs::permissions(shared, c.folder);
+        fs::create_symlink(victim, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+        try {
+            ReplacingFile file(link);
+            file.write("report");
+            file.commit();
+            EXPECT_TRUE(c.followed);
+            EXPECT_EQ(read_file(victim), "report");
+        } catch (const IoError& error) {
+            EXPECT_FALSE(c.followed);
+            EXPECT_EQ(std::string(error.what()), "[Errno 13] Permission denied: '" + link + "'");
+            EXPECT_EQ(read_file(victim), "precious");
+        }
+        dir.write("victim.txt", "precious");
+    }
 }
 
 TEST(ReplacingFile, OddTargetsAreWrittenInPlaceOrRefused) {
@@ -204,7 +260,7 @@ private:
 };
 
 TEST(ReplacingFile, InterruptedWriterRemovesItsTemporaryFile) {
-    for (const int signal_number : {SIGINT, SIGTERM}) {
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         test::TempDir dir;
         const std::string target = dir.write("report.html", "old");
         StoppedWriter writer(target);
@@ -213,6 +269,81 @@ TEST(ReplacingFile, InterruptedWriterRemovesItsTemporaryFile) {
         EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"report.html"}) << signal_number;
         EXPECT_EQ(read_file(target), "old");
     }
+}
+
+// The child's status: 0 when `body` raised IoError with `expected` in its message.
+int expect_io_error_in_child(const std::function<void()>& body, const std::string& expected) {
+    try {
+        body();
+    } catch (const IoError& error) {
+        return std::string(error.what()).find(expected) != std::string::npos ? 0 : 3;
+    } catch (...) {
+        return 4;
+    }
+    return 5;
+}
+
+int wait_for(pid_t child) {
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The text is flushed, and the flush checked, before the rename: a full disk (here a file
+// size limit of 4 bytes, as a quota gives) fails the commit and keeps the old file.
+TEST(ReplacingFile, FailingLastFlushKeepsTheOldFile) {
+    test::TempDir dir;
+    const std::string target = dir.write("report.html", "the old report");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4, 4};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(expect_io_error_in_child(
+            [&] {
+                ReplacingFile file(target);
+                file.write(std::string(100, 'n'));  // buffered: only the last flush meets the limit
+                file.commit();
+            },
+            "File too large"));
+    }
+    EXPECT_EQ(wait_for(child), 0);
+    EXPECT_EQ(read_file(target), "the old report");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"report.html"});
+}
+
+// A read-only file of another user that appears at the target while the text is written is
+// not replaced, though the folder would allow the rename.
+TEST(ReplacingFile, ReadOnlyFileOfAnotherUserAppearingMeanwhileIsKept) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to write as a second user";
+    test::TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    const std::string target = dir.file("report.html");
+    int written[2], appeared[2];
+    ASSERT_EQ(::pipe(written), 0);
+    ASSERT_EQ(::pipe(appeared), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(6);
+        ::_exit(expect_io_error_in_child(
+            [&] {
+                ReplacingFile file(target);
+                file.write("the second user's report");
+                char byte = 'w';
+                if (::write(written[1], &byte, 1) != 1 || ::read(appeared[0], &byte, 1) != 1) ::_exit(7);
+                file.commit();
+            },
+            "Permission denied"));
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(written[0], &byte, 1), 1);
+    dir.write("report.html", "root's own");
+    fs::permissions(target, fs::perms(0444));
+    ASSERT_EQ(::write(appeared[1], &byte, 1), 1);
+    EXPECT_EQ(wait_for(child), 0);
+    EXPECT_EQ(read_file(target), "root's own");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"report.html"});
+    for (const int end : {written[0], written[1], appeared[0], appeared[1]}) ::close(end);
 }
 
 TEST(ReplacingFile, NextWriterRemovesTheTemporaryOfAKilledOneButNotOfALiveOne) {

@@ -10,6 +10,7 @@
 #include "common/errors.hpp"
 #include "common/file_io.hpp"
 #include "temp_dir.hpp"
+#include "value_error_message.hpp"
 
 namespace tolvane {
 namespace {
@@ -54,12 +55,12 @@ TEST(TextLineReader, HandlesLinesAndCrLfAcrossChunkBoundaries) {
     std::string text(1 << 20, 'a');
     text[(1 << 20) - 1] = '\r';  // CR ends the first chunk, LF starts the next
     text += "\nsecond\n";
-    text += std::string(3 << 20, 'b');  // longer than one chunk
+    text += std::string(kMaxLineLength, 'b');  // the longest line: more than a chunk holds after the lines before it
     const auto result = read_all(dir.write("big.txt", text));
     ASSERT_EQ(result.lines.size(), 3u);
     EXPECT_EQ(result.lines[0].size(), (1u << 20) - 1);
     EXPECT_EQ(result.lines[1], "second");
-    EXPECT_EQ(result.lines[2].size(), 3u << 20);
+    EXPECT_EQ(result.lines[2].size(), kMaxLineLength);
 }
 
 // The reader remembers where it last found a CR and a byte above ASCII; over several chunks of
@@ -130,6 +131,43 @@ TEST(TextLineReader, PartsCutAtLineEndsReadAsTheWholeFile) {
         }
     }
 }
+
+// Up to kMaxLineLength bytes a line is read whole, whatever ends it; one byte more fails
+// with its path and number instead of growing without bound.
+TEST(TextLineReader, LinesLongerThanTheLimitFail) {
+    test::TempDir dir;
+    const std::string longest(kMaxLineLength, 'x');
+    for (const std::string end : {"\n", "\r\n", "\r", ""}) {
+        SCOPED_TRACE(testing::PrintToString(end));
+        const std::string path = dir.write("long.txt", "first\nsecond\n" + longest + end);
+        const ReadResult result = read_all(path);
+        ASSERT_EQ(result.lines.size(), 3u);
+        EXPECT_EQ(result.lines[2], longest);
+
+        const std::string over = dir.write("over.txt", "first\nsecond\n" + longest + "y" + end + "fourth\n");
+        const std::string expected = over + ":3 的行长度超过 1 MiB";
+        EXPECT_EQ(test::value_error_message([&] { read_all(over); }), expected);
+        // A range read counts from its own start.
+        EXPECT_EQ(test::value_error_message([&] {
+                      TextLineReader part(over, 6, kMaxLineLength + 20);
+                      std::string_view line;
+                      while (part.next(line)) {}
+                  }),
+                  over + ":2 的行长度超过 1 MiB");
+    }
+}
+
+#ifndef _WIN32
+// Files without line breaks: a device that never ends, and a sparse file of 10 GiB.
+TEST(TextLineReader, EndlessFilesWithoutLineBreaksFail) {
+    test::TempDir dir;
+    std::filesystem::create_symlink("/dev/zero", dir.file("zero.asc"));
+    const std::string sparse = dir.file("sparse.asc");
+    std::filesystem::resize_file(test::utf8_path(dir.write("sparse.asc", "")), 10ull << 30);
+    for (const std::string& path : {dir.file("zero.asc"), sparse})
+        EXPECT_EQ(test::value_error_message([&] { read_all(path); }), path + ":1 的行长度超过 1 MiB");
+}
+#endif
 
 TEST(TextLineReader, MissingFileIsFileNotFound) {
     EXPECT_THROW(TextLineReader("/nonexistent/for/sure.txt"), FileNotFoundError);

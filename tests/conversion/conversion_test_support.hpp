@@ -84,16 +84,20 @@ inline std::vector<LogMessage> data_frames_of(const std::vector<LogMessage>& mes
 }
 
 inline void write_blf(const std::string& path, const std::vector<LogMessage>& messages, std::uint8_t application_id = 0) {
-    BlfWriter writer(path, {.application_id = application_id});
+    ReplacingFile output(path);
+    BlfWriter writer(output, {.application_id = application_id});
     for (const auto& message : messages) writer.write(message);
     writer.finish();
+    output.commit();
 }
 
 // The generated records as an ASC log, written by our ASC writer.
 inline void write_generated_asc(const std::string& path) {
-    AscWriter writer(path);
+    ReplacingFile output(path);
+    AscWriter writer(output);
     for (const auto& message : generated_messages()) writer.write(message);
     writer.finish();
+    output.commit();
 }
 
 // Every record a stream delivers, in order.

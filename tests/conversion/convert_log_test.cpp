@@ -226,7 +226,7 @@ TEST(ConvertLogOutput, BlfToAscWritesEveryRecordKindAndCountsIt) {
     EXPECT_EQ(remote_lines, 100u);
 }
 
-TEST(ConvertLogOutput, MalformedLineLeavesAFinishedBlfOfTheFramesBeforeIt) {
+TEST(ConvertLogOutput, MalformedLineFailsWithTheReadersMessageAndWritesNothing) {
     TempDir dir;
     const std::string valid = "   0.001000 1  100  Rx   d 2 01 02\n"
                               "   0.002000 2  200  Tx   d 1 03\n"
@@ -237,11 +237,7 @@ TEST(ConvertLogOutput, MalformedLineLeavesAFinishedBlfOfTheFramesBeforeIt) {
     const std::string reader_message = test::value_error_message([&] { test::read_asc_frames(asc); });
     ASSERT_NE(reader_message.find(asc + ":9"), std::string::npos) << reader_message;
     EXPECT_EQ(test::value_error_message([&] { convert_log(asc, blf); }), reader_message);
-
-    const std::string complete = dir.write("complete.asc", kAscHeader + valid);
-    const std::string expected_blf = dir.file("complete.blf");
-    ASSERT_EQ(convert_log(complete, expected_blf), 3u);
-    test::expect_same_messages(test::read_blf_messages(blf), test::read_blf_messages(expected_blf));
+    EXPECT_FALSE(fs::exists(blf));
 }
 
 TEST(ConvertLogOutput, AnExistingOutputIsReplaced) {

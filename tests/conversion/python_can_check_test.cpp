@@ -103,18 +103,20 @@ TEST_F(PythonCanCheck, ReadsTheBlfWrittenFromAsc) {
     }
 }
 
-TEST_F(PythonCanCheck, ReadsTheBlfLeftByAMalformedLine) {
+// Frames before the first one start the file, and python-can reads them at their own times.
+TEST_F(PythonCanCheck, ReadsTheBlfOfAnAscOutOfTimeOrder) {
     TempDir dir;
-    const std::string asc = dir.write("broken.asc",
+    const std::string asc = dir.write("unordered.asc",
                                       "base hex  timestamps absolute\n"
-                                      "   0.001000 1  100  Rx   d 2 01 02\n"
-                                      "   0.002000 2  200x Tx   d 1 03\n"
+                                      "   1.000000 1  100  Rx   d 2 01 02\n"
+                                      "   0.500000 2  200x Tx   d 1 03\n"
                                       "   0.003000 CANFD   1 Rx 1A2  1 0 9 12 01 02 03 04 05 06 07 08 09 0A 0B 0C\n"
-                                      "   0.004000 1  300  Rx   d 8 01 02\n");
-    EXPECT_THROW(convert_log(asc, dir.file("broken.blf")), ValueError);
-    const auto ours = test::read_blf_messages(dir.file("broken.blf"));
-    ASSERT_EQ(ours.size(), 3u);
-    test::expect_same_messages(read_with_python_can(dir.file("broken.blf")), ours);
+                                      "   2.000000 1  300  Rx   d 8 01 02 03 04 05 06 07 08\n");
+    ASSERT_EQ(convert_log(asc, dir.file("unordered.blf")), 4u);
+    const auto ours = test::read_blf_messages(dir.file("unordered.blf"));
+    ASSERT_EQ(ours.size(), 4u);
+    EXPECT_NEAR(ours[2].timestamp, 0.003, test::kTimeTolerance);
+    test::expect_same_messages(read_with_python_can(dir.file("unordered.blf")), ours);
 }
 
 }  // namespace

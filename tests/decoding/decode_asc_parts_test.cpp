@@ -4,6 +4,7 @@
 // samples, or the same failure (kind and message, with the line number in the whole file).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "common/errors.hpp"
+#include "common/text_lines.hpp"
 #include "decoding/decoder.hpp"
 #include "definitions/dbc_reader.hpp"
 #include "temp_dir.hpp"
@@ -113,6 +115,9 @@ TEST(DecodeAscInParts, SameSamplesAndSameFailuresAsTheStreamingPass) {
          joined(with_line(with_line(demo, 0.9, "9.0 1 100 Rx d 3 01"), 0.6, "   9.000000 1  100  Rx   d 1 80"), "\n")},
         {"bad_line_then_short_frame",
          joined(with_line(with_line(demo, 0.9, "   9.000000 1  100  Rx   d 1 80"), 0.6, "9.0 1 100 Rx d 3 01"), "\n")},
+        // The longest line allowed, and one byte more: the failure names the line in the whole file.
+        {"line_at_the_limit", joined(with_line(demo, 0.8, "//" + std::string(kMaxLineLength - 2, 'x')), "\n")},
+        {"late_overlong_line", joined(with_line(demo, 0.8, std::string(kMaxLineLength + 1, 'x')), "\n")},
         {"empty", ""},
         {"one_line", "   0.010000 1  100  Rx   d 8 80 0C 3C 26 5A 00 00 00"},
     };
@@ -165,6 +170,29 @@ TEST(DecodeAscInParts, TheCorpusHoldsWhatItIsMeantTo) {
 
 // A log large enough for the threaded path, through decode_log as the command line and the
 // window call it: the thread setting changes nothing but the speed.
+// Two parts that both fail: the first at its last line, the second at its first, so the
+// second part always fails first. The failure reported is still the one earlier in the file.
+TEST(DecodeAscInParts, EarlierOfTwoFailuresInNeighbouringPartsIsReported) {
+    TempDir dir;
+    const SignalDefinitions signals = parse_dbc(std::string(TOLVANE_SOURCE_ROOT) + "/examples/demo.dbc");
+    constexpr int kLinesPerPart = 20000;
+    const auto line = [](int number, const char* id, int dlc) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%11.6f 1  %s  Rx   d %d 01 02\n", number * 0.001, id, dlc);
+        return std::string(text);
+    };
+    std::string log;
+    for (int i = 0; i < kLinesPerPart; ++i) log += line(i, "7FE", 2);
+    log += line(kLinesPerPart, "7FE", 3);      // the middle line, on which the cut falls: part one's last
+    log += line(kLinesPerPart + 1, "7FD", 4);  // part two's first
+    for (int i = 0; i < kLinesPerPart - 1; ++i) log += line(kLinesPerPart + 2 + i, "7FE", 2);
+    const std::string path = dir.write("two_failures.asc", log);
+    const Outcome serial = decode(path, signals, {}, std::nullopt);
+    ASSERT_NE(serial.failure.find(path + ":" + std::to_string(kLinesPerPart + 1)), std::string::npos) << serial.failure;
+    for (int run = 0; run < 10; ++run)
+        EXPECT_EQ(decode(path, signals, {}, std::pair{2u, (log.size() + 1) / 2}).failure, serial.failure) << "run " << run;
+}
+
 TEST(DecodeLog, LargeAscLogGivesTheSameSamplesWithAnyThreadSetting) {
     TempDir dir;
     const SignalDefinitions signals = parse_dbc(std::string(TOLVANE_SOURCE_ROOT) + "/examples/demo.dbc");

@@ -40,9 +40,11 @@ LogMessage error_at(double t) {
 
 std::string write_log(const TempDir& dir, const std::vector<LogMessage>& messages) {
     const auto path = dir.file("log.blf");
-    BlfWriter writer(path);
+    ReplacingFile output(path);
+    BlfWriter writer(output);
     for (const auto& m : messages) writer.write(m);
     writer.finish();
+    output.commit();
     return path;
 }
 

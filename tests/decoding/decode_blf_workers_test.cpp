@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/errors.hpp"
+#include "common/replacing_file.hpp"
 #include "decoding/decode_blf.hpp"
 #include "log_readers/blf_writer.hpp"
 #include "temp_dir.hpp"
@@ -59,7 +60,8 @@ std::string write_log(const TempDir& dir, const std::string& name, std::optional
     BlfWriterOptions options;
     options.container_size = 4096;
     options.compression_level = compression_level;
-    BlfWriter writer(path, options);
+    ReplacingFile output(path);
+    BlfWriter writer(output, options);
     const double t0 = 1700000000.125;
     for (int i = 0; i < 60000; ++i) {
         const double t = t0 + i * 0.001;
@@ -73,6 +75,7 @@ std::string write_log(const TempDir& dir, const std::string& name, std::optional
         writer.write(m);
     }
     writer.finish();
+    output.commit();
     return path;
 }
 
@@ -141,13 +144,15 @@ TEST(DecodeBlfWorkers, LogWithoutDataRecordsGivesEveryKeyEmpty) {
     TempDir dir;
     const std::string path = dir.file("errors.blf");
     {
-        BlfWriter writer(path, BlfWriterOptions{6, 4096});
+        ReplacingFile output(path);
+        BlfWriter writer(output, BlfWriterOptions{6, 4096});
         for (int i = 0; i < 5000; ++i) {
             LogMessage m = make_log_message(i * 0.01, 0x100, false, false, true, false, false, 0, {});
             m.is_error_frame = true;
             writer.write(m);
         }
         writer.finish();
+        output.commit();
     }
     for (const unsigned workers : {0u, 4u}) {
         const Decoded decoded = decode_with(path, kSelected, DecodeOptions{}, workers);

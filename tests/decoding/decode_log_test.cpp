@@ -19,11 +19,13 @@ const SignalDefinitions kSignals{{0x123, false, "Msg", "Value", 0, 8, "little", 
 
 std::string write_blf(const TempDir& dir, const std::string& name) {
     const std::string path = dir.file(name);
-    BlfWriter writer(path);
+    ReplacingFile output(path);
+    BlfWriter writer(output);
     const std::vector<std::uint8_t> first{7}, second{9};
     writer.write(make_log_message(1700000000.0, 0x123, false, false, true, false, false, 0, first));
     writer.write(make_log_message(1700000000.5, 0x123, false, false, true, false, false, 0, second));
     writer.finish();
+    output.commit();
     return path;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/errors.hpp"
 #include "temp_dir.hpp"
 #include "value_error_message.hpp"
@@ -42,6 +44,24 @@ TEST(LoadDefinitions, RefusesOtherSuffixesBeforeReading) {
     EXPECT_EQ(refusal_of([](const std::string& p) { return load_definitions(p); }, dir.file("missing.csv")),
               "定义文件只支持 .dbc 或 .xlsx");
 }
+
+#ifndef _WIN32
+// A definition file far beyond any real one is refused before it is read: sparse files
+// of 10 GiB, and a device without line breaks.
+TEST(LoadDefinitions, HugeFilesFailBeforeBeingRead) {
+    TempDir dir;
+    for (const std::string name : {"huge.dbc", "huge.xlsx"})
+        std::filesystem::resize_file(test::utf8_path(dir.write(name, "")), 10ull << 30);
+    EXPECT_EQ(refusal_of(load_definitions, dir.file("huge.dbc")), dir.file("huge.dbc") + " 超过 256 MiB，不能作为 DBC 文件读取");
+    EXPECT_EQ(refusal_of(load_definitions, dir.file("huge.xlsx")),
+              dir.file("huge.xlsx") + " 不是有效的 XLSX 文件：文件超过 256 MiB");
+    std::filesystem::create_symlink("/dev/zero", dir.file("zero.dbc"));
+    std::filesystem::create_symlink("/dev/zero", dir.file("zero.xlsx"));
+    EXPECT_EQ(refusal_of(load_definitions, dir.file("zero.dbc")), dir.file("zero.dbc") + ":1 的行长度超过 1 MiB");
+    EXPECT_EQ(refusal_of(load_definitions, dir.file("zero.xlsx")),
+              dir.file("zero.xlsx") + " 不是有效的 XLSX 文件：文件超过 256 MiB");
+}
+#endif
 
 TEST(LoadDefinitions, PassesReaderFailuresUnchanged) {
     TempDir dir;

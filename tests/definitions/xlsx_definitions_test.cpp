@@ -86,6 +86,33 @@ TEST(XlsxProtocolMatrix, ReadsAShortRowAsEmptyPastItsEnd) {
     EXPECT_EQ(parse_xlsx(path), SignalDefinitions{signal(7, false, "CAN_0x7", "S", 3, 5, "little", false, 2.0, 1.0)});
 }
 
+// Without a frame format the identifier decides: 0x7FF is the last standard one.
+TEST(XlsxProtocolMatrix, IdentifiersAbove0x7FFAreExtended) {
+    test::TempDir dir;
+    const auto text = [](const std::string& ref, const std::string& value) {
+        return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + value + "</t></is></c>";
+    };
+    std::string rows = "<row r=\"1\">";
+    const char* names[] = {"Msg ID", "Msg Name", "Frame Format", "SignalName", "Byte Order", "Start Bit",
+                           "Bit Length", "Date Type", "Resolution", "Offset"};
+    for (int i = 0; i < 10; ++i) rows += text(std::string(1, static_cast<char>('A' + i)) + "1", names[i]);
+    rows += "</row>";
+    const char* ids[] = {"0x7FE", "0x7FF", "0x800", "0x801"};
+    for (int i = 0; i < 4; ++i) {
+        const std::string r = std::to_string(i + 2);
+        rows += "<row r=\"" + r + "\">" + text("A" + r, ids[i]) + text("B" + r, "M" + r) + text("D" + r, "S") +
+                "<c r=\"F" + r + "\"><v>0</v></c><c r=\"G" + r + "\"><v>8</v></c><c r=\"I" + r +
+                "\"><v>1</v></c><c r=\"J" + r + "\"><v>0</v></c></row>";
+    }
+    test::write_zip(dir.file("ids.xlsx"), test::single_sheet(rows));
+    const SignalDefinitions definitions = parse_xlsx(dir.file("ids.xlsx"));
+    ASSERT_EQ(definitions.size(), 4u);
+    EXPECT_FALSE(definitions[0].is_extended);
+    EXPECT_FALSE(definitions[1].is_extended);
+    EXPECT_TRUE(definitions[2].is_extended);
+    EXPECT_TRUE(definitions[3].is_extended);
+}
+
 // A message-name cell of blanks only names nothing: the message gets the "CAN_" name of its ID,
 // in both layouts.
 TEST(XlsxDefinitions, BlankMessageNameTakesTheIdName) {

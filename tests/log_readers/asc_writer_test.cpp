@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "blf_time_zone.hpp"
@@ -36,6 +37,19 @@ TEST(AscWriterDate, FixedWidthAndReadByTheAscHeaderFormats) {
     }
 }
 
+LogMessage frame_at(double timestamp) {
+    const std::uint8_t payload[2] = {0xAA, 0x55};
+    return make_log_message(timestamp, 0x321, false, false, true, false, false, 0, payload);
+}
+
+std::vector<CanFrame> all_frames(const std::string& path) {
+    auto source = parse_asc(path);
+    std::vector<CanFrame> frames;
+    CanFrame frame;
+    while (source->next(frame)) frames.push_back(frame);
+    return frames;
+}
+
 std::vector<LogMessage> mixed_messages(double t0) {
     std::vector<LogMessage> out;
     std::vector<std::uint8_t> payload(64);
@@ -65,11 +79,12 @@ TEST(AscWriter, RecordsReadBackByTheAscReader) {
     const double t0 = to_epoch_seconds({2024, 7, 1, 12, 0, 0, 250000});  // 14:00:00.250 local
     const auto messages = mixed_messages(t0);
     {
-        AscWriter writer(path);
+        ReplacingFile output(path);
+        AscWriter writer(output);
         for (const auto& m : messages) writer.write(m);
         writer.finish();
         writer.finish();
-        EXPECT_EQ(writer.file(), nullptr);
+        output.commit();
     }
     EXPECT_EQ(parse_asc_start_time(path), (DateTime{2024, 7, 1, 14, 0, 0, 250000}));
     auto source = parse_asc(path);
@@ -120,7 +135,8 @@ TEST(AscWriter, EveryRecordKindHasItsLine) {
     };
     TempDir dir;
     const auto path = dir.file("kinds.asc");
-    AscWriter writer(path);
+    ReplacingFile output(path);
+    AscWriter writer(output);
     double time = 1700000000.0;
     std::string expected;
     for (const auto& [message, line] : cases) {
@@ -133,31 +149,71 @@ TEST(AscWriter, EveryRecordKindHasItsLine) {
         time += 0.1234565;
     }
     writer.finish();
+    output.commit();
     const std::string text = read_file(path);
     const auto body = text.find('\n', text.find("Begin Triggerblock")) + 1;
     EXPECT_EQ(text.substr(body), expected + "End TriggerBlock\n");
 }
 
-TEST(AscWriter, DateLineCanBeRewrittenInPlace) {
+TEST(AscWriter, GivenDateAndStartTime) {
+    ScopedTimeZone zone("UTC");
     TempDir dir;
     const auto path = dir.file("dated.asc");
-    AscWriter writer(path);
-    const std::string line = "date " + AscWriter::format_header_date({2021, 5, 6, 7, 8, 9, 10000}) + "\n";
-    std::fseek(writer.file(), 0, SEEK_SET);
-    std::fwrite(line.data(), 1, line.size(), writer.file());
-    std::fseek(writer.file(), 0, SEEK_END);
-    writer.finish();
+    const DateTime date{2021, 5, 6, 7, 8, 9, 10000};
+    {
+        ReplacingFile output(path);
+        AscWriter writer(output, {.date = date, .start_timestamp = 1700000000.0});
+        writer.write(frame_at(1700000001.5));
+        writer.write(frame_at(1700000000.0));  // before the first record, not before the start
+        writer.finish();
+        output.commit();
+    }
     const std::string text = read_file(path);
-    EXPECT_EQ(text.substr(0, line.size()), line);
-    EXPECT_NE(text.find("base hex  timestamps absolute\n"), std::string::npos);
-    EXPECT_EQ(parse_asc_start_time(path), (DateTime{2021, 5, 6, 7, 8, 9, 10000}));
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1), "date " + AscWriter::format_header_date(date) + "\n");
+    EXPECT_NE(text.find("Begin Triggerblock " + AscWriter::format_header_date({2023, 11, 14, 22, 13, 20, 0})),
+              std::string::npos);
+    EXPECT_EQ(parse_asc_start_time(path), (DateTime{2023, 11, 14, 22, 13, 20, 0}));  // the trigger block's
+    const auto frames = all_frames(path);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_DOUBLE_EQ(frames[0].timestamp, 1.5);
+    EXPECT_DOUBLE_EQ(frames[1].timestamp, 0.0);
+}
+
+// A line timed before the start would be negative, which the ASC reader skips: the record
+// would be lost without a word.
+TEST(AscWriter, RecordsBeforeTheStartAreRefused) {
+    const struct {
+        const char* name;
+        std::optional<double> start;
+        std::vector<double> times;
+    } cases[] = {
+        {"before the given start", 100.0, {99.999999}},
+        {"before the first record", std::nullopt, {100.0, 99.5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.write("kept.asc", "old");
+        {
+            ReplacingFile output(path);
+            AscWriter writer(output, {.start_timestamp = c.start});
+            try {
+                for (const double t : c.times) writer.write(frame_at(t));
+                FAIL() << "no failure";
+            } catch (const ValueError& error) {
+                EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+            }
+        }
+        EXPECT_EQ(read_file(path), "old");
+    }
 }
 
 TEST(AscWriter, ConvertsEveryRecordOfABlfLog) {
     TempDir dir;
     const auto path = dir.file("from_blf.asc");
     BlfReader reader(test::data_path("blf/python_can_compressed.blf"));
-    AscWriter writer(path);
+    ReplacingFile output(path);
+    AscWriter writer(output);
     LogMessage message;
     int count = 0, data_count = 0;
     while (reader.next(message)) {
@@ -166,17 +222,13 @@ TEST(AscWriter, ConvertsEveryRecordOfABlfLog) {
         data_count += !message.is_error_frame && !message.is_remote_frame;
     }
     writer.finish();
+    output.commit();
     auto source = parse_asc(path);
     CanFrame frame;
     int frames = 0;
     while (source->next(frame)) ++frames;
     EXPECT_EQ(frames, data_count);
     EXPECT_GT(count, data_count);
-}
-
-TEST(AscWriter, UnwritablePathIsAnIoError) {
-    TempDir dir;
-    EXPECT_THROW(AscWriter(dir.file("no/such/dir.asc")), IoError);
 }
 
 }  // namespace

@@ -28,9 +28,11 @@ LogMessage error_message(double t) {
 std::string write_blf(const TempDir& dir, const std::string& name, const std::vector<LogMessage>& messages,
                       std::uint8_t application_id = 0) {
     const auto path = dir.file(name);
-    BlfWriter writer(path, {.application_id = application_id});
+    ReplacingFile output(path);
+    BlfWriter writer(output, {.application_id = application_id});
     for (const auto& m : messages) writer.write(m);
     writer.finish();
+    output.commit();
     return path;
 }
 
@@ -90,6 +92,28 @@ TEST(ParseBlf, LogWithoutDataRecords) {
     const auto path = write_blf(dir, "errors.blf", {error_message(1.0), error_message(2.0)});
     EXPECT_TRUE(frames_of(path).empty());
     EXPECT_EQ(parse_blf_start_time(path), std::nullopt);
+}
+
+// A header date that no calendar has would be read as 1970-01-01 plus the object times:
+// such a log has no known start, like one without records.
+TEST(ParseBlf, InvalidHeaderDateGivesNoStartTime) {
+    const struct {
+        const char* name;
+        std::size_t field;  // 2-byte field of the start time: 0 year, 1 month, 3 day, 4 hour
+        std::uint16_t value;
+    } cases[] = {{"year 0", 0, 0}, {"year 30000", 0, 30000}, {"month 13", 1, 13}, {"day 40", 3, 40}, {"hour 24", 4, 24}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto path = write_blf(dir, "log.blf", {data_message(1700000000.5, 0x10, 0, {1})});
+        ASSERT_TRUE(parse_blf_start_time(path));
+        std::string bytes = read_file(path);
+        bytes[40 + 2 * c.field] = static_cast<char>(c.value & 0xFF);
+        bytes[41 + 2 * c.field] = static_cast<char>(c.value >> 8);
+        dir.write("log.blf", bytes);
+        EXPECT_EQ(parse_blf_start_time(path), std::nullopt);
+        EXPECT_EQ(frames_of(path).size(), 1u);
+    }
 }
 
 TEST(ParseBlf, DamagedFileFailsWhileReading) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "blf_test_support.hpp"
@@ -82,9 +83,11 @@ TEST(BlfWriter, RoundTripKeepsEveryFieldCompressedAndStored) {
     for (int level : {0, 6}) {
         SCOPED_TRACE(level);
         const auto path = dir.file("round_" + std::to_string(level) + ".blf");
-        BlfWriter writer(path, {.compression_level = level, .container_size = 1000});  // objects straddle containers
+        ReplacingFile output(path);
+        BlfWriter writer(output, {.compression_level = level, .container_size = 1000});  // objects straddle containers
         for (const auto& m : messages) writer.write(m);
         writer.finish();
+        output.commit();
         expect_same(read_blf_messages(path), messages);
         BlfReader reader(path);
         EXPECT_EQ(reader.header().object_count, messages.size());
@@ -102,9 +105,11 @@ TEST(BlfWriter, CompressionThreadsWriteTheSameFile) {
         for (const unsigned threads : {1u, 3u, 8u}) {
             SCOPED_TRACE(std::to_string(level) + " " + std::to_string(threads));
             const auto path = dir.file("threads.blf");
-            BlfWriter writer(path, {.compression_level = level, .container_size = 1000, .compression_threads = threads});
+            ReplacingFile output(path);
+            BlfWriter writer(output, {.compression_level = level, .container_size = 1000, .compression_threads = threads});
             for (const auto& m : messages) writer.write(m);
             writer.finish();
+            output.commit();
             const std::string bytes = read_file(path);
             if (threads == 1) first = bytes;
             EXPECT_EQ(bytes, first);
@@ -118,18 +123,23 @@ TEST(BlfWriter, RewritesARecordStreamReadFromAnotherWriter) {
     const auto source = read_blf_messages(test::data_path("blf/python_can_compressed.blf"));
     const auto path = dir.file("again.blf");
     {
-        BlfWriter writer(path);
+        ReplacingFile output(path);
+        BlfWriter writer(output);
         for (const auto& m : source) writer.write(m);
-    }  // finished by the destructor
+        writer.finish();
+        output.commit();
+    }
     expect_same(read_blf_messages(path), source);
 }
 
 TEST(BlfWriter, ReplacesAnExistingFileAndFinishesOnce) {
     TempDir dir;
     const auto path = dir.write("old.blf", std::string(100000, 'x'));
-    BlfWriter writer(path, {.application_id = 9});
+    ReplacingFile output(path);
+    BlfWriter writer(output, {.application_id = 9});
     writer.write(make_log_message(5.0, 1, false, false, true, false, false, 0, {}));
     writer.finish();
+    output.commit();
     writer.finish();
     EXPECT_THROW(writer.write(make_log_message(6.0, 1, false, false, true, false, false, 0, {})), IoError);
     EXPECT_EQ(read_blf_messages(path).size(), 1u);
@@ -139,14 +149,72 @@ TEST(BlfWriter, ReplacesAnExistingFileAndFinishesOnce) {
 TEST(BlfWriter, EmptyLogIsReadableWithoutRecords) {
     TempDir dir;
     const auto path = dir.file("empty.blf");
-    BlfWriter(path).finish();
+    ReplacingFile output(path);
+    BlfWriter(output).finish();
+    output.commit();
     EXPECT_TRUE(read_blf_messages(path).empty());
     EXPECT_FALSE(BlfReader(path).header().has_start_time);
 }
 
-TEST(BlfWriter, UnwritablePathIsAnIoError) {
+void write_blf(const std::string& path, const std::vector<LogMessage>& messages, BlfWriterOptions options = {}) {
+    ReplacingFile output(path);
+    BlfWriter writer(output, options);
+    for (const auto& m : messages) writer.write(m);
+    writer.finish();
+    output.commit();
+}
+
+LogMessage frame_at(double timestamp, int channel, bool is_fd = false) {
+    const std::uint8_t payload[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    return make_log_message(timestamp, 0x123, false, is_fd, true, false, false, channel,
+                            std::span(payload, is_fd ? 12 : 8));
+}
+
+// The channel field of classic frames holds 16 bits; CAN FD data frames above 255 go into
+// the CAN FD object that has a 16-bit channel.
+TEST(BlfWriter, ChannelsUpTo65535ReadBack) {
     TempDir dir;
-    EXPECT_THROW(BlfWriter(dir.file("missing/folder/out.blf")), IoError);
+    const auto path = dir.file("channels.blf");
+    std::vector<LogMessage> messages;
+    for (const int channel : {0, 254, 255, 299, 65534})  // counted from 0: CAN 1 to CAN 65535
+        for (const bool is_fd : {false, true}) messages.push_back(frame_at(10.0 + messages.size(), channel, is_fd));
+    write_blf(path, messages);
+    expect_same(read_blf_messages(path), messages);
+}
+
+TEST(BlfWriter, RefusesWhatTheFileCannotHold) {
+    LogMessage fd_error = frame_at(10.0, 255, true);
+    fd_error.is_error_frame = true;
+    const struct {
+        const char* name;
+        std::optional<double> start;
+        std::vector<LogMessage> messages;
+    } cases[] = {
+        {"classic frame on CAN 65536", std::nullopt, {frame_at(10.0, 65535)}},
+        {"CAN FD frame on CAN 65536", std::nullopt, {frame_at(10.0, 65535, true)}},
+        {"CAN FD error frame on CAN 256", std::nullopt, {fd_error}},
+        {"frame before the given start", 10.0, {frame_at(9.9995, 0)}},
+        {"frame before the first frame's millisecond", std::nullopt, {frame_at(10.0015, 0), frame_at(10.0005, 0)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.write("kept.blf", "old");
+        EXPECT_THROW(write_blf(path, c.messages, {.start_timestamp = c.start}), ValueError);
+        EXPECT_EQ(read_file(path), "old");
+    }
+}
+
+// A given start lets records come before the first one, each keeping its own time.
+TEST(BlfWriter, GivenStartKeepsEarlierRecordsTimes) {
+    ScopedTimeZone zone("UTC");
+    TempDir dir;
+    const auto path = dir.file("unordered.blf");
+    const std::vector<LogMessage> messages = {frame_at(1700000001.0, 0), frame_at(1700000000.5, 0),
+                                              frame_at(1700000002.0, 0)};
+    write_blf(path, messages, {.start_timestamp = 1700000000.5});
+    expect_same(read_blf_messages(path), messages);
+    EXPECT_EQ(BlfReader(path).header().start_time, (DateTime{2023, 11, 14, 22, 13, 20, 500000}));
 }
 
 }  // namespace

@@ -284,5 +284,26 @@ TEST(ReportFigure, StatusSignalsGetValueTicksAndReadouts) {
     EXPECT_EQ(figure.layout["yaxis3"], plain.layout["yaxis3"]);
 }
 
+// Tables of up to 16 entries label the axis; from 17 on the axis keeps numeric ticks.
+TEST(ReportFigure, ValueTicksUpToSixteenEntries) {
+    for (const int entries : {15, 16, 17}) {
+        SCOPED_TRACE(entries);
+        SampleSeries samples;
+        samples.at(samples.add_key("M.Code")) = {{0.0, 1.0}};
+        std::vector<ValueLabel> table;
+        for (int i = 0; i < entries; ++i) table.push_back({double(i), "c" + std::to_string(i)});
+        const ParsedFigure figure = build(samples, std::nullopt, "en", {{"M.Code", table}});
+        const ParsedFigure plain = build(samples);
+        if (entries <= 16) {
+            EXPECT_EQ(figure.layout["yaxis"]["tickmode"], "array");
+            EXPECT_EQ(figure.layout["yaxis"]["tickvals"].size(), static_cast<std::size_t>(entries));
+            EXPECT_EQ(figure.layout["yaxis"]["ticktext"].back(), "c" + std::to_string(entries - 1) + " (" +
+                                                                     std::to_string(entries - 1) + ")");
+        } else {
+            EXPECT_EQ(figure.layout["yaxis"], plain.layout["yaxis"]);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -159,6 +159,35 @@ TEST(WriteHtml, OneChipPerPlottedSignal) {
     EXPECT_EQ(call.config, (ordered_json{{"scrollZoom", true}, {"displaylogo", false}, {"responsive", true}}));
 }
 
+// A name of 100,000 characters would stretch the page: legend, axis title and chip show its
+// first 80 characters, and the chip keeps the whole name as its tooltip. 80 are shown whole.
+TEST(WriteHtml, LongSignalNamesAreCutForDisplay) {
+    std::string eighty;
+    for (int i = 0; i < 40; ++i) eighty += "a中";
+    std::string huge = "<" + eighty.substr(0, eighty.size() - 3);  // still 80 characters, one of them "<"
+    for (int i = 0; i < 50000; ++i) huge += "b中";
+    SampleSeries samples;
+    samples.at(samples.add_key("M." + eighty)) = {{0.0, 1.0}};
+    samples.at(samples.add_key("M." + huge)) = {{0.0, 2.0}};
+    const test::TempDir dir;
+    const Page page = write_and_read(dir, samples, "CAN signals: x", std::nullopt, "en");
+    const std::string shown_huge = "&lt;" + eighty.substr(0, eighty.size() - 3) + "…";
+
+    const test::DrawCall call = test::read_draw_call(page.text);
+    ASSERT_EQ(call.data.size(), 2u);
+    EXPECT_EQ(call.data[0]["name"], eighty);
+    EXPECT_EQ(call.data[1]["name"], shown_huge);
+    EXPECT_EQ(call.layout["yaxis"]["title"]["text"], eighty);
+    EXPECT_EQ(call.layout["yaxis2"]["title"]["text"], shown_huge);
+
+    const std::string row = test::between(page.text, "<section class=\"signal-row\">", "</section>");
+    EXPECT_NE(row.find("<span class=\"signal-chip\"><span style=\"background:#58D6FF\"></span>" + eighty + "</span>"),
+              std::string::npos);
+    EXPECT_NE(row.find("<span class=\"signal-chip\" title=\"&lt;" + huge.substr(1) +
+                       "\"><span style=\"background:#FFB86B\"></span>" + shown_huge + "</span>"),
+              std::string::npos);
+}
+
 TEST(WriteHtml, LibraryRunsInTheChartAndLiesInertInTheTemplate) {
     const test::TempDir dir;
     const Page page = write_and_read(dir, three_signals(), "CAN signals: x", std::nullopt, "en");

@@ -74,6 +74,10 @@ int write_access_error(const std::filesystem::path& path) { return _waccess(path
 
 std::optional<unsigned> permissions_of(const std::filesystem::path&) { return std::nullopt; }
 
+int set_permissions(std::FILE*, unsigned) { return 0; }
+
+int link_follow_error(const std::filesystem::path&) { return 0; }  // links there need privileges to make
+
 void remove_if_abandoned(const std::filesystem::path& path) {
     std::error_code ignored;
     if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored))) std::filesystem::remove(path, ignored);
@@ -139,6 +143,22 @@ std::optional<unsigned> permissions_of(const std::filesystem::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     return static_cast<unsigned>(info.st_mode & 0777);
+}
+
+int set_permissions(std::FILE* file, unsigned permissions) {
+    return ::fchmod(::fileno(file), static_cast<mode_t>(permissions)) == 0 ? 0 : errno;
+}
+
+int link_follow_error(const std::filesystem::path& link) {
+    struct stat link_info {};
+    struct stat folder_info {};
+    std::filesystem::path folder = link.parent_path();
+    if (folder.empty()) folder = ".";
+    if (::lstat(link.c_str(), &link_info) != 0) return errno;
+    if (::stat(folder.c_str(), &folder_info) != 0) return errno;
+    const bool shared = (folder_info.st_mode & S_ISVTX) && (folder_info.st_mode & S_IWOTH);
+    if (!shared || link_info.st_uid == ::geteuid() || link_info.st_uid == folder_info.st_uid) return 0;
+    return EACCES;
 }
 
 void remove_if_abandoned(const std::filesystem::path& path) {

@@ -54,6 +54,16 @@ int write_access_error(const std::filesystem::path& path);
 // POSIX permission bits of an existing regular file, for a replacement to keep.
 std::optional<unsigned> permissions_of(const std::filesystem::path& path);
 
+// Gives the open `file` exactly the POSIX permission bits `permissions`, which the umask
+// narrowed when it was created. Returns 0 or the errno.
+int set_permissions(std::FILE* file, unsigned permissions);
+
+// 0 when the link `link` may be followed as the kernel's protected-links rule allows: in
+// a sticky folder that everybody may write to (like /tmp), only a link of this user or of
+// the folder's owner. Otherwise EACCES, so that nobody can point another user's output at
+// a file of that user's choice.
+int link_follow_error(const std::filesystem::path& link);
+
 // Removes `path` when it is a non-empty regular file of this user that no process marks as
 // in use (see InUseMark): a temporary file whose writer was killed. Anything else stays.
 void remove_if_abandoned(const std::filesystem::path& path);

@@ -68,6 +68,10 @@ RemovedOnInterrupt::RemovedOnInterrupt(const std::filesystem::path& path) : slot
     std::call_once(installed, [] {
         install_handler(SIGINT);
         install_handler(SIGTERM);
+#ifndef _WIN32
+        install_handler(SIGHUP);  // the terminal closed
+        install_handler(SIGQUIT);
+#endif
     });
     const auto& native = path.native();
     if (native.size() >= kMaxPath) return;

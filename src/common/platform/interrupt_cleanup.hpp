@@ -1,10 +1,11 @@
 #pragma once
-// Files that must not outlive the process when it is ended by SIGINT (Ctrl+C) or SIGTERM.
+// Files that must not outlive the process when a signal ends it: SIGINT (Ctrl+C), SIGTERM
+// and, where they exist, SIGHUP (the terminal closed) and SIGQUIT.
 #include <filesystem>
 
 namespace tolvane::platform {
 
-// While it lives, `path` is deleted should SIGINT or SIGTERM end the process; the
+// While it lives, `path` is deleted should one of these signals end the process; the
 // signal then ends it as it would have. Where the program has its own handler for
 // a signal, or ignores it, that stays as it is.
 class RemovedOnInterrupt {
