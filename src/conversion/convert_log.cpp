@@ -31,9 +31,12 @@ bool is_log_extension(const std::string& extension) {
 // seconds. On a failure the writer's destructor finishes the output before the failure
 // reaches the caller, so the messages written before it stay readable.
 template <typename Writer>
-std::uint64_t copy_messages(LogMessageSource& source, LogMessage& message, Writer& writer, double offset) {
+std::uint64_t copy_messages(LogMessageSource& source, LogMessage& message, Writer& writer, double offset,
+                            const std::stop_token& stop) {
+    constexpr std::uint64_t kStopCheckInterval = 4096;
     std::uint64_t count = 0;
     do {
+        if (count % kStopCheckInterval == 0 && stop.stop_requested()) throw ConversionStopped();
         if (offset != 0.0) message.timestamp += offset;
         writer.write(message);
         ++count;
@@ -66,7 +69,8 @@ double date_asc_output(AscWriter& writer, const std::string& source_path, const 
 
 }  // namespace
 
-std::uint64_t convert_log(const std::string& source_path, const std::string& output_path) {
+std::uint64_t convert_log(const std::string& source_path, const std::string& output_path,
+                          const std::stop_token& stop) {
     const std::string source_extension = lower_extension(source_path);
     const std::string output_extension = lower_extension(output_path);
     if (!is_log_extension(source_extension) || !is_log_extension(output_extension))
@@ -82,11 +86,11 @@ std::uint64_t convert_log(const std::string& source_path, const std::string& out
     if (output_extension == BLF_EXTENSION) {
         BlfWriter writer(output_path, {.compression_level = kConversionCompressionLevel,
                                        .compression_threads = conversion_compression_threads()});
-        return copy_messages(*source, message, writer, 0.0);
+        return copy_messages(*source, message, writer, 0.0, stop);
     }
     AscWriter writer(output_path);
     const double offset = date_asc_output(writer, source_path, output_path, message.timestamp);
-    return copy_messages(*source, message, writer, offset);
+    return copy_messages(*source, message, writer, offset, stop);
 }
 
 }  // namespace tolvane

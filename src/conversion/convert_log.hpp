@@ -3,6 +3,7 @@
 // time, so that the written log starts at the recording start time of its source.
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "log_readers/log_message.hpp"
@@ -33,6 +34,14 @@ LogMessageSourcePtr iter_asc_messages(const std::string& path);
 // returns the number of messages written. Requests and sources that cannot be converted
 // are refused before the output is touched; a failure while copying leaves the output
 // holding the messages before it, properly finished.
-std::uint64_t convert_log(const std::string& source_path, const std::string& output_path);
+// A stop requested through `stop` ends the copy with ConversionStopped.
+std::uint64_t convert_log(const std::string& source_path, const std::string& output_path,
+                          const std::stop_token& stop = {});
+
+// Raised when a conversion was asked to stop before it was complete.
+class ConversionStopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "conversion stopped"; }
+};
 
 }  // namespace tolvane

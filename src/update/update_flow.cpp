@@ -26,6 +26,7 @@ std::string UpdateFlow::text(const char* key) const { return translate(window_.l
 // Workers hold the queue itself, so one that is still running when the window goes
 // puts its event into a queue that outlives it.
 UpdateEventSink UpdateFlow::sink() const {
+    if (settings_.events) return settings_.events;
     return [events = events_](UpdateEvent event) { events->put(std::move(event)); };
 }
 
