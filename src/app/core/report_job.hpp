@@ -1,11 +1,12 @@
 #pragma once
-// The report job: decodes the chosen signals of one channel and writes the HTML report
-// on a background thread, telling the window through its analysis event queue.
-#include <memory>
+// The report job: decodes the chosen signals of one channel and writes the HTML report on
+// a worker, telling the window through typed events.
+#include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 
-#include "app/window/event_queue.hpp"
+#include "app/core/window_events.hpp"
 #include "definitions/signal_definition.hpp"
 
 namespace tolvane::app {
@@ -23,21 +24,20 @@ struct ReportJob {
 // are new: only a rise past the last one sent is worth an event.
 class DecodeProgress {
 public:
-    static constexpr int FIRST = 12;
-    static constexpr int LAST = 82;
+    static constexpr int kFirst = 12;
+    static constexpr int kLast = 82;
 
     std::optional<int> advance(double fraction);
 
 private:
-    int last_sent_ = FIRST;
+    int last_sent_ = kFirst;
 };
 
-// The job's body. Puts "progress" events, then exactly one "complete" (the report
-// path) or "failed" (the failure text); never throws.
-void run_analysis(const ReportJob& job, EventQueue& events);
+using EventSink = std::function<void(WindowEvent)>;
 
-// Runs the job on a detached thread that does not keep the process alive; the queue
-// is shared so it outlives the window if need be.
-void start_report_worker(ReportJob job, std::shared_ptr<EventQueue> events);
+// The job's body: JobProgress events, then exactly one ReportComplete or ReportFailed,
+// except when `stop` is requested: then it leaves at the next progress step without a
+// result and without a report (the report file is only moved into place complete).
+void run_report_job(const ReportJob& job, const std::stop_token& stop, const EventSink& post);
 
 }  // namespace tolvane::app

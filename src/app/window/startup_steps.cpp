@@ -9,7 +9,7 @@
 
 #include "app/core/app_log.hpp"
 #include "app/core/resources.hpp"
-#include "app/window/file_paths.hpp"
+#include "app/core/file_paths.hpp"
 #include "app/window/palette.hpp"
 #include "common/platform/dpi.hpp"
 

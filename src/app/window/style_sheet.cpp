@@ -129,10 +129,11 @@ QString build_style_sheet(double pixels_per_point) {
     // The primary outline is already the accent; its focus stays visible by a lighter text.
     s.rule("QPushButton[look=\"Primary\"]:focus", QString("border: 1px solid #F8FCFF;"));
 
-    s.rule("QTreeWidget", QString("background: %1; color: #E2ECF7; border: 1px solid %2; outline: none; %3")
+    s.rule("QTreeView", QString("background: %1; color: #E2ECF7; border: 1px solid %2; outline: none; %3")
                               .arg(q(CONTROL), q(BORDER), s.font(false, 9)));
-    s.rule("QTreeWidget::item", "height: 32px; border: none;");
-    s.rule("QTreeWidget::item:selected", "background: #075985; color: #FFFFFF;");
+    s.rule("QTreeView:focus", QString("border: 1px solid %1;").arg(q(ACCENT)));  // the list that has the keyboard
+    s.rule("QTreeView::item", "height: 32px; border: none;");
+    s.rule("QTreeView::item:selected", "background: #075985; color: #FFFFFF;");
     s.rule("QHeaderView", QString("background: %1; border: none;").arg(q(CONTROL)));
     s.rule("QHeaderView::section", QString("background: #192C46; color: #D7E8F7; border: none; "
                                            "border-right: 1px solid %1; padding: 8px 9px; %2")
