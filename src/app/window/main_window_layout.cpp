@@ -80,6 +80,7 @@ void MainWindow::build_layout() {
         // The old widgets may be running the handler that got us here: hide them now, delete them later.
         shell_->hide();
         grid->removeWidget(shell_);
+        shell_->setParent(nullptr);  // out of the window at once, so nothing finds it there
         shell_->deleteLater();
     }
 
@@ -272,6 +273,7 @@ QWidget* MainWindow::build_section_heading(QWidget* parent, const char* eyebrow,
     stack->addWidget(hint_label);
     grid->addLayout(stack, 0, 0);
     auto* count = label(heading, {}, "Count");
+    count->setObjectName(&badge == &index_badge_ ? "index_badge" : "set_badge");
     badge = count;
     auto* badge_column = new QVBoxLayout;
     badge_column->setContentsMargins(0, 4, 0, 0);
@@ -401,10 +403,12 @@ void MainWindow::build_status_bar(QGridLayout* shell) {
     status_label_ = status;
     grid->addWidget(status, 0, 0);
     progress_label_ = label(bar, "0%", "ProcessingProgress");
+    progress_label_->setObjectName("progress_label");
     grid->addWidget(progress_label_, 0, 1);
     grid->addWidget(label(bar, text("all_local"), "Status"), 0, 2);
 
     progress_bar_ = new QProgressBar(bar);
+    progress_bar_->setObjectName("progress_bar");
     progress_bar_->setRange(0, 100);
     progress_bar_->setTextVisible(false);
     set_look(progress_bar_, "Processing");
