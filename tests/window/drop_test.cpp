@@ -1,0 +1,90 @@
+// Files dropped onto the window.
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include "window_fixture.hpp"
+
+namespace tolvane::app::test {
+namespace {
+
+class DropTest : public WindowTest {
+protected:
+    void SetUp() override { start(); }
+
+    // Delivers a drop of `paths` to the window, as the desktop does.
+    bool drop(const std::vector<std::string>& paths) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const auto& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &event);
+        return event.isAccepted();
+    }
+};
+
+TEST_F(DropTest, ADefinitionFileIsReadAsIfImported) {
+    for (const std::string& source :
+         {example_path("demo.dbc"), std::string(TOLVANE_TEST_DATA_DIR) + "/xlsx/table_basic.xlsx"}) {
+        SCOPED_TRACE(source);
+        const std::string name = file_name(source);
+        const std::string path = temp.write(name, read_text(source));
+        ASSERT_TRUE(drop({path}));
+        EXPECT_EQ(widget<QLineEdit>("definition_entry")->text().toStdString(), path);
+        ASSERT_FALSE(model().definitions().empty());
+        EXPECT_EQ(status(), "协议已索引 · " + name + " · " + std::to_string(model().definitions().size()) + " 条信号");
+        EXPECT_NE(state_text().find("\"definition_path\": \"" + path + "\""), std::string::npos);
+    }
+}
+
+TEST_F(DropTest, ALogIsChosenAsIfBrowsed) {
+    for (const std::string& source :
+         {example_path("demo.asc"), std::string(TOLVANE_TEST_DATA_DIR) + "/blf/python_can_compressed.blf"}) {
+        SCOPED_TRACE(source);
+        const std::string name = file_name(source);
+        const std::string path = temp.write(name, read_text(source));
+        ASSERT_TRUE(drop({path}));
+        EXPECT_EQ(widget<QLineEdit>("log_entry")->text().toStdString(), path);
+        EXPECT_EQ(status(), "日志已就绪 · " + file_name(path));
+        EXPECT_NE(state_text().find("\"log_path\": \"" + path + "\""), std::string::npos);
+    }
+}
+
+TEST_F(DropTest, AnUpperCaseExtensionCounts) {
+    const std::string path = temp.write("RUN.ASC", read_text(example_path("demo.asc")));
+    ASSERT_TRUE(drop({path}));
+    EXPECT_EQ(widget<QLineEdit>("log_entry")->text().toStdString(), path);
+}
+
+TEST_F(DropTest, OtherFilesAndSeveralAtOnceAreRefusedAndChangeNothing) {
+    const std::string log = temp.write("a.asc", read_text(example_path("demo.asc")));
+    const std::string dbc = temp.write("a.dbc", read_text(example_path("demo.dbc")));
+    const std::string text = temp.write("notes.txt", "hello");
+    std::filesystem::create_directories(temp.file("folder.asc"));
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refused{
+        {{text}, "不支持的文件 · notes.txt · 请拖入 .dbc、.xlsx、.asc 或 .blf 文件"},
+        {{temp.file("folder.asc")}, "不支持的文件 · folder.asc · 请拖入 .dbc、.xlsx、.asc 或 .blf 文件"},
+        {{temp.file("missing.dbc")}, "不支持的文件 · missing.dbc · 请拖入 .dbc、.xlsx、.asc 或 .blf 文件"},
+        {{log, dbc}, "一次只能拖入一个文件"},
+    };
+    for (const auto& [paths, message] : refused) {
+        SCOPED_TRACE(message);
+        EXPECT_TRUE(drop(paths));
+        EXPECT_EQ(status(), message);
+        EXPECT_EQ(widget<QLineEdit>("log_entry")->text().toStdString(), "");
+        EXPECT_EQ(widget<QLineEdit>("definition_entry")->text().toStdString(), "");
+        EXPECT_TRUE(model().definitions().empty());
+        EXPECT_TRUE(dialogs.calls.empty());
+        EXPECT_FALSE(state_exists());
+    }
+    model().choose_language("English");
+    drop({log, dbc});
+    EXPECT_EQ(status(), "Drop one file at a time");
+}
+
+}  // namespace
+}  // namespace tolvane::app::test
