@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +13,9 @@
 
 #include "app/core/app_data.hpp"
 #include "app/core/app_log.hpp"
+#include "app/core/report_path.hpp"
 #include "app/core/text_fold.hpp"
+#include "app/core/window_event_channel.hpp"
 #include "i18n/app_text.hpp"
 #include "recording_view.hpp"
 #include "scoped_environment.hpp"
@@ -298,6 +301,68 @@ TEST_F(ModelTest, TheSavedStateComesBackAtTheNextStart) {
     EXPECT_EQ(view.log_path, example("demo.asc"));
     EXPECT_EQ(model->definitions().size(), 21u);
     EXPECT_EQ(model->status(), t("definition_indexed", {{"name", "demo.dbc"}, {"count", 21}}));
+}
+
+}  // namespace
+}  // namespace tolvane::app::test
+
+namespace tolvane::app::test {
+namespace {
+
+TEST(NormalizeReportPath, GivesEveryNameAnHtmlExtension) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"run.txt", "run.html"},
+        {"run", "run.html"},
+        {"run.HTM", "run.HTM"},
+        {"my.run", "my.html"},
+        {"r.Html", "r.Html"},
+        {"/a.b/run", "/a.b/run.html"},
+        {".hidden", ".hidden.html"},
+        {"trailing.", "trailing..html"},
+        {"C:\\out\\x.log", "C:\\out\\x.html"},
+    };
+    for (const auto& [typed, expected] : cases) EXPECT_EQ(normalize_report_path(typed), expected) << typed;
+}
+
+TEST(DecodeProgress, MapsFractionsOntoTwelveToEightyTwoAndSendsOnlyRises) {
+    DecodeProgress progress;
+    const std::vector<std::pair<double, std::optional<int>>> steps{
+        {0.014, std::nullopt}, {0.015, 13}, {0.015, std::nullopt}, {0.5, 47},
+        {0.4, std::nullopt},   {1.0, 82},   {1.5, std::nullopt},   {-1.0, std::nullopt},
+    };
+    for (const auto& [fraction, sent] : steps) EXPECT_EQ(progress.advance(fraction), sent) << fraction;
+
+    DecodeProgress beyond;
+    EXPECT_EQ(beyond.advance(7.0), 82) << "clamped to the whole";
+}
+
+TEST(WindowEventChannel, HandsEventsOutInTheirOrderAndWakesOnlyAnIdleWindow) {
+    int wakes = 0;
+    WindowEventChannel channel([&] { ++wakes; });
+    channel.post(JobProgress{8});
+    channel.post(ReportComplete{"r.html", {}});
+    EXPECT_EQ(wakes, 1) << "one wake delivers everything posted before the window runs";
+    auto events = channel.take_all();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(std::get<JobProgress>(events[0]).percent, 8);
+    EXPECT_EQ(std::get<ReportComplete>(events[1]).report_path, "r.html");
+    EXPECT_TRUE(channel.take_all().empty());
+    channel.post(JobProgress{12});
+    EXPECT_EQ(wakes, 2);
+}
+
+TEST(OwnedWorkers, StopAndJoinAsksEveryWorkerToStopAndWaitsForAll) {
+    OwnedWorkers workers;
+    std::atomic<int> stopped = 0;
+    for (int i = 0; i < 3; ++i)
+        workers.start([&](const std::stop_token& stop) {
+            while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++stopped;
+        });
+    EXPECT_EQ(workers.running(), 3u);
+    workers.stop_and_join();
+    EXPECT_EQ(stopped, 3);
+    EXPECT_EQ(workers.running(), 0u);
 }
 
 }  // namespace

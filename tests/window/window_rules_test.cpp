@@ -1,0 +1,67 @@
+// The progress display, full screen, and the small rules the window is built on.
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <QScreen>
+
+#include "app/window/startup_steps.hpp"
+#include "window_fixture.hpp"
+
+namespace tolvane::app::test {
+namespace {
+
+TEST_F(WindowTest, F11TogglesFullScreenAndEscapeOnlyLeavesIt) {
+    start();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto windowed = window->windowState();
+
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(window->windowState(), windowed) << "Escape while windowed does nothing";
+
+    QTest::keyClick(window->windowHandle(), Qt::Key_F11);
+    EXPECT_TRUE(window->isFullScreen());
+    EXPECT_EQ(widget("fullscreen_button")->text().toStdString(), "退出全屏  Esc");
+    QTest::keyClick(window->windowHandle(), Qt::Key_F11);
+    EXPECT_FALSE(window->isFullScreen());
+    EXPECT_EQ(window->windowState(), windowed);
+    EXPECT_EQ(widget("fullscreen_button")->text().toStdString(), "全屏  F11");
+
+    QTest::keyClick(window->windowHandle(), Qt::Key_F11);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isFullScreen());
+    EXPECT_EQ(widget("fullscreen_button")->text().toStdString(), "全屏  F11");
+
+    // A language switch in full screen labels the button for the state the window is in.
+    window->toggle_fullscreen();
+    model().choose_language("English");
+    EXPECT_TRUE(window->isFullScreen());
+    EXPECT_EQ(widget("fullscreen_button")->text().toStdString(), translate("en", "exit_fullscreen"));
+}
+
+TEST_F(WindowTest, TheWindowOpensAtItsSizeWithinTheScreenAndIsMaximisedOnceIdle) {
+    start();
+    const QSize room = window->screen()->availableGeometry().size();
+    EXPECT_EQ(window->size(), QSize(1280, 780).boundedTo(room));
+    EXPECT_EQ(window->minimumSize(), QSize(1024, 640).boundedTo(room));
+    EXPECT_FALSE(window->windowState() & Qt::WindowMaximized);
+    EXPECT_TRUE(wait_until([&] { return bool(window->windowState() & Qt::WindowMaximized); }, 2000));
+}
+
+TEST_F(WindowTest, StartUpStepsSetTheIconAndAClampedScale) {
+    QWidget window;
+    configure_tk_scaling(&window);
+    const double expected = std::clamp(window.logicalDpiY() / 72.0, 1.0, 2.0);
+    EXPECT_DOUBLE_EQ(window_scale_factor(), expected);
+
+    configure_window_icon(&window);  // the icon of the tree's assets folder
+    EXPECT_FALSE(window.windowIcon().isNull());
+    EXPECT_FALSE(QApplication::windowIcon().isNull()) << "the default of later windows too";
+    EXPECT_EQ(read_text(LOG_PATH).find("WARNING"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tolvane::app::test
