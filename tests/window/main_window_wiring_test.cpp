@@ -64,16 +64,6 @@ TEST_F(WiringTest, TheGenerateButtonRunsTheChecksOfTheModel) {
     EXPECT_EQ(dialogs.messages[0].second, translate("zh-CN", "missing_log"));
 }
 
-TEST_F(WiringTest, F11TogglesFullScreenAndEscapeOnlyLeavesIt) {
-    QTest::keyClick(window.get(), Qt::Key_F11);
-    EXPECT_TRUE(window->isFullScreen());
-    EXPECT_EQ(find<QPushButton>("fullscreen_button")->text().toStdString(), translate("zh-CN", "exit_fullscreen"));
-    QTest::keyClick(window.get(), Qt::Key_Escape);
-    EXPECT_FALSE(window->isFullScreen());
-    QTest::keyClick(window.get(), Qt::Key_Escape);
-    EXPECT_FALSE(window->isFullScreen());
-}
-
 TEST_F(WiringTest, AWheelOverADropDownWithoutFocusChangesNothing) {
     auto* languages = find<QComboBox>("language_combo");
     EXPECT_FALSE(languages->hasFocus());

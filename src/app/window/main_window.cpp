@@ -141,6 +141,7 @@ void MainWindow::show_channel(const std::string& channel) {
 
 void MainWindow::show_status(const std::string& text) {
     if (status_label_) status_label_->setText(q(text));
+    emit status_changed(q(text));
 }
 
 void MainWindow::show_progress(int percent, bool completed) {

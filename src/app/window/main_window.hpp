@@ -37,6 +37,10 @@ public:
     MainWindowModel& model() { return *model_; }
     const MainWindowModel& model() const { return *model_; }
 
+signals:
+    // The status line now reads `text`.
+    void status_changed(const QString& text);
+
 public slots:
     void toggle_fullscreen();
     void exit_fullscreen();

@@ -1,0 +1,323 @@
+// Updates from the window against a real HTTPS server on loopback: the automatic check
+// after start, the manual check, the question, the download with its progress, the
+// installer's start (a stand-in that records its arguments) and every failure's message.
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
+
+#include "app/core/resources.hpp"
+#include "update_test_support.hpp"
+#include "window_fixture.hpp"
+
+namespace tolvane::app::test {
+namespace {
+
+namespace fs = std::filesystem;
+using tolvane::test::Exchange;
+using tolvane::test::http_response;
+using tolvane::test::manifest_body;
+using tolvane::test::reply;
+using tolvane::test::sha256_hex;
+using tolvane::test::test_authority;
+
+const std::string READY = translate("zh-CN", "ready");
+const std::string OFFERED = "9.9.9";
+
+// Holds a server's answer back until the test lets it go, so a running check can be seen.
+class Gate {
+public:
+    tolvane::test::Handler holding(tolvane::test::Handler handler) const {
+        return [opened = opened_, handler](Exchange& exchange) {
+            opened.wait_for(std::chrono::seconds(20));
+            handler(exchange);
+        };
+    }
+    void open() { promise_.set_value(); }
+
+private:
+    std::promise<void> promise_;
+    std::shared_future<void> opened_ = promise_.get_future().share();
+};
+
+class UpdateDialogueTest : public WindowTest {
+protected:
+    UpdateDialogueTest() {
+        qputenv("TOLVANE_CAN_UPDATE_MANIFEST_URL", QByteArray::fromStdString(server.url("/latest.json")));
+        qputenv("TOLVANE_STAND_IN_RECORD", QByteArray::fromStdString(record));
+        publish(APP_VERSION);
+        update_opener = &opener;
+    }
+    ~UpdateDialogueTest() override {
+        // The window goes before the server and the client it talks through.
+        window.reset();
+        qunsetenv("TOLVANE_STAND_IN_RECORD");
+    }
+
+    void publish(const std::string& version, const std::string& notes = "Fixes") {
+        server.on("/latest.json", reply(200, manifest_body(version, server.url("/Setup.exe"), digest, notes)));
+    }
+    // Serves `body` as the installer; the manifest names its digest from then on.
+    void serve_installer(const std::string& body) {
+        digest = sha256_hex(body);
+        server.on("/Setup.exe", reply(200, body));
+    }
+
+    // The window, talking to the test server, with its automatic check begun.
+    MainWindow& start_checking() {
+        start();
+        QObject::connect(window.get(), &MainWindow::status_changed,
+                         [this](const QString& text) { statuses.push_back(text.toStdString()); });
+        EXPECT_TRUE(wait_until([&] { return model().update_check_running(); })) << "the check after start";
+        return *window;
+    }
+    bool check_finished() {
+        return wait_until([&] { return !model().update_check_running(); });
+    }
+    // The window after its automatic check has ended.
+    MainWindow& start_idle() {
+        start_checking();
+        EXPECT_TRUE(check_finished());
+        return *window;
+    }
+    void press_update_button() { QTest::mouseClick(widget("update_button"), Qt::LeftButton); }
+
+    std::string installer() const { return UPDATE_DIRECTORY + "/Tolvane_CAN_Setup_" + OFFERED + ".exe"; }
+    std::string log_text() const { return read_text(LOG_PATH); }
+
+    tolvane::test::TestServer server{test_authority().server_identity()};
+    HttpsOpener opener{{test_authority().ca_file(), std::chrono::milliseconds(5000)}};
+    std::string digest = sha256_hex("installer bytes");
+    std::string record = temp.file("installer-record.txt");
+    std::vector<std::string> statuses;
+};
+
+TEST_F(UpdateDialogueTest, TheAutomaticCheckWithoutANewerVersionOnlyDisablesTheButtonWhileItRuns) {
+    Gate gate;
+    server.on("/latest.json", gate.holding(reply(200, manifest_body(APP_VERSION, server.url("/Setup.exe"), digest))));
+    start_checking();
+    EXPECT_FALSE(widget("update_button")->isEnabled());
+    EXPECT_EQ(status(), READY);
+    gate.open();
+    ASSERT_TRUE(check_finished());
+    EXPECT_TRUE(widget("update_button")->isEnabled());
+    EXPECT_EQ(status(), READY);
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_EQ(server.hits("/latest.json"), 1);
+}
+
+TEST_F(UpdateDialogueTest, AFailedAutomaticCheckLeavesOnlyOneInformationLine) {
+    server.on("/latest.json", reply(500, "down"));
+    start_idle();
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_EQ(status(), READY);
+    EXPECT_TRUE(widget("update_button")->isEnabled());
+    const std::string log = log_text();
+    const std::string line = " INFO 更新检查失败：无法连接更新服务\n";
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << "one line";
+}
+
+TEST_F(UpdateDialogueTest, AManualCheckWithTheLatestVersionSaysSoInTheStatusAndABox) {
+    start_idle();
+    press_update_button();
+    EXPECT_EQ(status(), "正在检查更新…");
+    EXPECT_FALSE(widget("update_button")->isEnabled());
+    ASSERT_TRUE(check_finished());
+    const std::string latest = "当前已是最新版本（V" + APP_VERSION + "）。";
+    EXPECT_EQ(status(), latest);
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].kind, "info");
+    EXPECT_EQ(dialogs.calls[0].title, "检查更新");
+    EXPECT_EQ(dialogs.calls[0].text, latest);
+    EXPECT_TRUE(widget("update_button")->isEnabled());
+    EXPECT_EQ(server.hits("/latest.json"), 2);
+}
+
+struct CheckFailure {
+    std::string name;
+    std::function<void(UpdateDialogueTest&, tolvane::test::TestServer&)> spoil;
+    std::string message;
+};
+
+TEST_F(UpdateDialogueTest, AFailedManualCheckShowsItsMessageAndEnablesTheButtonAgain) {
+    const std::vector<CheckFailure> cases{
+        {"ServerError", [](auto&, auto& s) { s.on("/latest.json", reply(500, "down")); }, "无法连接更新服务"},
+        {"NotJson", [](auto&, auto& s) { s.on("/latest.json", reply(200, "<html>")); }, "更新清单不是有效 JSON"},
+        {"BadVersion",
+         [](auto&, auto& s) {
+             s.on("/latest.json", reply(200, manifest_body("2.0.0-beta", s.url("/Setup.exe"), sha256_hex("x"))));
+         },
+         "无效版本号：2.0.0-beta"},
+        {"PlainHttpLocation",
+         [](auto&, auto&) { qputenv("TOLVANE_CAN_UPDATE_MANIFEST_URL", "http://127.0.0.1:9/latest.json"); },
+         "更新清单地址 必须是 HTTPS 地址"},
+    };
+    start_idle();
+    for (const auto& c : cases) {
+        c.spoil(*this, server);
+        dialogs.calls.clear();
+        press_update_button();
+        ASSERT_TRUE(check_finished()) << c.name;
+        EXPECT_EQ(status(), "检查更新失败") << c.name;
+        ASSERT_EQ(dialogs.calls.size(), 1u) << c.name;
+        EXPECT_EQ(dialogs.calls[0].kind, "error") << c.name;
+        EXPECT_EQ(dialogs.calls[0].title, "检查更新失败") << c.name;
+        EXPECT_EQ(dialogs.calls[0].text, c.message) << c.name;
+        EXPECT_TRUE(widget("update_button")->isEnabled()) << c.name;
+        EXPECT_NE(log_text().find("INFO 更新检查失败：" + c.message + "\n"), std::string::npos) << c.name;
+    }
+}
+
+TEST_F(UpdateDialogueTest, DecliningTheOfferReturnsToIdleAndTheNextCheckOffersItAgain) {
+    dialogs.answer_yes = false;
+    publish(OFFERED);
+    start_idle();
+    ASSERT_EQ(dialogs.calls.size(), 1u) << "an automatic check asks too";
+    EXPECT_EQ(dialogs.calls[0].kind, "question");
+    EXPECT_EQ(dialogs.calls[0].title, "发现新版本");
+    EXPECT_EQ(dialogs.calls[0].text,
+              "当前版本：V" + APP_VERSION + "\n最新版本：V9.9.9\n\n更新说明：\nFixes\n\n是否立即下载并安装？");
+    EXPECT_EQ(status(), READY);
+    EXPECT_TRUE(widget("update_button")->isEnabled());
+    EXPECT_FALSE(model().update_download_running());
+
+    publish(OFFERED, "");
+    press_update_button();
+    ASSERT_TRUE(check_finished());
+    ASSERT_EQ(dialogs.calls.size(), 2u);
+    EXPECT_NE(dialogs.calls[1].text.find("更新说明：\n暂无更新说明。\n"), std::string::npos) << dialogs.calls[1].text;
+    EXPECT_EQ(status(), "正在检查更新…") << "a declined offer leaves the status as it was";
+    EXPECT_EQ(server.hits("/Setup.exe"), 0);
+}
+
+TEST_F(UpdateDialogueTest, AnAcceptedUpdateIsDownloadedVerifiedStartedAndTheWindowClosesAfterwards) {
+    const bool quit_on_close = QApplication::quitOnLastWindowClosed();
+    QApplication::setQuitOnLastWindowClosed(false);
+    const std::string stand_in = read_text(TOLVANE_STAND_IN_INSTALLER);
+    serve_installer(stand_in);
+    publish(OFFERED);
+    start();
+    window->show();
+    bool visible_when_starting = false;
+    QObject::connect(window.get(), &MainWindow::status_changed, [&](const QString& text) {
+        statuses.push_back(text.toStdString());
+        if (text == "安装程序即将启动，应用将关闭。") visible_when_starting = window->isVisible();
+    });
+
+    ASSERT_TRUE(wait_until([&] { return !window->isVisible(); }));
+    QApplication::setQuitOnLastWindowClosed(quit_on_close);
+    EXPECT_TRUE(visible_when_starting) << "the window closes a moment after the installer starts";
+    EXPECT_EQ(dialogs.calls_of("question").size(), 1u);
+    EXPECT_TRUE(dialogs.calls_of("error").empty());
+    ASSERT_GE(statuses.size(), 3u);
+    EXPECT_EQ(statuses.front(), "正在下载 V9.9.9：0%");
+    EXPECT_EQ(statuses[statuses.size() - 2], "正在下载 V9.9.9：100%");
+    EXPECT_EQ(statuses.back(), "安装程序即将启动，应用将关闭。");
+    EXPECT_TRUE(model().update_download_running()) << "nothing new starts before the window is gone";
+    EXPECT_FALSE(widget("update_button")->isEnabled());
+
+    EXPECT_EQ(read_text(installer()), stand_in);
+    ASSERT_TRUE(wait_until([&] { return fs::exists(record); }));
+    EXPECT_EQ(read_text(record), "arguments:1\n/CLOSEAPPLICATIONS\nfolder:" + UPDATE_DIRECTORY + "\n");
+}
+
+TEST_F(UpdateDialogueTest, ProgressFollowsTheAnnouncedTotalAndAFailedStartKeepsTheInstaller) {
+    const std::string body(3000000, 'x');
+    serve_installer(body);
+    publish(OFFERED);
+    start_idle();
+    ASSERT_TRUE(wait_until([&] { return !model().update_download_running(); }));
+    EXPECT_EQ(statuses, (std::vector<std::string>{"正在下载 V9.9.9：0%", "正在下载 V9.9.9：34%", "正在下载 V9.9.9：69%",
+                                                  "正在下载 V9.9.9：100%", "无法启动安装程序"}));
+    const auto errors = dialogs.calls_of("error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].title, "无法启动安装程序");
+    EXPECT_EQ(errors[0].text, "无法启动安装程序");
+    EXPECT_TRUE(widget("update_button")->isEnabled());
+    EXPECT_EQ(read_text(installer()), body) << "a downloaded installer that did not start stays";
+    EXPECT_FALSE(fs::exists(record));
+}
+
+TEST_F(UpdateDialogueTest, AWrongDigestFailsTheDownloadWithoutATotalShownAsAnEllipsis) {
+    const std::string body = "installer bytes that were tampered with";
+    server.on("/Setup.exe",
+              [body](Exchange& exchange) { exchange.send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body); });
+    publish(OFFERED);  // with the digest of other bytes
+    start_idle();
+    ASSERT_TRUE(wait_until([&] { return !model().update_download_running(); }));
+    EXPECT_EQ(statuses, (std::vector<std::string>{"正在下载 V9.9.9：0%", "正在下载 V9.9.9：…", "下载安装包失败"}));
+    const auto errors = dialogs.calls_of("error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].title, "下载安装包失败");
+    EXPECT_EQ(errors[0].text, "安装包完整性校验失败");
+    EXPECT_TRUE(widget("update_button")->isEnabled());
+    EXPECT_FALSE(fs::exists(installer()));
+    EXPECT_NE(log_text().find(" ERROR 更新下载安装失败\n"), std::string::npos) << log_text();
+
+    dialogs.answer_yes = false;
+    press_update_button();  // a new check can start at once
+    ASSERT_TRUE(check_finished());
+    EXPECT_EQ(dialogs.calls_of("question").size(), 2u);
+}
+
+struct DownloadFailure {
+    std::string name;
+    tolvane::test::Handler installer;  // how the server answers for the installer
+    std::string message;
+};
+
+TEST_F(UpdateDialogueTest, EveryFailedDownloadShowsItsMessageAndLeavesNoInstaller) {
+    const std::vector<DownloadFailure> cases{
+        {"OtherBytes", reply(200, "not the installer that was announced"), "安装包完整性校验失败"},
+        {"Missing", reply(404, "gone"), "下载安装包失败"},
+        {"CutShort",
+         [](Exchange& exchange) { exchange.send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nonly this"); },
+         "下载安装包失败"},
+    };
+    start_idle();
+    publish(OFFERED);
+    for (const auto& c : cases) {
+        server.on("/Setup.exe", c.installer);
+        dialogs.calls.clear();
+        press_update_button();
+        ASSERT_TRUE(wait_until([&] { return !model().update_check_running() && !model().update_download_running(); }))
+            << c.name;
+        EXPECT_EQ(status(), "下载安装包失败") << c.name;
+        const auto errors = dialogs.calls_of("error");
+        ASSERT_EQ(errors.size(), 1u) << c.name;
+        EXPECT_EQ(errors[0].title, "下载安装包失败") << c.name;
+        EXPECT_EQ(errors[0].text, c.message) << c.name;
+        EXPECT_TRUE(widget("update_button")->isEnabled()) << c.name;
+        EXPECT_FALSE(fs::exists(installer())) << c.name;
+        EXPECT_FALSE(fs::exists(installer() + ".part")) << c.name;
+    }
+}
+
+TEST_F(UpdateDialogueTest, ALanguageSwitchDuringACheckKeepsTheButtonDisabledAndStartsNoSecond) {
+    Gate gate;
+    server.on("/latest.json", gate.holding(reply(200, manifest_body(APP_VERSION, server.url("/Setup.exe"), digest))));
+    start_checking();
+    model().choose_language("English");
+    EXPECT_TRUE(model().update_check_running());
+    EXPECT_FALSE(widget("update_button")->isEnabled()) << "the switch keeps the check's button";
+    model().check_for_updates(true);
+    EXPECT_EQ(status(), translate("en", "ready")) << "no second check";
+    gate.open();
+    ASSERT_TRUE(check_finished());
+    EXPECT_TRUE(widget("update_button")->isEnabled());
+    EXPECT_EQ(server.hits("/latest.json"), 1);
+
+    publish(APP_VERSION);
+    press_update_button();
+    EXPECT_EQ(status(), "Checking for updates…");
+    ASSERT_TRUE(check_finished());
+    EXPECT_EQ(status(), "You already have the latest version (V" + APP_VERSION + ").");
+    EXPECT_EQ(server.hits("/latest.json"), 2);
+}
+
+}  // namespace
+}  // namespace tolvane::app::test
