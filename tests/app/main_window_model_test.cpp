@@ -367,3 +367,51 @@ TEST(OwnedWorkers, StopAndJoinAsksEveryWorkerToStopAndWaitsForAll) {
 
 }  // namespace
 }  // namespace tolvane::app::test
+
+namespace tolvane::app::test {
+namespace {
+
+// An ASC log long enough that decoding it takes a while: the demo's frames, repeated.
+std::string long_log(const tolvane::test::TempDir& temp) {
+    const std::string path = temp.file("long.asc");
+    std::ofstream log(path);
+    log << "date Wed Aug 23 10:23:45.123 am 2023\nbase hex  timestamps absolute\nBegin Triggerblock\n";
+    char line[96];
+    for (int i = 0; i < 400000; ++i) {
+        std::snprintf(line, sizeof line, "   %d.%06d 1  100             Rx   d 8 80 0C 3C 26 5A 00 00 00\n", i / 1000,
+                      (i % 1000) * 1000);
+        log << line;
+    }
+    log << "End TriggerBlock\n";
+    return path;
+}
+
+TEST_F(ModelTest, ClosingDuringAReportJobStopsItAndLeavesNoReportOrTemporaryFile) {
+    start_with_demo();
+    model->type_log_path(long_log(temp));
+    std::filesystem::create_directories(temp.file("reports"));
+    view.save_answers = {temp.file("reports/r.html")};
+    model->generate_report();
+    ASSERT_EQ(model->running_job(), JobKind::report);
+    const auto asked = std::chrono::steady_clock::now();
+    model->shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5)) << "stopped, not run to its end";
+    EXPECT_EQ(model->workers_running(), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(temp.file("reports"))) << "no report and no temporary file";
+}
+
+TEST_F(ModelTest, ClosingDuringAConversionStopsItWithoutAnnouncingIt) {
+    start_with_demo();
+    model->type_log_path(long_log(temp));
+    view.save_answers = {temp.file("long.blf")};
+    model->convert_log();
+    ASSERT_EQ(model->running_job(), JobKind::conversion);
+    model->shutdown();
+    EXPECT_EQ(model->workers_running(), 0u);
+    model->deliver_events();
+    EXPECT_TRUE(view.messages.empty()) << "neither a result nor a failure is shown";
+    EXPECT_EQ(model->log_path(), temp.file("long.asc")) << "the unfinished output is not the current log";
+}
+
+}  // namespace
+}  // namespace tolvane::app::test
