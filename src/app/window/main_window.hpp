@@ -10,6 +10,7 @@
 #include "app/core/main_window_model.hpp"
 #include "app/core/main_window_view.hpp"
 
+class QBoxLayout;
 class QComboBox;
 class QGridLayout;
 class QLabel;
@@ -97,7 +98,7 @@ private:
     void build_selection(QWidget* content);
     QWidget* build_section_heading(QWidget* parent, const char* eyebrow, std::string_view title,
                                    std::string_view hint, QPointer<QLabel>& badge);
-    void build_status_bar(QGridLayout* shell);
+    void build_status_bar(QBoxLayout* place);
     std::pair<QWidget*, QWidget*> create_card(QWidget* parent, const char* rail_look);
     QWidget* create_list(QWidget* parent, QPointer<QTreeView>& list, SignalListModel* rows, const std::vector<int>& widths);
     QPushButton* button(QWidget* parent, std::string_view key, const char* look);

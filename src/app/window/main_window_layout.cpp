@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -86,18 +87,33 @@ void MainWindow::build_layout() {
 
     shell_ = frame_with_look(this, "Header");
     shell_->setObjectName("shell");
-    auto* shell = new QGridLayout(shell_);
-    shell->setContentsMargins(22, 18, 22, 16);
+    auto* outer = bare_layout<QVBoxLayout>(shell_);
+    outer->setSpacing(0);
+    grid->addWidget(shell_, 0, 0);
+
+    // On a screen smaller than the window's minimum the cards scroll; the status bar stays in view.
+    auto* scroll = new QScrollArea(shell_);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setAttribute(Qt::WA_StyledBackground, true);
+    set_look(scroll, "Header");
+    auto* content = frame_with_look(scroll, "Header");
+    auto* shell = new QGridLayout(content);
+    shell->setContentsMargins(22, 18, 22, 0);
     shell->setHorizontalSpacing(0);
     shell->setVerticalSpacing(12);
     shell->setColumnStretch(0, 1);
     shell->setRowStretch(2, 1);
-    grid->addWidget(shell_, 0, 0);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
 
     build_header(shell);
     build_source_stage(shell);
     build_workspace(shell);
-    build_status_bar(shell);
+    auto* status_row = bare_layout<QVBoxLayout>(nullptr);
+    status_row->setContentsMargins(22, 12, 22, 16);
+    outer->addLayout(status_row);
+    build_status_bar(status_row);
     shell_->show();
 }
 
@@ -112,8 +128,10 @@ void MainWindow::build_header(QGridLayout* shell) {
     left->addWidget(label(header, upper(APP_DISPLAY_NAME) + " v" + APP_VERSION + " / SIGNAL WORKSPACE", "Brand"));
     left->addSpacing(1);
     left->addWidget(label(header, text("workspace"), "Hero"));
-    left->addWidget(label(header, text("local_hint"), "HeaderHint"));
-    row->addLayout(left, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    auto* hint = label(header, text("local_hint"), "HeaderHint");
+    hint->setWordWrap(true);  // a long hint takes a second line instead of crowding the controls
+    left->addWidget(hint);
+    row->addLayout(left, 0, 0, Qt::AlignVCenter);
 
     auto* right = new QHBoxLayout;
     right->setSpacing(0);
@@ -183,7 +201,9 @@ void MainWindow::build_source_card(QGridLayout* stage, int column, bool is_log) 
     column_layout->addSpacing(3);
     column_layout->addWidget(label(content, text(is_log ? "log_title" : "protocol_title"), "CardTitle"));
     column_layout->addSpacing(1);
-    column_layout->addWidget(label(content, text(is_log ? "log_hint" : "protocol_hint"), "CardHint"));
+    auto* hint = label(content, text(is_log ? "log_hint" : "protocol_hint"), "CardHint");
+    hint->setWordWrap(true);
+    column_layout->addWidget(hint);
     column_layout->addSpacing(10);
 
     auto* row_frame = frame_with_look(content, "Card");
@@ -389,7 +409,7 @@ void MainWindow::build_selection(QWidget* content) {
     grid->addWidget(footer, 2, 0);
 }
 
-void MainWindow::build_status_bar(QGridLayout* shell) {
+void MainWindow::build_status_bar(QBoxLayout* place) {
     auto* bar = new QFrame(shell_);
     set_look(bar, "StatusBar");
     auto* grid = new QGridLayout(bar);
@@ -400,6 +420,7 @@ void MainWindow::build_status_bar(QGridLayout* shell) {
     auto* status = label(bar, {}, "Status");
     status->setObjectName("status_label");
     status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status->setWordWrap(true);  // a long line wraps instead of being cut off
     status_label_ = status;
     grid->addWidget(status, 0, 0);
     progress_label_ = label(bar, "0%", "ProcessingProgress");
@@ -416,7 +437,7 @@ void MainWindow::build_status_bar(QGridLayout* shell) {
     bar_row->setContentsMargins(12, 0, 12, 7);
     bar_row->addWidget(progress_bar_);
     grid->addLayout(bar_row, 1, 0, 1, 3);
-    shell->addWidget(bar, 3, 0);
+    place->addWidget(bar);
 }
 
 }  // namespace tolvane::app

@@ -142,6 +142,10 @@ QString build_style_sheet(double pixels_per_point) {
     s.rule("QScrollBar::handle:vertical", QString("background: %1; min-height: 24px;").arg(q(BORDER_STRONG)));
     s.rule("QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical", "height: 0px;");
     s.rule("QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical", "background: none;");
+    s.rule("QScrollBar:horizontal", QString("background: %1; height: 12px; margin: 0px; border: none;").arg(q(CONTROL)));
+    s.rule("QScrollBar::handle:horizontal", QString("background: %1; min-width: 24px;").arg(q(BORDER_STRONG)));
+    s.rule("QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal", "width: 0px;");
+    s.rule("QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal", "background: none;");
     s.rule("QMessageBox QLabel", QString("color: %1; background: transparent;").arg(q(TEXT)));
     return s.text();
 }
