@@ -155,7 +155,14 @@ EventSink MainWindowModel::event_sink() {
 
 void MainWindowModel::deliver_events() {
     if (closed_) return;
-    for (const auto& event : channel_events_.take_all()) run_handler([&] { handle(event); });
+    for (auto& event : channel_events_.take_all()) pending_.push_back(std::move(event));
+    // A message box opened by one event runs a nested event loop that may deliver again:
+    // both loops take from the one queue, so events are still handled in posting order.
+    while (!pending_.empty() && !closed_) {
+        const WindowEvent event = std::move(pending_.front());
+        pending_.pop_front();
+        run_handler([&] { handle(event); });
+    }
 }
 
 void MainWindowModel::handle(const WindowEvent& event) {

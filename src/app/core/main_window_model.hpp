@@ -4,6 +4,7 @@
 // that may run at a time, the saved state, and the update flow's window side. It shows
 // everything through a MainWindowView and runs its workers itself; all of it runs on the
 // UI thread except the workers, whose typed events come back through one channel.
+#include <deque>
 #include <exception>
 #include <functional>
 #include <initializer_list>
@@ -149,6 +150,7 @@ private:
     std::optional<std::string> latest_report_;
     std::unique_ptr<UpdateFlow> update_flow_;
     WindowEventChannel channel_events_;
+    std::deque<WindowEvent> pending_;  // taken from the channel, not yet handled
     OwnedWorkers workers_;  // last: joined before anything the workers might reach goes
 };
 
