@@ -113,7 +113,7 @@ void MainWindowModel::save_current_state() {
         state_save_failed_ = false;
     } catch (const std::exception& error) {
         log_error("无法保存窗口状态：" + STATE_PATH, error);
-        if (!state_save_failed_) set_status_text(failure_text(error));  // once, not at every change
+        if (!state_save_failed_) set_status_text(failure_message(error));  // once, not at every change
         state_save_failed_ = true;
     }
 }
@@ -185,8 +185,7 @@ void MainWindowModel::run_handler(const std::function<void()>& handler) noexcept
         try {
             handler();
         } catch (const std::exception& error) {
-            log_error("窗口操作失败", error);
-            view_.show_message(MessageKind::error, action_failed_title(language_), failure_text(error));
+            present_failure(action_failed_title(language_), error, {"窗口操作失败", {}});
         } catch (...) {
             log_error("窗口操作失败", "UnknownError");
             view_.show_message(MessageKind::error, action_failed_title(language_), unknown_failure_text(language_));
@@ -196,12 +195,19 @@ void MainWindowModel::run_handler(const std::function<void()>& handler) noexcept
     }
 }
 
+std::string MainWindowModel::failure_message(const std::exception& failure) const { return failure_text(failure); }
+
+void MainWindowModel::present_failure(const std::string& title, const std::exception& failure,
+                                      const FailureNote& note) {
+    const std::string shown = failure_message(failure);
+    log_error(note.log_line.empty() ? title + "：" + shown : note.log_line, failure);
+    view_.show_message(MessageKind::error, title,
+                       note.message_key.empty() ? shown : text(note.message_key, {{"error", shown}}));
+}
+
 void MainWindowModel::show_failure(std::string_view title_key, const std::exception& failure,
                                    const FailureNote& note) {
-    const std::string shown = failure_text(failure);
-    log_error(note.log_line.empty() ? text(title_key) + "：" + shown : note.log_line, failure);
-    view_.show_message(MessageKind::error, text(title_key),
-                       note.message_key.empty() ? shown : text(note.message_key, {{"error", shown}}));
+    present_failure(text(title_key), failure, note);
 }
 
 void MainWindowModel::show_failure(std::string_view title_key, const std::exception_ptr& failure,

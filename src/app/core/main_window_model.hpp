@@ -41,7 +41,7 @@ public:
 
     // Shows the restored state and reads the saved definition file when it still exists.
     void start();
-    // Stops every worker and waits for them; their unfinished output is left to no one.
+    // Stops every worker and waits for them; a stopped job leaves no result and no file.
     void shutdown();
 
     // The window's texts in its language.
@@ -109,6 +109,10 @@ private:
     bool ask_yes_no(const std::string& title, const std::string& text) override;
     void run_in_background(std::function<void()> job) override;
     void close_after(std::chrono::milliseconds delay) override;
+
+    // How a failure reads for the user: the one place that renders failures.
+    std::string failure_message(const std::exception& failure) const;
+    void present_failure(const std::string& title, const std::exception& failure, const FailureNote& note);
 
     void handle(const WindowEvent& event);
     void report_complete(const ReportComplete& event);
