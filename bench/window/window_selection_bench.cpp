@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QTreeView>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -29,8 +28,10 @@ constexpr int kSignalsPerMessage = 10;  // 25,000 signals
 
 std::string scratch_folder() {
     static const std::string folder = [] {
-        char pattern[] = "/tmp/window-selection-bench-XXXXXX";
-        return std::string(mkdtemp(pattern));
+        const auto path = std::filesystem::temp_directory_path() /
+                          ("window-selection-bench-" + std::to_string(QCoreApplication::applicationPid()));
+        std::filesystem::create_directories(path);
+        return path.string();
     }();
     return folder;
 }
