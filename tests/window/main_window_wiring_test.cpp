@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <deque>
+#include <utility>
+#include <vector>
 
 #include "app/core/app_data.hpp"
 #include "app/core/app_log.hpp"
@@ -82,6 +84,18 @@ TEST_F(WiringTest, ChoosingALanguageShowsTheWindowInIt) {
     EXPECT_EQ(window->model().language_code(), "en");
     EXPECT_NE(window->windowTitle().toStdString().find(translate("en", "window_title")), std::string::npos);
     EXPECT_EQ(find<QPushButton>("generate_button")->text().toStdString(), translate("en", "generate_report"));
+}
+
+TEST_F(WiringTest, QtsOwnDialogTextsFollowTheWindowLanguage) {
+    const QString english = "Save As";
+    for (const auto& [name, code] : std::vector<std::pair<std::string, std::string>>{
+             {"日本語", "ja"}, {"한국어", "ko"}, {"简体中文", "zh-CN"}}) {
+        window->model().choose_language(name);
+        EXPECT_NE(QCoreApplication::translate("QFileDialog", "Save As"), english) << code;
+        EXPECT_NE(QCoreApplication::translate("QPlatformTheme", "&Yes"), "&Yes") << code;
+    }
+    window->model().choose_language("English");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), english);
 }
 
 }  // namespace

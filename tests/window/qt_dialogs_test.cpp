@@ -2,6 +2,7 @@
 // a text too long for a box goes into a scrolling view that fits the screen.
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -37,6 +38,8 @@ TEST(QtDialogs, MessagesAndQuestionsShowTheirTextAsPlainText) {
             ASSERT_NE(box, nullptr);
             format = box->textFormat();
             shown = box->text();
+            EXPECT_GE(box->minimumWidth(), QFontMetrics(box->font()).horizontalAdvance(box->windowTitle()))
+                << "room for the whole title";
         });
         dialogs.show_message(nullptr, kind, "A long title that must not be cut off by a narrow box", markup);
         EXPECT_EQ(format, Qt::PlainText);
