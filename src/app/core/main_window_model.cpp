@@ -21,6 +21,8 @@ template <class... Handlers>
 struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 std::string display_name(std::string_view code) {
     return std::string(LANGUAGE_OPTIONS[language_index(code)].display_name);
