@@ -90,7 +90,7 @@ void MainWindow::start() {
     // Keyboard focus starts in the search, never on a drop-down a stray key or wheel would change.
     if (search_entry_) search_entry_->setFocus(Qt::OtherFocusReason);
     QTimer::singleShot(0, this, [this] { setWindowState(windowState() | Qt::WindowMaximized); });
-    QTimer::singleShot(kUpdateCheckDelayMs, this, handler([this] { model_->check_for_updates(false); }));
+    QTimer::singleShot(kUpdateCheckDelayMs, this, guarded([this] { model_->check_for_updates(false); }));
 }
 
 // On a screen smaller than the window (or at a large scale factor) the window, and so its

@@ -78,10 +78,10 @@ private:
     void wake_ui_thread() override;
     void close_after(std::chrono::milliseconds delay) override;
 
-    // Runs a widget's handler through the model, which logs and shows any failure.
+    // A widget's handler, run through the model, which logs and shows any failure.
     template <class Handler>
-    auto handler(Handler handler) {
-        return [this, handler = std::move(handler)] { model_->run_handler(handler); };
+    auto guarded(Handler body) {
+        return [this, body = std::move(body)] { model_->run_handler(body); };
     }
     std::string text(std::string_view key) const { return model_->text(key); }
     void fit_to_screen();

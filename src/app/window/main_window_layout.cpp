@@ -148,13 +148,13 @@ void MainWindow::build_header(QGridLayout* shell) {
     languages->setCurrentText(q(std::string(LANGUAGE_OPTIONS[language_index(model_->language_code())].display_name)));
     watch_keys(languages);
     connect(languages, &QComboBox::activated, this,
-            handler([this, languages] { model_->choose_language(languages->currentText().toStdString()); }));
+            guarded([this, languages] { model_->choose_language(languages->currentText().toStdString()); }));
     language_combo_ = languages;
     right->addWidget(languages);
     right->addSpacing(8);
     update_button_ = button(header, "check_updates", "Quiet");
     update_button_->setObjectName("update_button");
-    connect(update_button_, &QPushButton::clicked, this, handler([this] { model_->check_for_updates(true); }));
+    connect(update_button_, &QPushButton::clicked, this, guarded([this] { model_->check_for_updates(true); }));
     right->addWidget(update_button_);
     right->addSpacing(8);
     fullscreen_button_ = button(header, isFullScreen() ? "exit_fullscreen" : "fullscreen", "Quiet");
@@ -234,23 +234,23 @@ void MainWindow::build_source_card(QGridLayout* stage, int column, bool is_log) 
         channels->setFocusPolicy(Qt::StrongFocus);
         watch_keys(channels);
         connect(channels, &QComboBox::activated, this,
-                handler([this, channels] { model_->choose_channel(channels->currentText().toStdString()); }));
+                guarded([this, channels] { model_->choose_channel(channels->currentText().toStdString()); }));
         channel_combo_ = channels;
         row->addWidget(channels);
         row->addSpacing(8);
         convert_button_ = button(row_frame, "convert_log", "Quiet");
         convert_button_->setObjectName("convert_button");
-        connect(convert_button_, &QPushButton::clicked, this, handler([this] { model_->convert_log(); }));
+        connect(convert_button_, &QPushButton::clicked, this, guarded([this] { model_->convert_log(); }));
         row->addWidget(convert_button_);
         row->addSpacing(8);
         auto* browse = button(row_frame, "browse_log", "Secondary");
         browse->setObjectName("browse_button");
-        connect(browse, &QPushButton::clicked, this, handler([this] { model_->select_log(); }));
+        connect(browse, &QPushButton::clicked, this, guarded([this] { model_->select_log(); }));
         row->addWidget(browse);
     } else {
         auto* import = button(row_frame, "import_protocol", "Secondary");
         import->setObjectName("definition_button");
-        connect(import, &QPushButton::clicked, this, handler([this] { model_->select_definition(); }));
+        connect(import, &QPushButton::clicked, this, guarded([this] { model_->select_definition(); }));
         row->addWidget(import);
     }
     column_layout->addWidget(row_frame);
@@ -392,7 +392,7 @@ void MainWindow::build_selection(QWidget* content) {
     row->addStretch(1);
     generate_button_ = button(footer, "generate_report", "Primary");
     generate_button_->setObjectName("generate_button");
-    connect(generate_button_, &QPushButton::clicked, this, handler([this] { model_->generate_report(); }));
+    connect(generate_button_, &QPushButton::clicked, this, guarded([this] { model_->generate_report(); }));
     row->addWidget(generate_button_);
     // The open-report row sits 8 under the footer, closer than the grid's 10.
     auto* last_row = new QHBoxLayout;
@@ -400,7 +400,7 @@ void MainWindow::build_selection(QWidget* content) {
     open_button_ = button(footer, "open_report", "Quiet");
     open_button_->setObjectName("open_button");
     open_button_->setEnabled(false);
-    connect(open_button_, &QPushButton::clicked, this, handler([this] { model_->open_report(); }));
+    connect(open_button_, &QPushButton::clicked, this, guarded([this] { model_->open_report(); }));
     last_row->addWidget(open_button_);
     auto* footer_rows = bare_layout<QVBoxLayout>(footer);
     footer_rows->setSpacing(8);
