@@ -28,7 +28,7 @@ void report_failure(WindowDialogs& dialogs, const std::string& title, const std:
 }  // namespace
 
 int run_desktop(int& argc, char** argv, WindowDialogs& dialogs) {
-    const std::string failed_title = std::string(APP_DISPLAY_NAME) + " 启动失败";
+    const std::string failed_title = std::string(kAppDisplayName) + " 启动失败";
     std::optional<QApplication> own_application;
     auto ensure_application = [&] {
         if (!QApplication::instance()) own_application.emplace(argc, argv);

@@ -64,7 +64,7 @@ bool is_enter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key
 MainWindow::MainWindow(WindowDialogs& dialogs, ModelSettings settings, QWidget* parent)
     : QWidget(parent), dialogs_(dialogs) {
     setObjectName("RuzedeApp");
-    setAttribute(Qt::WA_StyledBackground, true);  // the sheet's default background: CANVAS
+    setAttribute(Qt::WA_StyledBackground, true);  // the sheet's default background: kCanvas
     setAcceptDrops(true);
     index_rows_ = new SignalListModel(this);
     set_rows_ = new SignalListModel(this);

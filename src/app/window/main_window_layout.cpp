@@ -125,7 +125,7 @@ void MainWindow::build_header(QGridLayout* shell) {
 
     auto* left = new QVBoxLayout;
     left->setSpacing(0);
-    left->addWidget(label(header, upper(APP_DISPLAY_NAME) + " v" + APP_VERSION + " / SIGNAL WORKSPACE", "Brand"));
+    left->addWidget(label(header, upper(kAppDisplayName) + " v" + APP_VERSION + " / SIGNAL WORKSPACE", "Brand"));
     left->addSpacing(1);
     left->addWidget(label(header, text("workspace"), "Hero"));
     auto* hint = label(header, text("local_hint"), "HeaderHint");
