@@ -21,8 +21,8 @@
 
 #include "app/core/app_data.hpp"
 #include "app/core/app_log.hpp"
-#include "app/window/dialogs.hpp"
-#include "app/window/ruzede_app.hpp"
+#include "app/window/main_window.hpp"
+#include "app/window/window_dialogs.hpp"
 #include "app/window/startup_steps.hpp"
 
 namespace {
@@ -60,8 +60,9 @@ class ProbeDialogs : public QtDialogs {
 public:
     std::string report_path;
     std::optional<std::string> save_file(QWidget*, const SaveRequest&) override { return report_path; }
-    void open_with_default_application(const std::string&) override {}
-    void show_error(QWidget*, const std::string& title, const std::string& text) override {
+    bool ask_overwrite(QWidget*, const std::string&) override { return true; }
+    void open_with_default_application(const std::string&, const std::stop_token&) override {}
+    void show_message(QWidget*, MessageKind, const std::string& title, const std::string& text) override {
         std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
     }
 };
@@ -86,13 +87,14 @@ int main(int argc, char** argv) {
     configure_logging(LOG_PATH);
 
     QApplication application(argc, argv);
-    QWidget root;
-    configure_tk_scaling(&root);
-    configure_window_icon(&root);
     ProbeDialogs dialogs;
     dialogs.report_path = argv[5];
-    RuzedeApp app(&root, dialogs);
+    MainWindow root(dialogs);
+    configure_tk_scaling(&root);
+    configure_window_icon(&root);
+    root.start();
     root.show();
+    MainWindowModel& app = root.model();
     while (!root.windowHandle() || !root.windowHandle()->isExposed())
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     const double startup_ms = ms_since(process_start);
@@ -103,18 +105,16 @@ int main(int argc, char** argv) {
     const double rss_after_start = status_mb("VmRSS");
 
     const auto load_start = Clock::now();
-    app.definition_path.set(argv[2]);
-    app._load_definition(argv[2]);
+    app.drop_files({argv[2]});
     const double index_ms = ms_since(load_start);
     for (const auto& wanted : split(argv[3])) {
-        app.search_text.set(wanted);
-        for (const auto& [row_id, definition] : app.visible_signals)
-            if (definition.key() == wanted) app.selected_signals.put(definition);
+        app.search(wanted);
+        for (std::size_t row = 0; row < app.visible_rows().size(); ++row)
+            if (app.signal_index().definition(app.visible_rows()[row]).key() == wanted) app.add_signals({row});
     }
-    app.search_text.set("");
-    app._refresh_selection_tree();
-    app.log_path.set(argv[1]);
-    app.channel_number.set(argv[4]);
+    app.search("");
+    app.type_log_path(argv[1]);
+    app.choose_channel(argv[4]);
 
     auto job_start = Clock::now();
     // The probe: every 10 ms tick records the gap since the previous one.
@@ -136,20 +136,20 @@ int main(int argc, char** argv) {
 
     last_tick = job_start = Clock::now();
     probe.start(10);
-    app._generate_report();
+    app.generate_report();
     const double generate_ms = ms_since(job_start);
-    while (!app.analyze_button->isEnabled()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (app.running_job() != JobKind::none) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double job_ms = ms_since(job_start);
     probe.stop();
 
     std::printf("startup_to_shown_ms %.1f (from main), %.0f (from process start, 10 ms ticks)\n", startup_ms,
                 process_startup_ms);
     std::printf("rss_after_start_mb %.1f\n", rss_after_start);
-    std::printf("definitions %zu, index_ms %.1f\n", app.definitions.size(), index_ms);
+    std::printf("definitions %zu, index_ms %.1f\n", app.definitions().size(), index_ms);
     std::printf("job %s, job_ms %.0f, progress %d%%, generate_button_handler_ms %.1f\n",
-                app.progress_completed ? "complete" : "failed", job_ms, app.progress_value, generate_ms);
+                app.progress_completed() ? "complete" : "failed", job_ms, app.progress(), generate_ms);
     std::printf("probe_ticks %d, longest_gap_ms %.1f (ending %.0f ms into the job), gaps_over_50ms %d\n", ticks,
                 longest_gap, longest_gap_at, late);
     std::printf("peak_rss_mb %.1f\n", status_mb("VmHWM"));
-    return app.progress_completed ? 0 : 1;
+    return app.progress_completed() ? 0 : 1;
 }

@@ -35,6 +35,7 @@ std::string UpdateFlow::failure_message(const std::exception_ptr& failure, const
 // Workers hold the queue itself, so one that is still running when the window goes
 // puts its event into a queue that outlives it.
 UpdateEventSink UpdateFlow::sink() const {
+    if (settings_.events) return settings_.events;
     return [events = events_](UpdateEvent event) { events->put(std::move(event)); };
 }
 

@@ -45,6 +45,10 @@ struct UpdateSettings {
     std::string manifest_url;   // empty: get_update_manifest_url()
     Opener* opener = nullptr;   // none: the platform's HTTPS client
     UpdateLog log;
+    // Where the workers' events go (called on the worker); none: the flow's own queue,
+    // drained by poll_update_events. A window with one event channel of its own passes
+    // its events back through handle.
+    UpdateEventSink events;
 };
 
 // The FIFO queue from the workers to the UI thread.
@@ -84,8 +88,10 @@ public:
     bool update_check_running() const { return check_running_; }
     bool update_download_running() const { return download_running_; }
 
-private:
+    // Handles one worker event on the UI thread.
     void handle(const UpdateEvent& event);
+
+private:
     void download_ended();
     std::string text(const char* key) const;
     // The failure in the window's language; its text when the event carries no failure.

@@ -115,5 +115,49 @@ TEST_F(DefaultApplication, MissingOpenerIsAnIoError) {
     }
 }
 
+struct OpenerExit {
+    std::string name;
+    std::string script_end;   // how the stand-in opener ends
+    std::string failure;      // empty: success; else a part of the IoError's message
+};
+
+class WaitedOpener : public DefaultApplication, public ::testing::WithParamInterface<OpenerExit> {};
+
+TEST_P(WaitedOpener, AFailureStatusOfTheOpenerIsAnIoErrorNamingIt) {
+    const std::string opener = bin.write("xdg-open", "#!/bin/sh\n" + GetParam().script_end + "\n");
+    ::chmod(opener.c_str(), 0755);
+    if (GetParam().failure.empty()) {
+        EXPECT_NO_THROW(open_with_default_application_and_wait("/tmp/report.html", {}));
+        return;
+    }
+    try {
+        open_with_default_application_and_wait("/tmp/report.html", {});
+        FAIL() << "no failure";
+    } catch (const IoError& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().failure), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("/tmp/report.html"), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Exits, WaitedOpener,
+                         ::testing::Values(OpenerExit{"Success", "exit 0", ""},
+                                           OpenerExit{"NoBrowser", "exit 3", "以状态 3 结束"},
+                                           OpenerExit{"Killed", "kill -9 $$", "被信号 9 终止"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(DefaultApplication, AStopEndsTheWaitForAnOpenerThatKeepsRunning) {
+    const std::string opener = bin.write("xdg-open", "#!/bin/sh\nsleep 30\n");
+    ::chmod(opener.c_str(), 0755);
+    std::stop_source stop;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop.request_stop();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_NO_THROW(open_with_default_application_and_wait("/tmp/report.html", stop.get_token()));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    stopper.join();
+}
+
 }  // namespace
 }  // namespace tolvane::platform

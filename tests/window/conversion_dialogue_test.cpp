@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "conversion/convert_log.hpp"
+#include "i18n/language.hpp"
 #include "window_fixture.hpp"
 
 namespace tolvane::app::test {
@@ -28,8 +29,16 @@ protected:
         asc = temp.write("logs/demo.asc", read_text(example_path("demo.asc")));
     }
 
-    bool conversion_finished() {
-        return wait_until([&] { return app->convert_button->isEnabled(); });
+    bool conversion_finished() { return job_finished(); }
+
+    static std::string grouped(std::uint64_t count) {
+        const std::string digits = std::to_string(count);
+        std::string text;
+        for (std::size_t i = 0; i < digits.size(); ++i) {
+            if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+            text += digits[i];
+        }
+        return text;
     }
 
     // What the window says of a finished conversion, for comparison.
@@ -41,11 +50,11 @@ protected:
 };
 
 TEST_F(ConversionTest, TheCurrentAscLogBecomesABlfLogThatIsThenTheCurrentLog) {
-    app->log_path.set(asc);
+    model().type_log_path(asc);
     const std::string output = temp.file("out/run1.blf");
     fs::create_directories(temp.file("out"));
     dialogs.save_answers.push_back(temp.file("out/run1"));
-    app->_convert_log();
+    widget("convert_button")->click();
 
     EXPECT_TRUE(dialogs.calls_of("open").empty()) << "an existing ASC log needs no open dialog";
     ASSERT_EQ(dialogs.save_requests.size(), 1u);
@@ -57,24 +66,19 @@ TEST_F(ConversionTest, TheCurrentAscLogBecomesABlfLogThatIsThenTheCurrentLog) {
     EXPECT_EQ(listed(request.file_types),
               (std::vector<std::pair<std::string, std::string>>{{"Vector BLF", "*.blf"}, {"所有文件", "*.*"}}));
 
-    EXPECT_FALSE(app->convert_button->isEnabled());
-    EXPECT_TRUE(app->analyze_button->isEnabled()) << "reports can be generated meanwhile";
+    EXPECT_FALSE(widget("convert_button")->isEnabled());
+    EXPECT_FALSE(widget("generate_button")->isEnabled()) << "one job at a time";
     EXPECT_EQ(status(), "正在转换 .ASC → .BLF …");
-    EXPECT_EQ(app->progress_value, 5);
+    EXPECT_EQ(model().progress(), 5);
     ASSERT_TRUE(conversion_finished());
 
     const std::uint64_t count = reference_count(asc, ".blf");
     ASSERT_GT(count, 999u) << "the example has enough messages to show a group separator";
-    EXPECT_EQ(app->log_path.get(), output);
+    EXPECT_EQ(model().log_path(), output);
     EXPECT_NE(state_text().find("\"log_path\": \"" + output + "\""), std::string::npos);
-    EXPECT_EQ(app->progress_value, 100);
-    EXPECT_TRUE(app->progress_completed);
-    const std::string digits = std::to_string(count);
-    std::string grouped;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-        grouped += digits[i];
-    }
+    EXPECT_EQ(model().progress(), 100);
+    EXPECT_TRUE(model().progress_completed());
+    const std::string grouped = ConversionTest::grouped(count);
     EXPECT_EQ(status(), "日志转换完成 · run1.blf · " + grouped);
     const auto infos = dialogs.calls_of("info");
     ASSERT_EQ(infos.size(), 1u);
@@ -84,12 +88,12 @@ TEST_F(ConversionTest, TheCurrentAscLogBecomesABlfLogThatIsThenTheCurrentLog) {
 
     // And back: the BLF log, now current, converts to ASC with the same messages.
     dialogs.save_answers.push_back(temp.file("out/back.asc"));
-    app->_convert_log();
+    widget("convert_button")->click();
     EXPECT_EQ(status(), "正在转换 .BLF → .ASC …");
     EXPECT_EQ(dialogs.save_requests.at(1).initial_name, "run1.asc");
     EXPECT_EQ(dialogs.save_requests.at(1).title, "保存转换后的 Vector ASC 日志");
     ASSERT_TRUE(conversion_finished());
-    EXPECT_EQ(app->log_path.get(), temp.file("out/back.asc"));
+    EXPECT_EQ(model().log_path(), temp.file("out/back.asc"));
     EXPECT_EQ(status(), "日志转换完成 · back.asc · " + grouped);
 }
 
@@ -102,21 +106,22 @@ class NoConvertibleLogTest : public ConversionTest, public testing::WithParamInt
 
 TEST_P(NoConvertibleLogTest, AsksForASourceAndCancellingChangesNothing) {
     const std::string log = GetParam().log(*this);
-    app->log_path.set(log);
-    app->status_text.set("earlier text");
-    app->_set_progress(42);
-    app->_convert_log();
+    model().type_log_path(log);
+    model().drop_files({"one.asc", "two.asc"});  // any earlier status line
+    const std::string earlier = status();
+    dialogs.calls.clear();
+    widget("convert_button")->click();
 
     ASSERT_EQ(dialogs.calls.size(), 1u) << "no save dialog after a cancelled source";
     EXPECT_EQ(dialogs.calls[0].kind, "open");
     EXPECT_EQ(dialogs.calls[0].title, "选择待转换 RUZede");
-    EXPECT_EQ(listed(dialogs.open_file_types.at(0)),
+    EXPECT_EQ(listed(dialogs.open_requests.at(0).file_types),
               (std::vector<std::pair<std::string, std::string>>{
                   {"RUZede", "*.asc *.blf"}, {"Vector ASC", "*.asc"}, {"Vector BLF", "*.blf"}}));
-    EXPECT_EQ(status(), "earlier text");
-    EXPECT_EQ(app->log_path.get(), log);
-    EXPECT_EQ(app->progress_value, 42);
-    EXPECT_TRUE(app->convert_button->isEnabled());
+    EXPECT_EQ(status(), earlier);
+    EXPECT_EQ(model().log_path(), log);
+    EXPECT_EQ(model().progress(), 0);
+    EXPECT_TRUE(widget("convert_button")->isEnabled());
     EXPECT_FALSE(state_exists());
 }
 
@@ -138,24 +143,23 @@ TEST_F(ConversionTest, APickedSourceIsConvertedButDoesNotBecomeTheCurrentLog) {
     fs::copy_file(temp.file("reference.blf"), blf);
     dialogs.open_answers.push_back(blf);
     dialogs.save_answers.push_back(temp.file("picked.asc"));
-    app->_convert_log();
+    widget("convert_button")->click();
     EXPECT_EQ(dialogs.save_requests.at(0).initial_directory, temp.path());
     EXPECT_EQ(dialogs.save_requests.at(0).initial_name, "picked.asc");
     EXPECT_EQ(status(), "正在转换 .BLF → .ASC …");
     ASSERT_TRUE(conversion_finished());
-    EXPECT_EQ(app->log_path.get(), temp.file("picked.asc")) << "the output is the current log";
+    EXPECT_EQ(model().log_path(), temp.file("picked.asc")) << "the output is the current log";
     EXPECT_TRUE(fs::is_regular_file(temp.file("picked.asc")));
 }
 
 TEST_F(ConversionTest, CancellingTheSaveDialogSetsOnlyTheStatus) {
-    app->log_path.set(asc);
-    app->_set_progress(42);
-    app->_convert_log();
+    model().type_log_path(asc);
+    widget("convert_button")->click();
     EXPECT_EQ(dialogs.save_requests.size(), 1u);
     EXPECT_EQ(status(), "已取消日志转换");
-    EXPECT_TRUE(app->convert_button->isEnabled());
-    EXPECT_EQ(app->progress_value, 42);
-    EXPECT_EQ(app->log_path.get(), asc);
+    EXPECT_TRUE(widget("convert_button")->isEnabled());
+    EXPECT_EQ(model().progress(), 0);
+    EXPECT_EQ(model().log_path(), asc);
 }
 
 struct TypedName {
@@ -172,21 +176,27 @@ TEST_F(ConversionTest, TheTypedOutputNameEndsInTheTargetExtension) {
         {"dir.v2/run", "dir.v2/run.blf"},
         {".blf", ".blf.blf"},
     };
+    fs::create_directories(temp.file("dir.v2"));
     for (const auto& c : cases) {
+        model().type_log_path(asc);
         dialogs.save_answers.push_back(temp.file(c.typed));
-        EXPECT_EQ(app->_select_conversion_path(asc, ".blf"), temp.file(c.expected)) << c.typed;
+        widget("convert_button")->click();
+        ASSERT_TRUE(conversion_finished());
+        EXPECT_EQ(model().log_path(), temp.file(c.expected)) << c.typed;
+        EXPECT_TRUE(fs::is_regular_file(temp.file(c.expected))) << c.typed;
     }
+    model().type_log_path(asc);
     dialogs.save_answers.push_back(std::string());
-    EXPECT_EQ(app->_select_conversion_path(asc, ".blf"), std::nullopt) << "an empty answer cancels";
+    widget("convert_button")->click();
+    EXPECT_EQ(status(), "已取消日志转换") << "an empty answer cancels";
 }
 
 TEST_F(ConversionTest, ASourceOfAnotherTypeIsOfferedAscAndFailsWithTheConvertersMessage) {
     const std::string other = temp.write("capture.log", read_text(asc));
     dialogs.open_answers.push_back(other);
-    app->log_path.set("");
+    model().type_log_path("");
     dialogs.save_answers.push_back(temp.file("capture.asc"));
-    app->_set_progress(60);
-    app->_convert_log();
+    widget("convert_button")->click();
     EXPECT_EQ(dialogs.save_requests.at(0).default_extension, ".asc");
     EXPECT_EQ(dialogs.save_requests.at(0).initial_name, "capture.asc");
     EXPECT_EQ(status(), "正在转换 .LOG → .ASC …");
@@ -197,38 +207,36 @@ TEST_F(ConversionTest, ASourceOfAnotherTypeIsOfferedAscAndFailsWithTheConverters
     EXPECT_EQ(errors[0].title, "日志转换失败");
     EXPECT_EQ(errors[0].text, "转换日志只支持 .asc 和 .blf 格式");
     EXPECT_EQ(status(), "日志转换失败");
-    EXPECT_EQ(app->progress_value, 0);
-    EXPECT_EQ(app->log_path.get(), "");
+    EXPECT_EQ(model().progress(), 0);
+    EXPECT_EQ(model().log_path(), "");
     EXPECT_FALSE(state_exists()) << "a failure leaves the saved state alone";
     EXPECT_TRUE(dialogs.calls_of("info").empty());
 }
 
 TEST_F(ConversionTest, ADamagedSourceFailsWithTheReadersMessageAndKeepsTheCurrentLog) {
     const std::string damaged = temp.write("damaged.blf", "LOGG but nothing after it");
-    app->log_path.set(damaged);
+    model().type_log_path(damaged);
     dialogs.save_answers.push_back(temp.file("damaged.asc"));
-    app->_convert_log();
+    widget("convert_button")->click();
     ASSERT_TRUE(conversion_finished());
     const auto errors = dialogs.calls_of("error");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_FALSE(errors[0].text.empty());
     EXPECT_EQ(status(), "日志转换失败");
-    EXPECT_EQ(app->log_path.get(), damaged);
+    EXPECT_EQ(model().log_path(), damaged);
 }
 
-TEST_F(ConversionTest, AStateThatCannotBeSavedStopsTheHandlingAfterTheLogChanged) {
+TEST_F(ConversionTest, AStateThatCannotBeSavedIsLoggedAndTheConversionStillAnnounced) {
     fs::create_directories(STATE_PATH);  // a folder where state.json belongs
-    app->log_path.set(asc);
+    model().type_log_path(asc);
     dialogs.save_answers.push_back(temp.file("run.blf"));
-    app->_convert_log();
+    widget("convert_button")->click();
     ASSERT_TRUE(conversion_finished());
-    EXPECT_EQ(app->log_path.get(), temp.file("run.blf"));
-    EXPECT_EQ(status(), "正在转换 .ASC → .BLF …") << "nothing is announced";
-    EXPECT_TRUE(dialogs.calls_of("info").empty());
+    EXPECT_EQ(model().log_path(), temp.file("run.blf"));
+    EXPECT_EQ(dialogs.calls_of("info").size(), 1u);
     EXPECT_TRUE(dialogs.calls_of("error").empty());
-
-    app->analysis_events->put("progress", 33);
-    EXPECT_TRUE(wait_until([&] { return app->progress_value == 33; })) << "the drain goes on";
+    EXPECT_NE(status().find("state.json"), std::string::npos) << "said in the status line: " << status();
+    EXPECT_NE(read_text(LOG_PATH).find("ERROR 无法保存窗口状态："), std::string::npos);
 }
 
 struct LanguageCase {
@@ -237,35 +245,36 @@ struct LanguageCase {
 };
 
 TEST_F(ConversionTest, TheCountIsGroupedByThreesInEveryLanguage) {
-    const std::vector<LanguageCase> cases{
-        {"简体中文", "日志转换完成 · run1.blf · 1,234,567"},
-        {"English", "Log conversion complete · run1.blf · 1,234,567"},
-        {"日本語", "ログの変換が完了しました · run1.blf · 1,234,567"},
-        {"한국어", "로그 변환 완료 · run1.blf · 1,234,567"},
-    };
-    for (const auto& c : cases) {
-        app->language_name.set(c.language);
-        app->_conversion_complete(temp.file("run1.blf"), 1234567);
-        EXPECT_EQ(status(), c.status) << c.language;
+    const std::uint64_t written = reference_count(asc, ".blf");
+    const std::string count = grouped(written);
+    for (const auto& option : LANGUAGE_OPTIONS) {
+        model().choose_language(std::string(option.display_name));
+        model().type_log_path(asc);
+        dialogs.save_answers.push_back(temp.file("run1.blf"));
+        widget("convert_button")->click();
+        ASSERT_TRUE(conversion_finished());
+        EXPECT_EQ(status(), translate(option.code, "conversion_complete") + " · run1.blf · " + count) << option.code;
+        EXPECT_EQ(dialogs.calls_of("info").back().text,
+                  translate(option.code, "conversion_result", {{"name", "run1.blf"}, {"count", static_cast<std::int64_t>(written)}}));
     }
-    EXPECT_EQ(dialogs.calls_of("info").back().text, "run1.blf 생성 완료\n1,234,567개 프레임 변환");
 }
 
-TEST_F(ConversionTest, ALanguageSwitchRebuildsTheButtonEnabledAndBothConversionsReport) {
-    app->log_path.set(asc);
+TEST_F(ConversionTest, ALanguageSwitchKeepsTheRunningConversionAndAllowsNoSecond) {
+    model().type_log_path(asc);
     dialogs.save_answers.push_back(temp.file("first.blf"));
-    app->_convert_log();
-    app->language_name.set("English");
-    EXPECT_TRUE(app->convert_button->isEnabled()) << "the rebuilt button is enabled";
+    widget("convert_button")->click();
+    model().choose_language("English");
+    EXPECT_FALSE(widget("convert_button")->isEnabled()) << "the switch keeps the job's buttons";
+    EXPECT_EQ(status(), "Converting .ASC → .BLF …");
 
-    app->log_path.set(asc);
     dialogs.save_answers.push_back(temp.file("second.blf"));
-    app->_convert_log();
-    EXPECT_EQ(status(), "Converting .ASC → .BLF …") << "the second conversion starts";
-    ASSERT_TRUE(wait_until([&] { return dialogs.calls_of("info").size() == 2; }));
+    model().convert_log();
+    EXPECT_EQ(dialogs.save_requests.size(), 1u) << "no second conversion";
+    ASSERT_TRUE(conversion_finished());
+    EXPECT_EQ(dialogs.calls_of("info").size(), 1u);
     EXPECT_TRUE(fs::is_regular_file(temp.file("first.blf")));
-    EXPECT_TRUE(fs::is_regular_file(temp.file("second.blf")));
-    EXPECT_TRUE(app->convert_button->isEnabled());
+    EXPECT_FALSE(fs::exists(temp.file("second.blf")));
+    EXPECT_TRUE(widget("convert_button")->isEnabled());
 }
 
 }  // namespace

@@ -43,13 +43,18 @@ TEST_F(DesktopEntryTest, ADataFolderThatCannotBeMadeEndsWithTheFirstDialog) {
     EXPECT_GT(dialogs.calls[0].text.size(), std::string("无法创建应用数据目录：\n").size()) << "with the system's text";
 }
 
-TEST_F(DesktopEntryTest, AFailureAfterTheDataFolderEndsWithTheSecondDialog) {
+TEST_F(DesktopEntryTest, ALogThatCannotBeOpenedNamesItsCauseInTheDialogAndOnStandardError) {
     std::filesystem::create_directories(temp.file("data/logs/app.log"));  // a log that cannot be opened
+    testing::internal::CaptureStderr();
     EXPECT_EQ(run(temp.file("data")), 1);
+    const std::string errors = testing::internal::GetCapturedStderr();
     ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_EQ(dialogs.calls[0].kind, "error");
     EXPECT_EQ(dialogs.calls[0].title, "Tolvane CAN 启动失败");
-    EXPECT_EQ(dialogs.calls[0].text, "请查看错误日志：" + temp.file("data/logs/app.log"));
+    const std::string cause = dialogs.calls[0].text;
+    EXPECT_NE(cause.find(temp.file("data/logs/app.log")), std::string::npos) << cause;
+    EXPECT_EQ(cause.find("请查看错误日志"), std::string::npos) << "not a pointer to a log that does not exist";
+    EXPECT_NE(errors.find(cause), std::string::npos) << errors;
 }
 
 }  // namespace

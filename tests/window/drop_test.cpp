@@ -19,10 +19,10 @@ protected:
         for (const auto& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
         data.setUrls(urls);
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(root.get(), &enter);
+        QApplication::sendEvent(window.get(), &enter);
         if (!enter.isAccepted()) return false;
         QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(root.get(), &event);
+        QApplication::sendEvent(window.get(), &event);
         return event.isAccepted();
     }
 };
@@ -34,9 +34,9 @@ TEST_F(DropTest, ADefinitionFileIsReadAsIfImported) {
         const std::string name = file_name(source);
         const std::string path = temp.write(name, read_text(source));
         ASSERT_TRUE(drop({path}));
-        EXPECT_EQ(app->definition_path.get(), path);
-        ASSERT_FALSE(app->definitions.empty());
-        EXPECT_EQ(status(), "协议已索引 · " + name + " · " + std::to_string(app->definitions.size()) + " 条信号");
+        EXPECT_EQ(widget<QLineEdit>("definition_entry")->text().toStdString(), path);
+        ASSERT_FALSE(model().definitions().empty());
+        EXPECT_EQ(status(), "协议已索引 · " + name + " · " + std::to_string(model().definitions().size()) + " 条信号");
         EXPECT_NE(state_text().find("\"definition_path\": \"" + path + "\""), std::string::npos);
     }
 }
@@ -48,7 +48,7 @@ TEST_F(DropTest, ALogIsChosenAsIfBrowsed) {
         const std::string name = file_name(source);
         const std::string path = temp.write(name, read_text(source));
         ASSERT_TRUE(drop({path}));
-        EXPECT_EQ(app->log_path.get(), path);
+        EXPECT_EQ(widget<QLineEdit>("log_entry")->text().toStdString(), path);
         EXPECT_EQ(status(), "日志已就绪 · " + file_name(path));
         EXPECT_NE(state_text().find("\"log_path\": \"" + path + "\""), std::string::npos);
     }
@@ -57,7 +57,7 @@ TEST_F(DropTest, ALogIsChosenAsIfBrowsed) {
 TEST_F(DropTest, AnUpperCaseExtensionCounts) {
     const std::string path = temp.write("RUN.ASC", read_text(example_path("demo.asc")));
     ASSERT_TRUE(drop({path}));
-    EXPECT_EQ(app->log_path.get(), path);
+    EXPECT_EQ(widget<QLineEdit>("log_entry")->text().toStdString(), path);
 }
 
 TEST_F(DropTest, OtherFilesAndSeveralAtOnceAreRefusedAndChangeNothing) {
@@ -75,13 +75,13 @@ TEST_F(DropTest, OtherFilesAndSeveralAtOnceAreRefusedAndChangeNothing) {
         SCOPED_TRACE(message);
         EXPECT_TRUE(drop(paths));
         EXPECT_EQ(status(), message);
-        EXPECT_EQ(app->log_path.get(), "");
-        EXPECT_EQ(app->definition_path.get(), "");
-        EXPECT_TRUE(app->definitions.empty());
+        EXPECT_EQ(widget<QLineEdit>("log_entry")->text().toStdString(), "");
+        EXPECT_EQ(widget<QLineEdit>("definition_entry")->text().toStdString(), "");
+        EXPECT_TRUE(model().definitions().empty());
         EXPECT_TRUE(dialogs.calls.empty());
         EXPECT_FALSE(state_exists());
     }
-    app->language_name.set("English");
+    model().choose_language("English");
     drop({log, dbc});
     EXPECT_EQ(status(), "Drop one file at a time");
 }

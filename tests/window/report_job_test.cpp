@@ -1,9 +1,10 @@
-// Generating a report: the checks, the save dialog, and the job on its worker thread
-// through the analysis event queue.
+// Generating a report from the window: the checks, the save dialog with its overwrite
+// question, and the job on its worker with its progress, outcome and opened report.
+#include <QProgressBar>
 #include <QPushButton>
-#include <QTreeWidget>
-#include <any>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "window_fixture.hpp"
 
@@ -21,17 +22,14 @@ protected:
     // A ready window: the log chosen, the definitions read, `query`'s rows collected.
     void prepare(const std::string& query = "EngineSpeed") {
         dialogs.open_answers.push_back(log);
-        app->_select_log();
-        app->_load_definition(dbc);
-        app->search_text.set(query);
-        for (int row = 0; row < app->signal_tree->topLevelItemCount(); ++row)
-            app->signal_tree->topLevelItem(row)->setSelected(true);
-        app->_add_selected_signal();
-        app->search_text.set("");
-    }
-
-    bool job_finished() {
-        return wait_until([&] { return app->analyze_button->isEnabled(); });
+        widget("browse_button")->click();
+        model().drop_files({dbc});
+        model().search(query);
+        std::vector<int> rows(static_cast<std::size_t>(row_count("signal_list")));
+        for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
+        choose_rows("signal_list", rows);
+        widget("add_button")->click();
+        model().search("");
     }
 
     std::string log, dbc;
@@ -39,7 +37,7 @@ protected:
 
 struct CheckCase {
     std::string name;
-    std::function<void(ReportJobTest&, RuzedeApp&)> spoil;
+    std::function<void(ReportJobTest&, MainWindowModel&)> spoil;
     std::string title_key;
 };
 
@@ -47,100 +45,126 @@ class GenerateCheckTest : public ReportJobTest, public testing::WithParamInterfa
 
 TEST_P(GenerateCheckTest, WarnsAndChangesNothingElse) {
     prepare();
-    GetParam().spoil(*this, *app);
+    GetParam().spoil(*this, model());
     const std::string status_before = status();
     dialogs.calls.clear();
-    app->_generate_report();
+    widget("generate_button")->click();
     ASSERT_EQ(dialogs.calls.size(), 1u) << "no save dialog after a failed check";
     EXPECT_EQ(dialogs.calls[0].kind, "warning");
     EXPECT_EQ(dialogs.calls[0].title, translate("zh-CN", GetParam().title_key));
     EXPECT_EQ(dialogs.calls[0].text, translate("zh-CN", GetParam().title_key + "_message"));
     EXPECT_EQ(status(), status_before);
-    EXPECT_TRUE(app->analyze_button->isEnabled());
-    EXPECT_EQ(app->progress_value, 0);
+    EXPECT_TRUE(widget("generate_button")->isEnabled());
+    EXPECT_EQ(model().progress(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, GenerateCheckTest,
     testing::Values(
-        CheckCase{"NoLog", [](auto&, RuzedeApp& a) { a.log_path.set(""); }, "missing_log"},
-        CheckCase{"LogIsAFolder", [](ReportJobTest& t, RuzedeApp& a) { a.log_path.set(t.temp.path()); }, "missing_log"},
-        CheckCase{"LogVanished", [](auto&, RuzedeApp& a) { a.log_path.set(a.log_path.get() + ".gone"); },
+        CheckCase{"NoLog", [](auto&, MainWindowModel& m) { m.type_log_path(""); }, "missing_log"},
+        CheckCase{"LogIsAFolder", [](ReportJobTest& t, MainWindowModel& m) { m.type_log_path(t.temp.path()); },
                   "missing_log"},
-        CheckCase{"NoDefinitions", [](auto&, RuzedeApp& a) { a.definitions.clear(); }, "missing_definition"},
-        CheckCase{"EmptyAnalysisSet", [](auto&, RuzedeApp& a) { a.selected_signals.clear(); }, "missing_signal"},
-        CheckCase{"ChannelNine", [](auto&, RuzedeApp& a) { a.channel_number.set("9"); }, "invalid_channel"},
-        CheckCase{"ChannelEmpty", [](auto&, RuzedeApp& a) { a.channel_number.set(""); }, "invalid_channel"}),
+        CheckCase{"LogVanished", [](auto&, MainWindowModel& m) { m.type_log_path(m.log_path() + ".gone"); },
+                  "missing_log"},
+        CheckCase{"NoDefinitions",
+                  [](ReportJobTest& t, MainWindowModel& m) { m.drop_files({t.temp.write("bad.dbc", "BO_ x")}); },
+                  "missing_definition"},
+        CheckCase{"EmptyAnalysisSet", [](auto&, MainWindowModel& m) { m.remove_signals({0, 1, 2, 3}); },
+                  "missing_signal"},
+        CheckCase{"ChannelNine", [](auto&, MainWindowModel& m) { m.choose_channel("9"); }, "invalid_channel"},
+        CheckCase{"ChannelEmpty", [](auto&, MainWindowModel& m) { m.choose_channel(""); }, "invalid_channel"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ReportJobTest, CancellingTheSaveDialogOnlySetsTheStatus) {
     prepare();
-    app->_set_progress(42);
-    app->_generate_report();
+    widget("generate_button")->click();
     ASSERT_EQ(dialogs.calls_of("save").size(), 1u);
     EXPECT_EQ(status(), "已取消报告保存");
-    EXPECT_TRUE(app->analyze_button->isEnabled());
-    EXPECT_EQ(app->progress_value, 42);
-    EXPECT_EQ(app->report_directory.get(), "");
+    EXPECT_EQ(label_text("status_label"), "已取消报告保存");
+    EXPECT_TRUE(widget("generate_button")->isEnabled());
+    EXPECT_EQ(model().progress(), 0);
+    EXPECT_EQ(model().report_directory(), "");
 }
 
 TEST_F(ReportJobTest, TheSaveDialogProposesANameInThePreferredFolder) {
     prepare();
-    const SaveRequest* request = nullptr;
-    auto ask = [&] {
+    auto ask = [&]() -> const SaveRequest& {
         dialogs.save_requests.clear();
-        app->_select_report_path(log);
-        request = &dialogs.save_requests.at(0);
+        model().generate_report();  // cancelled
+        return dialogs.save_requests.at(0);
     };
-    ask();
-    EXPECT_EQ(request->title, "保存交互报告");
-    EXPECT_EQ(request->initial_directory, temp.path()) << "no report folder yet: the log's";
-    EXPECT_EQ(request->initial_name, "demo_CAN报告.html");
-    EXPECT_EQ(request->default_extension, ".html");
-    ASSERT_EQ(request->file_types.size(), 2u);
-    EXPECT_EQ(request->file_types[0].patterns, "*.html");
-    EXPECT_EQ(request->file_types[1].patterns, "*.*");
+    const SaveRequest& first = ask();
+    EXPECT_EQ(first.title, "保存交互报告");
+    EXPECT_EQ(first.initial_directory, temp.path()) << "no report folder yet: the log's";
+    EXPECT_EQ(first.initial_name, "demo_CAN报告.html");
+    EXPECT_EQ(first.default_extension, ".html");
+    ASSERT_EQ(first.file_types.size(), 2u);
+    EXPECT_EQ(first.file_types[0].patterns, "*.html");
+    EXPECT_EQ(first.file_types[1].patterns, "*.*");
 
-    std::filesystem::create_directories(temp.file("reports"));
-    app->report_directory.set(temp.file("reports"));
-    ask();
-    EXPECT_EQ(request->initial_directory, temp.file("reports"));
+    dialogs.save_answers.push_back(temp.file("reports/first.html"));
+    model().generate_report();
+    ASSERT_TRUE(job_finished());
+    EXPECT_EQ(ask().initial_directory, temp.file("reports"));
 
-    app->report_directory.set(temp.file("vanished"));
-    ask();
-    EXPECT_EQ(request->initial_directory, temp.path()) << "a vanished report folder: the log's";
+    std::filesystem::remove_all(temp.file("reports"));
+    EXPECT_EQ(ask().initial_directory, temp.path()) << "a vanished report folder: the log's";
 }
 
 TEST_F(ReportJobTest, AnAnsweredPathGetsAnHtmlExtensionAndItsFolderIsSaved) {
     prepare();
     dialogs.save_answers.push_back(temp.file("out/run.txt"));
-    EXPECT_EQ(app->_select_report_path(log), temp.file("out/run.html"));
-    EXPECT_EQ(app->report_directory.get(), temp.file("out"));
+    widget("generate_button")->click();
+    ASSERT_TRUE(job_finished());
+    EXPECT_EQ(model().latest_report(), temp.file("out/run.html"));
+    EXPECT_EQ(model().report_directory(), temp.file("out"));
     EXPECT_NE(state_text().find("\"report_directory\": \"" + temp.file("out") + "\""), std::string::npos);
+}
+
+TEST_F(ReportJobTest, AnExistingReportIsReplacedOnlyAfterTheQuestionAboutIt) {
+    prepare();
+    temp.write("run.html", "an earlier report");
+    dialogs.allow_overwrite = false;
+    dialogs.save_answers = {temp.file("run.txt"), std::nullopt};
+    widget("generate_button")->click();
+    const auto questions = dialogs.calls_of("overwrite");
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].text, temp.file("run.html")) << "asked about the file really written";
+    EXPECT_EQ(dialogs.save_requests.back().initial_name, "run.html") << "asked again, from the refused name";
+    EXPECT_EQ(read_text(temp.file("run.html")), "an earlier report");
+
+    dialogs.allow_overwrite = true;
+    dialogs.save_answers = {temp.file("run.txt")};
+    widget("generate_button")->click();
+    ASSERT_TRUE(job_finished());
+    EXPECT_NE(read_text(temp.file("run.html")).find("<html"), std::string::npos);
 }
 
 TEST_F(ReportJobTest, AJobFromTheExamplesEndsGreenAtOneHundredAndOpensTheReport) {
     prepare("Speed");
     std::vector<int> seen;
-    app->progress_text.watch([&](const std::string&) { seen.push_back(app->progress_value); });
-    app->channel_number.set("1");
+    QObject::connect(widget<QProgressBar>("progress_bar"), &QProgressBar::valueChanged,
+                     [&](int value) { seen.push_back(value); });
+    model().choose_channel("1");
     dialogs.save_answers.push_back(temp.file("reports/drive"));
-    app->_generate_report();
+    widget("generate_button")->click();
 
-    EXPECT_FALSE(app->analyze_button->isEnabled());
-    EXPECT_EQ(status(), "正在解码 CAN 1 并生成交互报告…");
-    EXPECT_EQ(app->progress_value, 5);
+    EXPECT_FALSE(widget("generate_button")->isEnabled());
+    EXPECT_FALSE(widget("convert_button")->isEnabled()) << "one job at a time";
+    EXPECT_EQ(label_text("status_label"), "正在解码 CAN 1 并生成交互报告…");
+    EXPECT_EQ(model().progress(), 5);
     ASSERT_TRUE(job_finished());
 
     const std::string report = temp.file("reports/drive.html");
-    EXPECT_EQ(app->progress_value, 100);
-    EXPECT_TRUE(app->progress_completed);
-    EXPECT_EQ(app->progress_text.get(), "100%");
-    EXPECT_EQ(app->activity_progress->property("look").toString(), "Complete");
-    EXPECT_EQ(app->progress_label->property("look").toString(), "CompleteProgress");
-    EXPECT_EQ(status(), "报告已生成 · drive.html");
-    EXPECT_TRUE(app->open_button->isEnabled());
-    EXPECT_EQ(app->latest_report, report);
+    EXPECT_EQ(model().progress(), 100);
+    EXPECT_TRUE(model().progress_completed());
+    EXPECT_EQ(label_text("progress_label"), "100%");
+    EXPECT_EQ(look_of("progress_bar"), "Complete");
+    EXPECT_EQ(look_of("progress_label"), "CompleteProgress");
+    EXPECT_EQ(label_text("status_label"), "报告已生成 · drive.html");
+    EXPECT_TRUE(widget("open_button")->isEnabled());
+    EXPECT_TRUE(widget("convert_button")->isEnabled());
+    EXPECT_EQ(model().latest_report(), report);
     EXPECT_EQ(dialogs.opened, std::vector<std::string>{report});
     EXPECT_TRUE(dialogs.calls_of("error").empty());
     const std::string html = read_text(report);
@@ -157,9 +181,9 @@ TEST_F(ReportJobTest, AJobFromTheExamplesEndsGreenAtOneHundredAndOpensTheReport)
 
 TEST_F(ReportJobTest, TheReportShowsTheValueTextsOfStatusSignals) {
     prepare("GearPosition");
-    app->channel_number.set("2");  // where the example sends its transmission frames
+    model().choose_channel("2");  // where the example sends its transmission frames
     dialogs.save_answers.push_back(temp.file("gears.html"));
-    app->_generate_report();
+    widget("generate_button")->click();
     ASSERT_TRUE(job_finished());
     ASSERT_TRUE(dialogs.calls_of("error").empty()) << dialogs.calls_of("error").at(0).text;
     const std::string html = read_text(temp.file("gears.html"));
@@ -169,20 +193,21 @@ TEST_F(ReportJobTest, TheReportShowsTheValueTextsOfStatusSignals) {
 
 TEST_F(ReportJobTest, AFailedOpenIsLoggedAndShown) {
     prepare();
-    dialogs.open_failure = "no opener";
+    dialogs.open_failure = "xdg-open 以状态 3 结束：'r.html'";
     dialogs.save_answers.push_back(temp.file("r.html"));
-    app->_generate_report();
+    widget("generate_button")->click();
     ASSERT_TRUE(job_finished());
     const auto errors = dialogs.calls_of("error");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].title, "无法打开报告");
-    EXPECT_EQ(errors[0].text, "无法使用默认应用打开报告：\nno opener");
+    EXPECT_EQ(errors[0].text, "无法使用默认应用打开报告：\nxdg-open 以状态 3 结束：'r.html'");
     EXPECT_NE(read_text(LOG_PATH).find("ERROR 无法打开报告：" + temp.file("r.html")), std::string::npos);
 
     // Once the report is gone the button does nothing.
     std::filesystem::remove(temp.file("r.html"));
     dialogs.calls.clear();
-    app->_open_report();
+    widget("open_button")->click();
+    ASSERT_TRUE(job_finished());
     EXPECT_TRUE(dialogs.calls.empty());
 }
 
@@ -197,16 +222,17 @@ class FailingJobTest : public ReportJobTest, public testing::WithParamInterface<
 
 TEST_P(FailingJobTest, EndsRedAtZeroWithTheMessageInADialog) {
     prepare();
-    app->log_path.set(temp.write(GetParam().log_name, read_text(log)));
-    app->channel_number.set(GetParam().channel);
+    model().type_log_path(temp.write(GetParam().log_name, read_text(log)));
+    model().choose_channel(GetParam().channel);
     dialogs.save_answers.push_back(temp.file("r.html"));
-    app->_generate_report();
+    widget("generate_button")->click();
     ASSERT_TRUE(job_finished());
-    EXPECT_EQ(app->progress_value, 0);
-    EXPECT_FALSE(app->progress_completed);
-    EXPECT_EQ(app->activity_progress->property("look").toString(), "Processing");
+    EXPECT_EQ(model().progress(), 0);
+    EXPECT_FALSE(model().progress_completed());
+    EXPECT_EQ(look_of("progress_bar"), "Processing");
     EXPECT_EQ(status(), "报告生成失败");
-    EXPECT_FALSE(app->open_button->isEnabled());
+    EXPECT_FALSE(widget("open_button")->isEnabled());
+    EXPECT_TRUE(widget("generate_button")->isEnabled());
     const auto errors = dialogs.calls_of("error");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].title, "分析失败");
@@ -220,84 +246,65 @@ INSTANTIATE_TEST_SUITE_P(Jobs, FailingJobTest,
                                                     "所选 CAN 3 中没有与当前信号匹配的报文。"}),
                          [](const auto& info) { return info.param.name; });
 
-TEST_F(ReportJobTest, ALanguageSwitchWhileAJobRunsKeepsItsProgressAndLanguage) {
+TEST_F(ReportJobTest, ALanguageSwitchWhileAJobRunsKeepsShowingTheJobAndAllowsNoSecond) {
     prepare();
     dialogs.save_answers.push_back(temp.file("r.html"));
-    app->_generate_report();
-    // The worker's events wait in the queue until the next drain, so the job still runs here.
-    app->language_name.set("English");
+    widget("generate_button")->click();
+    // The worker's events wait until the event loop runs, so the job still runs here.
+    model().choose_language("English");
 
-    EXPECT_EQ(status(), "Ready · import a protocol and CAN log to begin");
-    EXPECT_TRUE(app->analyze_button->isEnabled()) << "the rebuilt button is enabled";
-    EXPECT_EQ(app->progress_value, 5);
-    EXPECT_EQ(app->activity_progress->value(), 5);
-    EXPECT_EQ(app->activity_progress->property("look").toString(), "Processing");
-    EXPECT_EQ(app->progress_text.get(), "5%");
+    EXPECT_EQ(label_text("status_label"), translate("en", "generating", {{"channel", 1}}));
+    EXPECT_FALSE(widget("generate_button")->isEnabled()) << "the switch keeps the job's buttons";
+    EXPECT_FALSE(widget("convert_button")->isEnabled());
+    EXPECT_EQ(widget<QProgressBar>("progress_bar")->value(), 5);
+    EXPECT_EQ(look_of("progress_bar"), "Processing");
+    EXPECT_EQ(label_text("progress_label"), "5%");
+    model().generate_report();
+    model().convert_log();
+    EXPECT_EQ(dialogs.calls_of("save").size(), 1u) << "no second job, whatever is pressed";
 
-    ASSERT_TRUE(wait_until([&] { return app->progress_completed; }));
+    ASSERT_TRUE(job_finished());
     EXPECT_EQ(status(), "Report generated · r.html");
     // The report keeps the language of its start.
     EXPECT_NE(read_text(temp.file("r.html")).find("<html lang=\"zh-CN\">"), std::string::npos);
 }
 
-TEST_F(ReportJobTest, AStateFileThatCannotBeWrittenStopsTheJobBeforeItStarts) {
+TEST_F(ReportJobTest, AStateFileThatCannotBeWrittenIsLoggedAndTheJobStillRuns) {
     prepare();
     std::filesystem::remove(STATE_PATH);
     std::filesystem::create_directories(STATE_PATH);  // nothing can replace a folder
     dialogs.save_answers.push_back(temp.file("r.html"));
-    EXPECT_THROW(app->_generate_report(), IoError);
-    EXPECT_TRUE(app->analyze_button->isEnabled());
-    EXPECT_EQ(app->progress_value, 0);
-
-    // Pressed as a button, the failure ends the handler quietly and the window goes on.
-    dialogs.save_answers.push_back(temp.file("r.html"));
-    app->analyze_button->click();
+    widget("generate_button")->click();
+    EXPECT_NE(status().find("state.json"), std::string::npos) << status();
+    ASSERT_TRUE(job_finished());
+    EXPECT_TRUE(std::filesystem::is_regular_file(temp.file("r.html")));
     EXPECT_TRUE(dialogs.calls_of("error").empty());
-    EXPECT_EQ(app->progress_value, 0);
-    QTest::qWait(250);
-    EXPECT_FALSE(std::filesystem::exists(temp.file("r.html")));
+    EXPECT_NE(read_text(LOG_PATH).find("ERROR 无法保存窗口状态：" + STATE_PATH), std::string::npos);
 }
 
-TEST_F(WindowTest, AStateFileThatCannotBeWrittenFailsTheStartWithASavedDefinition) {
+TEST_F(WindowTest, AStateFileThatCannotBeWrittenAtStartIsSaidAndTheWindowOpens) {
     const std::string dbc = temp.write("demo.dbc", read_text(example_path("demo.dbc")));
     write_state(R"({"definition_path": ")" + dbc + R"("})");
     std::filesystem::remove_all(LOG_DIRECTORY);
     temp.write("data/logs", "a file where the logs folder belongs");  // every save makes that folder first
-    EXPECT_THROW(start(), IoError);
+    start();
+    EXPECT_EQ(model().definitions().size(), 21u);
+    EXPECT_NE(status(), translate("zh-CN", "definition_indexed", {{"name", "demo.dbc"}, {"count", 21}}));
+    EXPECT_TRUE(dialogs.calls.empty());
 }
 
-TEST_F(ReportJobTest, ConversionEventsShareTheQueueAndTheStatusBar) {
-    const std::string converted = temp.write("run1.blf", "");
-    app->analysis_events->put("conversion_complete", std::pair<std::string, std::int64_t>{converted, 1234567});
-    ASSERT_TRUE(wait_until([&] { return app->progress_completed; }, 2000));
-    EXPECT_EQ(app->log_path.get(), converted);
-    EXPECT_EQ(status(), "日志转换完成 · run1.blf · 1,234,567");
-    ASSERT_EQ(dialogs.calls_of("info").size(), 1u);
-    EXPECT_EQ(dialogs.calls_of("info")[0].text, "已生成 run1.blf\n共转换 1,234,567 帧");
-    EXPECT_NE(state_text().find("\"log_path\": \"" + converted + "\""), std::string::npos);
-
-    app->analysis_events->put("conversion_failed", std::string("转换日志只支持 .asc 和 .blf 格式"));
-    ASSERT_TRUE(wait_until([&] { return app->progress_value == 0; }, 2000));
-    EXPECT_EQ(status(), "日志转换失败");
-    ASSERT_EQ(dialogs.calls_of("error").size(), 1u);
-    EXPECT_EQ(dialogs.calls_of("error")[0].text, "转换日志只支持 .asc 和 .blf 格式");
-    EXPECT_EQ(app->log_path.get(), converted) << "a failure keeps the current log";
-}
-
-TEST_F(ReportJobTest, AnUnknownEventNameCountsAsACompletedReport) {
-    const std::string report = temp.write("done.html", "<html></html>");
-    app->analysis_events->put("finished", report);
-    ASSERT_TRUE(wait_until([&] { return app->progress_completed; }, 2000));
-    EXPECT_EQ(app->latest_report, report);
-    EXPECT_EQ(dialogs.opened, std::vector<std::string>{report});
-}
-
-TEST_F(ReportJobTest, TheDrainGoesOnAfterAHandlerFails) {
-    app->analysis_events->put("progress", std::string("not a number"));
-    app->analysis_events->put("progress", 42);
-    ASSERT_TRUE(wait_until([&] { return app->progress_value == 42; }, 2000));
-    app->analysis_events->put("progress", 43);
-    EXPECT_TRUE(wait_until([&] { return app->progress_value == 43; }, 2000)) << "the drain is still running";
+TEST_F(ReportJobTest, AConversionAfterAReportSharesTheStatusBar) {
+    prepare();
+    dialogs.save_answers.push_back(temp.file("r.html"));
+    widget("generate_button")->click();
+    ASSERT_TRUE(job_finished());
+    dialogs.save_answers.push_back(temp.file("demo.blf"));
+    widget("convert_button")->click();
+    EXPECT_EQ(model().progress(), 5);
+    EXPECT_EQ(look_of("progress_bar"), "Processing");
+    ASSERT_TRUE(job_finished());
+    EXPECT_EQ(look_of("progress_bar"), "Complete");
+    EXPECT_EQ(widget<QLineEdit>("log_entry")->text().toStdString(), temp.file("demo.blf"));
 }
 
 }  // namespace

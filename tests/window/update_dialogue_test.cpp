@@ -53,8 +53,7 @@ protected:
     }
     ~UpdateDialogueTest() override {
         // The window goes before the server and the client it talks through.
-        root.reset();
-        app.reset();
+        window.reset();
         qunsetenv("TOLVANE_STAND_IN_RECORD");
     }
 
@@ -68,22 +67,23 @@ protected:
     }
 
     // The window, talking to the test server, with its automatic check begun.
-    RuzedeApp& start_checking() {
+    MainWindow& start_checking() {
         start();
-        app->status_text.watch([this](const std::string& text) { statuses.push_back(text); });
-        EXPECT_TRUE(wait_until([&] { return app->update_check_running(); })) << "the check after start";
-        return *app;
+        QObject::connect(window.get(), &MainWindow::status_changed,
+                         [this](const QString& text) { statuses.push_back(text.toStdString()); });
+        EXPECT_TRUE(wait_until([&] { return model().update_check_running(); })) << "the check after start";
+        return *window;
     }
     bool check_finished() {
-        return wait_until([&] { return !app->update_check_running(); });
+        return wait_until([&] { return !model().update_check_running(); });
     }
     // The window after its automatic check has ended.
-    RuzedeApp& start_idle() {
+    MainWindow& start_idle() {
         start_checking();
         EXPECT_TRUE(check_finished());
-        return *app;
+        return *window;
     }
-    void press_update_button() { QTest::mouseClick(app->update_button, Qt::LeftButton); }
+    void press_update_button() { QTest::mouseClick(widget("update_button"), Qt::LeftButton); }
 
     std::string installer() const { return UPDATE_DIRECTORY + "/Tolvane_CAN_Setup_" + OFFERED + ".exe"; }
     std::string log_text() const { return read_text(LOG_PATH); }
@@ -99,11 +99,11 @@ TEST_F(UpdateDialogueTest, TheAutomaticCheckWithoutANewerVersionOnlyDisablesTheB
     Gate gate;
     server.on("/latest.json", gate.holding(reply(200, manifest_body(APP_VERSION, server.url("/Setup.exe"), digest))));
     start_checking();
-    EXPECT_FALSE(app->update_button->isEnabled());
+    EXPECT_FALSE(widget("update_button")->isEnabled());
     EXPECT_EQ(status(), READY);
     gate.open();
     ASSERT_TRUE(check_finished());
-    EXPECT_TRUE(app->update_button->isEnabled());
+    EXPECT_TRUE(widget("update_button")->isEnabled());
     EXPECT_EQ(status(), READY);
     EXPECT_TRUE(dialogs.calls.empty());
     EXPECT_EQ(server.hits("/latest.json"), 1);
@@ -114,7 +114,7 @@ TEST_F(UpdateDialogueTest, AFailedAutomaticCheckLeavesOnlyOneInformationLine) {
     start_idle();
     EXPECT_TRUE(dialogs.calls.empty());
     EXPECT_EQ(status(), READY);
-    EXPECT_TRUE(app->update_button->isEnabled());
+    EXPECT_TRUE(widget("update_button")->isEnabled());
     const std::string log = log_text();
     const std::string line = " INFO 更新检查失败：无法连接更新服务\n";
     ASSERT_NE(log.find(line), std::string::npos) << log;
@@ -125,7 +125,7 @@ TEST_F(UpdateDialogueTest, AManualCheckWithTheLatestVersionSaysSoInTheStatusAndA
     start_idle();
     press_update_button();
     EXPECT_EQ(status(), "正在检查更新…");
-    EXPECT_FALSE(app->update_button->isEnabled());
+    EXPECT_FALSE(widget("update_button")->isEnabled());
     ASSERT_TRUE(check_finished());
     const std::string latest = "当前已是最新版本（V" + APP_VERSION + "）。";
     EXPECT_EQ(status(), latest);
@@ -133,7 +133,7 @@ TEST_F(UpdateDialogueTest, AManualCheckWithTheLatestVersionSaysSoInTheStatusAndA
     EXPECT_EQ(dialogs.calls[0].kind, "info");
     EXPECT_EQ(dialogs.calls[0].title, "检查更新");
     EXPECT_EQ(dialogs.calls[0].text, latest);
-    EXPECT_TRUE(app->update_button->isEnabled());
+    EXPECT_TRUE(widget("update_button")->isEnabled());
     EXPECT_EQ(server.hits("/latest.json"), 2);
 }
 
@@ -167,7 +167,7 @@ TEST_F(UpdateDialogueTest, AFailedManualCheckShowsItsMessageAndEnablesTheButtonA
         EXPECT_EQ(dialogs.calls[0].kind, "error") << c.name;
         EXPECT_EQ(dialogs.calls[0].title, "检查更新失败") << c.name;
         EXPECT_EQ(dialogs.calls[0].text, c.message) << c.name;
-        EXPECT_TRUE(app->update_button->isEnabled()) << c.name;
+        EXPECT_TRUE(widget("update_button")->isEnabled()) << c.name;
         EXPECT_NE(log_text().find("INFO 更新检查失败：" + c.message + "\n"), std::string::npos) << c.name;
     }
 }
@@ -182,8 +182,8 @@ TEST_F(UpdateDialogueTest, DecliningTheOfferReturnsToIdleAndTheNextCheckOffersIt
     EXPECT_EQ(dialogs.calls[0].text,
               "当前版本：V" + APP_VERSION + "\n最新版本：V9.9.9\n\n更新说明：\nFixes\n\n是否立即下载并安装？");
     EXPECT_EQ(status(), READY);
-    EXPECT_TRUE(app->update_button->isEnabled());
-    EXPECT_FALSE(app->update_download_running());
+    EXPECT_TRUE(widget("update_button")->isEnabled());
+    EXPECT_FALSE(model().update_download_running());
 
     publish(OFFERED, "");
     press_update_button();
@@ -201,14 +201,14 @@ TEST_F(UpdateDialogueTest, AnAcceptedUpdateIsDownloadedVerifiedStartedAndTheWind
     serve_installer(stand_in);
     publish(OFFERED);
     start();
-    root->show();
+    window->show();
     bool visible_when_starting = false;
-    app->status_text.watch([&](const std::string& text) {
-        statuses.push_back(text);
-        if (text == "安装程序即将启动，应用将关闭。") visible_when_starting = root->isVisible();
+    QObject::connect(window.get(), &MainWindow::status_changed, [&](const QString& text) {
+        statuses.push_back(text.toStdString());
+        if (text == "安装程序即将启动，应用将关闭。") visible_when_starting = window->isVisible();
     });
 
-    ASSERT_TRUE(wait_until([&] { return !root->isVisible(); }));
+    ASSERT_TRUE(wait_until([&] { return !window->isVisible(); }));
     QApplication::setQuitOnLastWindowClosed(quit_on_close);
     EXPECT_TRUE(visible_when_starting) << "the window closes a moment after the installer starts";
     EXPECT_EQ(dialogs.calls_of("question").size(), 1u);
@@ -217,8 +217,8 @@ TEST_F(UpdateDialogueTest, AnAcceptedUpdateIsDownloadedVerifiedStartedAndTheWind
     EXPECT_EQ(statuses.front(), "正在下载 V9.9.9：0%");
     EXPECT_EQ(statuses[statuses.size() - 2], "正在下载 V9.9.9：100%");
     EXPECT_EQ(statuses.back(), "安装程序即将启动，应用将关闭。");
-    EXPECT_TRUE(app->update_download_running()) << "nothing new starts before the window is gone";
-    EXPECT_FALSE(app->update_button->isEnabled());
+    EXPECT_TRUE(model().update_download_running()) << "nothing new starts before the window is gone";
+    EXPECT_FALSE(widget("update_button")->isEnabled());
 
     EXPECT_EQ(read_text(installer()), stand_in);
     ASSERT_TRUE(wait_until([&] { return fs::exists(record); }));
@@ -230,14 +230,14 @@ TEST_F(UpdateDialogueTest, ProgressFollowsTheAnnouncedTotalAndAFailedStartKeepsT
     serve_installer(body);
     publish(OFFERED);
     start_idle();
-    ASSERT_TRUE(wait_until([&] { return !app->update_download_running(); }));
+    ASSERT_TRUE(wait_until([&] { return !model().update_download_running(); }));
     EXPECT_EQ(statuses, (std::vector<std::string>{"正在下载 V9.9.9：0%", "正在下载 V9.9.9：34%", "正在下载 V9.9.9：69%",
                                                   "正在下载 V9.9.9：100%", "无法启动安装程序"}));
     const auto errors = dialogs.calls_of("error");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].title, "无法启动安装程序");
     EXPECT_EQ(errors[0].text, "无法启动安装程序");
-    EXPECT_TRUE(app->update_button->isEnabled());
+    EXPECT_TRUE(widget("update_button")->isEnabled());
     EXPECT_EQ(read_text(installer()), body) << "a downloaded installer that did not start stays";
     EXPECT_FALSE(fs::exists(record));
 }
@@ -248,13 +248,13 @@ TEST_F(UpdateDialogueTest, AWrongDigestFailsTheDownloadWithoutATotalShownAsAnEll
               [body](Exchange& exchange) { exchange.send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body); });
     publish(OFFERED);  // with the digest of other bytes
     start_idle();
-    ASSERT_TRUE(wait_until([&] { return !app->update_download_running(); }));
+    ASSERT_TRUE(wait_until([&] { return !model().update_download_running(); }));
     EXPECT_EQ(statuses, (std::vector<std::string>{"正在下载 V9.9.9：0%", "正在下载 V9.9.9：…", "下载安装包失败"}));
     const auto errors = dialogs.calls_of("error");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].title, "下载安装包失败");
     EXPECT_EQ(errors[0].text, "安装包完整性校验失败");
-    EXPECT_TRUE(app->update_button->isEnabled());
+    EXPECT_TRUE(widget("update_button")->isEnabled());
     EXPECT_FALSE(fs::exists(installer()));
     EXPECT_NE(log_text().find(" ERROR 更新下载安装失败\n"), std::string::npos) << log_text();
 
@@ -284,14 +284,14 @@ TEST_F(UpdateDialogueTest, EveryFailedDownloadShowsItsMessageAndLeavesNoInstalle
         server.on("/Setup.exe", c.installer);
         dialogs.calls.clear();
         press_update_button();
-        ASSERT_TRUE(wait_until([&] { return !app->update_check_running() && !app->update_download_running(); }))
+        ASSERT_TRUE(wait_until([&] { return !model().update_check_running() && !model().update_download_running(); }))
             << c.name;
         EXPECT_EQ(status(), "下载安装包失败") << c.name;
         const auto errors = dialogs.calls_of("error");
         ASSERT_EQ(errors.size(), 1u) << c.name;
         EXPECT_EQ(errors[0].title, "下载安装包失败") << c.name;
         EXPECT_EQ(errors[0].text, c.message) << c.name;
-        EXPECT_TRUE(app->update_button->isEnabled()) << c.name;
+        EXPECT_TRUE(widget("update_button")->isEnabled()) << c.name;
         EXPECT_FALSE(fs::exists(installer())) << c.name;
         EXPECT_FALSE(fs::exists(installer() + ".part")) << c.name;
     }
@@ -325,17 +325,18 @@ TEST_F(UpdateDialogueTest, TheCancelInTheStatusBarStopsTheDownloadAndLeavesNoFil
     server.on("/Setup.exe", stalling_installer(body));
     publish(OFFERED);
     start_idle();
-    root->show();
-    ASSERT_TRUE(wait_until([&] { return app->update_download_running() && !temporary_files().empty(); }));
-    ASSERT_TRUE(app->update_cancel_button);
-    EXPECT_TRUE(app->update_cancel_button->isVisible());
-    EXPECT_EQ(app->update_cancel_button->text().toStdString(), "取消下载");
-    QTest::mouseClick(app->update_cancel_button, Qt::LeftButton);
+    window->show();
+    ASSERT_TRUE(wait_until([&] { return model().update_download_running() && !temporary_files().empty(); }));
+    QPushButton* cancel = widget("update_cancel_button");
+    ASSERT_TRUE(cancel);
+    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_EQ(cancel->text().toStdString(), "取消下载");
+    QTest::mouseClick(cancel, Qt::LeftButton);
     EXPECT_TRUE(temporary_files().empty()) << "gone at once";
-    ASSERT_TRUE(wait_until([&] { return !app->update_download_running(); }));
+    ASSERT_TRUE(wait_until([&] { return !model().update_download_running(); }));
     EXPECT_EQ(status(), "已取消下载更新。");
-    EXPECT_FALSE(app->update_cancel_button->isVisible());
-    EXPECT_TRUE(app->update_button->isEnabled());
+    EXPECT_FALSE(widget("update_cancel_button")->isVisible());
+    EXPECT_TRUE(widget("update_button")->isEnabled());
     EXPECT_TRUE(dialogs.calls_of("error").empty());
     EXPECT_FALSE(fs::exists(installer()));
 }
@@ -347,23 +348,23 @@ TEST_F(UpdateDialogueTest, ClosingTheWindowMidDownloadLeavesNoTemporaryFile) {
     publish(OFFERED);
     start_idle();
     ASSERT_TRUE(wait_until([&] { return !temporary_files().empty(); }));
-    root->close();
-    app.reset();
-    root.reset();
+    window->close();
+    window.reset();
     EXPECT_TRUE(temporary_files().empty());
 }
 
-TEST_F(UpdateDialogueTest, AfterALanguageSwitchTheEnabledButtonDoesNothingUntilTheCheckEnds) {
+TEST_F(UpdateDialogueTest, ALanguageSwitchDuringACheckKeepsTheButtonDisabledAndStartsNoSecond) {
     Gate gate;
     server.on("/latest.json", gate.holding(reply(200, manifest_body(APP_VERSION, server.url("/Setup.exe"), digest))));
     start_checking();
-    app->language_name.set("English");
-    EXPECT_TRUE(app->update_check_running());
-    EXPECT_TRUE(app->update_button->isEnabled()) << "the rebuilt button";
-    press_update_button();
+    model().choose_language("English");
+    EXPECT_TRUE(model().update_check_running());
+    EXPECT_FALSE(widget("update_button")->isEnabled()) << "the switch keeps the check's button";
+    model().check_for_updates(true);
     EXPECT_EQ(status(), translate("en", "ready")) << "no second check";
     gate.open();
     ASSERT_TRUE(check_finished());
+    EXPECT_TRUE(widget("update_button")->isEnabled());
     EXPECT_EQ(server.hits("/latest.json"), 1);
 
     publish(APP_VERSION);

@@ -4,14 +4,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QTest>
-#include <QWidget>
+#include <QTreeView>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -21,11 +22,11 @@
 
 #include "app/core/app_data.hpp"
 #include "app/core/app_log.hpp"
-#include "app/window/dialogs.hpp"
-#include "app/window/ruzede_app.hpp"
-#include "i18n/app_text.hpp"
+#include "app/window/main_window.hpp"
+#include "app/window/window_dialogs.hpp"
 #include "common/errors.hpp"
 #include "common/file_io.hpp"
+#include "i18n/app_text.hpp"
 #include "temp_dir.hpp"
 
 namespace tolvane::app::test {
@@ -33,27 +34,27 @@ namespace tolvane::app::test {
 using tolvane::test::TempDir;
 
 struct DialogCall {
-    std::string kind;  // "open", "save", "question", "info", "warning", "error"
+    std::string kind;  // "open", "save", "overwrite", "question", "info", "warning", "error"
     std::string title;
     std::string text;
 };
 
-class ScriptedDialogs : public Dialogs {
+class ScriptedDialogs : public WindowDialogs {
 public:
     // Answers given in order; an open or save dialog without a queued answer is cancelled.
     std::deque<std::optional<std::string>> open_answers, save_answers;
     bool answer_yes = true;
+    bool allow_overwrite = true;
     std::optional<std::string> open_failure;  // the opener's error text, when it should fail
 
     std::vector<DialogCall> calls;
     std::vector<SaveRequest> save_requests;
-    std::vector<std::vector<FileType>> open_file_types;
+    std::vector<OpenRequest> open_requests;
     std::vector<std::string> opened;
 
-    std::optional<std::string> open_file(QWidget*, const std::string& title, const std::string&,
-                                         const std::vector<FileType>& file_types) override {
-        calls.push_back({"open", title, {}});
-        open_file_types.push_back(file_types);
+    std::optional<std::string> open_file(QWidget*, const OpenRequest& request) override {
+        calls.push_back({"open", request.title, {}});
+        open_requests.push_back(request);
         return take(open_answers);
     }
     std::optional<std::string> save_file(QWidget*, const SaveRequest& request) override {
@@ -61,20 +62,19 @@ public:
         save_requests.push_back(request);
         return take(save_answers);
     }
+    bool ask_overwrite(QWidget*, const std::string& path) override {
+        calls.push_back({"overwrite", {}, path});
+        return allow_overwrite;
+    }
     bool ask_yes_no(QWidget*, const std::string& title, const std::string& text) override {
         calls.push_back({"question", title, text});
         return answer_yes;
     }
-    void show_info(QWidget*, const std::string& title, const std::string& text) override {
-        calls.push_back({"info", title, text});
+    void show_message(QWidget*, MessageKind kind, const std::string& title, const std::string& text) override {
+        const char* names[] = {"info", "warning", "error"};
+        calls.push_back({names[static_cast<int>(kind)], title, text});
     }
-    void show_warning(QWidget*, const std::string& title, const std::string& text) override {
-        calls.push_back({"warning", title, text});
-    }
-    void show_error(QWidget*, const std::string& title, const std::string& text) override {
-        calls.push_back({"error", title, text});
-    }
-    void open_with_default_application(const std::string& path) override {
+    void open_with_default_application(const std::string& path, const std::stop_token&) override {
         if (open_failure) throw IoError(*open_failure);
         opened.push_back(path);
     }
@@ -116,11 +116,7 @@ public:
         ensure_data_directories();
         configure_logging(LOG_PATH);  // as the desktop entry does
     }
-    ~WindowTest() override {
-        // The window first, so no timer of it fires on a finished app.
-        root.reset();
-        app.reset();
-    }
+    ~WindowTest() override { window.reset(); }
 
     // Writes state.json before the window starts.
     void write_state(const std::string& json) {
@@ -130,10 +126,38 @@ public:
     std::string state_text() const { return read_text(STATE_PATH); }
     bool state_exists() const { return std::filesystem::exists(STATE_PATH); }
 
-    RuzedeApp& start() {
-        root = std::make_unique<QWidget>();
-        app = std::make_unique<RuzedeApp>(root.get(), dialogs, update_opener);
-        return *app;
+    MainWindow& start() {
+        window.reset();
+        window = std::make_unique<MainWindow>(dialogs, ModelSettings{update_opener, {}});
+        window->start();
+        return *window;
+    }
+
+    MainWindowModel& model() { return window->model(); }
+
+    template <class Widget = QPushButton>
+    Widget* widget(const char* name) const {
+        Widget* found = window->findChild<Widget*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    std::string label_text(const char* name) const { return widget<QLabel>(name)->text().toStdString(); }
+    std::string look_of(const char* name) const {
+        return window->findChild<QWidget*>(name)->property("look").toString().toStdString();
+    }
+
+    // Chooses `rows` of a list as a user's clicks would.
+    void choose_rows(const char* list_name, const std::vector<int>& rows) {
+        auto* list = widget<QTreeView>(list_name);
+        list->clearSelection();
+        for (const int row : rows)
+            list->selectionModel()->select(list->model()->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    int row_count(const char* list_name) const { return widget<QTreeView>(list_name)->model()->rowCount(); }
+    std::string cell(const char* list_name, int row, int column) const {
+        auto* model = widget<QTreeView>(list_name)->model();
+        return model->data(model->index(row, column)).toString().toStdString();
     }
 
     // Pumps the event loop until `done` holds; false after the time-out.
@@ -141,14 +165,16 @@ public:
     bool wait_until(Condition done, int timeout_ms = 30000) {
         return QTest::qWaitFor(done, timeout_ms);
     }
+    bool job_finished() {
+        return wait_until([&] { return model().running_job() == JobKind::none && model().workers_running() == 0; });
+    }
 
-    std::string status() const { return app->status_text.get(); }
+    std::string status() { return model().status(); }
 
     TempDir temp;  // the data folder is "data" in it
     ScriptedDialogs dialogs;
     Opener* update_opener = nullptr;  // the window's HTTPS client for updates; none: the platform's
-    std::unique_ptr<QWidget> root;
-    std::unique_ptr<RuzedeApp> app;
+    std::unique_ptr<MainWindow> window;
 };
 
 }  // namespace tolvane::app::test

@@ -5,16 +5,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QItemSelectionModel>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
+#include <QLineEdit>
 #include <QWidget>
 #include <cstdio>
 #include <string>
 
 #include "app/core/app_data.hpp"
 #include "app/core/app_log.hpp"
-#include "app/window/dialogs.hpp"
-#include "app/window/ruzede_app.hpp"
+#include "app/window/main_window.hpp"
+#include "app/window/window_dialogs.hpp"
 #include "app/window/startup_steps.hpp"
 #include "i18n/language.hpp"
 
@@ -28,7 +30,8 @@ class ShotDialogs : public QtDialogs {
 public:
     std::string report_path;
     std::optional<std::string> save_file(QWidget*, const SaveRequest&) override { return report_path; }
-    void open_with_default_application(const std::string&) override {}
+    bool ask_overwrite(QWidget*, const std::string&) override { return true; }
+    void open_with_default_application(const std::string&, const std::stop_token&) override {}
 };
 
 void settle(int milliseconds) {
@@ -37,19 +40,23 @@ void settle(int milliseconds) {
     while (timer.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-bool wait_for_job(RuzedeApp& app) {
+bool wait_for_job(const MainWindowModel& model) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 60000) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (app.analyze_button && app.analyze_button->isEnabled()) return app.progress_completed;
+        if (model.running_job() == JobKind::none) return model.progress_completed();
     }
     return false;
 }
 
-void select_rows(QTreeWidget* tree, std::initializer_list<int> rows) {
+// Shows `rows` of the signal index as chosen, as a user's clicks would.
+void select_rows(QWidget& window, std::initializer_list<int> rows) {
+    auto* list = window.findChild<QTreeView*>("signal_list");
+    list->clearSelection();
     for (int row : rows)
-        if (row < tree->topLevelItemCount()) tree->topLevelItem(row)->setSelected(true);
+        list->selectionModel()->select(list->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 }  // namespace
@@ -67,40 +74,38 @@ int main(int argc, char** argv) {
     configure_logging(LOG_PATH);
 
     QApplication application(argc, argv);
-    QWidget root;
-    configure_tk_scaling(&root);
-    configure_window_icon(&root);
     ShotDialogs dialogs;
-    RuzedeApp app(&root, dialogs);
-    root.show();
+    MainWindow window(dialogs);
+    configure_tk_scaling(&window);
+    configure_window_icon(&window);
+    window.start();
+    window.show();
     settle(300);
+    MainWindowModel& model = window.model();
 
     const std::string examples = "examples/";
-    app.definition_path.set(examples + "demo.dbc");
-    app._load_definition(examples + "demo.dbc");
-    app.log_path.set(examples + "demo.asc");
+    model.drop_files({examples + "demo.dbc"});
+    model.type_log_path(examples + "demo.asc");
+    window.findChild<QLineEdit*>("log_entry")->setText(QString::fromStdString(examples + "demo.asc"));
 
     int failures = 0;
     for (const auto& option : LANGUAGE_OPTIONS) {
-        app.language_name.set(std::string(option.display_name));
-        app.selected_signals.clear();
-        app._refresh_selection_tree();
-        select_rows(app.signal_tree, {2, 5, 9, 14, 17});
-        app._add_selected_signal();
-        app.signal_tree->clearSelection();
-        select_rows(app.signal_tree, {5});
+        model.choose_language(std::string(option.display_name));
+        model.remove_signals({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+        model.add_signals({2, 5, 9, 14, 17});
+        select_rows(window, {5});
         dialogs.report_path =
             (output + "/window_report_" + QString::fromUtf8(option.code.data(), option.code.size()) + ".html")
                 .toStdString();
-        app._generate_report();
-        if (!wait_for_job(app)) {
+        model.generate_report();
+        if (!wait_for_job(model)) {
             std::fprintf(stderr, "report job failed in %s: %s\n", std::string(option.code).c_str(),
-                         app.status_text.get().c_str());
+                         model.status().c_str());
             ++failures;
         }
         settle(300);
         const QString name = output + "/window_" + QString::fromUtf8(option.code.data(), option.code.size()) + ".png";
-        const QPixmap picture = root.grab();
+        const QPixmap picture = window.grab();
         if (!picture.save(name)) ++failures;
         std::printf("%s\n", name.toLocal8Bit().constData());
         if (option.code == "en")  // the README's picture

@@ -1,24 +1,34 @@
 #include "app/window/desktop_entry.hpp"
 
 #include <QApplication>
-#include <QWidget>
+#include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
 
 #include "app/core/app_data.hpp"
 #include "app/core/app_log.hpp"
-#include "app/window/dialogs.hpp"
+#include "app/window/main_window.hpp"
 #include "app/window/palette.hpp"
-#include "app/window/ruzede_app.hpp"
 #include "app/window/startup_steps.hpp"
+#include "app/window/window_dialogs.hpp"
 #include "common/errors.hpp"
 #include "common/platform/dpi.hpp"
 
 namespace tolvane::app {
+namespace {
 
-int run_desktop(int& argc, char** argv, Dialogs& dialogs) {
-    const std::string failed_title = std::string(APP_DISPLAY_NAME) + " 启动失败";
+// The cause on standard error too: a dialog may not be seen, and a log may not exist.
+void report_failure(WindowDialogs& dialogs, const std::string& title, const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    std::fflush(stderr);
+    dialogs.show_message(nullptr, MessageKind::error, title, text);
+}
+
+}  // namespace
+
+int run_desktop(int& argc, char** argv, WindowDialogs& dialogs) {
+    const std::string failed_title = std::string(kAppDisplayName) + " 启动失败";
     std::optional<QApplication> own_application;
     auto ensure_application = [&] {
         if (!QApplication::instance()) own_application.emplace(argc, argv);
@@ -29,7 +39,7 @@ int run_desktop(int& argc, char** argv, Dialogs& dialogs) {
         ensure_data_directories();
     } catch (const std::exception& error) {
         ensure_application();
-        dialogs.show_error(nullptr, failed_title, "无法创建应用数据目录：\n" + failure_text(error));
+        report_failure(dialogs, failed_title, "无法创建应用数据目录：\n" + failure_text(error));
         return 1;
     }
     platform::enable_windows_dpi();  // before the first window exists
@@ -37,15 +47,22 @@ int run_desktop(int& argc, char** argv, Dialogs& dialogs) {
     ensure_application();
     try {
         configure_logging(LOG_PATH);
-        QWidget root;
-        configure_tk_scaling(&root);
-        configure_window_icon(&root);
-        RuzedeApp app(&root, dialogs);
-        root.show();
+    } catch (const std::exception& error) {
+        // No log to point to: the cause itself goes into the dialog.
+        report_failure(dialogs, failed_title, failure_text(error));
+        return 1;
+    }
+    try {
+        MainWindow window(dialogs);
+        configure_tk_scaling(&window);
+        configure_window_icon(&window);
+        window.start();
+        window.show();
         return QApplication::exec();
     } catch (const std::exception& error) {
         log_error(failed_title, error);
-        dialogs.show_error(nullptr, failed_title, "请查看错误日志：" + LOG_PATH);
+        std::fprintf(stderr, "%s: %s\n", failed_title.c_str(), failure_text(error).c_str());
+        dialogs.show_message(nullptr, MessageKind::error, failed_title, "请查看错误日志：" + LOG_PATH);
         return 1;
     }
 }

@@ -1,13 +1,25 @@
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScreen>
 #include <QStringList>
+#include <QVBoxLayout>
 
-#include "app/window/dialogs.hpp"
+#include "app/window/window_dialogs.hpp"
 #include "common/platform/default_application.hpp"
 
 namespace tolvane::app {
 namespace {
+
+// Texts longer than this go into a scrolling box instead of a message box that outgrows the screen.
+constexpr int kLongTextCharacters = 800;
+constexpr int kLongTextLines = 16;
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -18,56 +30,93 @@ QString filter_text(const std::vector<FileType>& file_types) {
     return filters.join(";;");
 }
 
-// A message box that shows its text as written: messages quote file contents and
-// manifest texts, which must never be taken for markup (links, images, styles).
-int show_message(QWidget* parent, QMessageBox::Icon icon, const std::string& title, const std::string& text,
-                 QMessageBox::StandardButtons buttons) {
-    QMessageBox box(icon, q(title), q(text), buttons, parent);
-    box.setTextFormat(Qt::PlainText);
-    return box.exec();
-}
-
 std::optional<std::string> answer(const QString& path) {
     if (path.isEmpty()) return std::nullopt;
     return QDir::toNativeSeparators(path).toStdString();
 }
 
+QMessageBox::Icon icon_of(MessageKind kind) {
+    switch (kind) {
+        case MessageKind::info:
+            return QMessageBox::Information;
+        case MessageKind::warning:
+            return QMessageBox::Warning;
+        case MessageKind::error:
+            break;
+    }
+    return QMessageBox::Critical;
+}
+
+// A message box whose title is never cut off by a box narrower than it.
+void fit_title(QDialog& box, const QString& title) {
+    const int wanted = QFontMetrics(box.font()).horizontalAdvance(title) + 160;
+    const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() - 40 : wanted;
+    box.setMinimumWidth(std::min(wanted, room));
+}
+
+void show_scrolling_text(QWidget* parent, const QString& title, const QString& text) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* view = new QPlainTextEdit(text, &dialog);
+    view->setReadOnly(true);
+    layout->addWidget(view);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    layout->addWidget(buttons);
+    const QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 640);
+    dialog.resize(std::min(720, room.width() - 40), std::min(480, room.height() - 80));
+    dialog.exec();
+}
+
 }  // namespace
 
-std::optional<std::string> QtDialogs::open_file(QWidget* parent, const std::string& title,
-                                                const std::string& initial_directory,
-                                                const std::vector<FileType>& file_types) {
-    return answer(QFileDialog::getOpenFileName(parent, q(title), q(initial_directory), filter_text(file_types)));
+std::optional<std::string> QtDialogs::open_file(QWidget* parent, const OpenRequest& request) {
+    return answer(QFileDialog::getOpenFileName(parent, q(request.title), {}, filter_text(request.file_types)));
 }
 
 std::optional<std::string> QtDialogs::save_file(QWidget* parent, const SaveRequest& request) {
     QFileDialog dialog(parent, q(request.title), q(request.initial_directory), filter_text(request.file_types));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(q(request.default_extension).mid(request.default_extension.starts_with('.') ? 1 : 0));
+    // The window asks about the file it will really write, once its extension is set.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.selectFile(q(request.initial_name));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return answer(dialog.selectedFiles().front());
 }
 
+bool QtDialogs::ask_overwrite(QWidget* parent, const std::string& path) {
+    // Qt's own question, in the language of Qt's loaded translation.
+    const QString text = QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(q(path)).fileName());
+    QMessageBox box(QMessageBox::Warning, QFileDialog::tr("Save As"), text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    fit_title(box, box.windowTitle());
+    return box.exec() == QMessageBox::Yes;
+}
+
 bool QtDialogs::ask_yes_no(QWidget* parent, const std::string& title, const std::string& text) {
-    return show_message(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, q(title), q(text), QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);  // an update's notes come from outside
+    fit_title(box, box.windowTitle());
+    return box.exec() == QMessageBox::Yes;
 }
 
-void QtDialogs::show_info(QWidget* parent, const std::string& title, const std::string& text) {
-    show_message(parent, QMessageBox::Information, title, text, QMessageBox::Ok);
+void QtDialogs::show_message(QWidget* parent, MessageKind kind, const std::string& title, const std::string& text) {
+    const QString shown = q(text);
+    if (shown.size() > kLongTextCharacters || shown.count('\n') >= kLongTextLines)
+        return show_scrolling_text(parent, q(title), shown);
+    QMessageBox box(icon_of(kind), q(title), shown, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    fit_title(box, box.windowTitle());
+    box.exec();
 }
 
-void QtDialogs::show_warning(QWidget* parent, const std::string& title, const std::string& text) {
-    show_message(parent, QMessageBox::Warning, title, text, QMessageBox::Ok);
-}
-
-void QtDialogs::show_error(QWidget* parent, const std::string& title, const std::string& text) {
-    show_message(parent, QMessageBox::Critical, title, text, QMessageBox::Ok);
-}
-
-void QtDialogs::open_with_default_application(const std::string& path) {
-    platform::open_with_default_application(path);
+void QtDialogs::open_with_default_application(const std::string& path, const std::stop_token& stop) {
+    platform::open_with_default_application_and_wait(path, stop);
 }
 
 }  // namespace tolvane::app

@@ -9,7 +9,7 @@
 
 #include "app/core/app_log.hpp"
 #include "app/core/resources.hpp"
-#include "app/window/file_paths.hpp"
+#include "app/core/file_paths.hpp"
 #include "app/window/palette.hpp"
 #include "common/platform/dpi.hpp"
 
@@ -29,7 +29,7 @@ double window_scale_factor() {
 }
 
 void configure_window_icon(QWidget* root) {
-    const std::string path = get_asset_path(APP_ICON_FILE);
+    const std::string path = get_asset_path(kAppIconFile);
     if (!is_regular_file(path)) return;
     const QString file = QString::fromStdString(path);
     QImageReader reader(file);

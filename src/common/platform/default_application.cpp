@@ -14,6 +14,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -44,21 +45,50 @@ void open_with_default_application(const std::string& path) {
     throw IoError("[WinError " + std::to_string(code) + "] " + std::string(utf8.begin(), utf8.end()) + ": '" + path + "'");
 }
 
-#else
+void open_with_default_application_and_wait(const std::string& path, const std::stop_token&) {
+    open_with_default_application(path);  // the shell's verdict is its return value
+}
 
-void open_with_default_application(const std::string& path) {
+#else
+namespace {
+
+pid_t start_opener(const std::string& path) {
     // A leading dash would read as an option of the opener.
     std::string argument = !path.empty() && path.front() == '-' ? "./" + path : path;
     std::vector<char*> argv{const_cast<char*>("xdg-open"), argument.data(), nullptr};
     pid_t child = 0;
     const int error = posix_spawnp(&child, "xdg-open", nullptr, nullptr, argv.data(), environ);
     if (error != 0) raise_io_error("xdg-open", error);
+    return child;
+}
+
+}  // namespace
+
+void open_with_default_application(const std::string& path) {
+    const pid_t child = start_opener(path);
     // The opener may run as long as the application it starts; reap it off the caller's thread.
     std::thread([child] {
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();
+}
+
+void open_with_default_application_and_wait(const std::string& path, const std::stop_token& stop) {
+    using namespace std::chrono_literals;
+    const pid_t child = start_opener(path);
+    int status = 0;
+    while (true) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) break;
+        if (done < 0 && errno != EINTR) raise_io_error("xdg-open", errno);
+        if (stop.stop_requested()) return;  // the program is closing; the opener is left to itself
+        std::this_thread::sleep_for(20ms);
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+    const std::string how = WIFEXITED(status) ? "以状态 " + std::to_string(WEXITSTATUS(status)) + " 结束"
+                                              : "被信号 " + std::to_string(WTERMSIG(status)) + " 终止";
+    throw IoError("xdg-open " + how + "：'" + path + "'");
 }
 
 #endif

@@ -1,4 +1,4 @@
-#include "app/window/report_path.hpp"
+#include "app/core/report_path.hpp"
 
 #include "common/ascii.hpp"
 

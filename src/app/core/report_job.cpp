@@ -1,9 +1,9 @@
-#include "app/window/report_worker.hpp"
+#include "app/core/report_job.hpp"
 
 #include <algorithm>
 #include <filesystem>
-#include <thread>
 
+#include "app/core/owned_workers.hpp"
 #include "app/core/utf8_path.hpp"
 #include "common/errors.hpp"
 #include "common/file_io.hpp"
@@ -16,49 +16,52 @@ namespace tolvane::app {
 
 std::optional<int> DecodeProgress::advance(double fraction) {
     const double clamped = std::clamp(fraction, 0.0, 1.0);
-    const int percent = std::min(FIRST + static_cast<int>(clamped * 70.0), LAST);
+    const int percent = std::min(kFirst + static_cast<int>(clamped * 70.0), kLast);
     if (percent <= last_sent_) return std::nullopt;
     last_sent_ = percent;
     return percent;
 }
 
-void run_analysis(const ReportJob& job, EventQueue& events) {
+void run_report_job(const ReportJob& job, const std::stop_token& stop, const EventSink& post) {
+    const auto check_stop = [&stop] {
+        if (stop.stop_requested()) throw WorkerStopped();
+    };
+    std::vector<std::string> left_out;
     try {
-        events.put("progress", 8);
+        post(JobProgress{8});
         const auto start_time = parse_log_start_time(job.log_path);
-        events.put("progress", DecodeProgress::FIRST);
+        check_stop();
+        post(JobProgress{DecodeProgress::kFirst});
 
         DecodeProgress progress;
         DecodeOptions options;
         options.definitions = &job.definitions;
         options.channel = job.channel_number - 1;
         options.progress_callback = [&](double fraction) {
-            if (const auto percent = progress.advance(fraction)) events.put("progress", *percent);
+            check_stop();
+            if (const auto percent = progress.advance(fraction)) post(JobProgress{*percent});
         };
         const SampleSeries samples = decode_log(job.log_path, job.chosen, options);
+        check_stop();
         if (samples.all_empty())
             throw ValueError("所选 CAN " + std::to_string(job.channel_number) + " 中没有与当前信号匹配的报文。",
                              {"no_samples_on_channel", {{"channel", job.channel_number}}});
+        for (const auto& [key, list] : samples.entries())
+            if (list.empty()) left_out.push_back(key);
 
-        events.put("progress", 88);
+        post(JobProgress{88});
         const std::filesystem::path report = to_path(job.report_path);
         if (report.has_parent_path()) std::filesystem::create_directories(report.parent_path());
-        const std::string log_name = file_name(job.log_path);
         write_html(job.report_path, samples,
-                   "CAN signals: " + log_name + " · CAN " + std::to_string(job.channel_number), start_time,
-                   job.language, value_labels_of(job.chosen));
-    } catch (const std::exception& error) {
-        events.put("failed", failure_text(error));
+                   "CAN signals: " + file_name(job.log_path) + " · CAN " + std::to_string(job.channel_number),
+                   start_time, job.language, value_labels_of(job.chosen));
+    } catch (const WorkerStopped&) {
         return;
     } catch (...) {
-        events.put("failed", std::string("Exception"));
+        post(ReportFailed{std::current_exception()});
         return;
     }
-    events.put("complete", job.report_path);
-}
-
-void start_report_worker(ReportJob job, std::shared_ptr<EventQueue> events) {
-    std::thread([job = std::move(job), events = std::move(events)] { run_analysis(job, *events); }).detach();
+    post(ReportComplete{job.report_path, std::move(left_out)});
 }
 
 }  // namespace tolvane::app

@@ -7,6 +7,8 @@ namespace tolvane::app {
 // True only for an existing regular file (a folder or a missing path is not one); never throws.
 bool is_regular_file(const std::string& path);
 bool is_directory(const std::string& path);
+// True for anything at `path`, a dangling link included; never throws.
+bool path_exists(const std::string& path);
 
 // The folder part ("" when the path has none) and the file name without its last extension.
 std::string parent_folder(const std::string& path);

@@ -1,9 +1,9 @@
-#include "app/window/file_paths.hpp"
+#include "app/core/file_paths.hpp"
 
 #include <filesystem>
 
 #include "app/core/utf8_path.hpp"
-#include "app/window/report_path.hpp"
+#include "app/core/report_path.hpp"
 #include "common/file_io.hpp"
 
 namespace tolvane::app {
@@ -16,6 +16,13 @@ bool is_regular_file(const std::string& path) {
 bool is_directory(const std::string& path) {
     std::error_code error;
     return !path.empty() && std::filesystem::is_directory(to_path(path), error);
+}
+
+bool path_exists(const std::string& path) {
+    std::error_code error;
+    if (path.empty()) return false;
+    const auto type = std::filesystem::symlink_status(to_path(path), error).type();
+    return type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none;
 }
 
 std::string parent_folder(const std::string& path) { return to_utf8(to_path(path).parent_path()); }

@@ -1,0 +1,65 @@
+#pragma once
+// What the main window's model needs of its screen. The Qt window implements it; tests
+// implement it with a recording view. Everything is called on the UI thread except
+// wake_ui_thread, which any thread may call.
+#include <chrono>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "app/core/dialogs.hpp"
+
+namespace tolvane::app {
+
+class SignalIndex;
+class AnalysisSet;
+
+// Which buttons may be pressed now.
+struct ControlState {
+    bool generate = true;
+    bool convert = true;
+    bool update = true;
+    bool open_report = false;
+    bool cancel_download = false;  // shown while an update downloads
+    bool operator==(const ControlState&) const = default;
+};
+
+class MainWindowView {
+public:
+    virtual ~MainWindowView() = default;
+
+    // The language changed: every fixed text, the title included, in the model's language.
+    virtual void show_language() = 0;
+    virtual void show_log_path(const std::string& path) = 0;
+    virtual void show_definition_path(const std::string& path) = 0;
+    virtual void show_channel(const std::string& channel) = 0;
+    virtual void show_status(const std::string& text) = 0;
+    virtual void show_progress(int percent, bool completed) = 0;
+    virtual void show_controls(const ControlState& controls) = 0;
+    // The index rows at `visible` (sorted positions, in order) and the badge text.
+    virtual void show_signal_index(const SignalIndex& index, const std::vector<std::size_t>& visible,
+                                   const std::string& count_text) = 0;
+    virtual void show_analysis_set(const AnalysisSet& set, const std::string& count_text) = 0;
+
+    // None when cancelled.
+    virtual std::optional<std::string> ask_open_file(const OpenRequest& request) = 0;
+    // The name as typed (no extension added, no overwrite question), or none when cancelled.
+    virtual std::optional<std::string> ask_save_file(const SaveRequest& request) = 0;
+    // Whether the existing file `path` may be replaced.
+    virtual bool ask_overwrite(const std::string& path) = 0;
+    virtual bool ask_yes_no(const std::string& title, const std::string& text) = 0;
+    virtual void show_message(MessageKind kind, const std::string& title, const std::string& text) = 0;
+
+    // Opens `path` with the system's default application and waits for the opener's
+    // verdict; throws with the system's error text. Runs on a worker: never touches widgets.
+    // Stops waiting, without a verdict, once `stop` is requested.
+    virtual void open_with_default_application(const std::string& path, const std::stop_token& stop) = 0;
+
+    // Any thread: asks the UI thread to call the model's deliver_events soon.
+    virtual void wake_ui_thread() = 0;
+    // Closes the window after `delay`, which ends the program.
+    virtual void close_after(std::chrono::milliseconds delay) = 0;
+};
+
+}  // namespace tolvane::app

@@ -1,0 +1,417 @@
+// The main window's model through a recording view: search, the analysis set, the checks,
+// one job at a time, the overwrite question, the saved state, failures and the close.
+#include "app/core/main_window_model.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "app/core/app_data.hpp"
+#include "app/core/app_log.hpp"
+#include "app/core/report_path.hpp"
+#include "app/core/text_fold.hpp"
+#include "app/core/window_event_channel.hpp"
+#include "i18n/app_text.hpp"
+#include "recording_view.hpp"
+#include "scoped_environment.hpp"
+#include "temp_dir.hpp"
+
+namespace tolvane::app::test {
+namespace {
+
+std::string example(const std::string& name) { return std::string(TOLVANE_SOURCE_ROOT) + "/examples/" + name; }
+
+std::string read_text(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class ModelTest : public testing::Test {
+protected:
+    ModelTest() {
+        environment.set("TOLVANE_CAN_DATA_DIR", temp.file("data"));
+        environment.set("TOLVANE_CAN_UPDATE_MANIFEST_URL", "https://127.0.0.1:9/latest.json");
+        initialize_app_data();
+        ensure_data_directories();
+        configure_logging(LOG_PATH);
+    }
+
+    MainWindowModel& start() {
+        model = std::make_unique<MainWindowModel>(view);
+        model->start();
+        return *model;
+    }
+
+    // A model with the demo definitions and log, and `signals` (keys) in its analysis set.
+    MainWindowModel& start_with_demo(const std::vector<std::string>& signals = {"EngineData.EngineSpeed"}) {
+        start();
+        model->drop_files({example("demo.dbc")});
+        model->drop_files({example("demo.asc")});
+        for (const auto& key : signals) {
+            model->search(key);
+            model->add_signals({0});
+        }
+        model->search("");
+        return *model;
+    }
+
+    // Delivers events until no job runs and no worker is left.
+    void finish_jobs() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            model->deliver_events();
+            if (model->running_job() == JobKind::none && model->workers_running() == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        model->deliver_events();
+    }
+
+    std::string t(std::string_view key, std::initializer_list<NamedValue> values = {}) const {
+        return translate(model->language_code(), key, values);
+    }
+
+    tolvane::test::TempDir temp;
+    tolvane::test::ScopedEnvironment environment;
+    RecordingView view;
+    std::unique_ptr<MainWindowModel> model;
+};
+
+struct SearchCase {
+    std::string query;
+    std::vector<std::string> expected;
+};
+
+class SearchTest : public ModelTest, public testing::WithParamInterface<SearchCase> {};
+
+TEST_P(SearchTest, ShowsTheSignalsWhoseKeyNamesOrIdentifierHoldTheQuery) {
+    start_with_demo({});
+    model->search(GetParam().query);
+    EXPECT_EQ(view.index_rows, GetParam().expected);
+    EXPECT_EQ(view.index_badge, t("signal_count", {{"visible", static_cast<std::int64_t>(GetParam().expected.size())},
+                                                    {"total", model->definitions().size()}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queries, SearchTest,
+    testing::Values(SearchCase{"  ENGINESPEED ", {"EngineData.EngineSpeed"}},
+                    SearchCase{"1A0", {"VehicleDynamics.Acceleration",
+                                       "VehicleDynamics.VehicleSpeed", "VehicleDynamics.YawRate"}},
+                    SearchCase{"0x1a0", {"VehicleDynamics.Acceleration",
+                                         "VehicleDynamics.VehicleSpeed", "VehicleDynamics.YawRate"}},
+                    SearchCase{"data.engines", {"EngineData.EngineSpeed"}}, SearchCase{"no such signal", {}}));
+
+TEST(TextFold, FoldsLettersOfEveryCasedScriptAndLeavesOthers) {
+    EXPECT_EQ(fold_case("ÄÖÜ ÉCLAIR"), "äöü éclair");
+    EXPECT_EQ(fold_case("ΑΒΓ ДЖЯ Ё"), "αβγ джя ё");
+    EXPECT_EQ(fold_case("ＡＢＣ 信号 データ 신호"), "ａｂｃ 信号 データ 신호");
+    EXPECT_EQ(fold_case(std::string("A\xFF" "B")), std::string("a\xFF" "b"));
+}
+
+TEST_F(ModelTest, AddingAgainKeepsTheFirstPlaceAndRemovingManyLeavesTheRestInOrder) {
+    start_with_demo({"EngineData.EngineSpeed", "BrakeStatus.BrakePedal", "BatteryMux.BatteryCurrent"});
+    model->search("EngineSpeed");
+    model->add_signals({0});
+    EXPECT_EQ(view.set_rows, (std::vector<std::string>{"EngineData.EngineSpeed", "BrakeStatus.BrakePedal",
+                                                       "BatteryMux.BatteryCurrent"}));
+    model->remove_signals({2, 0, 0, 99});
+    EXPECT_EQ(view.set_rows, (std::vector<std::string>{"BrakeStatus.BrakePedal"}));
+    EXPECT_EQ(view.set_badge, t("selected_count", {{"count", 1}}));
+}
+
+struct CheckCase {
+    std::string name;
+    bool log, definitions, signals;
+    std::string channel;
+    std::string title_key;
+};
+
+class CheckTest : public ModelTest, public testing::WithParamInterface<CheckCase> {};
+
+TEST_P(CheckTest, ARefusedReportWarnsAndChangesNothingElse) {
+    const CheckCase& c = GetParam();
+    start();
+    if (c.definitions) model->drop_files({example("demo.dbc")});
+    if (c.signals) model->add_signals({0});
+    if (c.log) model->type_log_path(example("demo.asc"));
+    model->choose_channel(c.channel);
+    const std::string status = model->status();
+    model->generate_report();
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].kind, MessageKind::warning);
+    EXPECT_EQ(view.messages[0].title, t(c.title_key));
+    EXPECT_TRUE(view.save_requests.empty());
+    EXPECT_EQ(model->status(), status);
+    EXPECT_EQ(model->running_job(), JobKind::none);
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, CheckTest,
+                         testing::Values(CheckCase{"NoLog", false, true, true, "1", "missing_log"},
+                                         CheckCase{"NoDefinitions", true, false, false, "1", "missing_definition"},
+                                         CheckCase{"NoSignals", true, true, false, "1", "missing_signal"},
+                                         CheckCase{"BadChannel", true, true, true, "9", "invalid_channel"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(ModelTest, OnlyOneJobRunsAndALanguageSwitchKeepsShowingIt) {
+    start_with_demo();
+    view.save_answers = {temp.file("out/report.html"), temp.file("second.html")};
+    model->generate_report();
+    ASSERT_EQ(model->running_job(), JobKind::report);
+    EXPECT_FALSE(view.controls.generate);
+    EXPECT_FALSE(view.controls.convert);
+
+    model->choose_language("English");
+    EXPECT_EQ(model->status(), t("generating", {{"channel", 1}}));
+    EXPECT_FALSE(view.controls.generate);
+    model->generate_report();  // whatever the widgets show, no second job
+    model->convert_log();
+    EXPECT_EQ(view.save_requests.size(), 1u);
+
+    finish_jobs();
+    EXPECT_EQ(view.progress, 100);
+    EXPECT_TRUE(view.completed);
+    EXPECT_TRUE(view.controls.generate);
+    EXPECT_TRUE(view.controls.open_report);
+    EXPECT_EQ(view.opened, std::vector<std::string>{temp.file("out/report.html")});
+    EXPECT_TRUE(std::filesystem::is_regular_file(temp.file("out/report.html")));
+}
+
+TEST_F(ModelTest, TheReportStatusNamesTheChosenSignalsWithoutSamples) {
+    // Radar objects are CAN FD frames on channel 1 only; brake status is on channel 2.
+    start_with_demo({"EngineData.EngineSpeed", "BrakeStatus.BrakePedal"});
+    view.save_answers = {temp.file("report.html")};
+    model->generate_report();
+    finish_jobs();
+    EXPECT_TRUE(view.completed);
+    EXPECT_NE(model->status().find("BrakeStatus.BrakePedal"), std::string::npos) << model->status();
+    EXPECT_EQ(model->status().find("EngineData.EngineSpeed"), std::string::npos) << model->status();
+}
+
+struct OverwriteCase {
+    std::string name;
+    bool conversion;
+    std::string existing, typed;
+};
+
+class OverwriteTest : public ModelTest, public testing::WithParamInterface<OverwriteCase> {};
+
+TEST_P(OverwriteTest, AsksAboutTheFileThatWouldBeWrittenAfterItsExtensionIsSet) {
+    const OverwriteCase& c = GetParam();
+    start_with_demo();
+    temp.write(c.existing, "precious");
+    view.save_answers = {temp.file(c.typed)};
+    view.overwrite_answers = {false};  // then the dialog is cancelled
+    if (c.conversion)
+        model->convert_log();
+    else
+        model->generate_report();
+    EXPECT_EQ(view.overwrite_questions, std::vector<std::string>{temp.file(c.existing)});
+    EXPECT_EQ(view.save_requests.size(), 2u);  // asked again for another name
+    EXPECT_EQ(model->running_job(), JobKind::none);
+    EXPECT_EQ(model->status(), t(c.conversion ? "cancel_conversion" : "cancel_report"));
+    EXPECT_EQ(read_text(temp.file(c.existing)), "precious");
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, OverwriteTest,
+                         testing::Values(OverwriteCase{"Report", false, "notes.html", "notes.txt"},
+                                         OverwriteCase{"Conversion", true, "precious.blf", "precious.txt"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(ModelTest, AStateFileThatCannotBeWrittenIsSaidOnceAndLogged) {
+    start();
+    std::filesystem::create_directories(STATE_PATH + "/blocked");  // a folder where the file belongs
+    model->choose_channel("3");
+    const std::string said = model->status();
+    EXPECT_NE(said, t("ready"));
+    model->choose_language("English");
+    EXPECT_EQ(model->status(), t("ready"));  // the second failure does not repeat it
+    model->choose_channel("4");
+    EXPECT_EQ(model->status(), t("ready"));
+    EXPECT_NE(read_text(LOG_PATH).find("无法保存窗口状态"), std::string::npos);
+}
+
+TEST_F(ModelTest, AReportTheSystemCannotOpenIsLoggedAndShown) {
+    start_with_demo();
+    view.open_failure = "xdg-open 以状态 3 结束";
+    view.save_answers = {temp.file("report.html")};
+    model->generate_report();
+    finish_jobs();
+    const auto errors = view.messages_of(MessageKind::error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].title, t("open_error"));
+    EXPECT_EQ(errors[0].text, t("open_error_message", {{"error", "xdg-open 以状态 3 结束"}}));
+    EXPECT_NE(read_text(LOG_PATH).find("无法打开报告：" + temp.file("report.html")), std::string::npos);
+}
+
+TEST_F(ModelTest, AFailingHandlerIsLoggedWithItsCauseAndShown) {
+    start();
+    model->run_handler([] { throw ValueError("没有这个键"); });
+    model->run_handler([] { throw 42; });
+    const auto errors = view.messages_of(MessageKind::error);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].text, "没有这个键");
+    EXPECT_FALSE(errors[1].text.empty());
+    const std::string log = read_text(LOG_PATH);
+    EXPECT_NE(log.find("ValueError: 没有这个键"), std::string::npos) << log;
+    EXPECT_NE(log.find("UnknownError"), std::string::npos);
+}
+
+TEST_F(ModelTest, AFailedReportJobResetsTheBarAndShowsTheReadersMessage) {
+    start_with_demo();
+    temp.write("run.txt", "not a log");
+    model->type_log_path(temp.file("run.txt"));
+    view.save_answers = {temp.file("report.html")};
+    model->generate_report();
+    finish_jobs();
+    EXPECT_EQ(view.progress, 0);
+    EXPECT_FALSE(view.completed);
+    EXPECT_EQ(model->status(), t("report_failed"));
+    const auto errors = view.messages_of(MessageKind::error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].title, t("analysis_failed"));
+    EXPECT_EQ(errors[0].text, "日志文件只支持 .asc 或 .blf");
+}
+
+TEST_F(ModelTest, ClosingStopsEveryWorkerAndNoLateEventIsHandled) {
+    start_with_demo();
+    view.save_answers = {temp.file("report.html")};
+    model->generate_report();
+    model->shutdown();
+    EXPECT_EQ(model->workers_running(), 0u);
+    model->deliver_events();
+    EXPECT_TRUE(view.opened.empty());
+    EXPECT_EQ(model->running_job(), JobKind::report);  // nothing was handled after the close
+}
+
+TEST_F(ModelTest, TheSavedStateComesBackAtTheNextStart) {
+    start_with_demo();
+    model->choose_channel("2");
+    model->choose_language("日本語");
+    model.reset();
+    view = RecordingView{};
+    start();
+    EXPECT_EQ(model->language_code(), "ja");
+    EXPECT_EQ(view.channel, "2");
+    EXPECT_EQ(view.log_path, example("demo.asc"));
+    EXPECT_EQ(model->definitions().size(), 21u);
+    EXPECT_EQ(model->status(), t("definition_indexed", {{"name", "demo.dbc"}, {"count", 21}}));
+}
+
+}  // namespace
+}  // namespace tolvane::app::test
+
+namespace tolvane::app::test {
+namespace {
+
+TEST(NormalizeReportPath, GivesEveryNameAnHtmlExtension) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"run.txt", "run.html"},
+        {"run", "run.html"},
+        {"run.HTM", "run.HTM"},
+        {"my.run", "my.html"},
+        {"r.Html", "r.Html"},
+        {"/a.b/run", "/a.b/run.html"},
+        {".hidden", ".hidden.html"},
+        {"trailing.", "trailing..html"},
+        {"C:\\out\\x.log", "C:\\out\\x.html"},
+    };
+    for (const auto& [typed, expected] : cases) EXPECT_EQ(normalize_report_path(typed), expected) << typed;
+}
+
+TEST(DecodeProgress, MapsFractionsOntoTwelveToEightyTwoAndSendsOnlyRises) {
+    DecodeProgress progress;
+    const std::vector<std::pair<double, std::optional<int>>> steps{
+        {0.014, std::nullopt}, {0.015, 13}, {0.015, std::nullopt}, {0.5, 47},
+        {0.4, std::nullopt},   {1.0, 82},   {1.5, std::nullopt},   {-1.0, std::nullopt},
+    };
+    for (const auto& [fraction, sent] : steps) EXPECT_EQ(progress.advance(fraction), sent) << fraction;
+
+    DecodeProgress beyond;
+    EXPECT_EQ(beyond.advance(7.0), 82) << "clamped to the whole";
+}
+
+TEST(WindowEventChannel, HandsEventsOutInTheirOrderAndWakesOnlyAnIdleWindow) {
+    int wakes = 0;
+    WindowEventChannel channel([&] { ++wakes; });
+    channel.post(JobProgress{8});
+    channel.post(ReportComplete{"r.html", {}});
+    EXPECT_EQ(wakes, 1) << "one wake delivers everything posted before the window runs";
+    auto events = channel.take_all();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(std::get<JobProgress>(events[0]).percent, 8);
+    EXPECT_EQ(std::get<ReportComplete>(events[1]).report_path, "r.html");
+    EXPECT_TRUE(channel.take_all().empty());
+    channel.post(JobProgress{12});
+    EXPECT_EQ(wakes, 2);
+}
+
+TEST(OwnedWorkers, StopAndJoinAsksEveryWorkerToStopAndWaitsForAll) {
+    OwnedWorkers workers;
+    std::atomic<int> stopped = 0;
+    for (int i = 0; i < 3; ++i)
+        workers.start([&](const std::stop_token& stop) {
+            while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++stopped;
+        });
+    EXPECT_EQ(workers.running(), 3u);
+    workers.stop_and_join();
+    EXPECT_EQ(stopped, 3);
+    EXPECT_EQ(workers.running(), 0u);
+}
+
+}  // namespace
+}  // namespace tolvane::app::test
+
+namespace tolvane::app::test {
+namespace {
+
+// An ASC log long enough that decoding it takes a while: the demo's frames, repeated.
+std::string long_log(const tolvane::test::TempDir& temp) {
+    const std::string path = temp.file("long.asc");
+    std::ofstream log(path);
+    log << "date Wed Aug 23 10:23:45.123 am 2023\nbase hex  timestamps absolute\nBegin Triggerblock\n";
+    char line[96];
+    for (int i = 0; i < 400000; ++i) {
+        std::snprintf(line, sizeof line, "   %d.%06d 1  100             Rx   d 8 80 0C 3C 26 5A 00 00 00\n", i / 1000,
+                      (i % 1000) * 1000);
+        log << line;
+    }
+    log << "End TriggerBlock\n";
+    return path;
+}
+
+TEST_F(ModelTest, ClosingDuringAReportJobStopsItAndLeavesNoReportOrTemporaryFile) {
+    start_with_demo();
+    model->type_log_path(long_log(temp));
+    std::filesystem::create_directories(temp.file("reports"));
+    view.save_answers = {temp.file("reports/r.html")};
+    model->generate_report();
+    ASSERT_EQ(model->running_job(), JobKind::report);
+    const auto asked = std::chrono::steady_clock::now();
+    model->shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5)) << "stopped, not run to its end";
+    EXPECT_EQ(model->workers_running(), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(temp.file("reports"))) << "no report and no temporary file";
+}
+
+TEST_F(ModelTest, ClosingDuringAConversionStopsItWithoutAnnouncingIt) {
+    start_with_demo();
+    model->type_log_path(long_log(temp));
+    view.save_answers = {temp.file("long.blf")};
+    model->convert_log();
+    ASSERT_EQ(model->running_job(), JobKind::conversion);
+    model->shutdown();
+    EXPECT_EQ(model->workers_running(), 0u);
+    model->deliver_events();
+    EXPECT_TRUE(view.messages.empty()) << "neither a result nor a failure is shown";
+    EXPECT_EQ(model->log_path(), temp.file("long.asc")) << "the unfinished output is not the current log";
+}
+
+}  // namespace
+}  // namespace tolvane::app::test

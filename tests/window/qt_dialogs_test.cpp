@@ -1,0 +1,98 @@
+// The real message boxes: texts from outside are shown as plain text, never as markup, and
+// a text too long for a box goes into a scrolling view that fits the screen.
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <functional>
+
+#include "app/window/window_dialogs.hpp"
+#include "window_fixture.hpp"
+
+namespace tolvane::app::test {
+namespace {
+
+// Runs `inspect` on the modal dialog once it is open, then closes it with its first button.
+void when_open(std::function<void(QWidget*)> inspect) {
+    QTimer::singleShot(50, [inspect] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        inspect(dialog);
+        if (auto* box = qobject_cast<QMessageBox*>(dialog)) return box->buttons().front()->click();
+        dialog->findChild<QDialogButtonBox*>()->buttons().front()->click();
+    });
+}
+
+TEST(QtDialogs, MessagesAndQuestionsShowTheirTextAsPlainText) {
+    QtDialogs dialogs;
+    const std::string markup = "<b>Fixes</b> <a href='x'>link</a>";
+    for (const auto kind : {MessageKind::info, MessageKind::warning, MessageKind::error}) {
+        Qt::TextFormat format = Qt::AutoText;
+        QString shown;
+        when_open([&](QWidget* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            ASSERT_NE(box, nullptr);
+            format = box->textFormat();
+            shown = box->text();
+            EXPECT_GE(box->minimumWidth(), QFontMetrics(box->font()).horizontalAdvance(box->windowTitle()))
+                << "room for the whole title";
+        });
+        dialogs.show_message(nullptr, kind, "A long title that must not be cut off by a narrow box", markup);
+        EXPECT_EQ(format, Qt::PlainText);
+        EXPECT_EQ(shown.toStdString(), markup);
+    }
+    Qt::TextFormat format = Qt::AutoText;
+    when_open([&](QWidget* dialog) { format = qobject_cast<QMessageBox*>(dialog)->textFormat(); });
+    dialogs.ask_yes_no(nullptr, "Update", markup);
+    EXPECT_EQ(format, Qt::PlainText);
+}
+
+TEST(QtDialogs, ALongTextGoesIntoAScrollingViewThatFitsTheScreen) {
+    QtDialogs dialogs;
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + " of a very long failure text\n";
+    QString shown;
+    QSize size;
+    when_open([&](QWidget* dialog) {
+        auto* view = dialog->findChild<QPlainTextEdit*>();
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->isReadOnly());
+        shown = view->toPlainText();
+        size = dialog->size();
+    });
+    dialogs.show_message(nullptr, MessageKind::error, "Failure", text);
+    EXPECT_EQ(shown.toStdString(), text);
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_LE(size.width(), room.width());
+    EXPECT_LE(size.height(), room.height());
+}
+
+TEST_F(WindowTest, EnterPressesTheFocusedButton) {
+    start();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* generate = widget("generate_button");
+    generate->setFocus();
+    QTest::keyClick(generate, Qt::Key_Return);
+    ASSERT_EQ(dialogs.calls_of("warning").size(), 1u) << "the checks ran";
+    EXPECT_EQ(dialogs.calls_of("warning")[0].title, translate("zh-CN", "missing_log"));
+    QTest::keyClick(widget("update_button"), Qt::Key_Enter);
+    EXPECT_EQ(status(), translate("zh-CN", "checking_updates")) << "the manual check started";
+}
+
+TEST_F(WindowTest, TheKeyboardFocusStartsInTheSearchNotOnADropDown) {
+    start();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(widget<QLineEdit>("search_entry")->hasFocus());
+    EXPECT_FALSE(widget<QComboBox>("language_combo")->hasFocus());
+}
+
+}  // namespace
+}  // namespace tolvane::app::test
