@@ -616,6 +616,21 @@ constexpr std::array FAILURE_ROWS{
       "Could not convert the log: {error}",
       "ログを変換できませんでした: {error}",
       "로그를 변환할 수 없습니다: {error}"}},
+    TextRow{"window_action_failure",
+     {"操作失败：{error}",
+      "The action failed: {error}",
+      "操作に失敗しました: {error}",
+      "작업에 실패했습니다: {error}"}},
+    TextRow{"state_save_failure",
+     {"无法保存窗口状态：{error}",
+      "Could not save the window's state: {error}",
+      "ウィンドウの状態を保存できませんでした: {error}",
+      "창 상태를 저장할 수 없습니다: {error}"}},
+    TextRow{"log_open_failure",
+     {"无法打开日志文件：{error}",
+      "Could not open the log file: {error}",
+      "ログファイルを開けませんでした: {error}",
+      "로그 파일을 열 수 없습니다: {error}"}},
     TextRow{"update_check_failure",
      {"无法检查更新：{error}",
       "Could not check for updates: {error}",
@@ -635,7 +650,7 @@ constexpr std::array FAILURE_ROWS{
 
 }  // namespace
 
-constinit const std::array<TextRow, 121> FAILURE_TEXT = FAILURE_ROWS;
+constinit const std::array<TextRow, 124> FAILURE_TEXT = FAILURE_ROWS;
 
 std::optional<std::string_view> find_failure_template(std::optional<std::string_view> language, std::string_view key) {
     for (const auto& row : FAILURE_TEXT)

@@ -61,7 +61,7 @@ void MainWindowModel::load_definition(const std::string& path) {
         definitions_.clear();
         index_.assign(definitions_);
         refresh_signal_index();
-        show_failure("definition_error", error);
+        show_failure("definition_error", error, {.frame_key = "definition_read_failure"});
         return;
     }
     definitions_ = std::move(loaded);
@@ -162,7 +162,7 @@ void MainWindowModel::report_complete(const ReportComplete& complete) {
 void MainWindowModel::report_failed(const ReportFailed& failed) {
     end_job(0, false);
     set_status_text(text("report_failed"));
-    show_failure("analysis_failed", failed.failure);
+    show_failure("analysis_failed", failed.failure, {.frame_key = "analysis_failure"});
 }
 
 void MainWindowModel::open_report() {

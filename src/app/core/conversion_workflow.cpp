@@ -56,7 +56,7 @@ void MainWindowModel::conversion_complete(const ConversionComplete& complete) {
 void MainWindowModel::conversion_failed(const ConversionFailed& failed) {
     end_job(0, false);
     set_status_text(text("conversion_failed"));
-    show_failure("conversion_failed", failed.failure);
+    show_failure("conversion_failed", failed.failure, {.frame_key = "conversion_failure"});
 }
 
 }  // namespace tolvane::app

@@ -12,6 +12,7 @@
 #include "app/core/status_texts.hpp"
 #include "common/errors.hpp"
 #include "i18n/app_text.hpp"
+#include "i18n/failure_messages.hpp"
 #include "i18n/language.hpp"
 
 namespace tolvane::app {
@@ -108,7 +109,7 @@ void MainWindowModel::save_current_state() {
         state_save_failed_ = false;
     } catch (const std::exception& error) {
         log_error("无法保存窗口状态：" + STATE_PATH, error);
-        if (!state_save_failed_) set_status_text(failure_message(error));  // once, not at every change
+        if (!state_save_failed_) set_status_text(failure_message(error, "state_save_failure"));  // once, not at every change
         state_save_failed_ = true;
     }
 }
@@ -191,12 +192,16 @@ void MainWindowModel::run_handler(const std::function<void()>& handler) noexcept
     }
 }
 
-std::string MainWindowModel::failure_message(const std::exception& failure) const { return failure_text(failure); }
+std::string MainWindowModel::failure_message(const std::exception& failure, std::string_view frame_key) const {
+    return render_failure(language_, failure, frame_key);
+}
 
 void MainWindowModel::present_failure(const std::string& title, const std::exception& failure,
                                       const FailureNote& note) {
-    const std::string shown = failure_message(failure);
-    log_error(note.log_line.empty() ? title + "：" + shown : note.log_line, failure);
+    // A sentence of the window's own wraps the failure's text as it comes.
+    const std::string shown =
+        note.message_key.empty() ? failure_message(failure, note.frame_key) : failure_text(failure);
+    log_error(note.log_line.empty() ? title + "：" + failure_text(failure) : note.log_line, failure);
     view_.show_message(MessageKind::error, title,
                        note.message_key.empty() ? shown : text(note.message_key, {{"error", shown}}));
 }

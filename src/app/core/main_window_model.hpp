@@ -32,6 +32,15 @@ struct ModelSettings {
     std::string manifest_url;         // empty: the configured one
 };
 
+// How one failure is logged and worded (see MainWindowModel::show_failure).
+struct FailureNote {
+    std::string log_line;          // empty: the title and the failure's text
+    std::string_view message_key;  // empty: the failure's text itself; else this text with {error}
+    // The sentence that carries a failure known only by its own text (a system or
+    // library error) in the window's language; unused with `message_key`.
+    std::string_view frame_key = "window_action_failure";
+};
+
 class MainWindowModel : private UpdateWindow {
 public:
     MainWindowModel(MainWindowView& view, ModelSettings settings = {});
@@ -73,10 +82,6 @@ public:
     void run_handler(const std::function<void()>& handler) noexcept;
     // The one way a failure reaches the user: logged with its details, then an error box
     // titled `title_key` with the failure's text.
-    struct FailureNote {
-        std::string log_line;          // empty: the title and the failure's text
-        std::string_view message_key;  // empty: the failure's text itself; else this text with {error}
-    };
     void show_failure(std::string_view title_key, const std::exception& failure, const FailureNote& note = {});
     void show_failure(std::string_view title_key, const std::exception_ptr& failure, const FailureNote& note = {});
 
@@ -113,7 +118,7 @@ private:
     void close_after(std::chrono::milliseconds delay) override;
 
     // How a failure reads for the user: the one place that renders failures.
-    std::string failure_message(const std::exception& failure) const;
+    std::string failure_message(const std::exception& failure, std::string_view frame_key) const;
     void present_failure(const std::string& title, const std::exception& failure, const FailureNote& note);
 
     void handle(const WindowEvent& event);

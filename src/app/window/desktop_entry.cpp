@@ -8,12 +8,15 @@
 
 #include "app/core/app_data.hpp"
 #include "app/core/app_log.hpp"
+#include "app/core/saved_state.hpp"
 #include "app/window/main_window.hpp"
 #include "app/window/palette.hpp"
 #include "app/window/startup_steps.hpp"
 #include "app/window/window_dialogs.hpp"
 #include "common/errors.hpp"
 #include "common/platform/dpi.hpp"
+#include "i18n/failure_messages.hpp"
+#include "i18n/language.hpp"
 
 namespace tolvane::app {
 namespace {
@@ -25,21 +28,32 @@ void report_failure(WindowDialogs& dialogs, const std::string& title, const std:
     dialogs.show_message(nullptr, MessageKind::error, title, text);
 }
 
+// The saved language, so that a failed start speaks as the window would have.
+std::string startup_language() {
+    try {
+        return load_state().language.value_or(std::string(DEFAULT_LANGUAGE));
+    } catch (const std::exception&) {
+        return std::string(DEFAULT_LANGUAGE);  // an unreadable state: what failed is reported, in the default
+    }
+}
+
 }  // namespace
 
 int run_desktop(int& argc, char** argv, WindowDialogs& dialogs) {
-    const std::string failed_title = std::string(kAppDisplayName) + " 启动失败";
+    initialize_app_data();
+    const std::string language = startup_language();
+    const std::string failed_title =
+        render_keyed_text(language, {"startup_failed", {{"app", std::string(kAppDisplayName)}}});
     std::optional<QApplication> own_application;
     auto ensure_application = [&] {
         if (!QApplication::instance()) own_application.emplace(argc, argv);
     };
 
-    initialize_app_data();
     try {
         ensure_data_directories();
     } catch (const std::exception& error) {
         ensure_application();
-        report_failure(dialogs, failed_title, "无法创建应用数据目录：\n" + failure_text(error));
+        report_failure(dialogs, failed_title, render_failure_within(language, "data_directory_failed", error));
         return 1;
     }
     platform::enable_windows_dpi();  // before the first window exists
@@ -49,7 +63,7 @@ int run_desktop(int& argc, char** argv, WindowDialogs& dialogs) {
         configure_logging(LOG_PATH);
     } catch (const std::exception& error) {
         // No log to point to: the cause itself goes into the dialog.
-        report_failure(dialogs, failed_title, failure_text(error));
+        report_failure(dialogs, failed_title, render_failure(language, error, "log_open_failure"));
         return 1;
     }
     try {
@@ -62,7 +76,8 @@ int run_desktop(int& argc, char** argv, WindowDialogs& dialogs) {
     } catch (const std::exception& error) {
         log_error(failed_title, error);
         std::fprintf(stderr, "%s: %s\n", failed_title.c_str(), failure_text(error).c_str());
-        dialogs.show_message(nullptr, MessageKind::error, failed_title, "请查看错误日志：" + LOG_PATH);
+        dialogs.show_message(nullptr, MessageKind::error, failed_title,
+                             render_keyed_text(language, {"see_error_log", {{"path", LOG_PATH}}}));
         return 1;
     }
 }
