@@ -78,6 +78,20 @@ export function writeDemoFixtures(dir) {
   return { definition, log };
 }
 
+// The test build's writer of the same report with every trace in plain JSON columns.
+export function plainReportPath() {
+  return process.env.TOLVANE_PLAIN_REPORT || path.join(path.dirname(cliPath()), "../../tests/plain_report");
+}
+
+// The report of runCli's arguments (without a channel) in the plain form, beside `output`.
+export function writePlainForm({ log, definition, signals, output, relativeTime = false }) {
+  const target = output.replace(/\.html$/, "_plain.html");
+  const args = [log, definition, signals.join(","), target];
+  if (relativeTime) args.push("--relative-time");
+  execFileSync(plainReportPath(), args, { stdio: ["ignore", "pipe", "pipe"] });
+  return target;
+}
+
 export function runCli({ log, definition, signals, output, relativeTime = false, channel }) {
   const args = ["--log", log, "--definition", definition, "--signals", signals.join(","), "--output", output];
   if (relativeTime) args.push("--relative-time");
@@ -146,6 +160,7 @@ function denseAsc() {
   return lines.join("\n");
 }
 
+// `plain` is the same report with every trace in plain columns.
 export function makeDenseReport({ relativeTime = false } = {}) {
   const dir = makeTempDir();
   const definition = path.join(dir, "dense.dbc");
@@ -153,8 +168,9 @@ export function makeDenseReport({ relativeTime = false } = {}) {
   fs.writeFileSync(definition, DENSE_DBC);
   fs.writeFileSync(log, denseAsc());
   const output = path.join(dir, "dense.html");
-  runCli({ log, definition, signals: ["Wave", "Level", "Ramp"], output, relativeTime });
-  return { dir, path: output };
+  const request = { log, definition, signals: ["Wave", "Level", "Ramp"], output, relativeTime };
+  runCli(request);
+  return { dir, path: output, plain: writePlainForm(request) };
 }
 
 // The same report without its chart reduction: plotly draws every sample, as it did before.
