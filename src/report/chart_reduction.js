@@ -332,10 +332,22 @@ const chartReduction = (() => {
   // Unpacks every packed trace, then draws the chart with them; true once drawn, false when
   // the samples cannot be unpacked (the chart stays without them).
   function unpackSamples(element, chart, drawn) {
+    const columns = [];
+    chart.written.forEach((trace, index) => {
+      if (!chartSamples.isPacked(trace)) return;
+      const timesOf = trace.packed.times_of;
+      if (timesOf === undefined) {
+        columns[index] = chartSamples.unpack(trace.packed);
+      } else if (columns[timesOf] instanceof Promise && timesOf < index) {
+        columns[index] = columns[timesOf].then((times) => chartSamples.unpack(trace.packed, times.x));
+      } else {
+        columns[index] = Promise.reject(new Error("packed samples: times_of names no earlier packed trace"));
+      }
+    });
     const unpacking = chart.written.map((trace, index) => {
-      if (!chartSamples.isPacked(trace)) return null;
-      return chartSamples.unpack(trace.packed).then((columns) => {
-        chart.series[index] = fullSeries(columns, trace.packed.origin === undefined ? null : chartSamples.dateText);
+      if (!columns[index]) return null;
+      return columns[index].then((unpacked) => {
+        chart.series[index] = fullSeries(unpacked, trace.packed.origin === undefined ? null : chartSamples.dateText);
       });
     });
     return Promise.all([drawn, ...unpacking]).then(() => {

@@ -6,6 +6,8 @@
 // Plain browser script placed in the page's head before the chart reduction, which calls it.
 
 const chartSamples = (() => {
+  const BLOCK_SAMPLES = 65536;
+
   function bytesOf(base64) {
     const text = atob(base64);
     const bytes = new Uint8Array(text.length);
@@ -30,49 +32,72 @@ const chartSamples = (() => {
     return offset + 8 * count;
   }
 
-  // One block: its times, then its values; `state.tick` carries the last tick to the next block.
-  function readBlock(packed, bytes, count, x, y, at, table, state) {
+  // The unsigned integer of `width` bytes numbered `i` of `count`, stored by byte planes.
+  function unsignedAt(bytes, offset, count, width, i) {
+    let value = 0;
+    for (let plane = width - 1; plane >= 0; plane -= 1) value = value * 256 + bytes[offset + plane * count + i];
+    return value;
+  }
+
+  // A block's times into x[at..]; returns where its values start.
+  function readTimes(packed, bytes, count, x, at, state) {
+    if (packed.time !== "microseconds") return readDoubles(bytes, 0, count, x, at);
+    const origin = packed.origin;
     let offset = 0;
-    if (packed.time === "microseconds") {
-      const origin = packed.origin;
-      let tick = state.tick;
-      for (let i = 0; i < count; i += 1) {
-        let code = 0;
-        let scale = 1;
-        let byte;
-        do {
-          if (offset >= bytes.length) throw new Error("packed samples: a block ends early");
-          byte = bytes[offset++];
-          code += (byte & 0x7f) * scale;
-          scale *= 128;
-        } while (byte & 0x80);
-        tick += code % 2 === 0 ? code / 2 : -(code + 1) / 2;
-        x[at + i] = origin === undefined ? tick / 1e6 : (origin + tick) / 1000;
-      }
-      state.tick = tick;
-    } else {
-      offset = readDoubles(bytes, offset, count, x, at);
+    let tick = state.tick;
+    for (let i = 0; i < count; i += 1) {
+      let code = 0;
+      let scale = 1;
+      let byte;
+      do {
+        if (offset >= bytes.length) throw new Error("packed samples: a block ends early");
+        byte = bytes[offset++];
+        code += (byte & 0x7f) * scale;
+        scale *= 128;
+      } while (byte & 0x80);
+      tick += code % 2 === 0 ? code / 2 : -(code + 1) / 2;
+      x[at + i] = origin === undefined ? tick / 1e6 : (origin + tick) / 1000;
     }
+    state.tick = tick;
+    return offset;
+  }
+
+  function readValues(packed, bytes, offset, count, y, at, table) {
+    let width = 8;
+    if (table) width = table.length > 256 ? 2 : 1;
+    else if (packed.values === "scaled") width = packed.width;
+    if (offset + width * count !== bytes.length) throw new Error("packed samples: a block's size is wrong");
     if (table) {
-      const wide = table.length > 256;
-      if (offset + (wide ? 2 : 1) * count !== bytes.length) throw new Error("packed samples: a block's size is wrong");
       for (let i = 0; i < count; i += 1) {
-        const index = wide ? bytes[offset + 2 * i] | (bytes[offset + 2 * i + 1] << 8) : bytes[offset + i];
+        const index = unsignedAt(bytes, offset, count, width, i);
         if (index >= table.length) throw new Error("packed samples: a value index is out of range");
         y[at + i] = table[index];
       }
-    } else if (readDoubles(bytes, offset, count, y, at) !== bytes.length) {
-      throw new Error("packed samples: a block's size is wrong");
+    } else if (packed.values === "scaled") {
+      const { base, scale } = packed;
+      for (let i = 0; i < count; i += 1) y[at + i] = (base + unsignedAt(bytes, offset, count, width, i)) * scale;
+    } else {
+      readDoubles(bytes, offset, count, y, at);
     }
   }
 
-  // The samples of one packed trace: { x, y } as Float64Arrays.
-  async function unpack(packed) {
-    if (typeof DecompressionStream === "undefined") throw new Error("this browser has no DecompressionStream");
+  function checkDescriptor(packed, sharedTimes) {
     const count = packed.count;
-    const blockSize = 65536;
-    if (!Number.isInteger(count) || count < 0 || !Array.isArray(packed.blocks) ||
-        packed.blocks.length !== Math.ceil(count / blockSize)) throw new Error("packed samples: malformed trace");
+    const known = ["table", "scaled", "float64"].includes(packed.values) && ["microseconds", "float64"].includes(packed.time);
+    const scaled = packed.values !== "scaled" || (Number.isInteger(packed.width) && packed.width >= 1 &&
+      packed.width <= 7 && Number.isInteger(packed.base) && typeof packed.scale === "number");
+    if (!known || !scaled || !Number.isInteger(count) || count < 0 || !Array.isArray(packed.blocks) ||
+        packed.blocks.length !== Math.ceil(count / BLOCK_SAMPLES) || (sharedTimes && sharedTimes.length !== count)) {
+      throw new Error("packed samples: malformed trace");
+    }
+  }
+
+  // The samples of one packed trace: { x, y } as Float64Arrays. `sharedTimes` are the times
+  // of the trace that `packed.times_of` names.
+  async function unpack(packed, sharedTimes = null) {
+    if (typeof DecompressionStream === "undefined") throw new Error("this browser has no DecompressionStream");
+    checkDescriptor(packed, sharedTimes);
+    const count = packed.count;
     const [tableBytes, ...blocks] = await Promise.all([packed.values === "table" ? inflate(packed.table) : null,
       ...packed.blocks.map(inflate)]);
     let table = null;
@@ -81,12 +106,14 @@ const chartSamples = (() => {
       table = new Float64Array(tableBytes.length / 8);
       readDoubles(tableBytes, 0, table.length, table, 0);
     }
-    const x = new Float64Array(count);
+    const x = sharedTimes || new Float64Array(count);
     const y = new Float64Array(count);
     const state = { tick: 0 };
     blocks.forEach((bytes, index) => {
-      const at = index * blockSize;
-      readBlock(packed, bytes, Math.min(blockSize, count - at), x, y, at, table, state);
+      const at = index * BLOCK_SAMPLES;
+      const blockCount = Math.min(BLOCK_SAMPLES, count - at);
+      const offset = sharedTimes ? 0 : readTimes(packed, bytes, blockCount, x, at, state);
+      readValues(packed, bytes, offset, blockCount, y, at, table);
     });
     return { x, y };
   }

@@ -168,13 +168,24 @@ void append_figure_data(const Figure& figure, std::string& out, SampleForm form)
 
 void append_figure_data(const Figure& figure, BufferedOutput& out, SampleForm form) {
     out += '[';
-    bool first = true;
-    for (const Trace& trace : figure.traces()) {
-        if (!first) out += ',';
-        first = false;
+    std::vector<std::size_t> packed;  // indexes of the packed traces so far
+    const auto& traces = figure.traces();
+    for (std::size_t i = 0; i < traces.size(); ++i) {
+        const Trace& trace = traces[i];
+        if (i != 0) out += ',';
         if (form == SampleForm::packed_when_large && is_packed(trace.data)) {
+            // Signals of one message share their times: the first of them carries them.
+            std::optional<std::size_t> times_of;
+            for (const std::size_t earlier : packed) {
+                if (traces[earlier].data.time_origin == trace.data.time_origin &&
+                    same_times(*traces[earlier].data.samples, *trace.data.samples)) {
+                    times_of = earlier;
+                    break;
+                }
+            }
+            packed.push_back(i);
             out += "{\"packed\":";
-            append_packed_samples(trace.data, out);
+            append_packed_samples(trace.data, times_of, out);
         } else {
             out += "{\"x\":";
             append_x_column(trace.data, out);

@@ -2,11 +2,16 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
+#include <iterator>
+#include <limits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -16,7 +21,7 @@ namespace tolvane {
 namespace {
 
 constexpr std::size_t kLargestTable = 65'536;
-constexpr int kDeflateLevel = 6;
+constexpr int kDeflateLevel = 1;
 // The page reads ticks and their varint differences as doubles: ticks stay below 2^51, so a
 // difference's zigzag code stays below 2^53, and origin + tick below 2^53.
 constexpr double kLargestTick = 2'251'799'813'685'248.0;       // 2^51
@@ -27,12 +32,22 @@ struct CompressorDeleter {
 };
 using Compressor = std::unique_ptr<libdeflate_compressor, CompressorDeleter>;
 
+// Factors of scaled values, largest first: a trace whose every value is an integer times one
+// of them (as a decoder's raw × factor gives) stores the integers.
+constexpr double kScaleFactors[] = {1,     0.5,    0.25,    0.2,    0.125,  0.1,     0.0625,  0.05,  0.03125,
+                                    0.025, 0.02,   0.015625, 0.01,  0.005,  0.0025,  0.002,   0.001, 0.0005,
+                                    0.00025, 0.0002, 0.0001, 0.00005, 0.00002, 0.00001, 0.000001};
+constexpr std::size_t kScaleCount = std::size(kScaleFactors);
+
 // How one trace is packed, found in one pass over its samples.
 struct Plan {
     bool microsecond_ticks = true;
-    std::int64_t origin = 0;  // microseconds since 1970, absolute times only
-    std::vector<double> table;  // distinct values in order of appearance; empty: "float64"
+    std::int64_t origin = 0;    // microseconds since 1970, absolute times only
+    std::vector<double> table;  // distinct values in order of appearance, for "table"
     std::unordered_map<std::uint64_t, std::uint32_t> index;
+    double scale = 0.0;  // for "scaled": value = (base + stored) × scale
+    std::int64_t base = 0;
+    std::size_t width = 0;  // bytes of a stored integer
 };
 
 std::uint64_t bits_of(double value) { return std::bit_cast<std::uint64_t>(value); }
@@ -46,27 +61,75 @@ bool tick_of(double time, bool absolute, std::int64_t& tick) {
     return absolute || static_cast<double>(tick) / 1e6 == time;
 }
 
+// The integer k with k × factor giving exactly `value` (bit for bit), if there is one.
+bool scaled_integer(double value, double factor, std::int64_t& k) {
+    const double whole = std::round(value / factor);
+    if (!(std::fabs(whole) < kLargestTick)) return false;
+    k = static_cast<std::int64_t>(whole);
+    return bits_of(whole * factor) == bits_of(value);
+}
+
+// Values in the first form that holds them exactly: a table of up to 65,536 distinct values,
+// integers times one factor, or doubles.
+void plan_values(const SampleList& samples, Plan& plan) {
+    for (const Sample& sample : samples) {
+        const auto [found, added] = plan.index.try_emplace(bits_of(sample.value), plan.table.size());
+        if (!added) continue;
+        if (plan.table.size() == kLargestTable) {
+            plan.table.clear();
+            plan.index.clear();
+            break;
+        }
+        plan.table.push_back(sample.value);
+    }
+    if (!plan.table.empty()) return;
+
+    std::array<bool, kScaleCount> scalable;
+    scalable.fill(true);
+    std::array<std::int64_t, kScaleCount> lowest;
+    std::array<std::int64_t, kScaleCount> highest;
+    lowest.fill(std::numeric_limits<std::int64_t>::max());
+    highest.fill(std::numeric_limits<std::int64_t>::min());
+    std::size_t live = kScaleCount;
+    for (const std::span<const Sample> chunk : samples.chunks()) {
+        for (const Sample& sample : chunk) {
+            for (std::size_t f = 0; f < kScaleCount; ++f) {
+                std::int64_t k = 0;
+                if (!scalable[f]) continue;
+                if (!scaled_integer(sample.value, kScaleFactors[f], k)) {
+                    scalable[f] = false;
+                    --live;
+                    continue;
+                }
+                lowest[f] = std::min(lowest[f], k);
+                highest[f] = std::max(highest[f], k);
+            }
+            if (live == 0) return;
+        }
+    }
+    for (std::size_t f = 0; f < kScaleCount; ++f) {
+        if (!scalable[f]) continue;
+        plan.scale = kScaleFactors[f];
+        plan.base = lowest[f];
+        const auto span = static_cast<std::uint64_t>(highest[f] - lowest[f]);
+        plan.width = 1;
+        while (plan.width < 7 && (span >> (8 * plan.width)) != 0) ++plan.width;
+        return;
+    }
+}
+
 Plan plan_for(const TraceData& data) {
     Plan plan;
     const bool absolute = data.time_origin.has_value();
     if (absolute) plan.origin = to_epoch_microseconds(*data.time_origin);
-    bool tabled = true;
-    for (const std::span<const Sample> chunk : data.samples->chunks()) {
-        for (const Sample& sample : chunk) {
-            std::int64_t tick = 0;
-            if (plan.microsecond_ticks && !tick_of(sample.time, absolute, tick)) plan.microsecond_ticks = false;
-            if (!tabled) continue;
-            const auto [found, added] = plan.index.try_emplace(bits_of(sample.value), plan.table.size());
-            if (!added) continue;
-            if (plan.table.size() == kLargestTable) {
-                tabled = false;
-                plan.table.clear();
-                plan.index.clear();
-                continue;
-            }
-            plan.table.push_back(sample.value);
+    for (const Sample& sample : *data.samples) {
+        std::int64_t tick = 0;
+        if (!tick_of(sample.time, absolute, tick)) {
+            plan.microsecond_ticks = false;
+            break;
         }
     }
+    plan_values(*data.samples, plan);
     return plan;
 }
 
@@ -145,7 +208,7 @@ bool is_packed(const TraceData& data) {
     return true;
 }
 
-void append_packed_samples(const TraceData& data, BufferedOutput& out) {
+void append_packed_samples(const TraceData& data, std::optional<std::size_t> times_of, BufferedOutput& out) {
     const Plan plan = plan_for(data);
     const bool absolute = data.time_origin.has_value();
     const Compressor compressor(libdeflate_alloc_compressor(kDeflateLevel));
@@ -160,10 +223,21 @@ void append_packed_samples(const TraceData& data, BufferedOutput& out) {
         out += std::to_string(plan.origin);
     }
     out += plan.microsecond_ticks ? ",\"time\":\"microseconds\"" : ",\"time\":\"float64\"";
+    if (times_of) {
+        out += ",\"times_of\":";
+        out += std::to_string(*times_of);
+    }
     if (!plan.table.empty()) {
         out += ",\"values\":\"table\",\"table\":";
         append_doubles(raw, plan.table.size(), [&](std::size_t i) { return plan.table[i]; });
         append_block(compressor.get(), raw, deflated, out);
+    } else if (plan.width != 0) {
+        out += ",\"values\":\"scaled\",\"scale\":";
+        out += script_safe_json(plan.scale);
+        out += ",\"base\":";
+        out += std::to_string(plan.base);
+        out += ",\"width\":";
+        out += std::to_string(plan.width);
     } else {
         out += ",\"values\":\"float64\"";
     }
@@ -174,27 +248,46 @@ void append_packed_samples(const TraceData& data, BufferedOutput& out) {
     block.reserve(kPackedBlockSamples);
     std::int64_t previous_tick = 0;
     bool first_block = true;
+    const auto write_times = [&] {
+        if (times_of) return;  // the times of an earlier trace
+        if (!plan.microsecond_ticks) {
+            append_doubles(raw, block.size(), [&](std::size_t i) { return block[i].time; });
+            return;
+        }
+        for (const Sample& sample : block) {
+            std::int64_t tick = 0;
+            tick_of(sample.time, absolute, tick);
+            append_varint(raw, tick - previous_tick);
+            previous_tick = tick;
+        }
+    };
+    const auto write_values = [&] {
+        if (!plan.table.empty()) {
+            const std::size_t start = raw.size();
+            raw.resize(start + (wide_index ? 2 : 1) * block.size());
+            for (std::size_t i = 0; i < block.size(); ++i) {
+                const std::uint32_t index = plan.index.at(bits_of(block[i].value));
+                raw[start + i] = static_cast<unsigned char>(index);
+                if (wide_index) raw[start + block.size() + i] = static_cast<unsigned char>(index >> 8);
+            }
+        } else if (plan.width != 0) {
+            const std::size_t start = raw.size();
+            raw.resize(start + plan.width * block.size());
+            for (std::size_t i = 0; i < block.size(); ++i) {
+                std::int64_t k = 0;
+                scaled_integer(block[i].value, plan.scale, k);
+                const auto stored = static_cast<std::uint64_t>(k - plan.base);
+                for (std::size_t plane = 0; plane < plan.width; ++plane)
+                    raw[start + plane * block.size() + i] = static_cast<unsigned char>(stored >> (8 * plane));
+            }
+        } else {
+            append_doubles(raw, block.size(), [&](std::size_t i) { return block[i].value; });
+        }
+    };
     const auto write_block = [&] {
         raw.clear();
-        if (plan.microsecond_ticks) {
-            for (const Sample& sample : block) {
-                std::int64_t tick = 0;
-                tick_of(sample.time, absolute, tick);
-                append_varint(raw, tick - previous_tick);
-                previous_tick = tick;
-            }
-        } else {
-            append_doubles(raw, block.size(), [&](std::size_t i) { return block[i].time; });
-        }
-        if (plan.table.empty()) {
-            append_doubles(raw, block.size(), [&](std::size_t i) { return block[i].value; });
-        } else {
-            for (const Sample& sample : block) {
-                const std::uint32_t index = plan.index.at(bits_of(sample.value));
-                raw.push_back(static_cast<unsigned char>(index));
-                if (wide_index) raw.push_back(static_cast<unsigned char>(index >> 8));
-            }
-        }
+        write_times();
+        write_values();
         if (!first_block) out += ',';
         first_block = false;
         append_block(compressor.get(), raw, deflated, out);
@@ -208,6 +301,16 @@ void append_packed_samples(const TraceData& data, BufferedOutput& out) {
     }
     if (!block.empty()) write_block();
     out += "]}";
+}
+
+bool same_times(const SampleList& a, const SampleList& b) {
+    if (a.size() != b.size()) return false;
+    auto other = b.begin();
+    for (const Sample& sample : a) {
+        if (bits_of(sample.time) != bits_of(other->time)) return false;
+        ++other;
+    }
+    return true;
 }
 
 }  // namespace tolvane

@@ -12,15 +12,22 @@
 //              varint of its difference to the previous tick (the first to 0); used for
 //              absolute times and for times in seconds that are exactly tick / 1e6;
 //              "float64": the times in seconds as doubles;
+//   "times_of" the index (in the figure's data) of an earlier packed trace with the very
+//              same times: this trace's blocks hold no times;
 //   "values"   "table": each value an index into "table", the distinct values as doubles,
 //              1 byte an index for up to 256 of them, 2 bytes (little-endian) for up to
-//              65,536; "float64": the values as doubles;
+//              65,536; "scaled": value = (base + n) × scale, n an unsigned integer of
+//              "width" bytes, where every value is exactly such an integer times one of a
+//              list of factors (as a decoder's raw value × factor gives); "float64": doubles;
 //   "table"    with "values" "table": the distinct values, one block;
 //   "blocks"   the samples in blocks of up to 65,536, each its times, then its values.
+// Integers of several bytes (n, table indexes) are little-endian and, like doubles, stored by
+// byte planes.
 // Doubles are little-endian and stored by byte planes (every first byte, then every second
 // one, ...), which lets deflate find their common sign, exponent and leading digits. Every
 // block (and the table) is zlib-deflated on its own and base64-encoded.
 #include <cstddef>
+#include <optional>
 
 #include "common/buffered_output.hpp"
 #include "report/figure.hpp"
@@ -35,7 +42,11 @@ inline constexpr std::size_t kPackedBlockSamples = 65'536;
 // A trace that is written packed: more than kLargestPlainTrace samples, every time finite.
 bool is_packed(const TraceData& data);
 
-// Appends the descriptor of a trace that is_packed.
-void append_packed_samples(const TraceData& data, BufferedOutput& out);
+// Appends the descriptor of a trace that is_packed. With `times_of`, the trace has the very
+// times of that earlier trace (same_times) and stores none of its own.
+void append_packed_samples(const TraceData& data, std::optional<std::size_t> times_of, BufferedOutput& out);
+
+// The two lists have the same times, bit for bit, in the same order.
+bool same_times(const SampleList& a, const SampleList& b);
 
 }  // namespace tolvane
