@@ -6,8 +6,8 @@ import path from "node:path";
 import { before, describe, it } from "node:test";
 import { fileUrl } from "./support/browser.mjs";
 import { clickButton, clickSample, resultLine, setXRange, traceModes, yRanges } from "./support/chart.mjs";
-import { DENSE_FAST_COUNT, DENSE_SLOW_COUNT, makeDemoReport, makeDenseReport, makeTempDir, withoutChartReduction }
-  from "./support/report.mjs";
+import { DENSE_FAST_COUNT, DENSE_SLOW_COUNT, drawnData, makeDemoReport, makeDenseReport, makeTempDir,
+  withoutChartReduction } from "./support/report.mjs";
 import { differingPixels, plotScreenshot } from "./support/pixels.mjs";
 import { useBrowser } from "./support/suite.mjs";
 
@@ -80,25 +80,6 @@ async function showRange(page, range) {
 
 async function axisRanges(page) {
   return { x: await page.evaluate(() => document.getElementById("can-scope-chart")._fullLayout.xaxis.range), y: await yRanges(page) };
-}
-
-// The arguments of the one Plotly.newPlot call of a page's text (report or exported copy).
-function drawnData(text) {
-  const call = text.indexOf('Plotly.newPlot("can-scope-chart", ');
-  assert.ok(call >= 0);
-  const start = call + 'Plotly.newPlot("can-scope-chart", '.length;
-  let depth = 0;
-  let inString = false;
-  for (let i = start; i < text.length; i += 1) {
-    const c = text[i];
-    if (inString) {
-      if (c === "\\") i += 1;
-      else if (c === '"') inString = false;
-    } else if (c === '"') inString = true;
-    else if (c === "[" || c === "{") depth += 1;
-    else if ((c === "]" || c === "}") && --depth === 0) return JSON.parse(text.slice(start, i + 1));
-  }
-  throw new Error("no complete draw call");
 }
 
 describe("chart reduction of large traces", () => {

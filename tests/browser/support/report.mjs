@@ -1,5 +1,6 @@
 // Makes real reports for the browser tests: writes small DBC and ASC files to a temporary
 // folder and runs the command line on them.
+import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -182,4 +183,23 @@ export function withoutChartReduction(reportPath) {
   const target = reportPath.replace(/\.html$/, "_whole.html");
   fs.writeFileSync(target, text.slice(0, start) + text.slice(end));
   return target;
+}
+
+// The arguments of the one Plotly.newPlot call of a page's text (report or exported copy).
+export function drawnData(text) {
+  const call = text.indexOf('Plotly.newPlot("can-scope-chart", ');
+  assert.ok(call >= 0);
+  const start = call + 'Plotly.newPlot("can-scope-chart", '.length;
+  let depth = 0;
+  let inString = false;
+  for (let i = start; i < text.length; i += 1) {
+    const c = text[i];
+    if (inString) {
+      if (c === "\\") i += 1;
+      else if (c === '"') inString = false;
+    } else if (c === '"') inString = true;
+    else if (c === "[" || c === "{") depth += 1;
+    else if ((c === "]" || c === "}") && --depth === 0) return JSON.parse(text.slice(start, i + 1));
+  }
+  throw new Error("no complete draw call");
 }
