@@ -6,7 +6,7 @@
 // Plain browser script placed in the page's head before the chart reduction, which calls it.
 
 const chartSamples = (() => {
-  const BLOCK_SAMPLES = 65536;
+  const BLOCK_SAMPLES = 16384;
 
   function bytesOf(base64) {
     const text = atob(base64);

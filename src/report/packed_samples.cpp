@@ -12,7 +12,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "common/errors.hpp"
@@ -39,18 +38,58 @@ constexpr double kScaleFactors[] = {1,     0.5,    0.25,    0.2,    0.125,  0.1,
                                     0.00025, 0.0002, 0.0001, 0.00005, 0.00002, 0.00001, 0.000001};
 constexpr std::size_t kScaleCount = std::size(kScaleFactors);
 
-// How one trace is packed, found in one pass over its samples.
+std::uint64_t bits_of(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+// The table positions of up to kLargestTable distinct doubles (by their bits), in an open
+// addressed table of twice as many slots: one probe or two per sample, no allocation per value.
+class ValueIndex {
+public:
+    ValueIndex() : keys_(kSlots), positions_(kSlots, kEmpty) {}
+
+    // The position of `value`, added as `next` when new; kEmpty when new and the table is full.
+    std::uint32_t find_or_add(double value, std::uint32_t next) {
+        const std::uint64_t key = bits_of(value);
+        for (std::size_t slot = first_slot(key);; slot = (slot + 1) & (kSlots - 1)) {
+            if (positions_[slot] == kEmpty) {
+                if (next >= kLargestTable) return kEmpty;
+                keys_[slot] = key;
+                positions_[slot] = next;
+                return next;
+            }
+            if (keys_[slot] == key) return positions_[slot];
+        }
+    }
+
+    // The position of a value added before.
+    std::uint32_t position_of(double value) const {
+        const std::uint64_t key = bits_of(value);
+        std::size_t slot = first_slot(key);
+        while (keys_[slot] != key || positions_[slot] == kEmpty) slot = (slot + 1) & (kSlots - 1);
+        return positions_[slot];
+    }
+
+    static constexpr std::uint32_t kEmpty = 0xFFFF'FFFF;
+
+private:
+    static std::size_t first_slot(std::uint64_t key) { return (key * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits); }
+
+    static constexpr int kSlotBits = 17;
+    static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+    static_assert(kSlots >= 2 * kLargestTable);
+    std::vector<std::uint64_t> keys_;
+    std::vector<std::uint32_t> positions_;
+};
+
+// How one trace is packed, found in passes over its samples.
 struct Plan {
     bool microsecond_ticks = true;
     std::int64_t origin = 0;    // microseconds since 1970, absolute times only
     std::vector<double> table;  // distinct values in order of appearance, for "table"
-    std::unordered_map<std::uint64_t, std::uint32_t> index;
+    ValueIndex index;
     double scale = 0.0;  // for "scaled": value = (base + stored) × scale
     std::int64_t base = 0;
     std::size_t width = 0;  // bytes of a stored integer
 };
-
-std::uint64_t bits_of(double value) { return std::bit_cast<std::uint64_t>(value); }
 
 // The tick of a time: as the plain column writes it for absolute times; for times in
 // seconds only when tick / 1e6 gives the very double back.
@@ -73,45 +112,35 @@ bool scaled_integer(double value, double factor, std::int64_t& k) {
 // integers times one factor, or doubles.
 void plan_values(const SampleList& samples, Plan& plan) {
     for (const Sample& sample : samples) {
-        const auto [found, added] = plan.index.try_emplace(bits_of(sample.value), plan.table.size());
-        if (!added) continue;
-        if (plan.table.size() == kLargestTable) {
+        const auto size = static_cast<std::uint32_t>(plan.table.size());
+        const std::uint32_t position = plan.index.find_or_add(sample.value, size);
+        if (position == ValueIndex::kEmpty) {
             plan.table.clear();
-            plan.index.clear();
             break;
         }
-        plan.table.push_back(sample.value);
+        if (position == size) plan.table.push_back(sample.value);
     }
     if (!plan.table.empty()) return;
 
-    std::array<bool, kScaleCount> scalable;
-    scalable.fill(true);
-    std::array<std::int64_t, kScaleCount> lowest;
-    std::array<std::int64_t, kScaleCount> highest;
-    lowest.fill(std::numeric_limits<std::int64_t>::max());
-    highest.fill(std::numeric_limits<std::int64_t>::min());
-    std::size_t live = kScaleCount;
-    for (const std::span<const Sample> chunk : samples.chunks()) {
-        for (const Sample& sample : chunk) {
-            for (std::size_t f = 0; f < kScaleCount; ++f) {
-                std::int64_t k = 0;
-                if (!scalable[f]) continue;
-                if (!scaled_integer(sample.value, kScaleFactors[f], k)) {
-                    scalable[f] = false;
-                    --live;
-                    continue;
-                }
-                lowest[f] = std::min(lowest[f], k);
-                highest[f] = std::max(highest[f], k);
+    // The largest factor that holds every value: a factor is tried on the samples until one
+    // fails it, and the next factor starts again from the first sample; most fail at once.
+    for (const double factor : kScaleFactors) {
+        std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
+        std::int64_t highest = std::numeric_limits<std::int64_t>::min();
+        bool holds = true;
+        for (const Sample& sample : samples) {
+            std::int64_t k = 0;
+            if (!scaled_integer(sample.value, factor, k)) {
+                holds = false;
+                break;
             }
-            if (live == 0) return;
+            lowest = std::min(lowest, k);
+            highest = std::max(highest, k);
         }
-    }
-    for (std::size_t f = 0; f < kScaleCount; ++f) {
-        if (!scalable[f]) continue;
-        plan.scale = kScaleFactors[f];
-        plan.base = lowest[f];
-        const auto span = static_cast<std::uint64_t>(highest[f] - lowest[f]);
+        if (!holds) continue;
+        plan.scale = factor;
+        plan.base = lowest;
+        const auto span = static_cast<std::uint64_t>(highest - lowest);
         plan.width = 1;
         while (plan.width < 7 && (span >> (8 * plan.width)) != 0) ++plan.width;
         return;
@@ -244,62 +273,55 @@ void append_packed_samples(const TraceData& data, std::optional<std::size_t> tim
     out += ",\"blocks\":[";
 
     const bool wide_index = plan.table.size() > 256;
-    std::vector<Sample> block;
-    block.reserve(kPackedBlockSamples);
     std::int64_t previous_tick = 0;
-    bool first_block = true;
-    const auto write_times = [&] {
+    // The samples of a block are read twice, times then values, from its first sample on.
+    using Cursor = SampleList::const_iterator;
+    const auto write_times = [&](Cursor at, std::size_t count) {
         if (times_of) return;  // the times of an earlier trace
         if (!plan.microsecond_ticks) {
-            append_doubles(raw, block.size(), [&](std::size_t i) { return block[i].time; });
+            append_doubles(raw, count, [&](std::size_t) { return (at++)->time; });
             return;
         }
-        for (const Sample& sample : block) {
+        for (std::size_t i = 0; i < count; ++i, ++at) {
             std::int64_t tick = 0;
-            tick_of(sample.time, absolute, tick);
+            tick_of(at->time, absolute, tick);
             append_varint(raw, tick - previous_tick);
             previous_tick = tick;
         }
     };
-    const auto write_values = [&] {
+    const auto write_values = [&](Cursor at, std::size_t count) {
+        const std::size_t start = raw.size();
         if (!plan.table.empty()) {
-            const std::size_t start = raw.size();
-            raw.resize(start + (wide_index ? 2 : 1) * block.size());
-            for (std::size_t i = 0; i < block.size(); ++i) {
-                const std::uint32_t index = plan.index.at(bits_of(block[i].value));
+            raw.resize(start + (wide_index ? 2 : 1) * count);
+            for (std::size_t i = 0; i < count; ++i, ++at) {
+                const std::uint32_t index = plan.index.position_of(at->value);
                 raw[start + i] = static_cast<unsigned char>(index);
-                if (wide_index) raw[start + block.size() + i] = static_cast<unsigned char>(index >> 8);
+                if (wide_index) raw[start + count + i] = static_cast<unsigned char>(index >> 8);
             }
         } else if (plan.width != 0) {
-            const std::size_t start = raw.size();
-            raw.resize(start + plan.width * block.size());
-            for (std::size_t i = 0; i < block.size(); ++i) {
+            raw.resize(start + plan.width * count);
+            for (std::size_t i = 0; i < count; ++i, ++at) {
                 std::int64_t k = 0;
-                scaled_integer(block[i].value, plan.scale, k);
+                scaled_integer(at->value, plan.scale, k);
                 const auto stored = static_cast<std::uint64_t>(k - plan.base);
                 for (std::size_t plane = 0; plane < plan.width; ++plane)
-                    raw[start + plane * block.size() + i] = static_cast<unsigned char>(stored >> (8 * plane));
+                    raw[start + plane * count + i] = static_cast<unsigned char>(stored >> (8 * plane));
             }
         } else {
-            append_doubles(raw, block.size(), [&](std::size_t i) { return block[i].value; });
+            append_doubles(raw, count, [&](std::size_t) { return (at++)->value; });
         }
     };
-    const auto write_block = [&] {
+    Cursor block = data.samples->begin();
+    for (std::size_t done = 0; done < data.samples->size();) {
+        const std::size_t count = std::min(kPackedBlockSamples, data.samples->size() - done);
         raw.clear();
-        write_times();
-        write_values();
-        if (!first_block) out += ',';
-        first_block = false;
+        write_times(block, count);
+        write_values(block, count);
+        if (done != 0) out += ',';
         append_block(compressor.get(), raw, deflated, out);
-        block.clear();
-    };
-    for (const std::span<const Sample> chunk : data.samples->chunks()) {
-        for (const Sample& sample : chunk) {
-            block.push_back(sample);
-            if (block.size() == kPackedBlockSamples) write_block();
-        }
+        std::advance(block, count);
+        done += count;
     }
-    if (!block.empty()) write_block();
     out += "]}";
 }
 

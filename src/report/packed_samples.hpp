@@ -20,7 +20,7 @@
 //              "width" bytes, where every value is exactly such an integer times one of a
 //              list of factors (as a decoder's raw value × factor gives); "float64": doubles;
 //   "table"    with "values" "table": the distinct values, one block;
-//   "blocks"   the samples in blocks of up to 65,536, each its times, then its values.
+//   "blocks"   the samples in blocks of up to 16,384, each its times, then its values.
 // Integers of several bytes (n, table indexes) are little-endian and, like doubles, stored by
 // byte planes.
 // Doubles are little-endian and stored by byte planes (every first byte, then every second
@@ -37,7 +37,7 @@ namespace tolvane {
 // Traces of more samples than this are packed (the chart draws traces of up to this many
 // samples whole, see chart_reduction.js).
 inline constexpr std::size_t kLargestPlainTrace = 10'000;
-inline constexpr std::size_t kPackedBlockSamples = 65'536;
+inline constexpr std::size_t kPackedBlockSamples = 16'384;
 
 // A trace that is written packed: more than kLargestPlainTrace samples, every time finite.
 bool is_packed(const TraceData& data);

@@ -13,7 +13,7 @@ const DATE = "Sat Mar 01 14:05:09.000 2025";
 
 // Drive: a classic message every millisecond for 12 s (a status signal with a value table, a
 // scaled speed, a temperature with an offset). Meter: a CAN FD message with an extended
-// identifier every 0.2 ms for 14 s, 70,000 frames (two blocks): random 32-bit energy in
+// identifier every 0.2 ms for 14 s, 70,000 frames (five blocks): random 32-bit energy in
 // 0.001 kJ (integers times a factor), random 24-bit drift × 0.3 + 0.7 (doubles) and an
 // 18-bit counter (more distinct values than a value table holds).
 const DBC = `VERSION ""
