@@ -83,7 +83,8 @@ const chartSamples = (() => {
 
   function checkDescriptor(packed, sharedTimes) {
     const count = packed.count;
-    const known = ["table", "scaled", "float64"].includes(packed.values) && ["microseconds", "float64"].includes(packed.time);
+    const known = ["table", "scaled", "float64"].includes(packed.values) && ["microseconds", "float64"].includes(packed.time) &&
+      (packed.origin === undefined || Number.isInteger(packed.origin));
     const scaled = packed.values !== "scaled" || (Number.isInteger(packed.width) && packed.width >= 1 &&
       packed.width <= 7 && Number.isInteger(packed.base) && typeof packed.scale === "number");
     if (!known || !scaled || !Number.isInteger(count) || count < 0 || !Array.isArray(packed.blocks) ||
