@@ -14,7 +14,7 @@
 // Every run starts a fresh browser, so the GPU process holds only that report.
 // Usage:
 //   TOLVANE_CLI=build/release/src/cli/tolvane-can-cli node bench/browser_reduction_bench.mjs [runs]
-//   BENCH_DATA=/work/benchdata BENCH_SIZES="10k 100k 1M 4M" BENCH_WHOLE="10k 100k"
+//   BENCH_DATA=/work/benchdata BENCH_SIZES="10k 100k 1M 4M whole" BENCH_WHOLE="10k"
 //   BENCH_PLAIN="4M"
 //   BENCH_SIGNALS=Msg00.Speed,...   other signals of the log (the cuts scale with their number);
 //   BENCH_SIGNALS=all               every signal of the definition file
@@ -41,7 +41,8 @@ const SIGNALS = process.env.BENCH_SIGNALS === "all" ? listedSignals() : process.
   "Msg19.Speed", "Msg19.Temp", "Msg19.Torque", "Msg19.Energy",
 ];
 const LOG_SECONDS = 3587;
-const SECONDS_FOR_16_SIGNALS = { "10k": 9, "100k": 89.7, "1M": 897, "4M": LOG_SECONDS };
+// "whole": the whole log, whatever the number of signals.
+const SECONDS_FOR_16_SIGNALS = { "10k": 9, "100k": 89.7, "1M": 897, "4M": LOG_SECONDS, whole: Infinity };
 const timeEnd = (size) => {
   const seconds = (SECONDS_FOR_16_SIGNALS[size] * 16) / SIGNALS.length;
   return seconds >= LOG_SECONDS ? null : seconds;
