@@ -1,4 +1,5 @@
-// Writing a report of 6 signals x 1,000,000 samples, with times in seconds and as dates.
+// Writing a report of 6 signals x 1,000,000 samples, with times in seconds and as dates, with
+// large traces packed (as reports are written) and in plain columns (as they were before).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -28,8 +29,10 @@ const tolvane::SampleSeries& large_series() {
 
 void write_report(benchmark::State& state, const std::optional<tolvane::DateTime>& start) {
     const auto& samples = large_series();
+    const auto form = state.range(0) == 0 ? tolvane::SampleForm::packed_when_large : tolvane::SampleForm::plain;
+    state.SetLabel(state.range(0) == 0 ? "packed" : "plain");
     const std::string path = (std::filesystem::temp_directory_path() / "tolvane_report_bench.html").string();
-    for (auto _ : state) tolvane::write_html(path, samples, "CAN signals: bench.asc", start, "en");
+    for (auto _ : state) tolvane::write_html(path, samples, "CAN signals: bench.asc", start, "en", {}, form);
     state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
     state.counters["samples/s"] = benchmark::Counter(6e6, benchmark::Counter::kIsIterationInvariantRate);
     std::remove(path.c_str());
@@ -42,5 +45,5 @@ void BM_WriteReportAbsoluteTime(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_WriteReportRelativeTime)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_WriteReportAbsoluteTime)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WriteReportRelativeTime)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(0)->Arg(1);
+BENCHMARK(BM_WriteReportAbsoluteTime)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(0)->Arg(1);

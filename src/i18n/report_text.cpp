@@ -15,7 +15,7 @@ struct ReportRow {
     std::array<std::string_view, LANGUAGE_OPTIONS.size()> texts;
 };
 
-constexpr std::array<ReportRow, 40> REPORT_ROWS{{
+constexpr std::array<ReportRow, 42> REPORT_ROWS{{
     {"locale",
      {"zh-CN",
       "en-US",
@@ -216,6 +216,16 @@ constexpr std::array<ReportRow, 40> REPORT_ROWS{{
       "Signal",
       "信号",
       "신호"}},
+    {"ready_without_webgl",
+     {"● 就绪 · 未使用 WebGL 绘制",
+      "● READY · DRAWN WITHOUT WEBGL",
+      "● 準備完了 · WebGL なしで描画",
+      "● 준비됨 · WebGL 없이 그림"}},
+    {"chart_unpack_failed",
+     {"此浏览器无法解压报告中的采样数据。请使用最新版的 Chrome、Edge、Firefox 或 Safari 打开本报告。",
+      "This browser cannot unpack the samples of this report. Open it in a current Chrome, Edge, Firefox or Safari.",
+      "このブラウザーではレポートのサンプルを展開できません。最新の Chrome、Edge、Firefox、Safari で開いてください。",
+      "이 브라우저에서는 보고서의 샘플을 풀 수 없습니다. 최신 Chrome, Edge, Firefox 또는 Safari에서 여세요."}},
 }};
 
 std::vector<ReportLanguage> build_catalogue() {

@@ -32,7 +32,7 @@ void write_fragment_chart_part(const Figure& figure, const FragmentOptions& opti
     out += "<div id=\"" + html_escape(options.element_id) + "\" class=\"plotly-graph-div\" style=\"" +
            chart_style(figure.layout()) + "\"></div>\n";
     out += "<script type=\"text/javascript\">\nPlotly.newPlot(" + id + ", ";
-    append_figure_data(figure, out);
+    append_figure_data(figure, out, options.sample_form);
     out += ", ";
     std::string settings;
     append_script_safe_json(figure.layout(), settings);

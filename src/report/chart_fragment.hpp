@@ -14,6 +14,7 @@ inline constexpr std::string_view PLOTLY_LIBRARY_MARKER = "window.Plotly = Plotl
 struct FragmentOptions {
     std::string element_id;
     ordered_json config = ordered_json::object();
+    SampleForm sample_form = SampleForm::packed_when_large;
 };
 
 // The fragment, in order: the library script element (the whole plotly.js, then the

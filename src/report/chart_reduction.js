@@ -6,7 +6,13 @@
 // The report writer places this file in the page's head, before the chart fragment. It wraps
 // Plotly.newPlot the moment the library defines the global, so the fragment's first draw is
 // already reduced, and it redraws the reduced traces whenever the x range or the plot's size
-// changes. The viewer reads the full series back through `chartReduction.fullData` (export).
+// changes. The viewer reads the full series back through `chartReduction.fullData` and the
+// traces a copy of the chart writes through `chartReduction.exportData` (export).
+//
+// Two more things happen in the same wrapper. Packed traces (chart_samples.js) are drawn
+// without samples at once and unpacked in the background; `chartReduction.samplesReady`
+// tells when they are drawn. Where the browser has no WebGL, every WebGL trace is drawn as an
+// SVG trace instead (fed with the reduced samples, so it stays small).
 // Plain browser script: no modules, no build step.
 
 const chartReduction = (() => {
@@ -79,7 +85,9 @@ const chartReduction = (() => {
 
   // Times of samples without a drawable value are NaN: they never fall into a column and are
   // always shown, so gaps in the line stay where they are.
-  function fullSeries(trace) {
+  // A packed trace with dates gives its times as numbers and `text`, which makes the date-time
+  // text that the chart is handed for each shown sample.
+  function fullSeries(trace, text = null) {
     const x = trace.x;
     const y = trace.y;
     const count = Math.min(x.length, y.length);
@@ -100,7 +108,7 @@ const chartReduction = (() => {
     // The overall first, last, lowest and highest samples keep every autorange as with full data.
     always.push(0, count - 1);
     if (lowest >= 0) always.push(lowest, highest);
-    return { x, y, times, count, always, perSample: {} };
+    return { x, y, times, count, always, perSample: {}, text };
   }
 
   // The shown slice of each per-sample attribute set beside x and y (the hover readouts);
@@ -188,7 +196,7 @@ const chartReduction = (() => {
     for (let i = 0, k = 0; i < count; i += 1) {
       if (!marks[i]) continue;
       indexes[k] = i;
-      x[k] = series.x[i];
+      x[k] = series.text ? series.text(series.x[i]) : series.x[i];
       values[k] = y[i];
       k += 1;
     }
@@ -237,8 +245,12 @@ const chartReduction = (() => {
   // ---------------------------------------------------------------------------------------------
   // Drawing
 
+  function isColumn(values) {
+    return Array.isArray(values) || ArrayBuffer.isView(values);
+  }
+
   function isLarge(trace) {
-    return trace && Array.isArray(trace.x) && Array.isArray(trace.y) &&
+    return trace && isColumn(trace.x) && isColumn(trace.y) &&
       Math.min(trace.x.length, trace.y.length) > LARGEST_WHOLE_TRACE;
   }
 
@@ -265,7 +277,7 @@ const chartReduction = (() => {
     const layoutUpdate = { "xaxis.type": axis.type };
     if (axis.autorange) layoutUpdate["xaxis.autorange"] = true;
     else layoutUpdate["xaxis.range"] = axis.range.slice();
-    window.Plotly.update(element, update, layoutUpdate, traceIndexes);
+    return window.Plotly.update(element, update, layoutUpdate, traceIndexes);
   }
 
   function follow(element) {
@@ -274,17 +286,96 @@ const chartReduction = (() => {
     if (view && !isSameView(view, charts.get(element).view)) redrawFor(element, view);
   }
 
+  // ---------------------------------------------------------------------------------------------
+  // Drawing without WebGL, and packed traces
+
+  let webGLAvailable = null;
+
+  // Plotly's WebGL traces need these two extensions; a probe context is given up at once.
+  function hasWebGL() {
+    if (webGLAvailable === null) {
+      try {
+        const gl = document.createElement("canvas").getContext("webgl");
+        webGLAvailable = Boolean(gl && gl.getExtension("ANGLE_instanced_arrays") && gl.getExtension("OES_element_index_uint"));
+        const context = gl && gl.getExtension("WEBGL_lose_context");
+        if (context) context.loseContext();
+      } catch (error) {
+        webGLAvailable = false;
+      }
+    }
+    return webGLAvailable;
+  }
+
+  // The trace as plotly is given it: SVG instead of WebGL where needed, a packed trace without
+  // samples until they are unpacked.
+  function drawableTrace(trace, withoutWebGL) {
+    if (!trace || typeof trace !== "object") return trace;
+    const drawable = { ...trace };
+    if (withoutWebGL && drawable.type === "scattergl") drawable.type = "scatter";
+    if (chartSamples.isPacked(trace)) {
+      // One gap rather than no sample: the chart draws the free y axis of an empty trace badly.
+      delete drawable.packed;
+      drawable.x = [null];
+      drawable.y = [null];
+    }
+    return drawable;
+  }
+
+  // Traces without samples give the chart nothing to tell a date axis by.
+  function drawableLayout(layout, data) {
+    const dated = data.some((trace) => chartSamples.isPacked(trace) && trace.packed.origin !== undefined);
+    const xaxis = (layout && layout.xaxis) || {};
+    if (!dated || xaxis.type) return layout;
+    return { ...layout, xaxis: { ...xaxis, type: "date" } };
+  }
+
+  // Unpacks every packed trace, then draws the chart with them; true once drawn, false when
+  // the samples cannot be unpacked (the chart stays without them).
+  function unpackSamples(element, chart, drawn) {
+    const columns = [];
+    chart.written.forEach((trace, index) => {
+      if (!chartSamples.isPacked(trace)) return;
+      const timesOf = trace.packed.times_of;
+      if (timesOf === undefined) {
+        columns[index] = chartSamples.unpack(trace.packed);
+      } else if (columns[timesOf] instanceof Promise && timesOf < index) {
+        columns[index] = columns[timesOf].then((times) => chartSamples.unpack(trace.packed, times.x));
+      } else {
+        columns[index] = Promise.reject(new Error("packed samples: times_of names no earlier packed trace"));
+      }
+    });
+    const unpacking = chart.written.map((trace, index) => {
+      if (!columns[index]) return null;
+      return columns[index].then((unpacked) => {
+        chart.series[index] = fullSeries(unpacked, trace.packed.origin === undefined ? null : chartSamples.dateText);
+      });
+    });
+    return Promise.all([drawn, ...unpacking]).then(() => {
+      if (charts.get(element) !== chart) return false;
+      const view = expectedView(element, element.data, element.layout, chart.series) || drawnView(element);
+      return Promise.resolve(view ? redrawFor(element, view) : null).then(() => {
+        follow(element);
+        return true;
+      });
+    }).catch(() => false);
+  }
+
   function reducingNewPlot(newPlot) {
     return function newPlotReduced(target, data, layout, config) {
       const element = typeof target === "string" ? document.getElementById(target) : target;
-      if (!element || !Array.isArray(data) || !data.some(isLarge)) {
-        if (element) charts.delete(element);
+      if (!element || !Array.isArray(data)) return newPlot.apply(this, arguments);
+      const withoutWebGL = data.some((trace) => trace && trace.type === "scattergl") && !hasWebGL();
+      const packed = data.some((trace) => chartSamples.isPacked(trace));
+      if (!withoutWebGL && !packed && !data.some(isLarge)) {
+        charts.delete(element);
         return newPlot.apply(this, arguments);
       }
-      const series = data.map((trace) => (isLarge(trace) ? fullSeries(trace) : null));
-      const chart = { series, shown: [], view: null };
-      const view = expectedView(element, data, layout, series);
-      const shownData = data.map((trace, index) => {
+      const drawable = data.map((trace) => drawableTrace(trace, withoutWebGL));
+      const series = drawable.map((trace) => (isLarge(trace) ? fullSeries(trace) : null));
+      const chart = { series, shown: [], view: null, written: data, withoutWebGL, ready: null };
+      const drawLayout = drawableLayout(layout, data);
+      const view = expectedView(element, drawable, drawLayout, series);
+      const shownData = drawable.map((trace, index) => {
         if (!series[index] || !view) return trace;
         const shown = shownSamples(series[index], view);
         chart.shown[index] = shown.indexes;
@@ -292,13 +383,14 @@ const chartReduction = (() => {
       });
       chart.view = view;
       charts.set(element, chart);
-      const drawn = newPlot.call(this, element, shownData, layout, config);
+      const drawn = newPlot.call(this, element, shownData, drawLayout, config);
       if (!followed.has(element) && typeof element.on === "function") {
         followed.add(element);
         element.on("plotly_relayout", () => follow(element));
         element.on("plotly_restyle", () => follow(element));
       }
-      Promise.resolve(drawn).then(() => follow(element), () => {});
+      if (packed) chart.ready = unpackSamples(element, chart, drawn);
+      else Promise.resolve(drawn).then(() => follow(element), () => {});
       return drawn;
     };
   }
@@ -319,14 +411,54 @@ const chartReduction = (() => {
   });
 
   return {
-    // The chart's traces with every sample: what a copy of the chart must carry.
+    // The chart's traces with every sample (packed ones once unpacked), x as the plain form
+    // writes it.
     fullData(element) {
       const chart = charts.get(element);
       if (!chart) return element.data;
       return element.data.map((trace, index) => {
         const series = chart.series[index];
-        return series ? { ...trace, x: series.x, y: series.y } : trace;
+        if (!series) return trace;
+        return { ...trace, x: series.text ? Array.from(series.x, series.text) : series.x, y: series.y };
       });
+    },
+    // The values of every sample of one trace.
+    fullValues(element, trace) {
+      const chart = charts.get(element);
+      const series = chart && chart.series[trace];
+      return series ? series.y : element.data[trace].y;
+    },
+    // The traces as a copy of the chart writes them: every sample, packed traces in their
+    // packed form, and the trace type that the page was written with.
+    exportData(element) {
+      const chart = charts.get(element);
+      if (!chart) return element.data;
+      return element.data.map((trace, index) => {
+        const written = chart.written[index] || {};
+        const copy = { ...trace };
+        if (written.type === undefined) delete copy.type;
+        else copy.type = written.type;
+        if (chartSamples.isPacked(written)) {
+          delete copy.x;
+          delete copy.y;
+          copy.packed = written.packed;
+        } else if (chart.series[index]) {
+          copy.x = chart.series[index].x;
+          copy.y = chart.series[index].y;
+        }
+        return copy;
+      });
+    },
+    // A promise of true once the packed traces are drawn, of false when they cannot be
+    // unpacked; null for a chart without packed traces.
+    samplesReady(element) {
+      const chart = charts.get(element);
+      return chart ? chart.ready : null;
+    },
+    // True when the chart is drawn with SVG traces because the browser has no WebGL.
+    drawsWithoutWebGL(element) {
+      const chart = charts.get(element);
+      return Boolean(chart && chart.withoutWebGL);
     },
     // Sets a per-sample attribute (such as customdata) of a reduced trace from one value per
     // sample of its full series, shown with its samples from now on. False for a trace drawn

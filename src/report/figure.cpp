@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "report/packed_samples.hpp"
+
 namespace tolvane {
 namespace {
 
@@ -158,22 +160,38 @@ char* TimeEntryWriter::write_date_time(std::int64_t microseconds, char* out) {
     return out;
 }
 
-void append_figure_data(const Figure& figure, std::string& out) {
+void append_figure_data(const Figure& figure, std::string& out, SampleForm form) {
     BufferedOutput buffered(append_to(out));
-    append_figure_data(figure, buffered);
+    append_figure_data(figure, buffered, form);
     buffered.flush();
 }
 
-void append_figure_data(const Figure& figure, BufferedOutput& out) {
+void append_figure_data(const Figure& figure, BufferedOutput& out, SampleForm form) {
     out += '[';
-    bool first = true;
-    for (const Trace& trace : figure.traces()) {
-        if (!first) out += ',';
-        first = false;
-        out += "{\"x\":";
-        append_x_column(trace.data, out);
-        out += ",\"y\":";
-        append_y_column(trace.data, out);
+    std::vector<std::size_t> packed;  // indexes of the packed traces so far
+    const auto& traces = figure.traces();
+    for (std::size_t i = 0; i < traces.size(); ++i) {
+        const Trace& trace = traces[i];
+        if (i != 0) out += ',';
+        if (form == SampleForm::packed_when_large && is_packed(trace.data)) {
+            // Signals of one message share their times: the first of them carries them.
+            std::optional<std::size_t> times_of;
+            for (const std::size_t earlier : packed) {
+                if (traces[earlier].data.time_origin == trace.data.time_origin &&
+                    same_times(*traces[earlier].data.samples, *trace.data.samples)) {
+                    times_of = earlier;
+                    break;
+                }
+            }
+            packed.push_back(i);
+            out += "{\"packed\":";
+            append_packed_samples(trace.data, times_of, out);
+        } else {
+            out += "{\"x\":";
+            append_x_column(trace.data, out);
+            out += ",\"y\":";
+            append_y_column(trace.data, out);
+        }
         const std::string attributes = script_safe_json(trace.attributes);
         if (attributes.size() > 2) {  // splice the other attributes in after the columns
             out += ',';

@@ -50,9 +50,13 @@ private:
 std::string script_safe_json(const ordered_json& value);
 void append_script_safe_json(const ordered_json& value, std::string& out);
 
-// The traces as a JSON array, appended to `out` (script safe; numbers round-trip).
-void append_figure_data(const Figure& figure, BufferedOutput& out);
-void append_figure_data(const Figure& figure, std::string& out);
+// The traces as a JSON array, appended to `out` (script safe; numbers round-trip). A large
+// trace holds its samples packed under "packed" instead of "x" and "y" (packed_samples.hpp).
+// Samples form of a page: large traces packed, or every trace in plain columns.
+enum class SampleForm { packed_when_large, plain };
+
+void append_figure_data(const Figure& figure, BufferedOutput& out, SampleForm form = SampleForm::packed_when_large);
+void append_figure_data(const Figure& figure, std::string& out, SampleForm form = SampleForm::packed_when_large);
 
 // Longest text of one column entry: a quoted date-time, or a double in shortest form.
 inline constexpr std::size_t MAX_COLUMN_ENTRY = 32;

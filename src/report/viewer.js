@@ -121,9 +121,10 @@ function hoverTemplate(trace) {
 // The readouts follow every sample; a reduced trace shows those of its shown samples.
 function attachValueTexts() {
   if (!graph || !Array.isArray(graph.data)) return;
-  chartDataWithEverySample().forEach((trace, index) => {
+  graph.data.forEach((trace, index) => {
     if (!valueTextsOf(trace)) return;
-    const readouts = valueReadouts(trace, trace.y || []);
+    const values = typeof chartReduction === "undefined" ? trace.y : chartReduction.fullValues(graph, index);
+    const readouts = valueReadouts(trace, values || []);
     const reduced = typeof chartReduction !== "undefined" &&
       chartReduction.setPerSample(graph, index, "customdata", readouts);
     if (!reduced) Plotly.restyle(graph, { customdata: [readouts] }, [index]);
@@ -132,7 +133,8 @@ function attachValueTexts() {
 
 // The traces as the export writes them: the copy's viewer rebuilds the hover texts.
 function exportedTraces() {
-  return chartDataWithEverySample().map((trace) => {
+  const traces = typeof chartReduction === "undefined" ? graph.data : chartReduction.exportData(graph);
+  return traces.map((trace) => {
     if (!valueTextsOf(trace)) return trace;
     const copy = Object.assign({}, trace);
     delete copy.customdata;
@@ -366,11 +368,6 @@ function downloadDocument(documentText, fileName) {
   URL.revokeObjectURL(address);
 }
 
-// The chart may draw large traces reduced (chart_reduction.js); a copy carries every sample.
-function chartDataWithEverySample() {
-  return typeof chartReduction === "undefined" ? graph.data : chartReduction.fullData(graph);
-}
-
 function exportReportWithRemarks() {
   if ((remarkInput && remarkInput.value.trim()) || editingRemarkIndex !== null) {
     setRemarksStatus("export_pending");
@@ -568,6 +565,42 @@ function applyLanguage() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Packed samples and drawing without WebGL
+
+// The chart of a large report unpacks its samples in the background: the readouts follow
+// them, and a browser that cannot unpack them says so where the chart would be.
+function followPackedSamples() {
+  const ready = typeof chartReduction === "undefined" ? null : chartReduction.samplesReady(graph);
+  if (!ready) {
+    attachValueTexts();
+    return;
+  }
+  ready.then((drawn) => {
+    if (drawn) attachValueTexts();
+    else showChartMessage("chart_unpack_failed");
+  });
+}
+
+function showChartMessage(key) {
+  const message = document.createElement("div");
+  message.className = "chart-message";
+  message.setAttribute("role", "alert");
+  message.setAttribute("data-i18n", key);
+  message.setAttribute("style", "padding: 96px 24px; text-align: center; color: #FFB8B8; " +
+    "font: 600 14px/1.6 \"Segoe UI\", \"Microsoft YaHei\", sans-serif");
+  message.textContent = text(key);
+  graph.style.display = "none";
+  graph.before(message);
+}
+
+// The status badge says when the chart is drawn with SVG because the browser has no WebGL.
+function markDrawingWithoutWebGL() {
+  const badge = document.querySelector(".live[data-i18n]");
+  if (!badge || typeof chartReduction === "undefined") return;
+  badge.setAttribute("data-i18n", chartReduction.drawsWithoutWebGL(graph) ? "ready_without_webgl" : "ready");
+}
+
+// ---------------------------------------------------------------------------------------------
 // Start-up
 
 document.querySelectorAll("[data-axis-scale]").forEach((button) => {
@@ -604,5 +637,8 @@ if (!isCollaborationReport) {
   if (remarksList) remarksList.addEventListener("click", handleRemarkListClick);
 }
 
-attachValueTexts();
+if (graph) {
+  followPackedSamples();
+  markDrawingWithoutWebGL();
+}
 applyLanguage();

@@ -75,7 +75,7 @@ constexpr char CHART_PLACE[] = "{{chart}}";
 
 void write_html(const std::string& path, const SampleSeries& samples, const std::string& title,
                 const std::optional<DateTime>& start_time, const std::string& language,
-                const ValueLabels& value_labels) {
+                const ValueLabels& value_labels, SampleForm sample_form) {
     const std::string code = normalize_language(language);
     const ReportLanguage& texts = report_language(code);
 
@@ -98,13 +98,16 @@ void write_html(const std::string& path, const SampleSeries& samples, const std:
     const std::string chips = signal_chips(plotted, labels, full_labels);
 
     const FragmentOptions options{
-        "can-scope-chart", {{"scrollZoom", true}, {"displaylogo", false}, {"responsive", true}}};
+        "can-scope-chart", {{"scrollZoom", true}, {"displaylogo", false}, {"responsive", true}}, sample_form};
     // The library element of the page's second copy is found in the fragment's start,
     // which holds all of it.
     const std::string fragment_start = fragment_library_part();
     const std::string_view library = find_library_element(fragment_start);
 
     const std::string catalogue = catalogue_json();
+    // The head's chart script: the unpacking of packed traces, then the reduction that uses it.
+    const std::string chart_scripts =
+        std::string(resources::report_chart_samples()) + "\n" + std::string(resources::report_chart_reduction());
     const std::string language_json = script_safe_json(code);
     const std::vector<std::string_view> page =
         expand_template(resources::report_template(), [&](std::string_view field) -> std::string_view {
@@ -119,7 +122,7 @@ void write_html(const std::string& path, const SampleSeries& samples, const std:
             if (field == "language") return language_json;
             if (field == "absolute_time") return start_time ? "true" : "false";
             if (field == "viewer") return resources::report_viewer();
-            if (field == "chart_reduction") return resources::report_chart_reduction();
+            if (field == "chart_reduction") return chart_scripts;
             if (field.starts_with("text:")) return texts.text(field.substr(5));
             throw RuntimeError("Report template: unknown field " + std::string(field));
         });

@@ -6,8 +6,8 @@ import path from "node:path";
 import { before, describe, it } from "node:test";
 import { fileUrl } from "./support/browser.mjs";
 import { clickButton, clickSample, resultLine, setXRange, traceModes, yRanges } from "./support/chart.mjs";
-import { DENSE_FAST_COUNT, DENSE_SLOW_COUNT, makeDemoReport, makeDenseReport, makeTempDir, withoutChartReduction }
-  from "./support/report.mjs";
+import { DENSE_FAST_COUNT, DENSE_SLOW_COUNT, drawnData, makeDemoReport, makeDenseReport, makeTempDir,
+  withoutChartReduction } from "./support/report.mjs";
 import { differingPixels, plotScreenshot } from "./support/pixels.mjs";
 import { useBrowser } from "./support/suite.mjs";
 
@@ -85,25 +85,6 @@ async function axisRanges(page) {
   return { x: await page.evaluate(() => document.getElementById("can-scope-chart")._fullLayout.xaxis.range), y: await yRanges(page) };
 }
 
-// The arguments of the one Plotly.newPlot call of a page's text (report or exported copy).
-function drawnData(text) {
-  const call = text.indexOf('Plotly.newPlot("can-scope-chart", ');
-  assert.ok(call >= 0);
-  const start = call + 'Plotly.newPlot("can-scope-chart", '.length;
-  let depth = 0;
-  let inString = false;
-  for (let i = start; i < text.length; i += 1) {
-    const c = text[i];
-    if (inString) {
-      if (c === "\\") i += 1;
-      else if (c === '"') inString = false;
-    } else if (c === '"') inString = true;
-    else if (c === "[" || c === "{") depth += 1;
-    else if ((c === "]" || c === "}") && --depth === 0) return JSON.parse(text.slice(start, i + 1));
-  }
-  throw new Error("no complete draw call");
-}
-
 describe("chart reduction of large traces", () => {
   const browser = useBrowser();
   let dense;
@@ -167,7 +148,7 @@ describe("chart reduction of large traces", () => {
   });
 
   it("shows the same chart with the same axis ranges as with every sample, at the whole log, 60 s and 5 s", async (t) => {
-    const whole = withoutChartReduction(dense.path);
+    const whole = withoutChartReduction(dense.plain);
     const { page: reducedPage } = await browser.open(dense.path, SHARP);
     const { page: wholePage } = await browser.open(whole, SHARP);
     assert.equal(await wholePage.evaluate(() => typeof chartReduction), "undefined");
@@ -241,9 +222,12 @@ describe("chart reduction of large traces", () => {
     const copyPath = path.join(makeTempDir("tolvane-export-"), download.suggestedFilename());
     await download.saveAs(copyPath);
 
+    // Large traces travel in the very packed form of the report, small ones as plain columns.
     const written = drawnData(fs.readFileSync(dense.path, "utf8"));
     const exported = drawnData(fs.readFileSync(copyPath, "utf8"));
-    assert.deepEqual(exported.map((trace) => [trace.x, trace.y]), written.map((trace) => [trace.x, trace.y]));
+    assert.deepEqual(written.map((trace) => Boolean(trace.packed) && !trace.x), [true, true, false]);
+    assert.deepEqual(exported.map((trace) => [trace.x, trace.y, trace.packed, trace.type]),
+      written.map((trace) => [trace.x, trace.y, trace.packed, trace.type]));
     assert.deepEqual(exported.map((trace) => trace.hovertemplate), await page.evaluate(() =>
       document.getElementById("can-scope-chart").data.map((trace) => trace.hovertemplate)));
 
@@ -255,9 +239,9 @@ describe("chart reduction of large traces", () => {
     assert.ok(traces.every((trace) => trace.real && trace.edges && trace.extremes));
   });
 
-  it("draws once at start-up and once per language switch, and scales the axes of reduced traces", async () => {
-    const cases = [makeDemoReport().path, dense.path];
-    for (const report of cases) {
+  it("draws once at start-up (packed traces once more with their samples) and once per language switch, and scales the axes of reduced traces", async () => {
+    const cases = [{ report: makeDemoReport().path, draws: 1 }, { report: dense.path, draws: 2 }];
+    for (const { report, draws } of cases) {
       const context = await browser.newContext({ viewport: VIEWPORT });
       // Counts the chart's "plotly_afterplot" events: plotly sets each chart's emit function once.
       await context.addInitScript(() => {
@@ -279,12 +263,12 @@ describe("chart reduction of large traces", () => {
       });
       const page = await context.newPage();
       await page.goto(fileUrl(report));
-      await page.waitForFunction(() => window.chartDraws >= 1);
+      await page.waitForFunction((draws) => window.chartDraws >= draws, draws);
       await page.waitForTimeout(500);
-      assert.equal(await page.evaluate(() => window.chartDraws), 1, `${report} at start-up`);
+      assert.equal(await page.evaluate(() => window.chartDraws), draws, `${report} at start-up`);
       await clickButton(page, '[data-language="ko"]');
       await page.waitForTimeout(200);
-      assert.equal(await page.evaluate(() => window.chartDraws), 2, `${report} after a language switch`);
+      assert.equal(await page.evaluate(() => window.chartDraws), draws + 1, `${report} after a language switch`);
       const hovertemplate = await page.evaluate(() => `${translations.ko.time}：%{x}<br>${translations.ko.value}：%{y}<extra></extra>`);
       assert.deepEqual(await page.evaluate(() => document.getElementById("can-scope-chart").data.map((trace) => trace.hovertemplate)),
         [hovertemplate, hovertemplate, hovertemplate]);

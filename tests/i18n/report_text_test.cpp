@@ -7,7 +7,7 @@
 namespace tolvane {
 namespace {
 
-constexpr std::array<std::string_view, 40> KEYS{
+constexpr std::array<std::string_view, 42> KEYS{
     "locale",          "hint",
     "panel",           "start",
     "cancel",          "show",
@@ -28,6 +28,7 @@ constexpr std::array<std::string_view, 40> KEYS{
     "second",          "time_difference",
     "value_difference", "choose_second",
     "measurement_hint", "signal",
+    "ready_without_webgl", "chart_unpack_failed",
 };
 
 bool is_ascii(std::string_view text) {
@@ -36,7 +37,7 @@ bool is_ascii(std::string_view text) {
     return true;
 }
 
-TEST(ReportText, HoldsTheSame40KeysInTheSameOrderInEveryLanguage) {
+TEST(ReportText, HoldsTheSame42KeysInTheSameOrderInEveryLanguage) {
     const auto& catalogue = report_translations();
     ASSERT_EQ(catalogue.size(), 4u);
     const std::array<std::string_view, 4> codes{"zh-CN", "en", "ja", "ko"};

@@ -27,8 +27,9 @@ export function chromiumPath() {
   throw new Error("chromium was not found on PATH");
 }
 
-export function launchBrowser() {
-  return chromium.launch({ executablePath: chromiumPath(), args: LAUNCH_ARGS, headless: true });
+// `extraArgs` are further Chromium switches, such as "--disable-webgl".
+export function launchBrowser(extraArgs = []) {
+  return chromium.launch({ executablePath: chromiumPath(), args: [...LAUNCH_ARGS, ...extraArgs], headless: true });
 }
 
 // A browser context whose pages may load file: addresses only; `problems` collects page errors,
@@ -71,10 +72,18 @@ export async function openReport(context, filePath) {
   return page;
 }
 
+// The chart is drawn, with its packed traces once they are unpacked.
 export async function waitForChart(page) {
   await page.waitForFunction(() => {
     const graph = document.getElementById("can-scope-chart");
     return graph && graph._fullLayout && graph._fullLayout.xaxis && Array.isArray(graph.data) &&
       document.querySelector(".scatterlayer, canvas") !== null;
   });
+  await samplesReady(page);
+}
+
+// Whether the chart's packed traces were unpacked and drawn (null: it has none).
+export function samplesReady(page) {
+  return page.evaluate(() => typeof chartReduction === "undefined" ? null :
+    chartReduction.samplesReady(document.getElementById("can-scope-chart")));
 }

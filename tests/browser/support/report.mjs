@@ -1,5 +1,6 @@
 // Makes real reports for the browser tests: writes small DBC and ASC files to a temporary
 // folder and runs the command line on them.
+import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -78,6 +79,20 @@ export function writeDemoFixtures(dir) {
   return { definition, log };
 }
 
+// The test build's writer of the same report with every trace in plain JSON columns.
+export function plainReportPath() {
+  return process.env.TOLVANE_PLAIN_REPORT || path.join(path.dirname(cliPath()), "../../tests/plain_report");
+}
+
+// The report of runCli's arguments (without a channel) in the plain form, beside `output`.
+export function writePlainForm({ log, definition, signals, output, relativeTime = false }) {
+  const target = output.replace(/\.html$/, "_plain.html");
+  const args = [log, definition, signals.join(","), target];
+  if (relativeTime) args.push("--relative-time");
+  execFileSync(plainReportPath(), args, { stdio: ["ignore", "pipe", "pipe"] });
+  return target;
+}
+
 export function runCli({ log, definition, signals, output, relativeTime = false, channel }) {
   const args = ["--log", log, "--definition", definition, "--signals", signals.join(","), "--output", output];
   if (relativeTime) args.push("--relative-time");
@@ -146,6 +161,7 @@ function denseAsc() {
   return lines.join("\n");
 }
 
+// `plain` is the same report with every trace in plain columns.
 export function makeDenseReport({ relativeTime = false } = {}) {
   const dir = makeTempDir();
   const definition = path.join(dir, "dense.dbc");
@@ -153,8 +169,9 @@ export function makeDenseReport({ relativeTime = false } = {}) {
   fs.writeFileSync(definition, DENSE_DBC);
   fs.writeFileSync(log, denseAsc());
   const output = path.join(dir, "dense.html");
-  runCli({ log, definition, signals: ["Wave", "Level", "Ramp"], output, relativeTime });
-  return { dir, path: output };
+  const request = { log, definition, signals: ["Wave", "Level", "Ramp"], output, relativeTime };
+  runCli(request);
+  return { dir, path: output, plain: writePlainForm(request) };
 }
 
 // The same report without its chart reduction: plotly draws every sample, as it did before.
@@ -166,4 +183,23 @@ export function withoutChartReduction(reportPath) {
   const target = reportPath.replace(/\.html$/, "_whole.html");
   fs.writeFileSync(target, text.slice(0, start) + text.slice(end));
   return target;
+}
+
+// The arguments of the one Plotly.newPlot call of a page's text (report or exported copy).
+export function drawnData(text) {
+  const call = text.indexOf('Plotly.newPlot("can-scope-chart", ');
+  assert.ok(call >= 0);
+  const start = call + 'Plotly.newPlot("can-scope-chart", '.length;
+  let depth = 0;
+  let inString = false;
+  for (let i = start; i < text.length; i += 1) {
+    const c = text[i];
+    if (inString) {
+      if (c === "\\") i += 1;
+      else if (c === '"') inString = false;
+    } else if (c === '"') inString = true;
+    else if (c === "[" || c === "{") depth += 1;
+    else if ((c === "]" || c === "}") && --depth === 0) return JSON.parse(text.slice(start, i + 1));
+  }
+  throw new Error("no complete draw call");
 }

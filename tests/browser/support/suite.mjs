@@ -4,10 +4,11 @@ import assert from "node:assert/strict";
 import { after, afterEach, before } from "node:test";
 import { launchBrowser, openContext, openReport } from "./browser.mjs";
 
-export function useBrowser() {
+// `extraArgs`: further Chromium switches for the file's browser.
+export function useBrowser(extraArgs = []) {
   const state = { browser: null, contexts: [], tolerated: [] };
   before(async () => {
-    state.browser = await launchBrowser();
+    state.browser = await launchBrowser(extraArgs);
   });
   afterEach(async () => {
     const problems = state.contexts.flatMap((entry) => entry.problems)
