@@ -8,6 +8,7 @@
 
 #include "app/core/app_data.hpp"
 #include "app/core/app_log.hpp"
+#include "app/core/platform/close_request.hpp"
 #include "app/window/dialogs.hpp"
 #include "app/window/palette.hpp"
 #include "app/window/ruzede_app.hpp"
@@ -41,6 +42,7 @@ int run_desktop(int& argc, char** argv, Dialogs& dialogs) {
         configure_tk_scaling(&root);
         configure_window_icon(&root);
         RuzedeApp app(&root, dialogs);
+        const platform::CloseRequestWindow close_request([&root] { root.close(); });  // the installer's request
         root.show();
         return QApplication::exec();
     } catch (const std::exception& error) {
