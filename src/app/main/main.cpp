@@ -11,5 +11,5 @@ int main(int argc, char** argv) {
     // A report or conversion worker may still run: end the process without running the
     // static destructors under its feet. Its output is only ever moved into place whole.
     std::fflush(nullptr);
-    std::quick_exit(status);
+    std::_Exit(status);  // quick_exit without handlers; MinGW's C library has no quick_exit
 }
