@@ -66,7 +66,7 @@ TEST_F(ConversionTest, TheCurrentAscLogBecomesABlfLogThatIsThenTheCurrentLog) {
     const std::uint64_t count = reference_count(asc, ".blf");
     ASSERT_GT(count, 999u) << "the example has enough messages to show a group separator";
     EXPECT_EQ(app->log_path.get(), output);
-    EXPECT_NE(state_text().find("\"log_path\": \"" + output + "\""), std::string::npos);
+    EXPECT_NE(state_text().find("\"log_path\": " + json_string(output)), std::string::npos);
     EXPECT_EQ(app->progress_value, 100);
     EXPECT_TRUE(app->progress_completed);
     const std::string digits = std::to_string(count);

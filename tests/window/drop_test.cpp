@@ -34,10 +34,10 @@ TEST_F(DropTest, ADefinitionFileIsReadAsIfImported) {
         const std::string name = file_name(source);
         const std::string path = temp.write(name, read_text(source));
         ASSERT_TRUE(drop({path}));
-        EXPECT_EQ(app->definition_path.get(), path);
+        EXPECT_TRUE(same_path(app->definition_path.get(), path)) << app->definition_path.get();
         ASSERT_FALSE(app->definitions.empty());
         EXPECT_EQ(status(), "协议已索引 · " + name + " · " + std::to_string(app->definitions.size()) + " 条信号");
-        EXPECT_NE(state_text().find("\"definition_path\": \"" + path + "\""), std::string::npos);
+        EXPECT_NE(state_text().find("\"definition_path\": " + json_string(app->definition_path.get())), std::string::npos);
     }
 }
 
@@ -48,16 +48,16 @@ TEST_F(DropTest, ALogIsChosenAsIfBrowsed) {
         const std::string name = file_name(source);
         const std::string path = temp.write(name, read_text(source));
         ASSERT_TRUE(drop({path}));
-        EXPECT_EQ(app->log_path.get(), path);
+        EXPECT_TRUE(same_path(app->log_path.get(), path)) << app->log_path.get();
         EXPECT_EQ(status(), "日志已就绪 · " + file_name(path));
-        EXPECT_NE(state_text().find("\"log_path\": \"" + path + "\""), std::string::npos);
+        EXPECT_NE(state_text().find("\"log_path\": " + json_string(app->log_path.get())), std::string::npos);
     }
 }
 
 TEST_F(DropTest, AnUpperCaseExtensionCounts) {
     const std::string path = temp.write("RUN.ASC", read_text(example_path("demo.asc")));
     ASSERT_TRUE(drop({path}));
-    EXPECT_EQ(app->log_path.get(), path);
+    EXPECT_TRUE(same_path(app->log_path.get(), path)) << app->log_path.get();
 }
 
 TEST_F(DropTest, OtherFilesAndSeveralAtOnceAreRefusedAndChangeNothing) {

@@ -116,7 +116,7 @@ TEST_F(ReportJobTest, AnAnsweredPathGetsAnHtmlExtensionAndItsFolderIsSaved) {
     dialogs.save_answers.push_back(temp.file("out/run.txt"));
     EXPECT_EQ(app->_select_report_path(log), temp.file("out/run.html"));
     EXPECT_EQ(app->report_directory.get(), temp.file("out"));
-    EXPECT_NE(state_text().find("\"report_directory\": \"" + temp.file("out") + "\""), std::string::npos);
+    EXPECT_NE(state_text().find("\"report_directory\": " + json_string(temp.file("out"))), std::string::npos);
 }
 
 TEST_F(ReportJobTest, AJobFromTheExamplesEndsGreenAtOneHundredAndOpensTheReport) {
@@ -260,7 +260,7 @@ TEST_F(ReportJobTest, AStateFileThatCannotBeWrittenStopsTheJobBeforeItStarts) {
 
 TEST_F(WindowTest, AStateFileThatCannotBeWrittenFailsTheStartWithASavedDefinition) {
     const std::string dbc = temp.write("demo.dbc", read_text(example_path("demo.dbc")));
-    write_state(R"({"definition_path": ")" + dbc + R"("})");
+    write_state(R"({"definition_path": )" + json_string(dbc) + "}");
     std::filesystem::remove_all(LOG_DIRECTORY);
     temp.write("data/logs", "a file where the logs folder belongs");  // every save makes that folder first
     EXPECT_THROW(start(), IoError);
@@ -274,7 +274,7 @@ TEST_F(ReportJobTest, ConversionEventsShareTheQueueAndTheStatusBar) {
     EXPECT_EQ(status(), "日志转换完成 · run1.blf · 1,234,567");
     ASSERT_EQ(dialogs.calls_of("info").size(), 1u);
     EXPECT_EQ(dialogs.calls_of("info")[0].text, "已生成 run1.blf\n共转换 1,234,567 帧");
-    EXPECT_NE(state_text().find("\"log_path\": \"" + converted + "\""), std::string::npos);
+    EXPECT_NE(state_text().find("\"log_path\": " + json_string(converted)), std::string::npos);
 
     app->analysis_events->put("conversion_failed", std::string("转换日志只支持 .asc 和 .blf 格式"));
     ASSERT_TRUE(wait_until([&] { return app->progress_value == 0; }, 2000));
