@@ -261,8 +261,13 @@ TEST_F(ReportJobTest, AStateFileThatCannotBeWrittenStopsTheJobBeforeItStarts) {
 TEST_F(WindowTest, AStateFileThatCannotBeWrittenFailsTheStartWithASavedDefinition) {
     const std::string dbc = temp.write("demo.dbc", read_text(example_path("demo.dbc")));
     write_state(R"({"definition_path": )" + json_string(dbc) + "}");
+#ifdef _WIN32
+    // Windows keeps the open log's folder in place: a read-only state file, which nothing replaces.
+    std::filesystem::permissions(STATE_PATH, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+#else
     std::filesystem::remove_all(LOG_DIRECTORY);
     temp.write("data/logs", "a file where the logs folder belongs");  // every save makes that folder first
+#endif
     EXPECT_THROW(start(), IoError);
 }
 
