@@ -59,6 +59,8 @@ fi
 # One closing line over all runners (each runner above already failed the script on a failure).
 awk '/tests passed, [0-9]+ tests failed out of/ { passed += $NF - $4; failed += $4 }
      /^# pass / { passed += $3 } /^# fail / { failed += $3 } /^NOT RUN: / { not_run++ }
-     END { printf "total: %d passed, %d failed", passed, failed
+     /\(Skipped\)$/ { skipped++ }  # ctest counts skipped tests among the passed ones
+     END { printf "total: %d passed, %d failed", passed - skipped, failed
+           if (skipped) printf ", %d skipped", skipped
            if (not_run) printf "; %d suite(s) NOT RUN (see the NOT RUN lines above)", not_run
            printf "\n" }' "$results"
