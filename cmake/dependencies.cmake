@@ -4,6 +4,20 @@
 if(TOLVANE_WINDOWS_LIBRARIES AND NOT EXISTS "${TOLVANE_WINDOWS_LIBRARIES}/.stamps")
   message(FATAL_ERROR "No Windows libraries in ${TOLVANE_WINDOWS_LIBRARIES}: run scripts/windows-libraries.sh first.")
 endif()
+# The Windows window links the static Qt that scripts/windows-qt.sh builds (a link to its cache
+# folder); moc, rcc and uic are the host's own, from Debian's Qt.
+if(TOLVANE_WINDOWS_QT AND TOLVANE_BUILD_APP)
+  if(NOT EXISTS "${TOLVANE_WINDOWS_QT}/.complete")
+    message(FATAL_ERROR "No Qt for Windows in ${TOLVANE_WINDOWS_QT}: run scripts/windows-qt.sh first.")
+  endif()
+  file(REAL_PATH "${TOLVANE_WINDOWS_QT}" windows_qt)
+  list(APPEND CMAKE_FIND_ROOT_PATH "${windows_qt}")
+  list(APPEND CMAKE_PREFIX_PATH "${windows_qt}")
+  set(QT_HOST_PATH /usr CACHE PATH "Where the Qt host tools (moc, rcc, uic) are installed")
+  # Found here, for the whole tree: a static Qt's link lines name its targets wherever a
+  # window target is linked, the tests' folder too.
+  find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+endif()
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)

@@ -11,7 +11,11 @@ function(tolvane_add_system_dll_tests)
         add_test(NAME SystemDlls.${target}
                  COMMAND "${CMAKE_COMMAND}" -DOBJDUMP=${CMAKE_OBJDUMP} -DEXECUTABLE=$<TARGET_FILE:${target}>
                          -P "${CMAKE_SOURCE_DIR}/cmake/system_dlls_check.cmake")
-        set_tests_properties(SystemDlls.${target} PROPERTIES LABELS windows)
+        set(labels windows)
+        if(directory STREQUAL "${CMAKE_SOURCE_DIR}/src/app")
+          list(APPEND labels window)  # the window's programs: run with the window's tests
+        endif()
+        set_tests_properties(SystemDlls.${target} PROPERTIES LABELS "${labels}")
       endif()
     endforeach()
     get_property(subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)

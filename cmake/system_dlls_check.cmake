@@ -3,9 +3,10 @@
 # runs when copied alone to another machine; prints the DLLs either way.
 cmake_minimum_required(VERSION 3.25)
 set(system_dlls
-  advapi32 bcrypt comctl32 comdlg32 crypt32 dwmapi gdi32 imm32 kernel32 msvcrt ntdll ole32
+  advapi32 authz bcrypt comctl32 comdlg32 crypt32 d3d9 d3d11 dwmapi dwrite dxgi gdi32 imm32 kernel32
+  msvcrt netapi32 ntdll ole32
   oleaut32 rpcrt4 secur32 setupapi shcore shell32 shlwapi user32 userenv uxtheme version
-  winhttp winmm ws2_32)
+  winhttp winmm ws2_32 wtsapi32)
 
 execute_process(COMMAND "${OBJDUMP}" -p "${EXECUTABLE}" OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
 if(failed)

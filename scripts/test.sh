@@ -38,11 +38,29 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows
 ctest --preset windows -j "$(nproc)" | tee -a "$results"
 
+# The Windows window and its installer need Qt for Windows, built once per machine and cached
+# outside the clone (scripts/windows-qt.sh: minutes on 8 cores, most of an hour on 2). Without the
+# cache it is built only where the cores make that fit CI's time; otherwise the run says so.
+qt_cores=8
+if scripts/windows-qt.sh --cached-only >/dev/null 2>&1 || (($(nproc) >= qt_cores)); then
+  scripts/build.sh windows-app
+  # Native windows (the close request, the installer's checks) need an X server under Wine.
+  xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" sh -c \
+    'TOLVANE_WINE_DISPLAY="$DISPLAY" ctest --preset windows-app -j "$0"' "$(nproc)" | tee -a "$results"
+else
+  echo "NOT RUN: the Windows window and installer tests: Qt for Windows is not cached and this machine has" \
+    "$(nproc) cores (fewer than $qt_cores); run scripts/windows-qt.sh once to cache it" | tee -a "$results"
+fi
+
 if compgen -G "fuzz/*_fuzz.cpp" >/dev/null; then
   scripts/fuzz.sh "${TOLVANE_FUZZ_SECONDS:-15}"
 fi
 
 # One closing line over all runners (each runner above already failed the script on a failure).
 awk '/tests passed, [0-9]+ tests failed out of/ { passed += $NF - $4; failed += $4 }
-     /^# pass / { passed += $3 } /^# fail / { failed += $3 }
-     END { printf "total: %d passed, %d failed\n", passed, failed }' "$results"
+     /^# pass / { passed += $3 } /^# fail / { failed += $3 } /^NOT RUN: / { not_run++ }
+     /\(Skipped\)$/ { skipped++ }  # ctest counts skipped tests among the passed ones
+     END { printf "total: %d passed, %d failed", passed - skipped, failed
+           if (skipped) printf ", %d skipped", skipped
+           if (not_run) printf "; %d suite(s) NOT RUN (see the NOT RUN lines above)", not_run
+           printf "\n" }' "$results"

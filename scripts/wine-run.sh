@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine without a display: wine-run.sh <wine prefix> <program> [arguments]
+# (with TOLVANE_WINE_DISPLAY set, on that X display instead: tests that make native windows).
 # The Windows build's CMAKE_CROSSCOMPILING_EMULATOR, so ctest and the build's own tools run
 # through it. The prefix (a folder inside the build folder) is made on first use, once, even
 # when many tests start at the same time; without a program it is only made.
@@ -9,6 +10,7 @@ shift
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer dialogs
 unset DISPLAY WAYLAND_DISPLAY
+[ -z "${TOLVANE_WINE_DISPLAY:-}" ] || export DISPLAY="$TOLVANE_WINE_DISPLAY"
 # Wine's C runtime reads the zone from TZ; with TZ unset or empty it loses summer time.
 export TZ="${TZ:-UTC0}"
 

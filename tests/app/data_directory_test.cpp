@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The home folder comes from HOME on POSIX systems and from USERPROFILE on Windows.
+#ifdef _WIN32
+constexpr const char* kHomeVariable = "USERPROFILE";
+#else
+constexpr const char* kHomeVariable = "HOME";
+#endif
+
+// `base` and the names below it, joined with the system's own separator as the locations are.
+std::string below(std::string base, std::initializer_list<const char*> names) {
+    for (const char* name : names) base += static_cast<char>(fs::path::preferred_separator) + std::string(name);
+    return base;
+}
+
 // Every variable the data directory depends on starts unset, with HOME in a scratch folder.
 class DataDirectory : public ::testing::Test {
 protected:
     DataDirectory() {
         for (const char* name : {"TOLVANE_CAN_DATA_DIR", "HALVEX_CAN_DATA_DIR", "NUBRA_CAN_DATA_DIR", "LOCALAPPDATA"})
             env.unset(name);
-        env.set("HOME", home.path());
+        env.set(kHomeVariable, home.path());
     }
     void make_folders(const fs::path& base, const std::vector<std::string>& names) {
         for (const auto& name : names) fs::create_directories(base / name);
@@ -62,7 +76,7 @@ TEST_F(DataDirectory, EnvironmentVariablesInOrderOfPrecedence) {
 }
 
 TEST_F(DataDirectory, HomeWithTrailingSlashExpandsCleanly) {
-    env.set("HOME", home.path() + "/");
+    env.set(kHomeVariable, home.path() + "/");
     env.set("NUBRA_CAN_DATA_DIR", "~/can");
     EXPECT_EQ(get_data_directory(), home.path() + "/can");
 }
@@ -93,12 +107,12 @@ TEST_F(DataDirectory, LegacyNameThatIsNoFolderIsSkipped) {
 
 TEST_F(DataDirectory, EmptyLocalAppDataFallsBackToTheHomeFolder) {
     env.set("LOCALAPPDATA", "");
-    EXPECT_EQ(get_data_directory(), home.path() + "/AppData/Local/Tolvane_CAN");
+    EXPECT_EQ(get_data_directory(), below(home.path(), {"AppData", "Local", "Tolvane_CAN"}));
 }
 
 TEST_F(DataDirectory, HomeFallbackIgnoresLegacyFolders) {
     make_folders(fs::path(home.path()) / "AppData" / "Local", {"Halvex_CAN", "Nubra_CAN"});
-    EXPECT_EQ(get_data_directory(), home.path() + "/AppData/Local/Tolvane_CAN");
+    EXPECT_EQ(get_data_directory(), below(home.path(), {"AppData", "Local", "Tolvane_CAN"}));
 }
 
 TEST_F(DataDirectory, ResolvingCreatesNothing) {
@@ -113,10 +127,10 @@ TEST_F(DataDirectory, ResolvingCreatesNothing) {
 TEST_F(DataDirectory, LocationsBelowTheDataDirectory) {
     const AppLocations locations = AppLocations::below("/data/tc");
     EXPECT_EQ(locations.data_directory, "/data/tc");
-    EXPECT_EQ(locations.state_path, "/data/tc/state.json");
-    EXPECT_EQ(locations.log_directory, "/data/tc/logs");
-    EXPECT_EQ(locations.log_path, "/data/tc/logs/app.log");
-    EXPECT_EQ(locations.update_directory, "/data/tc/updates");
+    EXPECT_EQ(locations.state_path, below("/data/tc", {"state.json"}));
+    EXPECT_EQ(locations.log_directory, below("/data/tc", {"logs"}));
+    EXPECT_EQ(locations.log_path, below("/data/tc", {"logs", "app.log"}));
+    EXPECT_EQ(locations.update_directory, below("/data/tc", {"updates"}));
 }
 
 TEST_F(DataDirectory, RunLocationsStayFixedUntilResolvedAgain) {
@@ -124,15 +138,15 @@ TEST_F(DataDirectory, RunLocationsStayFixedUntilResolvedAgain) {
     env.set("TOLVANE_CAN_DATA_DIR", first);
     initialize_app_data();
     EXPECT_EQ(DATA_DIRECTORY, first);
-    EXPECT_EQ(STATE_PATH, first + "/state.json");
-    EXPECT_EQ(LOG_PATH, first + "/logs/app.log");
+    EXPECT_EQ(STATE_PATH, below(first, {"state.json"}));
+    EXPECT_EQ(LOG_PATH, below(first, {"logs", "app.log"}));
     EXPECT_EQ(app_locations(), AppLocations::below(first));
 
     env.set("TOLVANE_CAN_DATA_DIR", home.path() + "/second");
     EXPECT_EQ(DATA_DIRECTORY, first);
     initialize_app_data();
     EXPECT_EQ(DATA_DIRECTORY, home.path() + "/second");
-    EXPECT_EQ(UPDATE_DIRECTORY, home.path() + "/second/updates");
+    EXPECT_EQ(UPDATE_DIRECTORY, below(home.path() + "/second", {"updates"}));
 }
 
 TEST_F(DataDirectory, EnsureCreatesTheLogsFolderWithItsParents) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <chrono>
 #include <cmath>
@@ -49,11 +51,16 @@ TEST(UserFolders, EnvironmentKeepsEmptyApartFromUnset) {
 }
 
 TEST(UserFolders, HomeFromTheEnvironmentThenTheAccount) {
+#ifdef _WIN32
+    const char* const home_variable = "USERPROFILE";
+#else
+    const char* const home_variable = "HOME";
+#endif
     test::ScopedEnvironment env;
-    env.set("HOME", "/home/someone else");
+    env.set(home_variable, "/home/someone else");
     EXPECT_EQ(home_folder(), "/home/someone else");
     for (bool empty : {true, false}) {
-        empty ? env.set("HOME", "") : env.unset("HOME");
+        empty ? env.set(home_variable, "") : env.unset(home_variable);
         const auto home = home_folder();
         ASSERT_TRUE(home.has_value());
         EXPECT_TRUE(fs::path(*home).is_absolute()) << *home;
@@ -63,10 +70,28 @@ TEST(UserFolders, HomeFromTheEnvironmentThenTheAccount) {
 TEST(ExecutablePath, FolderOfThisTest) {
     const fs::path folder = executable_directory();
     EXPECT_TRUE(fs::is_directory(folder));
+#ifdef _WIN32
+    EXPECT_TRUE(fs::exists(folder / "test_app.exe"));
+#else
     EXPECT_TRUE(fs::exists(folder / "test_app"));
+#endif
 }
 
-// A stand-in opener on PATH records the arguments it was started with.
+#ifdef _WIN32
+// The shell's own failure reaches the caller with the system's code and the path.
+TEST(DefaultApplication, MissingFileIsAnIoErrorNamingIt) {
+    test::TempDir folder;
+    const std::string missing = folder.file("报告 missing.html");
+    try {
+        open_with_default_application(missing);
+        FAIL();
+    } catch (const IoError& e) {
+        EXPECT_NE(std::string(e.what()).find("[WinError "), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
+    }
+}
+#else
+// A stand-in opener on PATH records the arguments it was started with (xdg-open, POSIX only).
 class DefaultApplication : public ::testing::Test {
 protected:
     DefaultApplication() {
@@ -158,6 +183,8 @@ TEST_F(DefaultApplication, AStopEndsTheWaitForAnOpenerThatKeepsRunning) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     stopper.join();
 }
+
+#endif
 
 }  // namespace
 }  // namespace tolvane::platform

@@ -75,7 +75,7 @@ TEST_F(ConversionTest, TheCurrentAscLogBecomesABlfLogThatIsThenTheCurrentLog) {
     const std::uint64_t count = reference_count(asc, ".blf");
     ASSERT_GT(count, 999u) << "the example has enough messages to show a group separator";
     EXPECT_EQ(model().log_path(), output);
-    EXPECT_NE(state_text().find("\"log_path\": \"" + output + "\""), std::string::npos);
+    EXPECT_NE(state_text().find("\"log_path\": " + json_string(output)), std::string::npos);
     EXPECT_EQ(model().progress(), 100);
     EXPECT_TRUE(model().progress_completed());
     const std::string grouped = ConversionTest::grouped(count);

@@ -37,7 +37,7 @@ TEST_F(DropTest, ADefinitionFileIsReadAsIfImported) {
         EXPECT_EQ(widget<QLineEdit>("definition_entry")->text().toStdString(), path);
         ASSERT_FALSE(model().definitions().empty());
         EXPECT_EQ(status(), "协议已索引 · " + name + " · " + std::to_string(model().definitions().size()) + " 条信号");
-        EXPECT_NE(state_text().find("\"definition_path\": \"" + path + "\""), std::string::npos);
+        EXPECT_NE(state_text().find("\"definition_path\": " + json_string(path)), std::string::npos);
     }
 }
 
@@ -50,7 +50,7 @@ TEST_F(DropTest, ALogIsChosenAsIfBrowsed) {
         ASSERT_TRUE(drop({path}));
         EXPECT_EQ(widget<QLineEdit>("log_entry")->text().toStdString(), path);
         EXPECT_EQ(status(), "日志已就绪 · " + file_name(path));
-        EXPECT_NE(state_text().find("\"log_path\": \"" + path + "\""), std::string::npos);
+        EXPECT_NE(state_text().find("\"log_path\": " + json_string(path)), std::string::npos);
     }
 }
 

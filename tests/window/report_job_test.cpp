@@ -118,7 +118,7 @@ TEST_F(ReportJobTest, AnAnsweredPathGetsAnHtmlExtensionAndItsFolderIsSaved) {
     ASSERT_TRUE(job_finished());
     EXPECT_EQ(model().latest_report(), temp.file("out/run.html"));
     EXPECT_EQ(model().report_directory(), temp.file("out"));
-    EXPECT_NE(state_text().find("\"report_directory\": \"" + temp.file("out") + "\""), std::string::npos);
+    EXPECT_NE(state_text().find("\"report_directory\": " + json_string(temp.file("out"))), std::string::npos);
 }
 
 TEST_F(ReportJobTest, AnExistingReportIsReplacedOnlyAfterTheQuestionAboutIt) {
@@ -284,9 +284,14 @@ TEST_F(ReportJobTest, AStateFileThatCannotBeWrittenIsLoggedAndTheJobStillRuns) {
 
 TEST_F(WindowTest, AStateFileThatCannotBeWrittenAtStartIsSaidAndTheWindowOpens) {
     const std::string dbc = temp.write("demo.dbc", read_text(example_path("demo.dbc")));
-    write_state(R"({"definition_path": ")" + dbc + R"("})");
+    write_state(R"({"definition_path": )" + json_string(dbc) + "}");
+#ifdef _WIN32
+    // Windows keeps the open log's folder in place: a read-only state file, which nothing replaces.
+    std::filesystem::permissions(STATE_PATH, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+#else
     std::filesystem::remove_all(LOG_DIRECTORY);
     temp.write("data/logs", "a file where the logs folder belongs");  // every save makes that folder first
+#endif
     start();
     EXPECT_EQ(model().definitions().size(), 21u);
     EXPECT_NE(status(), translate("zh-CN", "definition_indexed", {{"name", "demo.dbc"}, {"count", 21}}));

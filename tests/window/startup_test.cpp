@@ -34,8 +34,8 @@ TEST_F(WindowTest, StartsInChineseWithEmptyFieldsWithoutAStateFile) {
 
 TEST_F(WindowTest, RestoresTheSavedStateAndReadsTheSavedDefinitionFile) {
     const std::string dbc = temp.write("demo.dbc", read_text(example_path("demo.dbc")));
-    write_state(R"({"log_path": "/logs/run.asc", "definition_path": ")" + dbc +
-                R"(", "report_directory": "/reports", "channel": "3", "language": "en"})");
+    write_state(R"({"log_path": "/logs/run.asc", "definition_path": )" + json_string(dbc) +
+                R"(, "report_directory": "/reports", "channel": "3", "language": "en"})");
     start();
     EXPECT_EQ(model().language_code(), "en");
     EXPECT_EQ(combo_text(widget<QComboBox>("language_combo")), "English");
@@ -51,8 +51,8 @@ TEST_F(WindowTest, RestoresTheSavedStateAndReadsTheSavedDefinitionFile) {
     EXPECT_EQ(window->windowTitle().toStdString(), "Tolvane CAN v" + APP_VERSION + " · Local CAN Signal Analysis");
     // The successful read saves the state, in the file's exact form.
     EXPECT_EQ(state_text(),
-              "{\n  \"log_path\": \"/logs/run.asc\",\n  \"definition_path\": \"" + dbc +
-                  "\",\n  \"report_directory\": \"/reports\",\n  \"channel\": \"3\",\n  \"language\": \"en\"\n}");
+              "{\n  \"log_path\": \"/logs/run.asc\",\n  \"definition_path\": " + json_string(dbc) +
+                  ",\n  \"report_directory\": \"/reports\",\n  \"channel\": \"3\",\n  \"language\": \"en\"\n}");
 }
 
 TEST_F(WindowTest, AVanishedDefinitionFileLeavesTheListsUntouched) {

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/core/app_data.hpp"
 #include "app/core/app_log.hpp"
 #include "app/window/main_window.hpp"
@@ -97,6 +99,16 @@ private:
 
 inline std::string example_path(const std::string& name) {
     return std::string(TOLVANE_SOURCE_ROOT) + "/examples/" + name;
+}
+
+// A text as a JSON string, quotes included, as the state file writes it (a Windows path's
+// backslashes escaped, other characters as themselves).
+inline std::string json_string(const std::string& text) { return nlohmann::json(text).dump(); }
+
+// Whether two paths name the same file as written: Windows takes "/" and "\\" alike.
+inline bool same_path(const std::string& left, const std::string& right) {
+    return std::filesystem::path(std::u8string(left.begin(), left.end())) ==
+           std::filesystem::path(std::u8string(right.begin(), right.end()));
 }
 
 inline std::string read_text(const std::string& path) {

@@ -8,6 +8,7 @@
 
 #include "app/core/app_data.hpp"
 #include "app/core/app_log.hpp"
+#include "app/core/platform/close_request.hpp"
 #include "app/core/saved_state.hpp"
 #include "app/window/main_window.hpp"
 #include "app/window/palette.hpp"
@@ -71,6 +72,7 @@ int run_desktop(int& argc, char** argv, WindowDialogs& dialogs) {
         configure_tk_scaling(&window);
         configure_window_icon(&window);
         window.start();
+        const platform::CloseRequestWindow close_request([&window] { window.close(); });  // the installer's request
         window.show();
         return QApplication::exec();
     } catch (const std::exception& error) {

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The installer under Wine, in a fresh prefix, with the real program on an X server (Xvfb):
+#   1. a silent install puts the program where the Start-menu entry points and registers the
+#      uninstaller for the user;
+#   2. the installed program starts and shows its window, in each of its four languages (pictures
+#      in <work>/pictures);
+#   3. a newer installer without /CLOSEAPPLICATIONS, while the program runs, says the file is in
+#      use and changes nothing;
+#   4. the newer installer with /CLOSEAPPLICATIONS closes the running program and replaces it;
+#   5. the uninstaller removes the program, its entry and its registration, and keeps the data folder.
+# Usage: installer_test.sh <installer.exe> <tolvane_can.nsi> <stage folder> <file list> <work folder>
+set -euo pipefail
+installer=$1 script=$2 stage=$3 files=$4 work=$5
+rm -rf "$work" && mkdir -p "$work/pictures"
+export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" TZ="${TZ:-UTC0}"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+step() { echo "-- $*"; }
+
+# One X server for the whole test; Wine draws its windows there.
+display_number=$((100 + RANDOM % 800))
+while [ -e "/tmp/.X$display_number-lock" ]; do display_number=$((display_number + 1)); done
+Xvfb ":$display_number" -screen 0 1280x800x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+export DISPLAY=":$display_number"
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+wineboot --init >/dev/null 2>&1
+wineserver --wait
+
+user_dir="$WINEPREFIX/drive_c/users/$(id -un)"
+local_app_data="$user_dir/AppData/Local"
+installed="$local_app_data/Programs/Tolvane CAN"
+shortcut="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Tolvane CAN.lnk"
+data="$local_app_data/Tolvane_CAN"
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tolvane CAN'
+windows_program='C:\users\'"$(id -un)"'\AppData\Local\Programs\Tolvane CAN\tolvane-can.exe'
+
+window_shown() { xwininfo -root -tree 2>/dev/null | grep -q '"Tolvane CAN v'; }
+wait_for() {  # condition, seconds
+  local tenths=$(($2 * 10))
+  for ((i = 0; i < tenths; i++)); do "$1" && return 0; sleep 0.1; done
+  return 1
+}
+window_gone() { ! window_shown; }
+picture() { xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$work/pictures/$1.png"; }
+start_installed() { (cd "$installed" && exec wine "$installed/tolvane-can.exe" >>"$work/program.log" 2>&1) & }
+
+step "silent install into a fresh prefix"
+wine "$installer" /S || fail "the silent install ended with status $?"
+wineserver --wait
+for file in tolvane-can.exe VERSION assets/tolvane_can.ico uninstall.exe; do
+  [ -f "$installed/$file" ] || fail "not installed: $file"
+done
+cmp -s "$stage/tolvane-can.exe" "$installed/tolvane-can.exe" || fail "the installed program is not the built one"
+[ -f "$shortcut" ] || fail "no Start-menu entry at $shortcut"
+# A shell link keeps its target's local path as text.
+grep -aqF "$windows_program" "$shortcut" || fail "the Start-menu entry does not point to $windows_program"
+wine reg query "$uninstall_key" /v UninstallString 2>/dev/null | tr -d '\r' | grep -qF 'uninstall.exe' ||
+  fail "no uninstaller registered under $uninstall_key"
+[ ! -e "$data" ] || fail "the installer made the data folder"
+
+step "the installed program shows its window in each language"
+for language in zh-CN en ja ko; do
+  mkdir -p "$data"
+  printf '{\n  "log_path": "",\n  "definition_path": "",\n  "report_directory": "",\n  "channel": "1",\n  "language": "%s"\n}' \
+    "$language" >"$data/state.json"
+  start_installed
+  wait_for window_shown 60 || fail "no window of the installed program ($language)"
+  sleep 4  # maximised and drawn
+  picture "installed_$language"
+  wineserver -k && wineserver --wait
+done
+[ -f "$data/logs/app.log" ] || fail "the installed program kept no log in its data folder"
+
+# A newer build: the same program with a later VERSION, packed by the same script.
+newer_stage="$work/newer"
+mkdir -p "$newer_stage"
+cp -r "$stage/tolvane-can.exe" "$stage/assets" "$stage/translations" "$newer_stage/"
+echo "99.0.0" >"$newer_stage/VERSION"
+makensis -V1 -INPUTCHARSET UTF8 -DVERSION=99.0.0 "-DSTAGE=$newer_stage" "-DFILES=$files" \
+  "-DOUTFILE=$work/Tolvane_CAN_Setup_99.0.0.exe" "$script" >"$work/makensis.log" 2>&1 ||
+  fail "makensis failed (see $work/makensis.log)"
+old_version="$(cat "$installed/VERSION")"
+
+step "an update while the program runs, without /CLOSEAPPLICATIONS: file in use, nothing changed"
+start_installed
+wait_for window_shown 60 || fail "no window of the installed program"
+status=0
+wine "$work/Tolvane_CAN_Setup_99.0.0.exe" /S || status=$?
+[ "$status" -ne 0 ] || fail "the installer reported success although the program was running"
+[ "$(cat "$installed/VERSION")" = "$old_version" ] || fail "a failed installation changed VERSION"
+window_shown || fail "the installer closed the program without /CLOSEAPPLICATIONS"
+
+step "the update with /CLOSEAPPLICATIONS closes the running program and replaces it"
+wine "$work/Tolvane_CAN_Setup_99.0.0.exe" /S /CLOSEAPPLICATIONS || fail "the update ended with status $?"
+window_gone || fail "the running program is still there"
+[ "$(tr -d '\r\n' <"$installed/VERSION")" = "99.0.0" ] || fail "the update did not replace VERSION"
+wine reg query "$uninstall_key" /v DisplayVersion 2>/dev/null | tr -d '\r' | grep -q '99\.0\.0' ||
+  fail "the registration does not name the new version"
+wineserver --wait
+
+step "the uninstaller removes the program and keeps the data folder"
+wine "$installed/uninstall.exe" /S || fail "the uninstaller ended with status $?"
+wineserver --wait  # it runs from a copy of itself and returns at once
+[ ! -e "$installed" ] || fail "left behind: $(ls -A "$installed")"
+[ ! -e "$shortcut" ] || fail "the Start-menu entry is still there"
+! wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the registration is still there"
+[ -f "$data/state.json" ] && [ -f "$data/logs/app.log" ] || fail "the uninstaller touched the data folder"
+echo "installer test passed; pictures in $work/pictures"

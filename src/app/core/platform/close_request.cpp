@@ -1,0 +1,53 @@
+#include "app/core/platform/close_request.hpp"
+
+#include <utility>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace tolvane::platform {
+
+#ifdef _WIN32
+namespace {
+
+LRESULT CALLBACK close_request_procedure(HWND window, UINT message, WPARAM w_param, LPARAM l_param) {
+    if (message == WM_CLOSE) {
+        if (const auto* owner = reinterpret_cast<const CloseRequestWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+            owner->request_close();
+        return 0;  // the window itself goes with its owner
+    }
+    return DefWindowProcW(window, message, w_param, l_param);
+}
+
+}  // namespace
+
+CloseRequestWindow::CloseRequestWindow(std::function<void()> close) : close_(std::move(close)) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = close_request_procedure;
+    window_class.hInstance = instance;
+    window_class.lpszClassName = kCloseRequestWindowClass;
+    RegisterClassExW(&window_class);  // fails harmlessly when registered already
+    // Top level (never HWND_MESSAGE), so that FindWindow finds it; never shown.
+    const HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, kCloseRequestWindowClass, L"Tolvane CAN", WS_POPUP, 0, 0, 0,
+                                        0, nullptr, nullptr, instance, nullptr);
+    if (!window) return;  // the program runs on; only an installer's request goes unheard
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    window_ = window;
+}
+
+CloseRequestWindow::~CloseRequestWindow() {
+    if (window_) DestroyWindow(static_cast<HWND>(window_));
+}
+
+#else
+
+CloseRequestWindow::CloseRequestWindow(std::function<void()> close) : close_(std::move(close)) {}
+
+CloseRequestWindow::~CloseRequestWindow() = default;
+
+#endif
+
+}  // namespace tolvane::platform

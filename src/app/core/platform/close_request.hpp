@@ -1,0 +1,26 @@
+#pragma once
+// Lets another program ask the running window to close, as the installer does before it replaces
+// the program's files. On Windows this is a hidden top-level window of the class "RuzedeApp",
+// whose WM_CLOSE calls `close` on the thread that made it (the UI thread, whose event loop
+// dispatches the message); elsewhere it does nothing.
+#include <functional>
+
+namespace tolvane::platform {
+
+inline constexpr wchar_t kCloseRequestWindowClass[] = L"RuzedeApp";
+
+class CloseRequestWindow {
+public:
+    explicit CloseRequestWindow(std::function<void()> close);
+    ~CloseRequestWindow();
+    CloseRequestWindow(const CloseRequestWindow&) = delete;
+    CloseRequestWindow& operator=(const CloseRequestWindow&) = delete;
+
+    void request_close() const { close_(); }
+
+private:
+    std::function<void()> close_;
+    void* window_ = nullptr;
+};
+
+}  // namespace tolvane::platform
