@@ -33,18 +33,25 @@ if ! clang-format --dry-run --Werror "${cxx_sources[@]}"; then
 fi
 
 echo "check-style: build lists"
-# Sources are listed by name in the CMakeLists.txt files; a file nobody lists is never built.
+# Sources are listed by name in a CMakeLists.txt of their folder or above; a file nobody lists is
+# never built. (The lists name files below the folder they build, e.g. "platform/dpi.cpp".)
 for source in $(git ls-files -- 'src/*.cpp' 'tests/*.cpp' 'bench/*.cpp' 'fuzz/*.cpp' 'tools/*.cpp'); do
-  folder=$(dirname "$source")
   listed=0
-  while [ "$folder" != "." ]; do
-    if [ -f "$folder/CMakeLists.txt" ] && grep -qF "${source#"$folder"/}" "$folder/CMakeLists.txt"; then
-      listed=1
-      break
+  folder=$(dirname "$source")
+  while [ "$folder" != "." ] && ((!listed)); do
+    if [ -f "$folder/CMakeLists.txt" ]; then
+      tail=$(basename "$source")
+      rest=$(dirname "$source")
+      while :; do
+        grep -qE "(^|[ /(\"])${tail//./\\.}([ )\"]|$)" "$folder/CMakeLists.txt" && { listed=1; break; }
+        [ "$rest" = "$folder" ] || [ "$rest" = "." ] && break
+        tail="$(basename "$rest")/$tail"
+        rest=$(dirname "$rest")
+      done
     fi
     folder=$(dirname "$folder")
   done
-  if ((!listed)); then
+  if ((!listed)) && ! grep -qF "$source" CMakeLists.txt cmake/*.cmake; then
     echo "$source:1: not listed in any CMakeLists.txt" >&2
     failed=1
   fi

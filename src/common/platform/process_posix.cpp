@@ -1,4 +1,3 @@
-#ifndef _WIN32
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -38,4 +37,3 @@ void start_process(const std::string& program, const std::vector<std::string>& a
 }
 
 }  // namespace tolvane::platform
-#endif

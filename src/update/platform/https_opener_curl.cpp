@@ -1,4 +1,3 @@
-#ifndef _WIN32
 // libcurl's multi interface drives the transfer only while a caller waits in open() or
 // read(), so the body arrives as fast as it is consumed and each wait has its own
 // time-out, measured from the last byte received.
@@ -178,4 +177,3 @@ std::unique_ptr<HttpResponse> HttpsOpener::open(const HttpRequest& request) {
 }
 
 }  // namespace tolvane
-#endif

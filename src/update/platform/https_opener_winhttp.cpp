@@ -1,4 +1,3 @@
-#ifdef _WIN32
 #include <windows.h>
 #include <winhttp.h>
 
@@ -114,4 +113,3 @@ std::unique_ptr<HttpResponse> HttpsOpener::open(const HttpRequest& request) {
 }
 
 }  // namespace tolvane
-#endif
