@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
-#include <thread>
 
 #include "common/errors.hpp"
 #include "common/file_io.hpp"
 #include "common/platform/local_time.hpp"
+#include "common/platform/processors.hpp"
 #include "conversion/conversion_formats.hpp"
 #include "log_readers/asc_writer.hpp"
 #include "log_readers/blf_frames.hpp"
@@ -21,7 +21,7 @@ namespace {
 constexpr int kConversionCompressionLevel = 1;
 
 // Compression is most of the work of writing BLF; a few cores share it, the reader keeps one.
-unsigned conversion_compression_threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
+unsigned conversion_compression_threads() { return std::clamp(platform::available_processors(), 1u, 4u); }
 
 bool is_log_extension(const std::string& extension) {
     return extension == ASC_EXTENSION || extension == BLF_EXTENSION;
