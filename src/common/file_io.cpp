@@ -25,12 +25,7 @@ void raise_io_error(const std::string& path, int error_number) {
 FileHandle open_file(const std::string& path, const char* mode) {
     const std::filesystem::path native = native_path(path);
     errno = 0;
-#ifdef _WIN32
-    std::wstring wide_mode(mode, mode + std::strlen(mode));
-    std::FILE* file = _wfopen(native.c_str(), wide_mode.c_str());
-#else
-    std::FILE* file = std::fopen(native.c_str(), mode);
-#endif
+    std::FILE* file = platform::open_stdio_file(native, mode);
     if (!file) raise_io_error(path, errno ? errno : EIO);
     std::error_code ec;
     if (std::filesystem::is_directory(native, ec)) {
@@ -42,11 +37,7 @@ FileHandle open_file(const std::string& path, const char* mode) {
 
 void seek_file(std::FILE* file, std::uint64_t offset, const std::string& path) {
     errno = 0;
-#ifdef _WIN32
-    const int failed = _fseeki64(file, static_cast<long long>(offset), SEEK_SET);
-#else
-    const int failed = fseeko(file, static_cast<off_t>(offset), SEEK_SET);
-#endif
+    const int failed = platform::seek_stdio_file(file, offset);
     if (failed) raise_io_error(path, errno ? errno : EIO);
 }
 

@@ -35,6 +35,23 @@ bool is_path_separator(char c) {
 #endif
 }
 
+std::FILE* open_stdio_file(const std::filesystem::path& path, const char* mode) {
+#ifdef _WIN32
+    const std::wstring wide_mode(mode, mode + std::strlen(mode));
+    return _wfopen(path.c_str(), wide_mode.c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
+int seek_stdio_file(std::FILE* file, std::uint64_t offset) {
+#ifdef _WIN32
+    return _fseeki64(file, static_cast<long long>(offset), SEEK_SET);
+#else
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET);
+#endif
+}
+
 InUseMark& InUseMark::operator=(InUseMark&& other) noexcept {
     if (this != &other) {
         release();
