@@ -6,7 +6,7 @@
 namespace tolvane {
 
 SampleSeries decode_blf(const std::string& path, const SignalDefinitions& selected, const DecodeOptions& options) {
-    DecodeContext context = _build_decode_context(selected, options.definitions);
+    DecodeContext context = detail::build_decode_context(selected, options.definitions);
     BlfProgress progress(path, options.progress_callback);
     BlfReader reader(path);
     LogMessage message;
@@ -23,7 +23,7 @@ SampleSeries decode_blf(const std::string& path, const SignalDefinitions& select
         if (!passes_filters(time, message.channel.value_or(0), options)) continue;
         const MessageSignals* signals = context.find(message.arbitration_id, message.is_extended);
         if (!signals) continue;
-        _append_decoded_samples(time, message.data(), *signals, context.samples);
+        detail::append_decoded_samples(time, message.data(), *signals, context.samples);
     }
     progress.done();
     return std::move(context.samples);
