@@ -43,7 +43,7 @@ std::uint64_t copy_messages(LogMessageSource& source, LogMessage& message, Write
 }
 
 void seek(std::FILE* file, long offset, int origin, const std::string& path) {
-    if (std::fseek(file, offset, origin) != 0) raise_io_error(path, errno ? errno : EIO);
+    if (std::fseek(file, offset, origin) != 0) throw_io_error(path, errno ? errno : EIO);
 }
 
 // Replaces the writer's provisional "date" line by the recording start time of the BLF
@@ -59,7 +59,7 @@ double date_asc_output(AscWriter& writer, const std::string& source_path, const 
         start == platform::local_from_epoch(first_timestamp) ? 0.0 : platform::epoch_from_local(start) - first_timestamp;
     // The header date has one fixed width, so the new line covers the old one exactly.
     const std::string line = "date " + AscWriter::format_header_date(start) + "\n";
-    if (std::fwrite(line.data(), 1, line.size(), file) != line.size()) raise_io_error(output_path, errno ? errno : EIO);
+    if (std::fwrite(line.data(), 1, line.size(), file) != line.size()) throw_io_error(output_path, errno ? errno : EIO);
     seek(file, 0, SEEK_END, output_path);
     return offset;
 }
@@ -74,7 +74,7 @@ std::uint64_t convert_log(const std::string& source_path, const std::string& out
     if (source_extension == output_extension) throw ValueError("源文件和输出文件必须使用不同格式");
     if (!is_regular_file(source_path)) throw FileNotFoundError("找不到源日志文件：" + source_path);
 
-    const LogMessageSourcePtr source = iter_log_messages(source_path);
+    const LogMessageSourcePtr source = open_log_messages(source_path);
     LogMessage message;
     if (!source->next(message)) throw ValueError(file_name(source_path) + " 中没有可转换的 CAN 报文");
 
