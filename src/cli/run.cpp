@@ -42,7 +42,7 @@ void flush_or_fail(std::ostream& out) {
         errno = 0;
         out.flush();
     }
-    if (!out) raise_io_error("<stdout>", errno ? errno : EIO);
+    if (!out) throw_io_error("<stdout>", errno ? errno : EIO);
 }
 
 // Steps after a successful parse; failures are raised.

@@ -15,7 +15,7 @@ std::filesystem::path native_path(const std::string& path) {
     return std::filesystem::path(std::u8string(path.begin(), path.end()));
 }
 
-void raise_io_error(const std::string& path, int error_number) {
+void throw_io_error(const std::string& path, int error_number) {
     const std::string message =
         "[Errno " + std::to_string(error_number) + "] " + std::strerror(error_number) + ": '" + path + "'";
     if (error_number == ENOENT) throw FileNotFoundError(message);
@@ -26,11 +26,11 @@ FileHandle open_file(const std::string& path, const char* mode) {
     const std::filesystem::path native = native_path(path);
     errno = 0;
     std::FILE* file = platform::open_stdio_file(native, mode);
-    if (!file) raise_io_error(path, errno ? errno : EIO);
+    if (!file) throw_io_error(path, errno ? errno : EIO);
     std::error_code ec;
     if (std::filesystem::is_directory(native, ec)) {
         std::fclose(file);
-        raise_io_error(path, EISDIR);
+        throw_io_error(path, EISDIR);
     }
     return FileHandle(file);
 }
@@ -38,18 +38,18 @@ FileHandle open_file(const std::string& path, const char* mode) {
 void seek_file(std::FILE* file, std::uint64_t offset, const std::string& path) {
     errno = 0;
     const int failed = platform::seek_stdio_file(file, offset);
-    if (failed) raise_io_error(path, errno ? errno : EIO);
+    if (failed) throw_io_error(path, errno ? errno : EIO);
 }
 
 std::optional<std::uint64_t> file_size(const std::string& path) {
     const std::filesystem::path native = native_path(path);
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(native, ec);
-    if (ec) raise_io_error(path, ec.value());
-    if (std::filesystem::is_directory(status)) raise_io_error(path, EISDIR);
+    if (ec) throw_io_error(path, ec.value());
+    if (std::filesystem::is_directory(status)) throw_io_error(path, EISDIR);
     if (!std::filesystem::is_regular_file(status)) return std::nullopt;  // a FIFO or a device: a stream
     const auto size = std::filesystem::file_size(native, ec);
-    if (ec) raise_io_error(path, ec.value());
+    if (ec) throw_io_error(path, ec.value());
     return size;
 }
 
@@ -65,7 +65,7 @@ void create_parent_folders(const std::string& path) {
     std::filesystem::create_directories(folder, ec);
     if (ec) {
         const std::u8string text = folder.u8string();
-        raise_io_error(std::string(text.begin(), text.end()), ec.value());
+        throw_io_error(std::string(text.begin(), text.end()), ec.value());
     }
 }
 
@@ -75,7 +75,7 @@ std::string read_file(const std::string& path) {
     char buffer[1 << 16];
     std::size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) data.append(buffer, got);
-    if (std::ferror(file.get())) raise_io_error(path, EIO);
+    if (std::ferror(file.get())) throw_io_error(path, EIO);
     return data;
 }
 
@@ -83,15 +83,15 @@ void close_file(FileHandle& file, const std::string& path) {
     if (std::fflush(file.get()) != 0) {
         const int error_number = errno ? errno : EIO;
         file.reset();
-        raise_io_error(path, error_number);
+        throw_io_error(path, error_number);
     }
-    if (std::fclose(file.release()) != 0) raise_io_error(path, errno ? errno : EIO);
+    if (std::fclose(file.release()) != 0) throw_io_error(path, errno ? errno : EIO);
 }
 
 void write_file(const std::string& path, std::string_view data) {
     FileHandle file = open_file(path, "wb");
-    if (std::fwrite(data.data(), 1, data.size(), file.get()) != data.size()) raise_io_error(path, errno ? errno : EIO);
-    if (std::fflush(file.get()) != 0) raise_io_error(path, errno ? errno : EIO);
+    if (std::fwrite(data.data(), 1, data.size(), file.get()) != data.size()) throw_io_error(path, errno ? errno : EIO);
+    if (std::fflush(file.get()) != 0) throw_io_error(path, errno ? errno : EIO);
 }
 
 std::string file_name(const std::string& path) { return std::string(platform::path_file_name(path)); }

@@ -53,6 +53,6 @@ std::string file_name(const std::string& path);
 std::string lower_extension(const std::string& path);
 
 // Raises the IoError or FileNotFoundError that errno describes for `path`.
-[[noreturn]] void raise_io_error(const std::string& path, int error_number);
+[[noreturn]] void throw_io_error(const std::string& path, int error_number);
 
 }  // namespace tolvane

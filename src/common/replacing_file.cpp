@@ -24,10 +24,10 @@ fs::path followed_links(fs::path path, const std::string& shown) {
         std::error_code ec;
         if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
         fs::path next = fs::read_symlink(path, ec);
-        if (ec) raise_io_error(shown, ec.value());
+        if (ec) throw_io_error(shown, ec.value());
         path = next.is_absolute() ? std::move(next) : path.parent_path() / next;
     }
-    raise_io_error(shown, ELOOP);
+    throw_io_error(shown, ELOOP);
 }
 
 // Twelve letters and digits from the system's random source: about 62 bits, so another
@@ -110,7 +110,7 @@ void ReplacingFile::open_in_place(const char* mode) {
     if (!file_) fail(errno ? errno : EIO);
 }
 
-void ReplacingFile::fail(int error_number) const { raise_io_error(path_, error_number); }
+void ReplacingFile::fail(int error_number) const { throw_io_error(path_, error_number); }
 
 ReplacingFile::~ReplacingFile() {
     if (finished_) return;

@@ -90,8 +90,8 @@ AscWriter::~AscWriter() {
 }
 
 void AscWriter::put(const char* text, std::size_t size) {
-    if (!file_) raise_io_error(path_, EBADF);
-    if (std::fwrite(text, 1, size, file_.get()) != size) raise_io_error(path_, errno ? errno : EIO);
+    if (!file_) throw_io_error(path_, EBADF);
+    if (std::fwrite(text, 1, size, file_.get()) != size) throw_io_error(path_, errno ? errno : EIO);
 }
 
 void AscWriter::write(const LogMessage& m) {

@@ -274,7 +274,7 @@ BlfReader::BlfReader(std::string path, std::optional<unsigned> inflate_workers)
     if (got >= 4 && std::memcmp(head, kFileSignature, 4) != 0)
         throw ValueError(path_ + " 不是有效的 BLF 文件：文件头不是 LOGG");
     if (got < sizeof head) {
-        if (std::ferror(file_.get())) raise_io_error(path_, EIO);
+        if (std::ferror(file_.get())) throw_io_error(path_, EIO);
         throw ValueError(path_ + " 不是有效的 BLF 文件：文件头不完整");
     }
     header_.header_size = u32(head + 4);
@@ -312,7 +312,7 @@ void BlfReader::skip_header_rest(std::uint64_t size) {
     while (size > 0) {
         const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof discard));
         if (std::fread(discard, 1, part, file_.get()) != part) {
-            if (std::ferror(file_.get())) raise_io_error(path_, EIO);
+            if (std::ferror(file_.get())) throw_io_error(path_, EIO);
             throw ValueError(path_ + " 不是有效的 BLF 文件：文件头不完整");
         }
         size -= part;
@@ -329,7 +329,7 @@ void BlfReader::fail(const std::string& what, std::uint64_t offset) const {
 
 void BlfReader::read_exact(std::uint8_t* target, std::size_t size) {
     if (std::fread(target, 1, size, file_.get()) != size) {
-        if (std::ferror(file_.get())) raise_io_error(path_, EIO);
+        if (std::ferror(file_.get())) throw_io_error(path_, EIO);
         fail("截断：文件提前结束", file_position_);
     }
     file_position_ += size;

@@ -73,7 +73,7 @@ void BlfWriter::DeflaterDeleter::operator()(libdeflate_compressor* compressor) c
 }
 
 void BlfWriter::write_bytes(const void* data, std::size_t size) {
-    if (size && std::fwrite(data, 1, size, file_.get()) != size) raise_io_error(path_, errno ? errno : EIO);
+    if (size && std::fwrite(data, 1, size, file_.get()) != size) throw_io_error(path_, errno ? errno : EIO);
     written_ += size;
 }
 
@@ -98,7 +98,7 @@ void BlfWriter::write_header() {
 }
 
 std::uint8_t* BlfWriter::begin_object(std::uint32_t type, std::size_t body_size, double timestamp) {
-    if (!file_) raise_io_error(path_, EBADF);
+    if (!file_) throw_io_error(path_, EBADF);
     if (!started_) {
         started_ = true;
         start_timestamp_ = std::floor(timestamp * 1000.0) / 1000.0;
@@ -215,7 +215,7 @@ void BlfWriter::compress_containers(const std::uint8_t* data, std::size_t size, 
     for (std::size_t t = started; t < threads; ++t) share(t, threads, deflaters_[0].get());
     share(0, threads, deflaters_[0].get());
     for (auto& helper : helpers) helper.join();
-    if (std::find(failed.begin(), failed.end(), 1) != failed.end()) raise_io_error(path_, ENOMEM);
+    if (std::find(failed.begin(), failed.end(), 1) != failed.end()) throw_io_error(path_, ENOMEM);
 }
 
 void BlfWriter::write_container(const std::uint8_t* data, std::size_t size, const std::vector<std::uint8_t>* compressed) {
@@ -242,7 +242,7 @@ void BlfWriter::finish() {
     if (!file_) return;
     try {
         flush_containers(true);
-        if (std::fseek(file_.get(), 0, SEEK_SET) != 0) raise_io_error(path_, errno);
+        if (std::fseek(file_.get(), 0, SEEK_SET) != 0) throw_io_error(path_, errno);
         write_header();
     } catch (...) {
         file_.reset();

@@ -47,7 +47,7 @@ std::string fetch_to_file(const UpdateInfo& update, const std::string& part, con
     std::uint64_t received = 0;
     for (std::string chunk; !(chunk = response->read(DOWNLOAD_CHUNK_SIZE)).empty();) {
         errno = 0;
-        if (std::fwrite(chunk.data(), 1, chunk.size(), file.get()) != chunk.size()) raise_io_error(part, errno ? errno : EIO);
+        if (std::fwrite(chunk.data(), 1, chunk.size(), file.get()) != chunk.size()) throw_io_error(part, errno ? errno : EIO);
         digest.update(chunk);
         received += chunk.size();
         if (progress) progress(received, total);
@@ -81,7 +81,7 @@ std::string download_update(const UpdateInfo& update, const std::string& destina
     const std::filesystem::path target = native_path(destination);
     std::error_code error;
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
-    if (error) raise_io_error(destination, error.value());
+    if (error) throw_io_error(destination, error.value());
 
     const std::string part = destination + ".part";
     std::string digest;
@@ -103,7 +103,7 @@ std::string download_update(const UpdateInfo& update, const std::string& destina
     std::filesystem::permissions(native_path(part), std::filesystem::perms::owner_exec,
                                  std::filesystem::perm_options::add, not_needed);
     std::filesystem::rename(native_path(part), target, error);
-    if (error) raise_io_error(destination, error.value());
+    if (error) throw_io_error(destination, error.value());
     return destination;
 }
 

@@ -52,7 +52,7 @@ void open_with_default_application(const std::string& path) {
     std::vector<char*> argv{const_cast<char*>("xdg-open"), argument.data(), nullptr};
     pid_t child = 0;
     const int error = posix_spawnp(&child, "xdg-open", nullptr, nullptr, argv.data(), environ);
-    if (error != 0) raise_io_error("xdg-open", error);
+    if (error != 0) throw_io_error("xdg-open", error);
     // The opener may run as long as the application it starts; reap it off the caller's thread.
     std::thread([child] {
         int status = 0;
