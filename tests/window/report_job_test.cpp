@@ -64,14 +64,14 @@ INSTANTIATE_TEST_SUITE_P(
     Checks, GenerateCheckTest,
     testing::Values(
         CheckCase{"NoLog", [](auto&, RuzedeApp& a) { a.log_path.set(""); }, "missing_log"},
-        CheckCase{"LogIsAFolder", [](ReportJobTest& t, RuzedeApp& a) { a.log_path.set(t.temp.path()); }, "missing_log"},
+        CheckCase{"LogIsAFolder", [](ReportJobTest& fixture, RuzedeApp& a) { a.log_path.set(fixture.temp.path()); }, "missing_log"},
         CheckCase{"LogVanished", [](auto&, RuzedeApp& a) { a.log_path.set(a.log_path.get() + ".gone"); },
                   "missing_log"},
         CheckCase{"NoDefinitions", [](auto&, RuzedeApp& a) { a.definitions.clear(); }, "missing_definition"},
         CheckCase{"EmptyAnalysisSet", [](auto&, RuzedeApp& a) { a.selected_signals.clear(); }, "missing_signal"},
         CheckCase{"ChannelNine", [](auto&, RuzedeApp& a) { a.channel_number.set("9"); }, "invalid_channel"},
         CheckCase{"ChannelEmpty", [](auto&, RuzedeApp& a) { a.channel_number.set(""); }, "invalid_channel"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST_F(ReportJobTest, CancellingTheSaveDialogOnlySetsTheStatus) {
     prepare();
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Jobs, FailingJobTest,
                          testing::Values(FailingJob{"TextLog", "run.txt", "1", "日志文件只支持 .asc 或 .blf"},
                                          FailingJob{"NoFramesOnTheChannel", "run.asc", "3",
                                                     "所选 CAN 3 中没有与当前信号匹配的报文。"}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 TEST_F(ReportJobTest, ALanguageSwitchWhileAJobRunsKeepsItsProgressAndLanguage) {
     prepare();
