@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/errors.hpp"
-#include "update/white_space.hpp"
+#include "common/white_space.hpp"
 
 namespace tolvane {
 namespace {
