@@ -11,8 +11,13 @@
 
 namespace tolvane {
 
-std::filesystem::path native_path(const std::string& path) {
+std::filesystem::path native_path(std::string_view path) {
     return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+std::string utf8_path_text(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 void throw_io_error(const std::string& path, int error_number) {
@@ -64,8 +69,7 @@ void create_parent_folders(const std::string& path) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        const std::u8string text = folder.u8string();
-        throw_io_error(std::string(text.begin(), text.end()), ec.value());
+        throw_io_error(utf8_path_text(folder), ec.value());
     }
 }
 
@@ -96,11 +100,13 @@ void write_file(const std::string& path, std::string_view data) {
 
 std::string file_name(const std::string& path) { return std::string(platform::path_file_name(path)); }
 
-std::string lower_extension(const std::string& path) {
-    const std::string name = file_name(path);
-    const auto dot = name.find_last_of('.');
-    if (dot == std::string::npos || dot == 0) return "";
-    return ascii_lower(std::string_view(name).substr(dot));
+std::string last_extension(std::string_view path) {
+    const std::string_view name = platform::path_file_name(path);
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return {};
+    return std::string(name.substr(dot));
 }
+
+std::string lower_extension(std::string_view path) { return ascii_lower(last_extension(path)); }
 
 }  // namespace tolvane

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/errors.hpp"
+#include "common/file_io.hpp"
 
 namespace tolvane {
 namespace {
@@ -16,7 +17,6 @@ constexpr int kMaxLinks = 40;     // as the kernel allows in one path
 constexpr int kMaxAttempts = 100;  // names taken already, before giving up
 constexpr unsigned kNewFilePermissions = 0666;  // narrowed by the umask, as for any new file
 
-fs::path native(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
 
 // The file that writing to `path` reaches: a chain of links at its end is followed.
 fs::path followed_links(fs::path path, const std::string& shown) {
@@ -62,7 +62,7 @@ void remove_abandoned_temporaries(const fs::path& folder) {
 }  // namespace
 
 ReplacingFile::ReplacingFile(std::string path, const char* mode)
-    : path_(std::move(path)), target_(followed_links(native(path_), path_)) {
+    : path_(std::move(path)), target_(followed_links(native_path(path_), path_)) {
     std::error_code ec;
     const fs::file_status status = fs::status(target_, ec);
     if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) fail(ec.value());

@@ -111,12 +111,8 @@ void launch_installer(const std::string& installer) {
     std::error_code error;
     const std::filesystem::path path = std::filesystem::absolute(native_path(installer), error);
     if (error || !std::filesystem::is_regular_file(path, error)) throw UpdateError("安装包不存在");
-    const auto utf8 = [](const std::filesystem::path& p) {
-        const std::u8string text = p.u8string();
-        return std::string(text.begin(), text.end());
-    };
     try {
-        platform::start_process(utf8(path), {"/CLOSEAPPLICATIONS"}, utf8(path.parent_path()));
+        platform::start_process(utf8_path_text(path), {"/CLOSEAPPLICATIONS"}, utf8_path_text(path.parent_path()));
     } catch (const IoError&) {
         std::throw_with_nested(UpdateError("无法启动安装程序"));
     }

@@ -25,7 +25,7 @@ namespace tolvane::platform {
 #ifdef _WIN32
 
 void open_with_default_application(const std::string& path) {
-    const std::wstring wide = std::filesystem::path(std::u8string(path.begin(), path.end())).wstring();
+    const std::wstring wide = native_path(path).wstring();
     SetLastError(ERROR_SUCCESS);
     const auto result =
         reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
