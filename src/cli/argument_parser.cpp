@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <set>
 
+#include "common/ascii.hpp"
+
 namespace tolvane::cli {
 namespace {
 
@@ -153,9 +155,8 @@ ArgumentParser::ArgumentParser(std::string prog, std::string description)
 
 ArgumentParser& ArgumentParser::add_option(OptionSpec option) {
     if (option.metavar.empty() && option.kind != ValueKind::flag) {
-        option.metavar = option.dest;
-        std::transform(option.metavar.begin(), option.metavar.end(), option.metavar.begin(),
-                       [](unsigned char c) { return c == '-' ? '_' : static_cast<char>(std::toupper(c)); });
+        option.metavar = ascii_upper(option.dest);
+        std::ranges::replace(option.metavar, '-', '_');
     }
     options_.push_back(std::move(option));
     return *this;

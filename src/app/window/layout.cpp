@@ -27,6 +27,7 @@
 #include "app/window/palette.hpp"
 #include "app/window/ruzede_app.hpp"
 #include "app/window/style_sheet.hpp"
+#include "common/ascii.hpp"
 #include "i18n/language.hpp"
 
 namespace tolvane::app {
@@ -34,11 +35,7 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-std::string upper(std::string_view text) {
-    std::string result(text);
-    std::ranges::transform(result, result.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return result;
-}
+std::string upper(std::string_view text) { return ascii_upper(text); }
 
 // A layout on `widget` without margins of its own; the gaps are set where they are used.
 template <class Layout>
