@@ -13,7 +13,7 @@ std::optional<ParsedArguments> parse_command_line(const ArgumentParser& parser, 
         out.flush();
         status = kStatusOk;
     } catch (const ArgumentError& error) {
-        err << parser.format_usage() << parser.prog() << ": error: " << error.what() << '\n';
+        err << parser.format_usage() << parser.program_name() << ": error: " << error.what() << '\n';
         err.flush();
         status = kStatusUsage;
     }
