@@ -17,7 +17,7 @@ using test::TempDir;
 const SignalDefinitions kSignals{{0x123, false, "Msg", "Value", 0, 8, "little", false, 1.0, 0.0}};
 
 std::string write_blf(const TempDir& dir, const std::string& name) {
-    const std::string path = dir.file(name);
+    std::string path = dir.file(name);
     BlfWriter writer(path);
     const std::vector<std::uint8_t> first{7}, second{9};
     writer.write(make_log_message(1700000000.0, 0x123, false, false, true, false, false, 0, first));

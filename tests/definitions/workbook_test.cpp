@@ -15,7 +15,7 @@ using test::Parts;
 using test::TempDir;
 
 std::string workbook_file(const TempDir& dir, const Parts& parts) {
-    const std::string path = dir.file("book.xlsx");
+    std::string path = dir.file("book.xlsx");
     test::write_zip(path, parts);
     return path;
 }

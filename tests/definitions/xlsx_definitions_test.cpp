@@ -89,7 +89,7 @@ TEST(XlsxProtocolMatrix, ReadsAShortRowAsEmptyPastItsEnd) {
 // in both layouts.
 TEST(XlsxDefinitions, BlankMessageNameTakesTheIdName) {
     test::TempDir dir;
-    const auto text = [](std::string ref, const char* value) {
+    const auto text = [](const std::string& ref, const char* value) {
         return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + value + "</t></is></c>";
     };
     const auto row = [&](int number, const std::vector<const char*>& values) {
