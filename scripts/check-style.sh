@@ -10,6 +10,9 @@ cd "$(dirname "$0")/.."
 fix=0
 [ "${1:-}" = "--fix" ] && fix=1
 jobs=${TOLVANE_CHECK_JOBS:-$(nproc)}
+# clang reads the GCC build's commands: GCC-only options are ignored, and compiler warnings are
+# the build's business (it fails on them), not the checks'.
+tidy_args=(-p build/release -quiet -j "$jobs" -extra-arg=-Wno-unknown-warning-option -extra-arg=-Wno-error)
 failed=0
 
 # Generated code (build/) and outside code (node_modules/) are not the project's.
@@ -21,8 +24,8 @@ if [ ! -f build/release/compile_commands.json ]; then
 fi
 # Names are fixed before the layout: a renamed line may need wrapping again.
 if ((fix)); then
-  run-clang-tidy -p build/release -quiet -j "$jobs" -fix -format -style=file \
-      -checks='-*,readability-identifier-naming' "^$PWD/(src|tests|bench|fuzz|tools)/" >/dev/null || true
+  run-clang-tidy "${tidy_args[@]}" -fix -format -style=file -checks='-*,readability-identifier-naming' \
+      "^$PWD/(src|tests|bench|fuzz|tools)/" >/dev/null || true
   clang-format -i "${cxx_sources[@]}"
 fi
 
@@ -59,7 +62,7 @@ done
 
 echo "check-style: static checks"
 # The release build's own compile commands.
-if ! run-clang-tidy -p build/release -quiet -j "$jobs" "^$PWD/(src|tests|bench|fuzz|tools)/" >build/clang-tidy.log 2>&1; then
+if ! run-clang-tidy "${tidy_args[@]}" "^$PWD/(src|tests|bench|fuzz|tools)/" >build/clang-tidy.log 2>&1; then
   grep -E '(error|warning):' build/clang-tidy.log | sort -u >&2
   echo "check-style: clang-tidy found the problems above (full output in build/clang-tidy.log)" >&2
   failed=1
