@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: unit tests (release and sanitizer builds), the
+# Checks the conventions, builds everything and runs every test: unit tests (release and sanitizer builds), the
 # browser tests of the report, the Windows build's unit tests under Wine, and a short run of
 # every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+# The conventions first: layout, static checks and names, page scripts (fails with file and line).
+scripts/check-style.sh
 
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT

@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <set>
 
+#include "common/ascii.hpp"
+
 namespace tolvane::cli {
 namespace {
 
 constexpr std::size_t kLineWidth = 80;
 constexpr std::size_t kHelpColumn = 24;
-const char* const kHelpDest = "help";
+const char* const kHelpKey = "help";
 
 std::string strip(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\n\r\f\v");
@@ -101,12 +103,12 @@ OptionValue convert(const OptionSpec& option, const std::string& raw) {
 }
 
 std::string usage_part(const OptionSpec& option) {
-    if (option.dest == kHelpDest) return "-h";
-    return option.kind == ValueKind::flag ? option.name : option.name + " " + option.metavar;
+    if (option.key == kHelpKey) return "-h";
+    return option.kind == ValueKind::flag ? option.name : option.name + " " + option.value_name;
 }
 
 std::string invocation(const OptionSpec& option) {
-    return option.dest == kHelpDest ? "-h, --help" : usage_part(option);
+    return option.key == kHelpKey ? "-h, --help" : usage_part(option);
 }
 
 // Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + temporary string.
@@ -144,21 +146,20 @@ std::string help_line(const std::string& name, const std::string& help) {
 
 }  // namespace
 
-ArgumentParser::ArgumentParser(std::string prog, std::string description)
-    : prog_(std::move(prog)), description_(std::move(description)) {
+ArgumentParser::ArgumentParser(std::string program_name, std::string description)
+    : program_name_(std::move(program_name)), description_(std::move(description)) {
     OptionSpec help;
     help.name = "--help";
-    help.dest = kHelpDest;
+    help.key = kHelpKey;
     help.kind = ValueKind::flag;
     help.help = "显示此帮助信息并退出";
     options_.push_back(std::move(help));
 }
 
 ArgumentParser& ArgumentParser::add_option(OptionSpec option) {
-    if (option.metavar.empty() && option.kind != ValueKind::flag) {
-        option.metavar = option.dest;
-        std::transform(option.metavar.begin(), option.metavar.end(), option.metavar.begin(),
-                       [](unsigned char c) { return c == '-' ? '_' : static_cast<char>(std::toupper(c)); });
+    if (option.value_name.empty() && option.kind != ValueKind::flag) {
+        option.value_name = ascii_upper(option.key);
+        std::ranges::replace(option.value_name, '-', '_');
     }
     options_.push_back(std::move(option));
     return *this;
@@ -226,7 +227,7 @@ ParsedArguments ArgumentParser::parse(const std::vector<std::string>& arguments)
             unrecognized.push_back(argument);
             continue;
         }
-        if (option->dest == kHelpDest) throw HelpRequested{};
+        if (option->key == kHelpKey) throw HelpRequested{};
 
         OptionValue value = true;
         if (option->kind == ValueKind::flag) {
@@ -247,12 +248,12 @@ ParsedArguments ArgumentParser::parse(const std::vector<std::string>& arguments)
                     throw ArgumentError(argument_prefix(*option) + "not allowed with argument " + other);
         }
         seen.insert(option->name);
-        parsed.set(option->dest, std::move(value));
+        parsed.set(option->key, std::move(value));
     }
 
     std::vector<std::string> missing;
     for (std::size_t i = 0; i < positionals_.size(); ++i) {
-        if (i < loose.size()) parsed.set(positionals_[i].dest, loose[i]);
+        if (i < loose.size()) parsed.set(positionals_[i].key, loose[i]);
         else missing.push_back(positionals_[i].name);
     }
     for (const auto& option : options_)
@@ -295,7 +296,7 @@ std::string ArgumentParser::format_usage() const {
     }
     for (const auto& positional : positionals_) parts.push_back(positional.name);
 
-    const std::string lead = "usage: " + prog_ + " ";
+    const std::string lead = "usage: " + program_name_ + " ";
     const std::string indent(lead.size(), ' ');
     std::string text = lead;
     std::size_t column = lead.size();

@@ -17,9 +17,9 @@ enum class ValueKind { text, real, integer, flag };
 
 struct OptionSpec {
     std::string name;     // "--log"
-    std::string dest;     // where the value goes; options may share one
+    std::string key;     // where the value goes; options may share one
     ValueKind kind = ValueKind::text;
-    std::string metavar;  // shown after the name in usage and help
+    std::string value_name;  // shown after the name in usage and help
     std::string help;
     bool hidden = false;  // accepted but absent from usage and help
     bool required = false;
@@ -29,25 +29,25 @@ struct OptionSpec {
 // A required text taken from the arguments that are no options, in declaration order.
 struct PositionalSpec {
     std::string name;  // shown in usage and help ("INPUT")
-    std::string dest;
+    std::string key;
     std::string help;
 };
 
 using OptionValue = std::variant<std::string, double, long long, bool>;
 
-// Values by destination; options not given are absent.
+// Values by key; options not given are absent.
 class ParsedArguments {
 public:
-    void set(const std::string& dest, OptionValue value) { values_[dest] = std::move(value); }
-    std::optional<std::string> text(const std::string& dest) const { return get<std::string>(dest); }
-    std::optional<double> real(const std::string& dest) const { return get<double>(dest); }
-    std::optional<long long> integer(const std::string& dest) const { return get<long long>(dest); }
-    bool flag(const std::string& dest) const { return get<bool>(dest).value_or(false); }
+    void set(const std::string& key, OptionValue value) { values_[key] = std::move(value); }
+    std::optional<std::string> text(const std::string& key) const { return get<std::string>(key); }
+    std::optional<double> real(const std::string& key) const { return get<double>(key); }
+    std::optional<long long> integer(const std::string& key) const { return get<long long>(key); }
+    bool flag(const std::string& key) const { return get<bool>(key).value_or(false); }
 
 private:
     template <typename T>
-    std::optional<T> get(const std::string& dest) const {
-        auto it = values_.find(dest);
+    std::optional<T> get(const std::string& key) const {
+        auto it = values_.find(key);
         if (it == values_.end()) return std::nullopt;
         if (const T* value = std::get_if<T>(&it->second)) return *value;
         return std::nullopt;
@@ -55,7 +55,7 @@ private:
     std::map<std::string, OptionValue> values_;
 };
 
-// A malformed command line; the message follows "prog: error: ".
+// A malformed command line; the message follows the program name and ": error: ".
 class ArgumentError : public std::exception {
 public:
     explicit ArgumentError(std::string message) : message_(std::move(message)) {}
@@ -70,7 +70,7 @@ struct HelpRequested {};
 
 class ArgumentParser {
 public:
-    ArgumentParser(std::string prog, std::string description);
+    ArgumentParser(std::string program_name, std::string description);
 
     ArgumentParser& add_option(OptionSpec option);
     ArgumentParser& add_positional(PositionalSpec positional);
@@ -80,7 +80,7 @@ public:
     // Throws ArgumentError for a usage error and HelpRequested for -h/--help.
     ParsedArguments parse(const std::vector<std::string>& arguments) const;
 
-    const std::string& prog() const { return prog_; }
+    const std::string& program_name() const { return program_name_; }
     std::string format_usage() const;
     std::string format_help() const;
 
@@ -88,7 +88,7 @@ private:
     const OptionSpec* resolve(const std::string& name) const;
     const std::vector<std::string>* group_of(const std::string& name) const;
 
-    std::string prog_;
+    std::string program_name_;
     std::string description_;
     std::vector<OptionSpec> options_;
     std::vector<PositionalSpec> positionals_;

@@ -4,25 +4,25 @@ namespace tolvane::cli {
 
 ArgumentParser build_argument_parser() {
     ArgumentParser parser(kProgramName, "解析 ASC/BLF CAN 日志并生成交互式 HTML 信号曲线");
-    parser.add_option({.name = "--log", .dest = "log", .help = "输入 ASC 或 BLF 日志"})
-        .add_option({.name = "--asc", .dest = "log", .metavar = "ASC", .hidden = true})
+    parser.add_option({.name = "--log", .key = "log", .help = "输入 ASC 或 BLF 日志"})
+        .add_option({.name = "--asc", .key = "log", .value_name = "ASC", .hidden = true})
         .add_required_exclusive_group({"--log", "--asc"})
-        .add_option({.name = "--definition", .dest = "definition", .help = "DBC 或 XLSX 信号定义", .required = true})
-        .add_option({.name = "--signals", .dest = "signals", .help = "逗号分隔的信号名，支持 Message.Signal"})
-        .add_option({.name = "--output", .dest = "output", .help = "输出 HTML 路径"})
-        .add_option({.name = "--time-start", .dest = "time_start", .kind = ValueKind::real, .help = "起始时间戳（秒）"})
-        .add_option({.name = "--time-end", .dest = "time_end", .kind = ValueKind::real, .help = "结束时间戳（秒）"})
+        .add_option({.name = "--definition", .key = "definition", .help = "DBC 或 XLSX 信号定义", .required = true})
+        .add_option({.name = "--signals", .key = "signals", .help = "逗号分隔的信号名，支持 Message.Signal"})
+        .add_option({.name = "--output", .key = "output", .help = "输出 HTML 路径"})
+        .add_option({.name = "--time-start", .key = "time_start", .kind = ValueKind::real, .help = "起始时间戳（秒）"})
+        .add_option({.name = "--time-end", .key = "time_end", .kind = ValueKind::real, .help = "结束时间戳（秒）"})
         .add_option({.name = "--channel",
-                     .dest = "channel",
+                     .key = "channel",
                      .kind = ValueKind::integer,
-                     .metavar = "1-8",
+                     .value_name = "1-8",
                      .help = "回放 CAN 通道",
                      .integer_range = std::pair<long long, long long>{1, 8}})
         .add_option({.name = "--relative-time",
-                     .dest = "relative_time",
+                     .key = "relative_time",
                      .kind = ValueKind::flag,
                      .help = "HTML 横轴使用相对时间，不叠加 ASC 文件头日期"})
-        .add_option({.name = "--list-signals", .dest = "list_signals", .kind = ValueKind::flag, .help = "列出定义中的所有信号"});
+        .add_option({.name = "--list-signals", .key = "list_signals", .kind = ValueKind::flag, .help = "列出定义中的所有信号"});
     return parser;
 }
 

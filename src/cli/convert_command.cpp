@@ -7,8 +7,8 @@ namespace tolvane::cli {
 
 ArgumentParser build_convert_argument_parser() {
     ArgumentParser parser(kConvertProgramName, "在 ASC 与 BLF 之间转换 CAN 日志");
-    parser.add_positional({.name = "INPUT", .dest = "input", .help = "源日志（.asc 或 .blf）"})
-        .add_positional({.name = "OUTPUT", .dest = "output", .help = "输出日志（另一种格式：.blf 或 .asc）"});
+    parser.add_positional({.name = "INPUT", .key = "input", .help = "源日志（.asc 或 .blf）"})
+        .add_positional({.name = "OUTPUT", .key = "output", .help = "输出日志（另一种格式：.blf 或 .asc）"});
     return parser;
 }
 

@@ -18,7 +18,7 @@ std::optional<ParsedArguments> parse_command_line(const ArgumentParser& parser, 
             return kStatusOk;
         });
     } catch (const ArgumentError& error) {
-        err << parser.format_usage() << parser.prog() << ": error: " << error.what() << '\n';
+        err << parser.format_usage() << parser.program_name() << ": error: " << error.what() << '\n';
         err.flush();
         status = kStatusUsage;
     }
@@ -30,7 +30,7 @@ void flush_or_fail(std::ostream& out) {
         errno = 0;
         out.flush();
     }
-    if (!out) raise_io_error("<stdout>", errno ? errno : EIO);
+    if (!out) throw_io_error("<stdout>", errno ? errno : EIO);
 }
 
 int report_failures(std::ostream& err, const std::function<int()>& body) {

@@ -8,6 +8,7 @@
 #include "cli/program_status.hpp"
 #include "common/errors.hpp"
 #include "common/file_io.hpp"
+#include "common/white_space.hpp"
 #include "decoding/decoder.hpp"
 #include "definitions/load_definitions.hpp"
 #include "definitions/number_text.hpp"
@@ -24,7 +25,7 @@ std::vector<std::string> split_signal_names(const std::string& text) {
     while (start <= text.size()) {
         const auto comma = std::min(text.find(',', start), text.size());
         // White space as the workbook readers take it, so a name copied from a sheet matches.
-        const std::string_view name = xlsx::trim_blanks(std::string_view(text).substr(start, comma - start));
+        const std::string_view name = trim_white_space(std::string_view(text).substr(start, comma - start));
         if (!name.empty()) names.emplace_back(name);
         start = comma + 1;
     }

@@ -15,8 +15,9 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-// The file system's own form of a UTF-8 path (wide on Windows).
-std::filesystem::path native_path(const std::string& path);
+// The file system's own form of a UTF-8 path (wide on Windows), and back.
+std::filesystem::path native_path(std::string_view path);
+std::string utf8_path_text(const std::filesystem::path& path);
 
 // Opens `path` (UTF-8) with a C stdio mode. A missing file raises FileNotFoundError,
 // any other failure IoError; both messages name the path as given.
@@ -60,10 +61,15 @@ void write_file(const std::string& path, std::string_view data);
 // The final component of a path ("dir/log.asc" -> "log.asc"), split as the platform does.
 std::string file_name(const std::string& path);
 
-// The last extension in lower case, with its dot (".dbc"), or "" when there is none.
-std::string lower_extension(const std::string& path);
+// The last extension of the final component, with its dot and as written (".DBC"), or ""
+// when there is none: a name that starts with its only dot (".profile") or ends with a dot
+// ("log.") has none.
+std::string last_extension(std::string_view path);
+
+// The last extension in lower case (".dbc"), by the same rule.
+std::string lower_extension(std::string_view path);
 
 // Raises the IoError or FileNotFoundError that errno describes for `path`.
-[[noreturn]] void raise_io_error(const std::string& path, int error_number);
+[[noreturn]] void throw_io_error(const std::string& path, int error_number);
 
 }  // namespace tolvane

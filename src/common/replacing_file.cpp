@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/errors.hpp"
+#include "common/file_io.hpp"
 
 namespace tolvane {
 namespace {
@@ -16,7 +17,6 @@ constexpr int kMaxLinks = 40;     // as the kernel allows in one path
 constexpr int kMaxAttempts = 100;  // names taken already, before giving up
 constexpr unsigned kNewFilePermissions = 0666;  // narrowed by the umask, as for any new file
 
-fs::path native(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
 
 // The file that writing to `path` reaches: a chain of links at its end is followed, each
 // link only where the kernel itself would follow it.
@@ -24,12 +24,12 @@ fs::path followed_links(fs::path path, const std::string& shown) {
     for (int i = 0; i < kMaxLinks; ++i) {
         std::error_code ec;
         if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
-        if (const int denied = platform::link_follow_error(path)) raise_io_error(shown, denied);
+        if (const int denied = platform::link_follow_error(path)) throw_io_error(shown, denied);
         fs::path next = fs::read_symlink(path, ec);
-        if (ec) raise_io_error(shown, ec.value());
+        if (ec) throw_io_error(shown, ec.value());
         path = next.is_absolute() ? std::move(next) : path.parent_path() / next;
     }
-    raise_io_error(shown, ELOOP);
+    throw_io_error(shown, ELOOP);
 }
 
 // Twelve letters and digits from the system's random source: about 62 bits, so another
@@ -64,7 +64,7 @@ void remove_abandoned_temporaries(const fs::path& folder) {
 }  // namespace
 
 ReplacingFile::ReplacingFile(std::string path, const char* mode)
-    : path_(std::move(path)), target_(followed_links(native(path_), path_)) {
+    : path_(std::move(path)), target_(followed_links(native_path(path_), path_)) {
     std::error_code ec;
     const fs::file_status status = fs::status(target_, ec);
     if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) fail(ec.value());
@@ -137,7 +137,7 @@ void ReplacingFile::copy_into_place() {
     temporary_.clear();
 }
 
-void ReplacingFile::fail(int error_number) const { raise_io_error(path_, error_number); }
+void ReplacingFile::fail(int error_number) const { throw_io_error(path_, error_number); }
 
 ReplacingFile::~ReplacingFile() {
     if (finished_) return;

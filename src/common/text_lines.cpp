@@ -104,7 +104,7 @@ std::vector<std::uint64_t> line_end_cuts(const std::string& path, std::uint64_t 
         while (at < stop) {
             const std::size_t got = std::fread(block.data(), 1, block.size(), file.get());
             if (got == 0) {
-                if (std::ferror(file.get())) raise_io_error(path, errno ? errno : EIO);
+                if (std::ferror(file.get())) throw_io_error(path, errno ? errno : EIO);
                 break;
             }
             const void* lf = std::memchr(block.data(), '\n', got);
@@ -154,7 +154,7 @@ bool TextLineReader::fill() {
     const std::size_t got = wanted ? std::fread(buffer_.data() + end_, 1, wanted, file_.get()) : 0;
     unread_ -= got;
     if (got == 0) {
-        if (std::ferror(file_.get())) raise_io_error(path_, errno ? errno : EIO);
+        if (std::ferror(file_.get())) throw_io_error(path_, errno ? errno : EIO);
         eof_ = true;
         return false;
     }

@@ -8,20 +8,6 @@
 #include "conversion/conversion_formats.hpp"
 
 namespace tolvane {
-namespace {
-
-// Offset in `path` of the dot that starts the name's last extension, or npos.
-std::size_t last_extension_start(const std::string& path) {
-    const auto slash = path.find_last_of("/\\");
-    const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || dot < name_start) return std::string::npos;
-    if (dot == name_start || dot + 1 == path.size()) return std::string::npos;
-    return dot;
-}
-
-}  // namespace
-
 std::string conversion_target_extension(const std::string& source_path) {
     return std::string(lower_extension(source_path) == ASC_EXTENSION ? BLF_EXTENSION : ASC_EXTENSION);
 }
@@ -37,23 +23,16 @@ bool is_conversion_source(const std::string& path) {
 
 std::string conversion_file_name(const std::string& source_path, const std::string& target_extension) {
     const std::string name = file_name(source_path);
-    const std::size_t dot = last_extension_start(name);
-    return name.substr(0, dot) + target_extension;
+    return name.substr(0, name.size() - last_extension(name).size()) + target_extension;
 }
 
 std::string normalize_conversion_path(const std::string& path, const std::string& target_extension) {
-    const std::size_t dot = last_extension_start(path);
-    if (dot == std::string::npos) return path + target_extension;
-    if (ascii_lower(path.substr(dot)) == ascii_lower(target_extension)) return path;
-    return path.substr(0, dot) + target_extension;
+    const std::string extension = last_extension(path);
+    if (ascii_lower(extension) == ascii_lower(target_extension)) return path;
+    return path.substr(0, path.size() - extension.size()) + target_extension;
 }
 
-std::string extension_label(const std::string& extension) {
-    std::string label = extension;
-    std::transform(label.begin(), label.end(), label.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return label;
-}
+std::string extension_label(const std::string& extension) { return ascii_upper(extension); }
 
 std::string group_thousands(std::uint64_t count) {
     const std::string digits = std::to_string(count);

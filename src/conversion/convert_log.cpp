@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <optional>
-#include <thread>
 
 #include "common/errors.hpp"
 #include "common/file_io.hpp"
 #include "common/platform/local_time.hpp"
 #include "common/replacing_file.hpp"
+#include "common/platform/processors.hpp"
 #include "conversion/conversion_formats.hpp"
 #include "log_readers/asc_writer.hpp"
 #include "log_readers/blf_frames.hpp"
@@ -25,7 +25,7 @@ constexpr int kConversionCompressionLevel = 1;
 constexpr std::uint64_t kStopCheckInterval = 1024;
 
 // Compression is most of the work of writing BLF; a few cores share it, the reader keeps one.
-unsigned conversion_compression_threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
+unsigned conversion_compression_threads() { return std::clamp(platform::available_processors(), 1u, 4u); }
 
 bool is_log_extension(const std::string& extension) {
     return extension == ASC_EXTENSION || extension == BLF_EXTENSION;
@@ -124,7 +124,7 @@ std::uint64_t convert_log(const std::string& source_path, const std::string& out
         throw FileNotFoundError("找不到源日志文件：" + source_path, {"conversion_source_missing", {{"path", source_path}}});
     if (is_same_file(source_path, output_path)) throw ValueError(same_file_message(output_path));
 
-    LogMessageSourcePtr source = iter_log_messages(source_path);
+    LogMessageSourcePtr source = open_log_messages(source_path);
     LogMessage message;
     if (!source->next(message))
         throw ValueError(file_name(source_path) + " 中没有可转换的 CAN 报文",
@@ -136,7 +136,7 @@ std::uint64_t convert_log(const std::string& source_path, const std::string& out
     const Timing in_order = timing_for(source_path, output_path, message.timestamp);
     if (const auto count = write_output(output_path, *source, message, in_order, stop_requested)) return *count;
     const double earliest = earliest_time(*source, message, stop_requested);
-    source = iter_log_messages(source_path);
+    source = open_log_messages(source_path);
     if (!source->next(message))
         throw ValueError(file_name(source_path) + " 中没有可转换的 CAN 报文",
                          {"conversion_no_messages", {{"name", file_name(source_path)}}});

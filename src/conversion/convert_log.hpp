@@ -25,12 +25,12 @@ using LogMessageSourcePtr = std::unique_ptr<LogMessageSource>;
 // The records of a ".asc" or ".blf" log (by the last extension in lower case): the ASC
 // reader's frames as records, or everything the BLF reader delivers, error and remote
 // frames included. Other suffixes raise ValueError.
-LogMessageSourcePtr iter_log_messages(const std::string& path);
+LogMessageSourcePtr open_log_messages(const std::string& path);
 
 // One record per data frame of the ASC log, timed absolutely: the header's recording start
 // time taken as local time, plus the frame's own time (0.0 when the header names no start).
 // Nothing is read before the first record is asked for.
-LogMessageSourcePtr iter_asc_messages(const std::string& path);
+LogMessageSourcePtr open_asc_messages(const std::string& path);
 
 // Asked now and then while a conversion runs, on the converting thread; true stops it.
 using StopRequested = std::function<bool()>;

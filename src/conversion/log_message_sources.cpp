@@ -55,11 +55,11 @@ private:
 
 }  // namespace
 
-LogMessageSourcePtr iter_asc_messages(const std::string& path) { return std::make_unique<AscMessageSource>(path); }
+LogMessageSourcePtr open_asc_messages(const std::string& path) { return std::make_unique<AscMessageSource>(path); }
 
-LogMessageSourcePtr iter_log_messages(const std::string& path) {
+LogMessageSourcePtr open_log_messages(const std::string& path) {
     const std::string extension = lower_extension(path);
-    if (extension == ASC_EXTENSION) return iter_asc_messages(path);
+    if (extension == ASC_EXTENSION) return open_asc_messages(path);
     if (extension == BLF_EXTENSION) return std::make_unique<BlfMessageSource>(path);
     throw ValueError(UNSUPPORTED_CONVERSION_FORMAT, {UNSUPPORTED_CONVERSION_FORMAT_KEY});
 }

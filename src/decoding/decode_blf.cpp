@@ -25,7 +25,7 @@ public:
         if (!passes_filters(time, message.channel.value_or(0), options_)) return;
         const MessageSignals* signals = context_.find(message.arbitration_id, message.is_extended);
         if (!signals) return;
-        _append_decoded_samples(time, message.data(), *signals, samples);
+        detail::append_decoded_samples(time, message.data(), *signals, samples);
     }
 
     // The series' keys, every list empty; read by the workers while the series itself grows.
@@ -39,7 +39,8 @@ private:
 };
 
 struct SampleBatch final : BlfRecordBatch {
-    explicit SampleBatch(const RecordDecoder& decoder) : decoder(decoder), samples(decoder.no_samples().empty_copy()) {}
+    explicit SampleBatch(const RecordDecoder& record_decoder)
+        : decoder(record_decoder), samples(record_decoder.no_samples().empty_copy()) {}
     void add(const LogMessage& message) override { decoder.decode(message, samples); }
 
     const RecordDecoder& decoder;
@@ -57,7 +58,7 @@ private:
 
 SampleSeries decode(const std::string& path, const SignalDefinitions& selected, const DecodeOptions& options,
                     std::optional<unsigned> workers) {
-    DecodeContext context = _build_decode_context(selected, options.definitions);
+    DecodeContext context = detail::build_decode_context(selected, options.definitions);
     BlfProgress progress(path, options.progress_callback);
     // Declared before the reader, so that they outlive its workers.
     std::optional<RecordDecoder> decoder;

@@ -6,7 +6,7 @@
 
 namespace tolvane {
 
-DecodeContext _build_decode_context(const SignalDefinitions& selected, const SignalDefinitions* definitions) {
+DecodeContext detail::build_decode_context(const SignalDefinitions& selected, const SignalDefinitions* definitions) {
     DecodeContext context;
     const SignalDefinitions& multiplexer_source = definitions && !definitions->empty() ? *definitions : selected;
     for (const SignalDefinition& definition : multiplexer_source) {
@@ -26,7 +26,7 @@ DecodeContext _build_decode_context(const SignalDefinitions& selected, const Sig
     return context;
 }
 
-void _append_decoded_samples(double timestamp, std::span<const std::uint8_t> data, const MessageSignals& message,
+void detail::append_decoded_samples(double timestamp, std::span<const std::uint8_t> data, const MessageSignals& message,
                              SampleSeries& samples) {
     std::optional<RawValue> multiplexer_value;
     if (message.multiplexer) multiplexer_value = extract_raw_value(data, *message.multiplexer);
@@ -42,13 +42,13 @@ void _append_decoded_samples(double timestamp, std::span<const std::uint8_t> dat
 }
 
 SampleSeries decode_frames(FrameSource& frames, const SignalDefinitions& selected, const DecodeOptions& options) {
-    DecodeContext context = _build_decode_context(selected, options.definitions);
+    DecodeContext context = detail::build_decode_context(selected, options.definitions);
     CanFrame frame;
     while (frames.next(frame)) {
         if (!passes_filters(frame.timestamp, frame.channel, options)) continue;
         const MessageSignals* message = context.find(frame.can_id, frame.is_extended);
         if (!message) continue;
-        _append_decoded_samples(frame.timestamp, frame.data, *message, context.samples);
+        detail::append_decoded_samples(frame.timestamp, frame.data, *message, context.samples);
     }
     return std::move(context.samples);
 }

@@ -58,11 +58,16 @@ struct DecodeContext {
     const MessageSignals* find(std::uint32_t can_id, bool is_extended) const { return index.find(can_id, is_extended); }
 };
 
-DecodeContext _build_decode_context(const SignalDefinitions& selected, const SignalDefinitions* definitions = nullptr);
+// The decoders' shared steps (decode_asc, decode_blf, decode_frames).
+namespace detail {
+
+DecodeContext build_decode_context(const SignalDefinitions& selected, const SignalDefinitions* definitions = nullptr);
 
 // Appends one frame's samples for `message` to `samples`.
-void _append_decoded_samples(double timestamp, std::span<const std::uint8_t> data, const MessageSignals& message,
-                             SampleSeries& samples);
+void append_decoded_samples(double timestamp, std::span<const std::uint8_t> data, const MessageSignals& message,
+                            SampleSeries& samples);
+
+}  // namespace detail
 
 struct DecodeOptions {
     std::optional<double> time_start;

@@ -5,13 +5,14 @@
 #include <unordered_map>
 #include <utility>
 
+#include "common/white_space.hpp"
+
 namespace tolvane {
 namespace {
 
 // A statement longer than this is not one a tool wrote; it is dropped rather than held.
 constexpr std::size_t MAX_STATEMENT_BYTES = 1 << 20;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 class Scanner {
@@ -19,7 +20,7 @@ public:
     explicit Scanner(std::string_view text) : text_(text) {}
 
     void skip_blanks() {
-        while (at_ < text_.size() && is_blank(text_[at_])) ++at_;
+        while (at_ < text_.size() && is_ascii_space(text_[at_])) ++at_;
     }
     bool done() const { return at_ >= text_.size(); }
     char peek() const { return text_[at_]; }
@@ -28,7 +29,7 @@ public:
     // A run of characters up to the next blank; empty at the end.
     std::string_view word() {
         const std::size_t start = at_;
-        while (at_ < text_.size() && !is_blank(text_[at_]) && text_[at_] != ';') ++at_;
+        while (at_ < text_.size() && !is_ascii_space(text_[at_]) && text_[at_] != ';') ++at_;
         return text_.substr(start, at_ - start);
     }
 
@@ -104,9 +105,9 @@ std::size_t statement_end(std::string_view text, bool& in_quote) {
 
 bool starts_statement(std::string_view line) {
     std::size_t i = 0;
-    while (i < line.size() && is_blank(line[i])) ++i;
+    while (i < line.size() && is_ascii_space(line[i])) ++i;
     line.remove_prefix(i);
-    return line.size() > 4 && line.starts_with("VAL_") && is_blank(line[4]);
+    return line.size() > 4 && line.starts_with("VAL_") && is_ascii_space(line[4]);
 }
 
 // A later line may carry on an open statement with values, texts or its ";"; a line that
@@ -114,7 +115,7 @@ bool starts_statement(std::string_view line) {
 bool can_continue(std::string_view line, bool in_quote) {
     if (in_quote) return true;
     for (char c : line) {
-        if (is_blank(c)) continue;
+        if (is_ascii_space(c)) continue;
         return is_digit(c) || c == '-' || c == '+' || c == '"' || c == ';';
     }
     return true;

@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "common/white_space.hpp"
+
 namespace tolvane {
 namespace {
 
@@ -41,7 +43,7 @@ std::size_t scan_digit_part(std::string_view s, std::size_t i) {
 
 // Sign, then the digits of an integer text, or false when it is malformed.
 bool split_integer(std::string_view text, int base, bool& negative, std::string_view& digits) {
-    std::string_view s = trim_blanks(text);
+    std::string_view s = trim_ascii_space(text);
     negative = false;
     if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
         negative = s[0] == '-';
@@ -64,14 +66,8 @@ bool split_integer(std::string_view text, int base, bool& negative, std::string_
 
 }  // namespace
 
-std::string_view trim_blanks(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 std::optional<double> read_float(std::string_view text) {
-    std::string_view s = trim_blanks(text);
+    std::string_view s = trim_ascii_space(text);
     bool negative = false;
     std::string_view body = s;
     if (!body.empty() && (body[0] == '+' || body[0] == '-')) {

@@ -8,11 +8,6 @@
 
 namespace tolvane {
 
-// ASCII blanks: space, tab, line feed, vertical tab, form feed, carriage return.
-constexpr bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-std::string_view trim_blanks(std::string_view text);
-
 // A decimal floating-point text ("1", " -2.5e3 ", ".5", "1_000", "inf", "nan"); none when malformed.
 // Magnitudes beyond the double range become infinity or zero.
 std::optional<double> read_float(std::string_view text);

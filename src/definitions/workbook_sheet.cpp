@@ -4,18 +4,12 @@
 #include <charconv>
 #include <limits>
 
+#include "common/white_space.hpp"
 #include "definitions/workbook_archive.hpp"
 #include "definitions/workbook_xml.hpp"
 
 namespace tolvane::xlsx {
 namespace {
-
-std::string_view trim_ascii(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 template <typename Number>
 bool parse_whole(std::string_view text, Number& value) {
@@ -76,7 +70,7 @@ Worksheet SheetLoader::load(const std::string& part) {
             if (row.type() != pugi::node_element || local_name(row.name()) != "row") continue;
             std::uint32_t number = previous + 1;
             if (const pugi::xml_attribute r = attribute(row, "r")) {
-                if (!parse_whole(trim_ascii(r.value()), number) || number == 0 || number > MAX_ROWS) {
+                if (!parse_whole(trim_ascii_space(r.value()), number) || number == 0 || number > MAX_ROWS) {
                     fail("的行号 " + std::string(r.value()) + " 超出范围", {"sheet_row_number_range", {{"row", r.value()}}});
                 }
             } else if (number > MAX_ROWS) {
@@ -111,7 +105,7 @@ void SheetLoader::read_row(pugi::xml_node row, std::uint32_t number) {
         if (const pugi::xml_attribute r = attribute(cell, "r")) {
             reference = r.value();
             std::uint32_t ignored_row = 0;
-            if (!parse_reference(trim_ascii(reference), column, ignored_row))
+            if (!parse_reference(trim_ascii_space(reference), column, ignored_row))
                 fail("的单元格引用 " + reference + " 超出范围", {"sheet_cell_reference_range", {{"cell", reference}}});
         } else {
             if (column >= MAX_COLUMNS)
@@ -158,7 +152,7 @@ CellValue SheetLoader::read_value(pugi::xml_node cell, std::string_view type, co
     if (type == "s") {
         std::size_t index = 0;
         const auto& strings = *sheet_.shared_strings_;
-        if (!parse_whole(trim_ascii(stored), index) || index >= strings.size()) {
+        if (!parse_whole(trim_ascii_space(stored), index) || index >= strings.size()) {
             fail("单元格 " + reference + " 的共享字符串索引 " + std::string(stored) + " 超出范围",
                  {"sheet_shared_string_range", {{"cell", reference}, {"index", std::string(stored)}}});
         }
@@ -167,7 +161,7 @@ CellValue SheetLoader::read_value(pugi::xml_node cell, std::string_view type, co
     if (type == "str" || type == "d") return CellValue::text(sheet_.texts_.emplace_back(stored));
     if (type == "e") return CellValue::error(sheet_.texts_.emplace_back(stored));
     if (type == "b") {
-        const std::string_view flag = trim_ascii(stored);
+        const std::string_view flag = trim_ascii_space(stored);
         if (flag == "1" || flag == "true") return CellValue::boolean(true);
         if (flag == "0" || flag == "false") return CellValue::boolean(false);
         fail("单元格 " + reference + " 的布尔值 " + std::string(stored) + " 无效",
@@ -180,7 +174,7 @@ CellValue SheetLoader::read_value(pugi::xml_node cell, std::string_view type, co
 // Integers stay integers when the stored text is one; anything with a point or an
 // exponent is floating-point, so a stored "291.0" stays a float.
 CellValue SheetLoader::read_number(std::string_view stored, const std::string& reference) const {
-    std::string_view text = trim_ascii(stored);
+    std::string_view text = trim_ascii_space(stored);
     if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
     if (text.find_first_of(".eE") == std::string_view::npos) {
         std::int64_t integer = 0;

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "common/errors.hpp"
+#include "common/white_space.hpp"
 #include "definitions/xlsx_cell_reader.hpp"
 #include "definitions/xlsx_definitions.hpp"
 #include "definitions/xlsx_values.hpp"
@@ -22,7 +23,7 @@ std::string row_prefix(std::size_t row_number) { return "XLSX 第 " + std::to_st
 const CellValue& require_column(const XlsxRow& row, std::string_view name, std::size_t row_number) {
     const auto found = row.find(name);
     if (found == row.end() || found->second.is_empty() ||
-        (found->second.is_text() && xlsx::trim_blanks(found->second.as_text()).empty())) {
+        (found->second.is_text() && trim_white_space(found->second.as_text()).empty())) {
         throw ValueError(row_prefix(row_number) + "缺少必填列 " + std::string(name),
                          {"xlsx_row_missing_column", {{"row", row_number}, {"column", std::string(name)}}});
     }

@@ -3,37 +3,10 @@
 #include <charconv>
 #include <cmath>
 
+#include "common/white_space.hpp"
+
 namespace tolvane::xlsx {
 namespace {
-
-bool is_space_code(std::uint32_t code) {
-    return (code >= 0x09 && code <= 0x0D) || (code >= 0x1C && code <= 0x20) || code == 0x85 || code == 0xA0 ||
-           code == 0x1680 || (code >= 0x2000 && code <= 0x200A) || code == 0x2028 || code == 0x2029 ||
-           code == 0x202F || code == 0x205F || code == 0x3000;
-}
-
-// Length of the white-space character at the start of `text`, or 0.
-std::size_t leading_space(std::string_view text) {
-    if (text.empty()) return 0;
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    if (byte(0) < 0x80) return is_space_code(byte(0)) ? 1 : 0;
-    if ((byte(0) & 0xE0) == 0xC0 && text.size() >= 2) {
-        return is_space_code(((byte(0) & 0x1Fu) << 6) | (byte(1) & 0x3Fu)) ? 2 : 0;
-    }
-    if ((byte(0) & 0xF0) == 0xE0 && text.size() >= 3) {
-        return is_space_code(((byte(0) & 0x0Fu) << 12) | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu)) ? 3 : 0;
-    }
-    return 0;
-}
-
-// Length of the white-space character at the end of `text`, or 0.
-std::size_t trailing_space(std::string_view text) {
-    if (text.empty()) return 0;
-    std::size_t start = text.size() - 1;
-    while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    const std::size_t length = text.size() - start;
-    return leading_space(text.substr(start)) == length ? length : 0;
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -53,7 +26,7 @@ bool remove_digit_underscores(std::string_view text, std::string& out) {
 // from_chars; none when an underscore is misplaced or the sign stands alone or doubled.
 std::optional<std::string> number_body(std::string_view text) {
     std::string digits;
-    if (!remove_digit_underscores(trim_blanks(text), digits)) return std::nullopt;
+    if (!remove_digit_underscores(trim_white_space(text), digits)) return std::nullopt;
     if (digits.size() > 1 && digits.front() == '+') digits.erase(0, 1);
     if (digits.empty() || digits.front() == '+') return std::nullopt;
     return digits;
@@ -90,15 +63,9 @@ std::optional<double> text_float(std::string_view text) {
 
 }  // namespace
 
-std::string_view trim_blanks(std::string_view text) {
-    while (const std::size_t n = leading_space(text)) text.remove_prefix(n);
-    while (const std::size_t n = trailing_space(text)) text.remove_suffix(n);
-    return text;
-}
-
 std::string trimmed_text(const CellValue& value) {
-    if (value.is_text()) return std::string(trim_blanks(value.as_text()));
-    return std::string(trim_blanks(cell_text(value)));
+    if (value.is_text()) return std::string(trim_white_space(value.as_text()));
+    return std::string(trim_white_space(cell_text(value)));
 }
 
 std::string normalized_text(const CellValue& value) {

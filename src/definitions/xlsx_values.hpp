@@ -10,9 +10,6 @@
 
 namespace tolvane::xlsx {
 
-// `text` without surrounding white space (ASCII and Unicode spaces such as U+3000).
-std::string_view trim_blanks(std::string_view text);
-
 // The text form trimmed; and trimmed and lower-cased.
 std::string trimmed_text(const CellValue& value);
 std::string normalized_text(const CellValue& value);

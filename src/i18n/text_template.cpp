@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "common/errors.hpp"
+#include "common/file_io.hpp"
 
 namespace tolvane {
 
@@ -29,10 +30,7 @@ std::string decimal(Integer number) {
 
 TextValue::TextValue(const std::exception& error) : value_(failure_text(error)) {}
 
-std::string TextValue::path_text(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+std::string TextValue::path_text(const std::filesystem::path& path) { return utf8_path_text(path); }
 
 std::string TextValue::text(bool grouped) const {
     if (const auto* text = std::get_if<std::string>(&value_)) {

@@ -21,7 +21,7 @@ struct CharTable {
     std::uint8_t classes[256] = {};
     std::uint8_t nibble[256] = {};
     constexpr CharTable() {
-        for (int c : {' ', '\t', '\n', '\v', '\f', '\r'}) classes[c] = kBlank;
+        for (const unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) classes[c] = kBlank;
         for (int c = '0'; c <= '9'; ++c) classes[c] = kDigit | kHex, nibble[c] = static_cast<std::uint8_t>(c - '0');
         for (int c = 'a'; c <= 'f'; ++c) {
             classes[c] = classes[c - 32] = kHex;

@@ -1,6 +1,7 @@
 // The recording start time stated in an ASC log's header.
 #include <array>
 
+#include "common/white_space.hpp"
 #include "definitions/number_text.hpp"
 #include "log_readers/asc_reader.hpp"
 
@@ -57,8 +58,8 @@ std::optional<DateTime> read_format(std::string_view text, std::string_view form
     for (std::size_t f = 0; f < format.size(); ++f) {
         const char fc = format[f];
         if (fc == ' ') {
-            if (i >= text.size() || !is_blank(text[i])) return std::nullopt;
-            while (i < text.size() && is_blank(text[i])) ++i;
+            if (i >= text.size() || !is_ascii_space(text[i])) return std::nullopt;
+            while (i < text.size() && is_ascii_space(text[i])) ++i;
             continue;
         }
         if (fc != '%') {
@@ -136,9 +137,9 @@ std::optional<DateTime> parse_asc_start_time(const std::string& path) {
     std::string_view line;
     while (lines.next(line)) {
         if (starts_with_lower(line, "begin triggerblock ")) {
-            if (auto date = parse_asc_date(trim_blanks(line.substr(19)))) return date;
+            if (auto date = parse_asc_date(trim_ascii_space(line.substr(19)))) return date;
         } else if (starts_with_lower(line, "date ")) {
-            if (auto date = parse_asc_date(trim_blanks(line.substr(5)))) remembered = date;
+            if (auto date = parse_asc_date(trim_ascii_space(line.substr(5)))) remembered = date;
         }
     }
     return remembered;

@@ -86,7 +86,7 @@ AscWriter::AscWriter(ReplacingFile& output, AscWriterOptions options)
 void AscWriter::put(const char* text, std::size_t size) { output_.write(std::string_view(text, size)); }
 
 void AscWriter::write(const LogMessage& m) {
-    if (finished_) raise_io_error(output_.path(), EBADF);
+    if (finished_) throw_io_error(output_.path(), EBADF);
     if (!start_timestamp_) start_timestamp_ = m.timestamp;
     if (m.timestamp < *start_timestamp_)
         throw ValueError(output_.path() + ": 报文时间早于日志起始时间，ASC 文件无法记录");

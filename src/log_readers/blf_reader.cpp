@@ -298,7 +298,7 @@ BlfReader::BlfReader(std::string path, std::optional<unsigned> inflate_workers, 
         throw ValueError(path_ + " 不是有效的 BLF 文件：文件头不是 LOGG",
                          {"blf_invalid_header", {{"path", path_}, {"problem", KeyedText{"blf_signature"}}}});
     if (got < sizeof head) {
-        if (std::ferror(file_.get())) raise_io_error(path_, EIO);
+        if (std::ferror(file_.get())) throw_io_error(path_, EIO);
         throw ValueError(path_ + " 不是有效的 BLF 文件：文件头不完整", incomplete_header(path_));
     }
     header_.header_size = u32(head + 4);
@@ -346,7 +346,7 @@ void BlfReader::skip_header_rest(std::uint64_t size) {
     while (size > 0) {
         const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof discard));
         if (std::fread(discard, 1, part, file_.get()) != part) {
-            if (std::ferror(file_.get())) raise_io_error(path_, EIO);
+            if (std::ferror(file_.get())) throw_io_error(path_, EIO);
             throw ValueError(path_ + " 不是有效的 BLF 文件：文件头不完整", incomplete_header(path_));
         }
         size -= part;
@@ -363,7 +363,7 @@ void BlfReader::fail(const std::string& what, KeyedText what_meaning, std::uint6
 
 void BlfReader::read_exact(std::uint8_t* target, std::size_t size) {
     if (std::fread(target, 1, size, file_.get()) != size) {
-        if (std::ferror(file_.get())) raise_io_error(path_, EIO);
+        if (std::ferror(file_.get())) throw_io_error(path_, EIO);
         fail("截断：文件提前结束", {"blf_ends_early"}, file_position_);
     }
     file_position_ += size;

@@ -98,7 +98,7 @@ void BlfWriter::write_header() {
 }
 
 std::uint8_t* BlfWriter::begin_object(std::uint32_t type, std::size_t body_size, double timestamp) {
-    if (finished_) raise_io_error(output_.path(), EBADF);
+    if (finished_) throw_io_error(output_.path(), EBADF);
     if (!started_) {
         started_ = true;
         start_timestamp_ = std::floor(timestamp * 1000.0) / 1000.0;
@@ -233,7 +233,7 @@ void BlfWriter::compress_containers(const std::uint8_t* data, std::size_t size, 
     for (std::size_t t = started; t < threads; ++t) share(t, threads, deflaters_[0].get());
     share(0, threads, deflaters_[0].get());
     for (auto& helper : helpers) helper.join();
-    if (std::find(failed.begin(), failed.end(), 1) != failed.end()) raise_io_error(output_.path(), ENOMEM);
+    if (std::find(failed.begin(), failed.end(), 1) != failed.end()) throw_io_error(output_.path(), ENOMEM);
 }
 
 void BlfWriter::write_container(const std::uint8_t* data, std::size_t size, const std::vector<std::uint8_t>* compressed) {
@@ -260,7 +260,7 @@ void BlfWriter::finish() {
     if (finished_) return;
     finished_ = true;
     flush_containers(true);
-    if (std::fseek(output_.handle(), 0, SEEK_SET) != 0) raise_io_error(output_.path(), errno ? errno : ESPIPE);
+    if (std::fseek(output_.handle(), 0, SEEK_SET) != 0) throw_io_error(output_.path(), errno ? errno : ESPIPE);
     write_header();
 }
 

@@ -30,8 +30,7 @@ constexpr std::int64_t DAY = 86'400'000'000LL;  // microseconds
 
 char* write_number(double value, char* out) {
     if (!std::isfinite(value)) {
-        std::memcpy(out, "null", 4);  // JSON has no NaN or infinity; plotly.js leaves a gap
-        return out + 4;
+        return std::copy_n("null", 4, out);  // JSON has no NaN or infinity; plotly.js leaves a gap
     }
     return std::to_chars(out, out + MAX_COLUMN_ENTRY, value).ptr;  // shortest text that reads back exactly
 }

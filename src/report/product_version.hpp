@@ -6,9 +6,9 @@ namespace tolvane {
 
 inline constexpr std::string_view PRODUCT_MARK = "Tolvane CAN™";
 
-// The product version from the VERSION file of the resource root: beside the running
-// program when it lies there (an installed build), else the top of the source tree.
-// "Unknown" when the file cannot be read or holds only white space; never fails.
+// The product version from the VERSION file of the resource root, the window's
+// (common/resources.hpp). "Unknown" when the file cannot be read or holds only white
+// space; never fails.
 std::string get_product_version();
 
 // The trimmed UTF-8 text of one VERSION file, with the same fallback.

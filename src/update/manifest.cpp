@@ -5,13 +5,18 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "common/ascii.hpp"
 #include "common/errors.hpp"
+#include "common/file_io.hpp"
 #include "update/url.hpp"
 #include "update/version.hpp"
-#include "update/white_space.hpp"
+#include "common/white_space.hpp"
 
 namespace tolvane {
 namespace {
+
+// The last segment of a URL path: only "/" separates there.
+std::string_view url_file_name(std::string_view path) { return path.substr(path.rfind('/') + 1); }
 
 constexpr std::string_view kMissingMember = "更新清单缺少 version、download_url 或 sha256";
 
@@ -52,20 +57,6 @@ std::string required_text(const nlohmann::json& manifest, const char* name) {
     return member->get<std::string>();
 }
 
-std::string ascii_lower(std::string text) {
-    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-// The extension of the path's last component in lower case (".exe"), as a file name
-// would have it: a name that only starts with a dot has none.
-std::string last_extension(std::string_view path) {
-    const std::string_view name = path.substr(path.rfind('/') + 1);
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return {};
-    return ascii_lower(std::string(name.substr(dot)));
-}
-
 bool is_sha256_hex(std::string_view digest) {
     return digest.size() == 64 &&
            std::ranges::all_of(digest, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
@@ -97,7 +88,7 @@ UpdateInfo parse_update_manifest(const nlohmann::json& manifest) {
 
     parse_version(version);
     require_https_url(download_url, "安装包地址", "installer_url_field");
-    if (last_extension(split_url(download_url).path) != ".exe")
+    if (lower_extension(url_file_name(split_url(download_url).path)) != ".exe")
         throw UpdateError("安装包必须是 .exe 文件", {"installer_not_exe"});
     const std::string digest = ascii_lower(sha256);
     if (!is_sha256_hex(digest)) throw UpdateError("安装包 SHA-256 格式无效", {"installer_digest_format"});

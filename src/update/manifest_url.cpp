@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "update/update_info.hpp"
-#include "update/white_space.hpp"
+#include "common/white_space.hpp"
 
 namespace tolvane {
 

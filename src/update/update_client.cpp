@@ -25,11 +25,6 @@ namespace fs = std::filesystem;
 
 Opener& or_default(Opener* opener) { return opener ? *opener : default_https_opener(); }
 
-std::string utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 // The announced body length when the header is present and only decimal digits. A
 // transfer coding (chunked) frames the body itself, and then the length does not count.
 std::optional<std::uint64_t> expected_total(const HttpResponse& response) {
@@ -77,7 +72,7 @@ bool is_temporary_name(std::string_view name) {
 void remove_abandoned_temporaries(const fs::path& folder) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (is_temporary_name(utf8(it->path().filename()))) platform::remove_download_file(it->path());
+        if (is_temporary_name(utf8_path_text(it->path().filename()))) platform::remove_download_file(it->path());
 }
 
 // Creates the destination's folder; failures name the folder, which is what failed.
@@ -86,7 +81,7 @@ fs::path prepare_folder(const fs::path& target) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (!error && !fs::is_directory(folder, error)) error = std::make_error_code(std::errc::not_a_directory);
-    if (error) raise_io_error(utf8(folder), error.value());
+    if (error) throw_io_error(utf8_path_text(folder), error.value());
     return folder;
 }
 
@@ -213,12 +208,8 @@ void launch_installer(const std::string& installer) {
     std::error_code error;
     const std::filesystem::path path = std::filesystem::absolute(native_path(installer), error);
     if (error || !std::filesystem::is_regular_file(path, error)) throw UpdateError("安装包不存在", {"installer_missing"});
-    const auto utf8 = [](const std::filesystem::path& p) {
-        const std::u8string text = p.u8string();
-        return std::string(text.begin(), text.end());
-    };
     try {
-        platform::start_process(utf8(path), {"/CLOSEAPPLICATIONS"}, utf8(path.parent_path()));
+        platform::start_process(utf8_path_text(path), {"/CLOSEAPPLICATIONS"}, utf8_path_text(path.parent_path()));
     } catch (const IoError&) {
         std::throw_with_nested(UpdateError("无法启动安装程序", {"installer_start_failed"}));
     }

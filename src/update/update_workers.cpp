@@ -36,8 +36,7 @@ std::string_view update_event_name(const UpdateEvent& event) {
 }
 
 std::string installer_path(const std::string& update_directory, const UpdateInfo& update) {
-    const std::u8string path = (native_path(update_directory) / native_path("Tolvane_CAN_Setup_" + update.version + ".exe")).u8string();
-    return std::string(path.begin(), path.end());
+    return utf8_path_text(native_path(update_directory) / native_path("Tolvane_CAN_Setup_" + update.version + ".exe"));
 }
 
 std::optional<int> download_percentage(std::uint64_t received, std::optional<std::uint64_t> total) {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "common/errors.hpp"
+#include "common/white_space.hpp"
 #include "update/shortened_text.hpp"
-#include "update/white_space.hpp"
 
 namespace tolvane {
 namespace {

@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Checks, CheckTest,
                                          CheckCase{"NoDefinitions", true, false, false, "1", "missing_definition"},
                                          CheckCase{"NoSignals", true, true, false, "1", "missing_signal"},
                                          CheckCase{"BadChannel", true, true, true, "9", "invalid_channel"}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 TEST_F(ModelTest, OnlyOneJobRunsAndALanguageSwitchKeepsShowingIt) {
     start_with_demo();
@@ -221,7 +221,7 @@ TEST_P(OverwriteTest, AsksAboutTheFileThatWouldBeWrittenAfterItsExtensionIsSet) 
 INSTANTIATE_TEST_SUITE_P(Dialogs, OverwriteTest,
                          testing::Values(OverwriteCase{"Report", false, "notes.html", "notes.txt"},
                                          OverwriteCase{"Conversion", true, "precious.blf", "precious.txt"}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 TEST_F(ModelTest, AStateFileThatCannotBeWrittenIsSaidOnceAndLogged) {
     start();

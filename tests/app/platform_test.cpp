@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Exits, WaitedOpener,
                          ::testing::Values(OpenerExit{"Success", "exit 0", ""},
                                            OpenerExit{"NoBrowser", "exit 3", "以状态 3 结束"},
                                            OpenerExit{"Killed", "kill -9 $$", "被信号 9 终止"}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 TEST_F(DefaultApplication, AStopEndsTheWaitForAnOpenerThatKeepsRunning) {
     const std::string opener = bin.write("xdg-open", "#!/bin/sh\nsleep 30\n");

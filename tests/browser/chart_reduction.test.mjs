@@ -11,9 +11,7 @@ import { DENSE_FAST_COUNT, DENSE_SLOW_COUNT, drawnData, makeDemoReport, makeDens
 import { differingPixels, plotScreenshot } from "./support/pixels.mjs";
 import { useBrowser } from "./support/suite.mjs";
 
-const WAVE = 0;
-const LEVEL = 1;
-const RAMP = 2;
+const WAVE = 0; // the fixture's first trace; a level and a ramp follow it
 const VIEWPORT = { width: 1100, height: 1000 };
 const SHARP = { viewport: VIEWPORT, deviceScaleFactor: 2 };
 

@@ -180,10 +180,10 @@ namespace tolvane::cli {
 namespace {
 
 ArgumentParser two_positionals() {
-    ArgumentParser parser("prog", "description");
-    parser.add_positional({.name = "INPUT", .dest = "input", .help = "in"})
-        .add_positional({.name = "OUTPUT", .dest = "output", .help = "out"})
-        .add_option({.name = "--level", .dest = "level", .kind = ValueKind::integer});
+    ArgumentParser parser("program_name", "description");
+    parser.add_positional({.name = "INPUT", .key = "input", .help = "in"})
+        .add_positional({.name = "OUTPUT", .key = "output", .help = "out"})
+        .add_option({.name = "--level", .key = "level", .kind = ValueKind::integer});
     return parser;
 }
 
@@ -204,7 +204,7 @@ TEST(ArgumentParserPositionals, TakeTheLooseArgumentsInOrderWhereverTheyStand) {
 
 TEST(ArgumentParserPositionals, AppearInUsageAndHelp) {
     const ArgumentParser parser = two_positionals();
-    EXPECT_EQ(parser.format_usage(), "usage: prog [-h] [--level LEVEL] INPUT OUTPUT\n");
+    EXPECT_EQ(parser.format_usage(), "usage: program_name [-h] [--level LEVEL] INPUT OUTPUT\n");
     EXPECT_NE(parser.format_help().find("\npositional arguments:\n  INPUT                 in\n  OUTPUT                out\n\n"
                                         "options:\n"),
               std::string::npos)

@@ -27,7 +27,11 @@ TEST(ConversionPaths, NormalizeGivesTheTargetExtension) {
         {"/data/.hidden", "/data/.hidden.blf"},  // a leading dot starts no extension
         {"/data/name.", "/data/name..blf"},      // nor does a trailing one
         {"/da.ta/run", "/da.ta/run.blf"},        // dots in folders are no extension
+#ifdef _WIN32
         {"C:\\Logs.v2\\run", "C:\\Logs.v2\\run.blf"},
+#else
+        {"C:\\Logs.v2\\run", "C:\\Logs.blf"},  // a backslash is part of a POSIX file name
+#endif
         {"C:\\Logs\\run.asc", "C:\\Logs\\run.blf"},
         {"行车记录.日志", "行车记录.blf"},
     };

@@ -110,7 +110,7 @@ std::vector<Record> all_records(Source& source) {
 }
 
 inline std::vector<LogMessage> read_log_messages(const std::string& path) {
-    return all_records<LogMessage>(*iter_log_messages(path));
+    return all_records<LogMessage>(*open_log_messages(path));
 }
 
 inline std::vector<CanFrame> read_asc_frames(const std::string& path) { return all_records<CanFrame>(*parse_asc(path)); }

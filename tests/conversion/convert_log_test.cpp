@@ -164,7 +164,7 @@ TEST(ConvertLogChecks, FullDiskGivesTheSystemsMessage) {
     for (const auto& [source, output] : {std::pair{asc, dir.file("full.blf")}, std::pair{blf, dir.file("full.asc")}}) {
         SCOPED_TRACE(output);
         fs::create_symlink("/dev/full", output);
-        const Failure failure = failure_of([&] { convert_log(source, output); });
+        const Failure failure = failure_of([&from = source, &to = output] { convert_log(from, to); });
         EXPECT_EQ(failure.kind, "OSError");
         EXPECT_NE(failure.message.find("No space left on device"), std::string::npos) << failure.message;
     }

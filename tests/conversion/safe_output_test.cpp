@@ -238,7 +238,9 @@ TEST(ConversionOutput, SignalsThatEndTheProcessLeaveThePreviousOutput) {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
             EXPECT_EQ(read_file(previous), "previous output");
             // A killed process cannot clean up; the next writer in the folder removes what it left.
-            if (signal_number != SIGKILL) EXPECT_TRUE(temporaries_in(dir.path()).empty());
+            if (signal_number != SIGKILL) {
+                EXPECT_TRUE(temporaries_in(dir.path()).empty());
+            }
             for (const std::string& name : temporaries_in(dir.path())) fs::remove(dir.file(name));
         }
     }

@@ -277,7 +277,7 @@ TEST(MessageIndex, FindsWhatTheMapHoldsAndNothingElse) {
             EXPECT_EQ(found, &value) << count;
         }
         for (int probe = 0; probe < 20000; ++probe) {
-            const MessageIdentity identity{probe % 2 ? random() % 128 : random(), random() % 2 == 1};
+            const MessageIdentity identity{static_cast<std::uint32_t>(probe % 2 ? random() % 128 : random()), random() % 2 == 1};
             const auto it = map.find(identity);
             EXPECT_EQ(index.find(identity.message_id, identity.is_extended), it == map.end() ? nullptr : &it->second)
                 << count << " " << identity.message_id << " " << identity.is_extended;

@@ -15,7 +15,7 @@ using test::Parts;
 using test::TempDir;
 
 std::string workbook_file(const TempDir& dir, const Parts& parts) {
-    const std::string path = dir.file("book.xlsx");
+    std::string path = dir.file("book.xlsx");
     test::write_zip(path, parts);
     return path;
 }
@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CorruptCase{"NoWorksheets", no_worksheets, "不包含工作表"},
                     CorruptCase{"DeclaredBomb", declared_bomb, "解压后超过 256 MiB"},
                     CorruptCase{"LyingBomb", lying_bomb, "xl/worksheets/sheet1.xml"}),
-    [](const testing::TestParamInfo<CorruptCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CorruptCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace tolvane::xlsx

@@ -117,7 +117,7 @@ TEST(XlsxProtocolMatrix, IdentifiersAbove0x7FFAreExtended) {
 // in both layouts.
 TEST(XlsxDefinitions, BlankMessageNameTakesTheIdName) {
     test::TempDir dir;
-    const auto text = [](std::string ref, const char* value) {
+    const auto text = [](const std::string& ref, const char* value) {
         return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + value + "</t></is></c>";
     };
     const auto row = [&](int number, const std::vector<const char*>& values) {
@@ -182,8 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"matrix_err_bit_range.xlsx", "协议矩阵第 2 行 Start Bit 必须非负且 Bit Length 必须大于 0"},
         FailureCase{"matrix_err_blank_id.xlsx", "报文 ID 不能为空"},
         FailureCase{"matrix_err_empty_resolution.xlsx", "协议矩阵第 3 行 Resolution 不能为空"}),
-    [](const testing::TestParamInfo<FailureCase>& info) {
-        std::string name = info.param.file;
+    [](const testing::TestParamInfo<FailureCase>& test) {
+        std::string name = test.param.file;
         name = name.substr(0, name.find('.'));
         for (char& c : name) {
             if (c == '_') c = 'X';

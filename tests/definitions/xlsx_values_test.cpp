@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/errors.hpp"
+#include "common/white_space.hpp"
 #include "definitions/xlsx_definitions.hpp"
 #include "definitions/xlsx_values.hpp"
 #include "value_error_message.hpp"
@@ -37,9 +38,9 @@ TEST(XlsxCellText, EveryKindHasItsTextForm) {
 }
 
 TEST(XlsxCellText, TrimsAsciiAndUnicodeBlanks) {
-    EXPECT_EQ(xlsx::trim_blanks(" \t\u3000Speed\u00a0\r\n"), "Speed");
-    EXPECT_EQ(xlsx::trim_blanks("\u3000"), "");
-    EXPECT_EQ(xlsx::trim_blanks("车速"), "车速");
+    EXPECT_EQ(trim_white_space(" \t\u3000Speed\u00a0\r\n"), "Speed");
+    EXPECT_EQ(trim_white_space("\u3000"), "");
+    EXPECT_EQ(trim_white_space("车速"), "车速");
     EXPECT_EQ(xlsx::normalized_text(CellValue::text("  Msg ID (hex) ")), "msg id (hex)");
 }
 

@@ -9,7 +9,6 @@ namespace tolvane {
 namespace {
 
 using test::frame;
-using test::read_all;
 using test::TempDir;
 using test::value_error_of;
 

@@ -231,7 +231,7 @@ std::vector<DamagedCase> damaged_cases() {
     bad_inner[0] = 'X';
     return {
         {"not_logg", "LOGX" + good.substr(4), "文件头不是 LOGG"},
-        {"short_header", "LOGG\x90\0\0\0", "文件头不完整"},
+        {"short_header", std::string("LOGG\x90\0\0\0", 8), "文件头不完整"},
         {"header_size", file_header(0, {}, 0, 144).replace(4, 4, std::string("\x10\0\0\0", 4)), "文件头长度 16 无效"},
         {"truncated_container", good.substr(0, good.size() - 10), "对象超出文件末尾"},
         {"truncated_in_header", good + "LOBJ\x10", "对象头不完整"},

@@ -38,7 +38,7 @@ public:
 
     // Writes `content` as `name` and returns its full path.
     std::string write(std::string_view name, std::string_view content) const {
-        const std::string target = file(name);
+        std::string target = file(name);
         std::ofstream(utf8_path(target), std::ios::binary)
             .write(content.data(), static_cast<std::streamsize>(content.size()));
         return target;

@@ -104,7 +104,7 @@ TEST(ReadUpdateManifest, RefusesBadInputWithItsMessage) {
         {manifest({{"sha256", "sha256:" + DIGEST.substr(7)}}), "安装包 SHA-256 格式无效"},
     };
     for (const auto& [body, message] : cases)
-        EXPECT_EQ(update_error_message([&] { read_update_manifest(body); }), message) << body;
+        EXPECT_EQ(update_error_message([&text = body] { read_update_manifest(text); }), message) << body;
 }
 
 TEST(RequireHttpsUrl, NeedsTheHttpsSchemeAndAHost) {

@@ -93,11 +93,11 @@ std::string http_response(int status, std::string_view body, const std::vector<s
     return response;
 }
 
-Handler reply(int status, std::string body, std::vector<std::string> extra_headers) {
+Handler reply(int status, const std::string& body, const std::vector<std::string>& extra_headers) {
     return [=](Exchange& exchange) { exchange.send(http_response(status, body, extra_headers)); };
 }
 
-Handler redirect_to(std::string location) { return reply(302, "", {"Location: " + location}); }
+Handler redirect_to(const std::string& location) { return reply(302, "", {"Location: " + location}); }
 
 TestServer::TestServer(std::optional<ServerIdentity> identity) {
     std::signal(SIGPIPE, SIG_IGN);  // a client that hangs up must not end the test program

@@ -53,9 +53,9 @@ using Handler = std::function<void(Exchange&)>;
 // A complete response with a Content-Length, e.g. respond(200, "{}").
 std::string http_response(int status, std::string_view body, const std::vector<std::string>& extra_headers = {});
 // A handler that sends http_response(status, body, extra_headers).
-Handler reply(int status, std::string body, std::vector<std::string> extra_headers = {});
+Handler reply(int status, const std::string& body, const std::vector<std::string>& extra_headers = {});
 // A handler that answers 302 with `location`.
-Handler redirect_to(std::string location);
+Handler redirect_to(const std::string& location);
 
 class TestServer {
 public:

@@ -128,14 +128,14 @@ TEST_P(NoConvertibleLogTest, AsksForASourceAndCancellingChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Sources, NoConvertibleLogTest,
     testing::Values(NoSourceCase{"Empty", [](ConversionTest&) { return std::string(); }},
-                    NoSourceCase{"Missing", [](ConversionTest& t) { return t.temp.file("gone.asc"); }},
-                    NoSourceCase{"OtherType", [](ConversionTest& t) { return t.temp.write("notes.txt", "x"); }},
+                    NoSourceCase{"Missing", [](ConversionTest& fixture) { return fixture.temp.file("gone.asc"); }},
+                    NoSourceCase{"OtherType", [](ConversionTest& fixture) { return fixture.temp.write("notes.txt", "x"); }},
                     NoSourceCase{"FolderNamedLikeALog",
-                                 [](ConversionTest& t) {
-                                     fs::create_directories(t.temp.file("folder.blf"));
-                                     return t.temp.file("folder.blf");
+                                 [](ConversionTest& fixture) {
+                                     fs::create_directories(fixture.temp.file("folder.blf"));
+                                     return fixture.temp.file("folder.blf");
                                  }}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST_F(ConversionTest, APickedSourceIsConvertedButDoesNotBecomeTheCurrentLog) {
     const std::string blf = temp.file("picked.blf");

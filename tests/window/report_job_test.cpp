@@ -62,18 +62,18 @@ INSTANTIATE_TEST_SUITE_P(
     Checks, GenerateCheckTest,
     testing::Values(
         CheckCase{"NoLog", [](auto&, MainWindowModel& m) { m.type_log_path(""); }, "missing_log"},
-        CheckCase{"LogIsAFolder", [](ReportJobTest& t, MainWindowModel& m) { m.type_log_path(t.temp.path()); },
+        CheckCase{"LogIsAFolder", [](ReportJobTest& fixture, MainWindowModel& m) { m.type_log_path(fixture.temp.path()); },
                   "missing_log"},
         CheckCase{"LogVanished", [](auto&, MainWindowModel& m) { m.type_log_path(m.log_path() + ".gone"); },
                   "missing_log"},
         CheckCase{"NoDefinitions",
-                  [](ReportJobTest& t, MainWindowModel& m) { m.drop_files({t.temp.write("bad.dbc", "BO_ x")}); },
+                  [](ReportJobTest& fixture, MainWindowModel& m) { m.drop_files({fixture.temp.write("bad.dbc", "BO_ x")}); },
                   "missing_definition"},
         CheckCase{"EmptyAnalysisSet", [](auto&, MainWindowModel& m) { m.remove_signals({0, 1, 2, 3}); },
                   "missing_signal"},
         CheckCase{"ChannelNine", [](auto&, MainWindowModel& m) { m.choose_channel("9"); }, "invalid_channel"},
         CheckCase{"ChannelEmpty", [](auto&, MainWindowModel& m) { m.choose_channel(""); }, "invalid_channel"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST_F(ReportJobTest, CancellingTheSaveDialogOnlySetsTheStatus) {
     prepare();
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Jobs, FailingJobTest,
                          testing::Values(FailingJob{"TextLog", "run.txt", "1", "日志文件只支持 .asc 或 .blf"},
                                          FailingJob{"NoFramesOnTheChannel", "run.asc", "3",
                                                     "所选 CAN 3 中没有与当前信号匹配的报文。"}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 TEST_F(ReportJobTest, ALanguageSwitchWhileAJobRunsKeepsShowingTheJobAndAllowsNoSecond) {
     prepare();

@@ -17,8 +17,8 @@ namespace tolvane::app::test {
 namespace {
 
 namespace fs = std::filesystem;
-using tolvane::test::Exchange;
 using tolvane::test::http_response;
+using tolvane::test::Exchange;
 using tolvane::test::manifest_body;
 using tolvane::test::reply;
 using tolvane::test::sha256_hex;
@@ -30,7 +30,7 @@ const std::string OFFERED = "9.9.9";
 // Holds a server's answer back until the test lets it go, so a running check can be seen.
 class Gate {
 public:
-    tolvane::test::Handler holding(tolvane::test::Handler handler) const {
+    tolvane::test::Handler holding(const tolvane::test::Handler& handler) const {
         return [opened = opened_, handler](Exchange& exchange) {
             opened.wait_for(std::chrono::seconds(20));
             handler(exchange);

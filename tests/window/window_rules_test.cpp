@@ -52,13 +52,13 @@ TEST_F(WindowTest, TheWindowOpensAtItsSizeWithinTheScreenAndIsMaximisedOnceIdle)
 }
 
 TEST_F(WindowTest, StartUpStepsSetTheIconAndAClampedScale) {
-    QWidget window;
-    configure_tk_scaling(&window);
-    const double expected = std::clamp(window.logicalDpiY() / 72.0, 1.0, 2.0);
+    QWidget shown;
+    configure_tk_scaling(&shown);
+    const double expected = std::clamp(shown.logicalDpiY() / 72.0, 1.0, 2.0);
     EXPECT_DOUBLE_EQ(window_scale_factor(), expected);
 
-    configure_window_icon(&window);  // the icon of the tree's assets folder
-    EXPECT_FALSE(window.windowIcon().isNull());
+    configure_window_icon(&shown);  // the icon of the tree's assets folder
+    EXPECT_FALSE(shown.windowIcon().isNull());
     EXPECT_FALSE(QApplication::windowIcon().isNull()) << "the default of later windows too";
     EXPECT_EQ(read_text(LOG_PATH).find("WARNING"), std::string::npos);
 }

@@ -76,7 +76,7 @@ std::string get_data_directory() {
 void ensure_data_directories(const AppLocations& locations) {
     std::error_code ec;
     std::filesystem::create_directories(to_path(locations.log_directory), ec);
-    if (ec) raise_io_error(locations.log_directory, ec.default_error_condition().value());
+    if (ec) throw_io_error(locations.log_directory, ec.default_error_condition().value());
 }
 
 void ensure_data_directories() { ensure_data_directories(run_locations); }

@@ -8,11 +8,6 @@
 
 namespace tolvane::app {
 
-bool is_regular_file(const std::string& path) {
-    std::error_code error;
-    return !path.empty() && std::filesystem::is_regular_file(to_path(path), error);
-}
-
 bool is_directory(const std::string& path) {
     std::error_code error;
     return !path.empty() && std::filesystem::is_directory(to_path(path), error);

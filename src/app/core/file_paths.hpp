@@ -2,10 +2,13 @@
 // The window keeps paths as UTF-8 texts; these are the file system questions it asks of them.
 #include <string>
 
+#include "common/file_io.hpp"
+
 namespace tolvane::app {
 
-// True only for an existing regular file (a folder or a missing path is not one); never throws.
-bool is_regular_file(const std::string& path);
+using tolvane::is_regular_file;
+
+// True only for an existing folder (a file or a missing path is not one); never throws.
 bool is_directory(const std::string& path);
 // True for anything at `path`, a dangling link included; never throws.
 bool path_exists(const std::string& path);

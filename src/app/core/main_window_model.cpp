@@ -25,10 +25,6 @@ struct Overloaded : Handlers... {
 template <class... Handlers>
 Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
-std::string display_name(std::string_view code) {
-    return std::string(LANGUAGE_OPTIONS[language_index(code)].display_name);
-}
-
 // The update workers' lines in the application log.
 UpdateLog worker_log() {
     return {[](const std::string& message) { log_info(message); },

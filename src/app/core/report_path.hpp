@@ -2,11 +2,11 @@
 // File-name rules of the window's report path.
 #include <string>
 
+#include "common/file_io.hpp"
+
 namespace tolvane::app {
 
-// The name's last extension ("run.TXT" -> ".TXT"): from its last dot, when that dot is
-// neither the first nor the last character of the name; else "".
-std::string last_extension(const std::string& path);
+using tolvane::last_extension;
 
 // The path with an HTML extension: ".htm"/".html" (any case) stay as typed; any other
 // last extension becomes ".html"; a name without one gets ".html" appended.

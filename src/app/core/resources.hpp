@@ -1,21 +1,17 @@
 #pragma once
-// The program's read-only files (VERSION, assets/tolvane_can.ico) below one resource
-// root. An installed build keeps them beside the executable (the Windows installer's
-// layout) or in ../share/tolvane-can relative to it (a Unix install); a build run from
-// its tree finds them at the top of the source tree.
+// The window's read-only files below the program's resource root (common/resources.hpp).
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/resources.hpp"
 
 namespace tolvane::app {
 
 inline constexpr std::string_view UNKNOWN_VERSION = "未知版本";
 
-// The first of `candidates` that holds a VERSION file; the last candidate when none does.
-std::string find_resource_root(const std::vector<std::string>& candidates);
-
-// The run's resource root, found on first use.
-const std::string& resource_root();
+using tolvane::find_resource_root;
+using tolvane::resource_root;
 
 // `relative` below the resource root; `file_name` in its assets folder.
 std::string get_resource_path(std::string_view relative);

@@ -1,18 +1,14 @@
 #pragma once
-// Conversions between the program's UTF-8 path texts and std::filesystem paths.
+// The window's names for the program's UTF-8 path conversions (common/file_io.hpp).
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "common/file_io.hpp"
+
 namespace tolvane::app {
 
-inline std::filesystem::path to_path(std::string_view utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-inline std::string to_utf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+inline std::filesystem::path to_path(std::string_view utf8) { return native_path(utf8); }
+inline std::string to_utf8(const std::filesystem::path& path) { return utf8_path_text(path); }
 
 }  // namespace tolvane::app

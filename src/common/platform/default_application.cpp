@@ -26,7 +26,7 @@ namespace tolvane::platform {
 #ifdef _WIN32
 
 void open_with_default_application(const std::string& path) {
-    const std::wstring wide = std::filesystem::path(std::u8string(path.begin(), path.end())).wstring();
+    const std::wstring wide = native_path(path).wstring();
     SetLastError(ERROR_SUCCESS);
     const auto result =
         reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
@@ -58,7 +58,7 @@ pid_t start_opener(const std::string& path) {
     std::vector<char*> argv{const_cast<char*>("xdg-open"), argument.data(), nullptr};
     pid_t child = 0;
     const int error = posix_spawnp(&child, "xdg-open", nullptr, nullptr, argv.data(), environ);
-    if (error != 0) raise_io_error("xdg-open", error);
+    if (error != 0) throw_io_error("xdg-open", error);
     return child;
 }
 
@@ -81,7 +81,7 @@ void open_with_default_application_and_wait(const std::string& path, const std::
     while (true) {
         const pid_t done = waitpid(child, &status, WNOHANG);
         if (done == child) break;
-        if (done < 0 && errno != EINTR) raise_io_error("xdg-open", errno);
+        if (done < 0 && errno != EINTR) throw_io_error("xdg-open", errno);
         if (stop.stop_requested()) return;  // the program is closing; the opener is left to itself
         std::this_thread::sleep_for(20ms);
     }

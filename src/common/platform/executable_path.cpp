@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/file_io.hpp"
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -23,8 +25,7 @@ std::string executable_directory() {
     self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return {};
 #endif
-    const std::u8string text = self.parent_path().u8string();
-    return std::string(text.begin(), text.end());
+    return utf8_path_text(self.parent_path());
 }
 
 }  // namespace tolvane::platform

@@ -35,6 +35,26 @@ bool is_path_separator(char c) {
 #endif
 }
 
+// Opened close-on-exec ("e"; "N" on Windows): programs this one starts never inherit it.
+std::FILE* open_stdio_file(const std::filesystem::path& path, const char* mode) {
+#ifdef _WIN32
+    std::wstring wide_mode(mode, mode + std::strlen(mode));
+    wide_mode += L'N';
+    return _wfopen(path.c_str(), wide_mode.c_str());
+#else
+    const std::string close_on_exec_mode = std::string(mode) + 'e';
+    return std::fopen(path.c_str(), close_on_exec_mode.c_str());
+#endif
+}
+
+int seek_stdio_file(std::FILE* file, std::uint64_t offset) {
+#ifdef _WIN32
+    return _fseeki64(file, static_cast<long long>(offset), SEEK_SET);
+#else
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET);
+#endif
+}
+
 InUseMark& InUseMark::operator=(InUseMark&& other) noexcept {
     if (this != &other) {
         release();

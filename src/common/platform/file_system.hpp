@@ -2,6 +2,7 @@
 // The file system calls whose safe form differs between POSIX and Windows: splitting a
 // path, creating a file that nobody could have planted, and recognising temporary files
 // that a killed process left behind.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -15,6 +16,12 @@ std::string_view path_file_name(std::string_view path);
 
 // Whether `c` separates the components of a path here.
 bool is_path_separator(char c);
+
+// std::fopen for a path of any characters (a wide name on Windows); errno tells a failure.
+std::FILE* open_stdio_file(const std::filesystem::path& path, const char* mode);
+
+// Moves an open file to byte `offset` of any size; 0 on success, else errno tells.
+int seek_stdio_file(std::FILE* file, std::uint64_t offset);
 
 // Marks a file as in use by this process until released or destroyed, so that
 // `remove_if_abandoned` in any process leaves it alone.

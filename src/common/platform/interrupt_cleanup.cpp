@@ -19,17 +19,17 @@ using NativeChar = std::filesystem::path::value_type;
 // A fixed table, since a signal handler may neither allocate nor lock.
 constexpr int kSlots = 32;
 constexpr std::size_t kMaxPath = 4096;
-enum SlotState : int { kFree, kBusy, kArmed };
+enum SlotState : int { vacant, busy, armed };
 
 struct Slot {
-    std::atomic<int> state{kFree};
+    std::atomic<int> state{vacant};
     NativeChar path[kMaxPath];
 };
 Slot slots[kSlots];
 
 void remove_armed_files() {
     for (Slot& slot : slots) {
-        if (slot.state.load() != kArmed) continue;
+        if (slot.state.load() != armed) continue;
 #ifdef _WIN32
         _wunlink(slot.path);
 #else
@@ -76,17 +76,17 @@ RemovedOnInterrupt::RemovedOnInterrupt(const std::filesystem::path& path) : slot
     const auto& native = path.native();
     if (native.size() >= kMaxPath) return;
     for (int i = 0; i < kSlots; ++i) {
-        int expected = kFree;
-        if (!slots[i].state.compare_exchange_strong(expected, kBusy)) continue;
+        int expected = vacant;
+        if (!slots[i].state.compare_exchange_strong(expected, busy)) continue;
         std::memcpy(slots[i].path, native.c_str(), (native.size() + 1) * sizeof(NativeChar));
-        slots[i].state.store(kArmed);
+        slots[i].state.store(armed);
         slot_ = i;
         return;
     }
 }
 
 RemovedOnInterrupt::~RemovedOnInterrupt() {
-    if (slot_ >= 0) slots[slot_].state.store(kFree);
+    if (slot_ >= 0) slots[slot_].state.store(vacant);
 }
 
 }  // namespace tolvane::platform

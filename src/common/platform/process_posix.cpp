@@ -1,4 +1,3 @@
-#ifndef _WIN32
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -40,4 +39,3 @@ void start_process(const std::string& program, const std::vector<std::string>& a
 }
 
 }  // namespace tolvane::platform
-#endif

@@ -1,4 +1,3 @@
-#ifdef _WIN32
 #include <windows.h>
 
 #include "common/errors.hpp"
@@ -49,4 +48,3 @@ void start_process(const std::string& program, const std::vector<std::string>& a
 }
 
 }  // namespace tolvane::platform
-#endif

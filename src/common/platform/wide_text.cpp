@@ -1,4 +1,3 @@
-#ifdef _WIN32
 #include "common/platform/wide_text.hpp"
 
 #include <windows.h>
@@ -27,4 +26,3 @@ std::string utf8_from_wide(std::wstring_view text) {
 }
 
 }  // namespace tolvane::platform
-#endif

@@ -1,4 +1,3 @@
-#ifdef _WIN32
 #include <windows.h>
 
 #include <algorithm>
@@ -113,4 +112,3 @@ void remove_download_file(const std::filesystem::path& path) {
 }
 
 }  // namespace tolvane::platform
-#endif

@@ -1,4 +1,3 @@
-#ifndef _WIN32
 // libcurl's multi interface drives the transfer only while a caller waits in open() or
 // read(), so the body arrives as fast as it is consumed; while it waits, the transfer
 // watch applies the time-out since the last byte, the deadline, the rate and the cancel.
@@ -9,23 +8,15 @@
 #include <mutex>
 #include <utility>
 
+#include "common/ascii.hpp"
 #include "common/errors.hpp"
+#include "common/white_space.hpp"
 #include "update/platform/https_opener.hpp"
 #include "update/transfer_watch.hpp"
 
 namespace tolvane {
 namespace {
 
-bool same_name(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-
-std::string_view trim_header(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-        text.remove_suffix(1);
-    return text;
-}
 
 // The library's handles, released even when a response fails while being opened.
 struct CurlHandles {
@@ -59,7 +50,7 @@ public:
         if (!easy_ || !multi_) fail("cannot set up the HTTPS client");
         bool has_accept = false;
         for (const auto& [name, value] : request.headers) {
-            has_accept = has_accept || same_name(name, "Accept");
+            has_accept = has_accept || ascii_equal_ignoring_case(name, "Accept");
             if ((name + value).find_first_of("\r\n") != std::string::npos) fail("a request header holds a line break");
             append_header(name + ": " + value);
         }
@@ -96,7 +87,7 @@ public:
 
     std::optional<std::string> header(std::string_view name) const override {
         for (const auto& [key, value] : headers_)
-            if (same_name(key, name)) return value;
+            if (ascii_equal_ignoring_case(key, name)) return value;
         return std::nullopt;
     }
 
@@ -145,8 +136,8 @@ private:
         if (line.starts_with("HTTP/")) {
             self->headers_.clear();  // a new response: a redirect's or an interim one came before
         } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-            self->headers_.emplace_back(std::string(trim_header(line.substr(0, colon))),
-                                        std::string(trim_header(line.substr(colon + 1))));
+            self->headers_.emplace_back(std::string(trim_ascii_space(line.substr(0, colon))),
+                                        std::string(trim_ascii_space(line.substr(colon + 1))));
         }
         return length;
     }
@@ -178,4 +169,3 @@ std::unique_ptr<HttpResponse> HttpsOpener::open(const HttpRequest& request) {
 }
 
 }  // namespace tolvane
-#endif

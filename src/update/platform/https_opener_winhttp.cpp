@@ -1,4 +1,3 @@
-#ifdef _WIN32
 #include <windows.h>
 #include <winhttp.h>
 
@@ -136,4 +135,3 @@ std::unique_ptr<HttpResponse> HttpsOpener::open(const HttpRequest& request) {
 }
 
 }  // namespace tolvane
-#endif

@@ -1,4 +1,3 @@
-#ifdef _WIN32
 #include <windows.h>
 #include <bcrypt.h>
 
@@ -52,4 +51,3 @@ std::string Sha256::hex_digest() {
 }
 
 }  // namespace tolvane
-#endif

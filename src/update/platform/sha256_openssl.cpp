@@ -1,4 +1,3 @@
-#ifndef _WIN32
 #include <openssl/evp.h>
 
 #include <array>
@@ -38,4 +37,3 @@ std::string Sha256::hex_digest() {
 }
 
 }  // namespace tolvane
-#endif

@@ -1,17 +1,11 @@
-#include "cli/program_arguments.hpp"
+#include "common/platform/program_arguments.hpp"
 
-#include <utility>
-
-#ifdef _WIN32
 #include <windows.h>
 #include <shellapi.h>
 
 #include "common/platform/wide_text.hpp"
-#endif
 
-namespace tolvane::cli {
-
-#ifdef _WIN32
+namespace tolvane::platform {
 
 std::vector<std::string> program_arguments(int, char**) {
     std::vector<std::string> arguments;
@@ -25,16 +19,4 @@ std::vector<std::string> program_arguments(int, char**) {
 
 void use_utf8_console() { SetConsoleOutputCP(CP_UTF8); }
 
-#else
-
-std::vector<std::string> program_arguments(int argc, char** argv) {
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-    return arguments;
-}
-
-void use_utf8_console() {}
-
-#endif
-
-}  // namespace tolvane::cli
+}  // namespace tolvane::platform

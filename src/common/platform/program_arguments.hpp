@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace tolvane::cli {
+namespace tolvane::platform {
 
 // The arguments after the program name. On Windows they are taken from the wide command
 // line, since argv holds them in the ANSI code page, which loses characters outside it.
@@ -13,4 +13,4 @@ std::vector<std::string> program_arguments(int argc, char** argv);
 // Sets the console to UTF-8 output where it needs telling (Windows); elsewhere nothing.
 void use_utf8_console();
 
-}  // namespace tolvane::cli
+}  // namespace tolvane::platform
