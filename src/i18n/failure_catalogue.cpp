@@ -583,6 +583,18 @@ constexpr std::array FAILURE_ROWS{
       "インストーラーを開始できませんでした",
       "설치 프로그램을 시작할 수 없습니다"}},
 
+    // Opening a file with the default application
+    TextRow{"opener_exit_status",
+     {"{program} 以状态 {status} 结束：'{path}'",
+      "{program} ended with status {status}: '{path}'",
+      "{program} が終了コード {status} で終了しました: '{path}'",
+      "{program}이(가) 종료 코드 {status}(으)로 끝났습니다: '{path}'"}},
+    TextRow{"opener_killed",
+     {"{program} 被信号 {signal} 终止：'{path}'",
+      "{program} was stopped by signal {signal}: '{path}'",
+      "{program} がシグナル {signal} で強制終了されました: '{path}'",
+      "{program}이(가) 신호 {signal}(으)로 강제 종료되었습니다: '{path}'"}},
+
     // The window's start-up
     TextRow{"startup_failed",
      {"{app} 启动失败",
@@ -650,7 +662,7 @@ constexpr std::array FAILURE_ROWS{
 
 }  // namespace
 
-constinit const std::array<TextRow, 124> FAILURE_TEXT = FAILURE_ROWS;
+constinit const std::array<TextRow, 126> FAILURE_TEXT = FAILURE_ROWS;
 
 std::optional<std::string_view> find_failure_template(std::optional<std::string_view> language, std::string_view key) {
     for (const auto& row : FAILURE_TEXT)

@@ -12,6 +12,7 @@
 
 #include "app/core/resources.hpp"
 #include "app/window/desktop_entry.hpp"
+#include "scoped_environment.hpp"
 #include "update_test_support.hpp"
 #include "window_fixture.hpp"
 
@@ -77,6 +78,7 @@ public:
     tolvane::test::TestServer server{test_authority().server_identity()};
     HttpsOpener opener{{test_authority().ca_file(), std::chrono::milliseconds(5000)}};
     std::string cause;  // the system's text of a failure that has no words of its own
+    tolvane::test::ScopedEnvironment environment;
 };
 
 std::string filled(std::string text, const std::map<std::string, std::string>& values) {
@@ -134,6 +136,24 @@ const std::vector<FailureCase>& failure_cases() {
          {{"en", "Only .asc and .blf logs can be converted"},
           {"ja", "変換できるログは .asc と .blf 形式のみです"},
           {"ko", "로그 변환은 .asc 및 .blf 형식만 지원합니다"}}},
+        {"ReportNotOpened",
+         [](FailureLanguageTest& t) {
+             // A stand-in opener that finds no application for the report.
+             fs::create_directories(t.temp.file("bin"));
+             const std::string opener = t.temp.write("bin/xdg-open", "#!/bin/sh\nexit 3\n");
+             fs::permissions(opener, fs::perms::owner_all);
+             t.environment.set("PATH", t.temp.file("bin") + ":/usr/bin:/bin");
+             t.dialogs.platform_opener = true;
+             t.start();
+             t.prepare_report();
+             t.dialogs.save_answers.push_back(t.temp.file("r.html"));
+             t.press("generate_button");
+             ASSERT_TRUE(t.job_finished());
+         },
+         "open_error",
+         {{"en", "Unable to open the report with the default application:\nxdg-open ended with status 3: '{dir}/r.html'"},
+          {"ja", "既定のアプリケーションでレポートを開けません：\nxdg-open が終了コード 3 で終了しました: '{dir}/r.html'"},
+          {"ko", "기본 응용 프로그램으로 보고서를 열 수 없습니다:\nxdg-open이(가) 종료 코드 3(으)로 끝났습니다: '{dir}/r.html'"}}},
         {"UpdateManifestInvalid",
          [](FailureLanguageTest& t) {
              t.start_idle();
