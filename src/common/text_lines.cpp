@@ -121,7 +121,8 @@ std::vector<std::uint64_t> line_end_cuts(const std::string& path, std::uint64_t 
 
 LineTooLongError::LineTooLongError(const std::string& path, std::uint64_t line_number)
     : ValueError(path + ":" + std::to_string(line_number) + " 的行长度超过 " + std::to_string(kMaxLineLength >> 20) +
-                 " MiB"),
+                     " MiB",
+                 {"line_too_long", {{"path", path}, {"line", line_number}, {"limit", kMaxLineLength >> 20}}}),
       line_number_(line_number) {}
 
 TextLineReader::TextLineReader(const std::string& path)

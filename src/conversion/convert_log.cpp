@@ -142,7 +142,9 @@ std::uint64_t convert_log(const std::string& source_path, const std::string& out
                          {"conversion_no_messages", {{"name", file_name(source_path)}}});
     const Timing from_earliest = timing_for(source_path, output_path, earliest);
     const auto count = write_output(output_path, *source, message, from_earliest, stop_requested);
-    if (!count) throw ValueError(file_name(source_path) + " 在转换期间被修改");
+    if (!count)
+        throw ValueError(file_name(source_path) + " 在转换期间被修改",
+                         {"conversion_source_changed", {{"name", file_name(source_path)}}});
     return *count;
 }
 

@@ -71,7 +71,8 @@ SignalDefinitions parse_dbc(const std::string& path) {
 
     // Checked before reading: the signals of a file this large would not fit in memory.
     if (const std::optional<std::uint64_t> size = file_size(path); size && *size > kMaxDbcFileSize)
-        throw ValueError(path + " 超过 " + std::to_string(kMaxDbcFileSize >> 20) + " MiB，不能作为 DBC 文件读取");
+        throw ValueError(path + " 超过 " + std::to_string(kMaxDbcFileSize >> 20) + " MiB，不能作为 DBC 文件读取",
+                         {"dbc_too_large", {{"path", path}, {"limit", kMaxDbcFileSize >> 20}}});
     TextLineReader lines(path);
     SignalDefinitions signals;
     std::optional<CurrentMessage> message;

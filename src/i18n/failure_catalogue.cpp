@@ -8,6 +8,16 @@ namespace {
 // {reason}, {problem}, {place} and {field} placeholders of the sentences around them.
 constexpr std::array FAILURE_ROWS{
     // DBC files
+    TextRow{"dbc_too_large",
+     {"{path} 超过 {limit} MiB，不能作为 DBC 文件读取",
+      "{path} is larger than {limit} MiB and cannot be read as a DBC file",
+      "{path} は {limit} MiB を超えているため、DBC ファイルとして読み込めません",
+      "{path}은(는) {limit} MiB를 넘어 DBC 파일로 읽을 수 없습니다"}},
+    TextRow{"line_too_long",
+     {"{path}:{line} 的行长度超过 {limit} MiB",
+      "{path}:{line}: the line is longer than {limit} MiB",
+      "{path}:{line}: 行の長さが {limit} MiB を超えています",
+      "{path}:{line}: 줄 길이가 {limit} MiB를 넘습니다"}},
     TextRow{"dbc_invalid_signal",
      {"{path}:{line} 的信号定义无效：{reason}",
       "{path}:{line}: invalid signal definition: {reason}",
@@ -341,6 +351,16 @@ constexpr std::array FAILURE_ROWS{
       "채널이 올바르지 않습니다"}},
 
     // BLF logs
+    TextRow{"blf_time_before_start",
+     {"{path}: 报文时间早于日志起始时间，BLF 文件无法记录",
+      "{path}: a message is timed before the log's start, which a BLF file cannot record",
+      "{path}: メッセージの時刻がログの開始時刻より前のため、BLF ファイルに記録できません",
+      "{path}: 메시지 시간이 로그 시작 시간보다 앞서 BLF 파일에 기록할 수 없습니다"}},
+    TextRow{"blf_channel_out_of_range",
+     {"{path}: CAN 通道 {channel} 超出 BLF 文件可记录的范围（1-{max}）",
+      "{path}: CAN channel {channel} is outside the range a BLF file can record (1-{max})",
+      "{path}: CAN チャネル {channel} は BLF ファイルに記録できる範囲 (1-{max}) を超えています",
+      "{path}: CAN 채널 {channel}은(는) BLF 파일에 기록할 수 있는 범위(1-{max})를 벗어났습니다"}},
     TextRow{"blf_invalid_header",
      {"{path} 不是有效的 BLF 文件：{problem}",
       "{path} is not a valid BLF file: {problem}",
@@ -475,6 +495,11 @@ constexpr std::array FAILURE_ROWS{
       "선택한 CAN {channel}에 현재 신호와 일치하는 메시지가 없습니다."}},
 
     // Conversion
+    TextRow{"conversion_source_changed",
+     {"{name} 在转换期间被修改",
+      "{name} was changed during the conversion",
+      "{name} が変換中に変更されました",
+      "변환 중에 {name}이(가) 변경되었습니다"}},
     TextRow{"conversion_format",
      {"转换日志只支持 .asc 和 .blf 格式",
       "Only .asc and .blf logs can be converted",
@@ -583,7 +608,24 @@ constexpr std::array FAILURE_ROWS{
       "インストーラーを開始できませんでした",
       "설치 프로그램을 시작할 수 없습니다"}},
 
+    // Opening a file with the default application
+    TextRow{"opener_exit_status",
+     {"{program} 以状态 {status} 结束：'{path}'",
+      "{program} ended with status {status}: '{path}'",
+      "{program} が終了コード {status} で終了しました: '{path}'",
+      "{program}이(가) 종료 코드 {status}(으)로 끝났습니다: '{path}'"}},
+    TextRow{"opener_killed",
+     {"{program} 被信号 {signal} 终止：'{path}'",
+      "{program} was stopped by signal {signal}: '{path}'",
+      "{program} がシグナル {signal} で強制終了されました: '{path}'",
+      "{program}이(가) 신호 {signal}(으)로 강제 종료되었습니다: '{path}'"}},
+
     // The window's start-up
+    TextRow{"state_path_not_utf8",
+     {"状态文件的路径不是有效的 UTF-8 文本",
+      "A path for the state file is not valid UTF-8 text",
+      "状態ファイルのパスが有効な UTF-8 テキストではありません",
+      "상태 파일의 경로가 올바른 UTF-8 텍스트가 아닙니다"}},
     TextRow{"startup_failed",
      {"{app} 启动失败",
       "{app} could not start",
@@ -650,7 +692,7 @@ constexpr std::array FAILURE_ROWS{
 
 }  // namespace
 
-constinit const std::array<TextRow, 124> FAILURE_TEXT = FAILURE_ROWS;
+constinit const std::array<TextRow, 132> FAILURE_TEXT = FAILURE_ROWS;
 
 std::optional<std::string_view> find_failure_template(std::optional<std::string_view> language, std::string_view key) {
     for (const auto& row : FAILURE_TEXT)

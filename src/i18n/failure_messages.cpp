@@ -71,10 +71,14 @@ std::string render_failure(std::optional<std::string_view> language, const std::
     return is_default(language) ? unknown : framed(language, frame_key, unknown);
 }
 
+std::string render_failure_words(std::optional<std::string_view> language, const std::exception& error) {
+    const auto said = is_default(language) ? std::nullopt : said_in(language, error);
+    return said ? *said : failure_text(error);
+}
+
 std::string render_failure_within(std::optional<std::string_view> language, std::string_view sentence_key,
                                   const std::exception& error) {
-    const auto said = is_default(language) ? std::nullopt : said_in(language, error);
-    return framed(language, sentence_key, said ? *said : failure_text(error));
+    return framed(language, sentence_key, render_failure_words(language, error));
 }
 
 }  // namespace tolvane

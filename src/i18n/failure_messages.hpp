@@ -26,6 +26,11 @@ std::string render_failure(std::optional<std::string_view> language, const std::
 std::string render_failure(std::optional<std::string_view> language, const std::exception_ptr& error,
                            std::string_view frame_key);
 
+// The failure's own words in the normalised language, with no sentence around them: keyed,
+// in the catalogue's; otherwise, and in zh-CN, its message as it comes. For a sentence of
+// the window's that already names what failed ("无法使用默认应用打开报告：\n{error}").
+std::string render_failure_words(std::optional<std::string_view> language, const std::exception& error);
+
 // The catalogue sentence `sentence_key` in the normalised language, its {error} filled with
 // the failure: keyed, in the catalogue's words; otherwise as it comes. For texts that
 // always name what failed, in every language ("无法创建应用数据目录：\n{error}").

@@ -104,7 +104,8 @@ std::uint8_t* BlfWriter::begin_object(std::uint32_t type, std::size_t body_size,
         start_timestamp_ = std::floor(timestamp * 1000.0) / 1000.0;
     }
     if (!(timestamp >= start_timestamp_))
-        throw ValueError(output_.path() + ": 报文时间早于日志起始时间，BLF 文件无法记录");
+        throw ValueError(output_.path() + ": 报文时间早于日志起始时间，BLF 文件无法记录",
+                         {"blf_time_before_start", {{"path", output_.path()}}});
     last_timestamp_ = std::max(last_timestamp_, timestamp);
     const double offset = (timestamp - start_timestamp_) * 1e9;
     const std::uint64_t ticks = static_cast<std::uint64_t>(std::llround(offset));
@@ -131,7 +132,9 @@ void BlfWriter::write(const LogMessage& m) {
     const int max_channel = m.is_error_frame && m.is_fd ? kMaxNarrowChannel : kMaxWideChannel;
     if (channel < 0 || channel > max_channel)
         throw ValueError(output_.path() + ": CAN 通道 " + std::to_string(channel) + " 超出 BLF 文件可记录的范围（1-" +
-                         std::to_string(max_channel) + "）");
+                             std::to_string(max_channel) + "）",
+                         {"blf_channel_out_of_range",
+                          {{"path", output_.path()}, {"channel", channel}, {"max", max_channel}}});
     if (m.is_error_frame && m.is_fd) {
         std::uint8_t* d = begin_object(kCanFdError64, kCanFdError64Head + length, m.timestamp);
         d[0] = static_cast<std::uint8_t>(channel);

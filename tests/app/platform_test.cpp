@@ -18,6 +18,7 @@
 #include "common/platform/dpi.hpp"
 #include "common/platform/executable_path.hpp"
 #include "common/platform/user_folders.hpp"
+#include "i18n/failure_messages.hpp"
 #include "scoped_environment.hpp"
 #include "temp_dir.hpp"
 
@@ -144,6 +145,7 @@ struct OpenerExit {
     std::string name;
     std::string script_end;   // how the stand-in opener ends
     std::string failure;      // empty: success; else a part of the IoError's message
+    std::string english;      // the failure as an English window shows it
 };
 
 class WaitedOpener : public DefaultApplication, public ::testing::WithParamInterface<OpenerExit> {};
@@ -161,13 +163,17 @@ TEST_P(WaitedOpener, AFailureStatusOfTheOpenerIsAnIoErrorNamingIt) {
     } catch (const IoError& e) {
         EXPECT_NE(std::string(e.what()).find(GetParam().failure), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("/tmp/report.html"), std::string::npos) << e.what();
+        EXPECT_EQ(render_failure_words("zh-CN", e), e.what());
+        EXPECT_EQ(render_failure_words("en", e), GetParam().english);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Exits, WaitedOpener,
-                         ::testing::Values(OpenerExit{"Success", "exit 0", ""},
-                                           OpenerExit{"NoBrowser", "exit 3", "以状态 3 结束"},
-                                           OpenerExit{"Killed", "kill -9 $$", "被信号 9 终止"}),
+                         ::testing::Values(OpenerExit{"Success", "exit 0", "", ""},
+                                           OpenerExit{"NoBrowser", "exit 3", "以状态 3 结束",
+                                                      "xdg-open ended with status 3: '/tmp/report.html'"},
+                                           OpenerExit{"Killed", "kill -9 $$", "被信号 9 终止",
+                                                      "xdg-open was stopped by signal 9: '/tmp/report.html'"}),
                          [](const auto& test) { return test.param.name; });
 
 TEST_F(DefaultApplication, AStopEndsTheWaitForAnOpenerThatKeepsRunning) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -66,6 +67,17 @@ const std::vector<Case>& cases() {
          {"{dir}/bad.dbc:2: invalid signal definition: \"fast\" cannot be read as a number",
           "{dir}/bad.dbc:2 の信号定義が無効です: 「fast」を数値として読み取れません",
           "{dir}/bad.dbc:2의 신호 정의가 올바르지 않습니다: \"fast\"을(를) 숫자로 읽을 수 없습니다"}},
+        {"DbcTooLarge",
+         [](const TempDir& dir) {
+             const std::string big = dir.write("big.dbc", "");
+             std::filesystem::resize_file(big, (256ull << 20) + 1);  // sparse: refused before it is read
+             app::load_definitions(big);
+         },
+         "definition_read_failure",
+         "{dir}/big.dbc 超过 256 MiB，不能作为 DBC 文件读取",
+         {"{dir}/big.dbc is larger than 256 MiB and cannot be read as a DBC file",
+          "{dir}/big.dbc は 256 MiB を超えているため、DBC ファイルとして読み込めません",
+          "{dir}/big.dbc은(는) 256 MiB를 넘어 DBC 파일로 읽을 수 없습니다"}},
         {"BadXlsxRow",
          [](const TempDir&) { app::load_definitions(test::data_path("xlsx/err_start_bit_text.xlsx")); },
          "definition_read_failure",
@@ -102,6 +114,14 @@ const std::vector<Case>& cases() {
          {"{dir}/bad.asc:2: the data contains invalid hexadecimal digits",
           "{dir}/bad.asc:2: データに無効な 16 進数が含まれています",
           "{dir}/bad.asc:2: 데이터에 올바르지 않은 16진수가 있습니다"}},
+        {"AscLineTooLong",
+         [](const TempDir& dir) {
+             read_all_frames(dir.write("long.asc", "1.0 1 100 Rx d 1 00\n" + std::string((1 << 20) + 1, 'x') + "\n"));
+         },
+         "analysis_failure",
+         "{dir}/long.asc:2 的行长度超过 1 MiB",
+         {"{dir}/long.asc:2: the line is longer than 1 MiB", "{dir}/long.asc:2: 行の長さが 1 MiB を超えています",
+          "{dir}/long.asc:2: 줄 길이가 1 MiB를 넘습니다"}},
         {"BadAscCanFdLine",
          [](const TempDir& dir) { read_all_frames(dir.write("fd.asc", "1.0 CANFD 1 Rx 100 0 0 10 16 AA BB\n")); },
          "analysis_failure",
@@ -131,6 +151,13 @@ const std::vector<Case>& cases() {
          "转换日志只支持 .asc 和 .blf 格式",
          {"Only .asc and .blf logs can be converted", "変換できるログは .asc と .blf 形式のみです",
           "로그 변환은 .asc 및 .blf 형식만 지원합니다"}},
+        {"ChannelBeyondBlf",
+         [](const TempDir& dir) { convert_log(dir.write("wide.asc", "1.0 70000 100 Rx d 1 00\n"), dir.file("wide.blf")); },
+         "conversion_failure",
+         "{dir}/wide.blf: CAN 通道 70000 超出 BLF 文件可记录的范围（1-65535）",
+         {"{dir}/wide.blf: CAN channel 70000 is outside the range a BLF file can record (1-65535)",
+          "{dir}/wide.blf: CAN チャネル 70000 は BLF ファイルに記録できる範囲 (1-65535) を超えています",
+          "{dir}/wide.blf: CAN 채널 70000은(는) BLF 파일에 기록할 수 있는 범위(1-65535)를 벗어났습니다"}},
         {"ConversionSourceMissing",
          [](const TempDir& dir) { convert_log(dir.file("gone.asc"), dir.file("gone.blf")); },
          "conversion_failure",

@@ -28,6 +28,7 @@
 #include "app/window/window_dialogs.hpp"
 #include "common/errors.hpp"
 #include "common/file_io.hpp"
+#include "common/platform/default_application.hpp"
 #include "i18n/app_text.hpp"
 #include "temp_dir.hpp"
 
@@ -48,6 +49,7 @@ public:
     bool answer_yes = true;
     bool allow_overwrite = true;
     std::optional<std::string> open_failure;  // the opener's error text, when it should fail
+    bool platform_opener = false;              // open with the platform's opener instead
 
     std::vector<DialogCall> calls;
     std::vector<SaveRequest> save_requests;
@@ -78,6 +80,7 @@ public:
     }
     void open_with_default_application(const std::string& path, const std::stop_token&) override {
         if (open_failure) throw IoError(*open_failure);
+        if (platform_opener) platform::open_with_default_application_and_wait(path, {});
         opened.push_back(path);
     }
 

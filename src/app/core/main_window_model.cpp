@@ -194,9 +194,9 @@ std::string MainWindowModel::failure_message(const std::exception& failure, std:
 
 void MainWindowModel::present_failure(const std::string& title, const std::exception& failure,
                                       const FailureNote& note) {
-    // A sentence of the window's own wraps the failure's text as it comes.
+    // A sentence of the window's own wraps the failure's words, which need no frame of their own.
     const std::string shown =
-        note.message_key.empty() ? failure_message(failure, note.frame_key) : failure_text(failure);
+        note.message_key.empty() ? failure_message(failure, note.frame_key) : render_failure_words(language_, failure);
     log_error(note.log_line.empty() ? title + "：" + failure_text(failure) : note.log_line, failure);
     view_.show_message(MessageKind::error, title,
                        note.message_key.empty() ? shown : text(note.message_key, {{"error", shown}}));

@@ -35,7 +35,7 @@ struct ModelSettings {
 // How one failure is logged and worded (see MainWindowModel::show_failure).
 struct FailureNote {
     std::string log_line;          // empty: the title and the failure's text
-    std::string_view message_key;  // empty: the failure's text itself; else this text with {error}
+    std::string_view message_key;  // empty: the failure's text itself; else this text with its words as {error}
     // The sentence that carries a failure known only by its own text (a system or
     // library error) in the window's language; unused with `message_key`.
     std::string_view frame_key = "window_action_failure";

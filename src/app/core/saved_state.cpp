@@ -60,7 +60,7 @@ std::string state_json(std::string_view log_path, std::string_view definition_pa
     try {
         return object.dump(2, ' ', /*ensure_ascii=*/false);
     } catch (const nlohmann::json::type_error&) {
-        throw ValueError("状态文件的路径不是有效的 UTF-8 文本");
+        throw ValueError("状态文件的路径不是有效的 UTF-8 文本", {"state_path_not_utf8"});
     }
 }
 

@@ -86,9 +86,14 @@ void open_with_default_application_and_wait(const std::string& path, const std::
         std::this_thread::sleep_for(20ms);
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
-    const std::string how = WIFEXITED(status) ? "以状态 " + std::to_string(WEXITSTATUS(status)) + " 结束"
-                                              : "被信号 " + std::to_string(WTERMSIG(status)) + " 终止";
-    throw IoError("xdg-open " + how + "：'" + path + "'");
+    if (WIFEXITED(status)) {
+        const int code = WEXITSTATUS(status);
+        throw IoError("xdg-open 以状态 " + std::to_string(code) + " 结束：'" + path + "'",
+                      {"opener_exit_status", {{"program", "xdg-open"}, {"status", code}, {"path", path}}});
+    }
+    const int signal_number = WTERMSIG(status);
+    throw IoError("xdg-open 被信号 " + std::to_string(signal_number) + " 终止：'" + path + "'",
+                  {"opener_killed", {{"program", "xdg-open"}, {"signal", signal_number}, {"path", path}}});
 }
 
 #endif
