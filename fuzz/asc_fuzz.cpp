@@ -19,7 +19,7 @@
 namespace {
 
 void check_scanner_against_pattern(std::string_view line) {
-    static const tolvane::Regex pattern(tolvane::ASC_FRAME_PATTERN, tolvane::Regex::caseless);
+    static const tolvane::Regex pattern(tolvane::kAscFramePattern, tolvane::Regex::caseless);
     static tolvane::Regex::Match match(pattern);
     tolvane::ClassicAscLine groups;
     const bool scanned = tolvane::match_classic_asc_line(line, groups);
@@ -31,7 +31,7 @@ void check_scanner_against_pattern(std::string_view line) {
 }
 
 void check_can_fd_prefix_against_pattern(std::string_view line) {
-    static const tolvane::Regex pattern(tolvane::CAN_FD_FRAME_PATTERN, tolvane::Regex::caseless);
+    static const tolvane::Regex pattern(tolvane::kCanFdFramePattern, tolvane::Regex::caseless);
     if (tolvane::match_can_fd_asc_prefix(line) != pattern.search(line)) __builtin_trap();
 }
 
@@ -55,8 +55,8 @@ LineOutcome line_outcome(Read read) {
 }
 
 void check_line_parse_against_full_route(std::string_view line, const std::string& path) {
-    static const tolvane::Regex classic(tolvane::ASC_FRAME_PATTERN, tolvane::Regex::caseless);
-    static const tolvane::Regex can_fd(tolvane::CAN_FD_FRAME_PATTERN, tolvane::Regex::caseless);
+    static const tolvane::Regex classic(tolvane::kAscFramePattern, tolvane::Regex::caseless);
+    static const tolvane::Regex can_fd(tolvane::kCanFdFramePattern, tolvane::Regex::caseless);
     tolvane::ClassicAscLine groups;
     const LineOutcome read = line_outcome(
         [&](tolvane::CanFrame& frame) { return tolvane::parse_asc_line(line, path, 1, frame, groups); });

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     }
     initialize_app_data();
     ensure_data_directories();
-    configure_logging(LOG_PATH);
+    configure_logging(app_log_path);
 
     QApplication application(argc, argv);
     ProbeDialogs dialogs;

@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     qputenv("TOLVANE_CAN_UPDATE_MANIFEST_URL", "https://127.0.0.1:9/latest.json");
     initialize_app_data();
     ensure_data_directories();
-    configure_logging(LOG_PATH);
+    configure_logging(app_log_path);
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

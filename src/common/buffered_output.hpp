@@ -12,9 +12,9 @@ namespace tolvane {
 class BufferedOutput {
 public:
     using Drain = std::function<void(std::string_view)>;
-    static constexpr std::size_t DEFAULT_CAPACITY = 1 << 20;
+    static constexpr std::size_t kDefaultCapacity = 1 << 20;
 
-    explicit BufferedOutput(Drain drain, std::size_t capacity = DEFAULT_CAPACITY);
+    explicit BufferedOutput(Drain drain, std::size_t capacity = kDefaultCapacity);
     ~BufferedOutput() = default;  // unflushed text is dropped: a failed write must not go on
     BufferedOutput(const BufferedOutput&) = delete;
     BufferedOutput& operator=(const BufferedOutput&) = delete;

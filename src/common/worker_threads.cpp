@@ -17,7 +17,7 @@ unsigned worker_threads() {
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), threads);
         if (error == std::errc() && end == text.data() + text.size() && threads >= 1) return std::min(threads, 256u);
     }
-    return std::clamp(platform::available_processors(), 1u, MAX_WORKER_THREADS);
+    return std::clamp(platform::available_processors(), 1u, kMaxWorkerThreads);
 }
 
 }  // namespace tolvane

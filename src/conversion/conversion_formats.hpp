@@ -4,9 +4,9 @@
 
 namespace tolvane {
 
-inline constexpr std::string_view ASC_EXTENSION = ".asc";
-inline constexpr std::string_view BLF_EXTENSION = ".blf";
-inline constexpr const char* UNSUPPORTED_CONVERSION_FORMAT = "转换日志只支持 .asc 和 .blf 格式";
-inline constexpr std::string_view UNSUPPORTED_CONVERSION_FORMAT_KEY = "conversion_format";
+inline constexpr std::string_view kAscExtension = ".asc";
+inline constexpr std::string_view kBlfExtension = ".blf";
+inline constexpr const char* kUnsupportedConversionFormat = "转换日志只支持 .asc 和 .blf 格式";
+inline constexpr std::string_view kUnsupportedConversionFormatKey = "conversion_format";
 
 }  // namespace tolvane

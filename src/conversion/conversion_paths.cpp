@@ -9,16 +9,16 @@
 
 namespace tolvane {
 std::string conversion_target_extension(const std::string& source_path) {
-    return std::string(lower_extension(source_path) == ASC_EXTENSION ? BLF_EXTENSION : ASC_EXTENSION);
+    return std::string(lower_extension(source_path) == kAscExtension ? kBlfExtension : kAscExtension);
 }
 
 std::string conversion_format_label(const std::string& target_extension) {
-    return target_extension == BLF_EXTENSION ? "Vector BLF" : "Vector ASC";
+    return target_extension == kBlfExtension ? "Vector BLF" : "Vector ASC";
 }
 
 bool is_conversion_source(const std::string& path) {
     const std::string extension = lower_extension(path);
-    return (extension == ASC_EXTENSION || extension == BLF_EXTENSION) && is_regular_file(path);
+    return (extension == kAscExtension || extension == kBlfExtension) && is_regular_file(path);
 }
 
 std::string conversion_file_name(const std::string& source_path, const std::string& target_extension) {

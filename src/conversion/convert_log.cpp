@@ -28,7 +28,7 @@ constexpr std::uint64_t kStopCheckInterval = 1024;
 unsigned conversion_compression_threads() { return std::clamp(platform::available_processors(), 1u, 4u); }
 
 bool is_log_extension(const std::string& extension) {
-    return extension == ASC_EXTENSION || extension == BLF_EXTENSION;
+    return extension == kAscExtension || extension == kBlfExtension;
 }
 
 void stop_if_requested(const StopRequested& stop_requested) {
@@ -89,7 +89,7 @@ std::optional<std::uint64_t> write_output(const std::string& output_path, LogMes
                                           const StopRequested& stop_requested) {
     ReplacingFile output(output_path, "wb");
     std::optional<std::uint64_t> count;
-    if (lower_extension(output_path) == BLF_EXTENSION) {
+    if (lower_extension(output_path) == kBlfExtension) {
         BlfWriter writer(output, {.compression_level = kConversionCompressionLevel,
                                   .compression_threads = conversion_compression_threads(),
                                   .start_timestamp = timing.start});
@@ -107,7 +107,7 @@ std::optional<std::uint64_t> write_output(const std::string& output_path, LogMes
 }
 
 Timing timing_for(const std::string& source_path, const std::string& output_path, double earliest) {
-    if (lower_extension(output_path) == ASC_EXTENSION) return asc_output_timing(source_path, earliest);
+    if (lower_extension(output_path) == kAscExtension) return asc_output_timing(source_path, earliest);
     return {earliest, 0.0, {}};
 }
 
@@ -118,7 +118,7 @@ std::uint64_t convert_log(const std::string& source_path, const std::string& out
     const std::string source_extension = lower_extension(source_path);
     const std::string output_extension = lower_extension(output_path);
     if (!is_log_extension(source_extension) || !is_log_extension(output_extension))
-        throw ValueError(UNSUPPORTED_CONVERSION_FORMAT, {UNSUPPORTED_CONVERSION_FORMAT_KEY});
+        throw ValueError(kUnsupportedConversionFormat, {kUnsupportedConversionFormatKey});
     if (source_extension == output_extension) throw ValueError("源文件和输出文件必须使用不同格式", {"conversion_same_format"});
     if (!is_regular_file(source_path))
         throw FileNotFoundError("找不到源日志文件：" + source_path, {"conversion_source_missing", {{"path", source_path}}});

@@ -59,9 +59,9 @@ LogMessageSourcePtr open_asc_messages(const std::string& path) { return std::mak
 
 LogMessageSourcePtr open_log_messages(const std::string& path) {
     const std::string extension = lower_extension(path);
-    if (extension == ASC_EXTENSION) return open_asc_messages(path);
-    if (extension == BLF_EXTENSION) return std::make_unique<BlfMessageSource>(path);
-    throw ValueError(UNSUPPORTED_CONVERSION_FORMAT, {UNSUPPORTED_CONVERSION_FORMAT_KEY});
+    if (extension == kAscExtension) return open_asc_messages(path);
+    if (extension == kBlfExtension) return std::make_unique<BlfMessageSource>(path);
+    throw ValueError(kUnsupportedConversionFormat, {kUnsupportedConversionFormatKey});
 }
 
 }  // namespace tolvane

@@ -29,8 +29,8 @@ class SampleList {
     };
 
 public:
-    static constexpr std::size_t FIRST_CHUNK = 64;
-    static constexpr std::size_t LARGEST_CHUNK = 64 * 1024;  // 1 MiB of samples
+    static constexpr std::size_t kFirstChunk = 64;
+    static constexpr std::size_t kLargestChunk = 64 * 1024;  // 1 MiB of samples
 
     SampleList() = default;
     SampleList(std::initializer_list<Sample> samples) { append(std::span<const Sample>(samples.begin(), samples.size())); }
@@ -143,7 +143,7 @@ public:
 
 private:
     void add_chunk() {
-        const std::size_t capacity = chunks_.empty() ? FIRST_CHUNK : std::min(chunk_capacity_ * 2, LARGEST_CHUNK);
+        const std::size_t capacity = chunks_.empty() ? kFirstChunk : std::min(chunk_capacity_ * 2, kLargestChunk);
         chunks_.push_back(Chunk{std::make_unique_for_overwrite<Sample[]>(capacity), 0});
         chunk_capacity_ = capacity;
         last_free_ = capacity;

@@ -64,8 +64,8 @@ SignalDefinition signal_from(const Regex::Match& m, const CurrentMessage& messag
 }  // namespace
 
 SignalDefinitions parse_dbc(const std::string& path) {
-    static const Regex message_pattern(DBC_MESSAGE_PATTERN);
-    static const Regex signal_pattern(DBC_SIGNAL_PATTERN);
+    static const Regex message_pattern(kDbcMessagePattern);
+    static const Regex signal_pattern(kDbcSignalPattern);
     Regex::Match message_match(message_pattern);
     Regex::Match signal_match(signal_pattern);
 

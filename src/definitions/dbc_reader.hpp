@@ -8,10 +8,10 @@
 namespace tolvane {
 
 // A message line: identifier, name, payload length, transmitter. Matched at the start of a line.
-inline constexpr std::string_view DBC_MESSAGE_PATTERN = R"(^BO_\s+(\d+)\s+(\S+)\s*:\s*(\d+)\s+(\S+))";
+inline constexpr std::string_view kDbcMessagePattern = R"(^BO_\s+(\d+)\s+(\S+)\s*:\s*(\d+)\s+(\S+))";
 
 // A signal line: name, multiplexer token, start bit, length, byte order, sign, factor, offset.
-inline constexpr std::string_view DBC_SIGNAL_PATTERN =
+inline constexpr std::string_view kDbcSignalPattern =
     R"(^\s*SG_\s+(\S+)(?:\s+(M|m\d+))?\s*:\s*(\d+)\|(\d+)@(0|1)([+-])\s*\(([^,]+),([^\)]+)\))";
 
 // The largest DBC file read; larger ones fail before a byte is read. Real ones stay far below.

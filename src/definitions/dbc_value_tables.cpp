@@ -11,7 +11,7 @@ namespace tolvane {
 namespace {
 
 // A statement longer than this is not one a tool wrote; it is dropped rather than held.
-constexpr std::size_t MAX_STATEMENT_BYTES = 1 << 20;
+constexpr std::size_t kMaxStatementBytes = 1 << 20;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -66,15 +66,15 @@ std::optional<std::int64_t> integer_of(std::string_view word) {
     if (word.empty()) return std::nullopt;
     // Accumulated as a negative number so that the most negative value fits too.
     std::int64_t value = 0;
-    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kLowest = std::numeric_limits<std::int64_t>::min();
     for (char c : word) {
         if (!is_digit(c)) return std::nullopt;
         const int digit = c - '0';
-        if (value < (lowest + digit) / 10) return std::nullopt;
+        if (value < (kLowest + digit) / 10) return std::nullopt;
         value = value * 10 - digit;
     }
     if (negative) return value;
-    if (value == lowest) return std::nullopt;
+    if (value == kLowest) return std::nullopt;
     return -value;
 }
 
@@ -162,7 +162,7 @@ bool DbcValueStatements::take(std::string_view line) {
     if (open_) {
         bool in_quote = false;
         statement_end(pending_, in_quote);
-        if (!can_continue(line, in_quote) || pending_.size() + line.size() > MAX_STATEMENT_BYTES) {
+        if (!can_continue(line, in_quote) || pending_.size() + line.size() > kMaxStatementBytes) {
             pending_.clear();
             open_ = false;
         } else {

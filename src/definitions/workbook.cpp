@@ -10,7 +10,7 @@
 namespace tolvane::xlsx {
 namespace {
 
-const CellValue EMPTY_VALUE{};
+const CellValue kEmptyValue{};
 
 std::size_t parse_index(std::string_view text, std::size_t fallback) {
     std::size_t value = 0;
@@ -32,7 +32,7 @@ const CellValue& Row::operator[](std::size_t column) const {
     if (column < cells_.size() && cells_[column].column == column) return cells_[column].value;
     const auto found = std::lower_bound(cells_.begin(), cells_.end(), column,
                                         [](const Cell& cell, std::size_t wanted) { return cell.column < wanted; });
-    return found != cells_.end() && found->column == column ? found->value : EMPTY_VALUE;
+    return found != cells_.end() && found->column == column ? found->value : kEmptyValue;
 }
 
 bool Row::all_empty() const {

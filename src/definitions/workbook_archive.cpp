@@ -10,7 +10,7 @@
 namespace tolvane::xlsx {
 namespace {
 
-std::string size_limit_text() { return std::to_string(MAX_PART_SIZE >> 20) + " MiB"; }
+std::string size_limit_text() { return std::to_string(kMaxPartSize >> 20) + " MiB"; }
 
 }  // namespace
 
@@ -18,7 +18,7 @@ void WorkbookArchive::Closer::operator()(zip* archive) const noexcept { zip_disc
 
 WorkbookArchive::WorkbookArchive(std::string path) : path_(std::move(path)) {
     // No part may unpack to more than the limit, and a workbook is smaller packed than its parts.
-    std::optional<std::string> bytes = read_file_up_to(path_, MAX_PART_SIZE);
+    std::optional<std::string> bytes = read_file_up_to(path_, kMaxPartSize);
     if (!bytes) fail("文件超过 " + size_limit_text(), {"workbook_too_large", {{"limit", size_limit_text()}}});
     bytes_ = std::move(*bytes);
     zip_error_t error;
@@ -59,7 +59,7 @@ std::string WorkbookArchive::read(const std::string& part) const {
         fail("无法读取部件 " + part, {"part_unreadable", {{"part", part}}});
     }
     // Check the declared size first, then keep counting while inflating: the header may lie.
-    if ((stat.valid & ZIP_STAT_SIZE) && stat.size > MAX_PART_SIZE) {
+    if ((stat.valid & ZIP_STAT_SIZE) && stat.size > kMaxPartSize) {
         fail("部件 " + part + " 解压后超过 " + size_limit_text(), {"part_too_large", {{"part", part}, {"limit", size_limit_text()}}});
     }
     zip_file_t* file = zip_fopen_index(archive_.get(), static_cast<zip_uint64_t>(index), 0);
@@ -82,7 +82,7 @@ std::string WorkbookArchive::read(const std::string& part) const {
             break;
         }
         if (got == 0) break;
-        if (data.size() + static_cast<std::uint64_t>(got) > MAX_PART_SIZE) {
+        if (data.size() + static_cast<std::uint64_t>(got) > kMaxPartSize) {
             failure = "部件 " + part + " 解压后超过 " + size_limit_text();
             failure_meaning = {"part_too_large", {{"part", part}, {"limit", size_limit_text()}}};
             break;

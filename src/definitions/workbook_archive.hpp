@@ -12,7 +12,7 @@ struct zip;
 namespace tolvane::xlsx {
 
 // Largest inflated size of one part.
-inline constexpr std::uint64_t MAX_PART_SIZE = 256ull << 20;
+inline constexpr std::uint64_t kMaxPartSize = 256ull << 20;
 
 class WorkbookArchive {
 public:

@@ -29,9 +29,9 @@ bool parse_reference(std::string_view reference, std::uint32_t& column, std::uin
         number = number * 26 + static_cast<std::uint32_t>(upper - 'A' + 1);
         ++letters;
     }
-    if (letters == 0 || number > MAX_COLUMNS) return false;
+    if (letters == 0 || number > kMaxColumns) return false;
     std::uint32_t row_number = 0;
-    if (!parse_whole(reference.substr(letters), row_number) || row_number == 0 || row_number > MAX_ROWS) return false;
+    if (!parse_whole(reference.substr(letters), row_number) || row_number == 0 || row_number > kMaxRows) return false;
     column = number - 1;
     row = row_number;
     return true;
@@ -70,10 +70,10 @@ Worksheet SheetLoader::load(const std::string& part) {
             if (row.type() != pugi::node_element || local_name(row.name()) != "row") continue;
             std::uint32_t number = previous + 1;
             if (const pugi::xml_attribute r = attribute(row, "r")) {
-                if (!parse_whole(trim_ascii_space(r.value()), number) || number == 0 || number > MAX_ROWS) {
+                if (!parse_whole(trim_ascii_space(r.value()), number) || number == 0 || number > kMaxRows) {
                     fail("的行号 " + std::string(r.value()) + " 超出范围", {"sheet_row_number_range", {{"row", r.value()}}});
                 }
-            } else if (number > MAX_ROWS) {
+            } else if (number > kMaxRows) {
                 fail("的行数超出范围", {"sheet_row_count_range"});
             }
             read_row(row, number);
@@ -108,7 +108,7 @@ void SheetLoader::read_row(pugi::xml_node row, std::uint32_t number) {
             if (!parse_reference(trim_ascii_space(reference), column, ignored_row))
                 fail("的单元格引用 " + reference + " 超出范围", {"sheet_cell_reference_range", {{"cell", reference}}});
         } else {
-            if (column >= MAX_COLUMNS)
+            if (column >= kMaxColumns)
                 fail("第 " + std::to_string(number) + " 行的单元格超出范围", {"sheet_row_cells_range", {{"row", number}}});
             reference = cell_reference(column, number);
         }

@@ -16,8 +16,8 @@ namespace tolvane::xlsx {
 class WorkbookArchive;
 
 // Largest row number and column count of a worksheet (row 1048576, column XFD).
-inline constexpr std::uint32_t MAX_ROWS = 1048576;
-inline constexpr std::uint32_t MAX_COLUMNS = 16384;
+inline constexpr std::uint32_t kMaxRows = 1048576;
+inline constexpr std::uint32_t kMaxColumns = 16384;
 
 class SheetLoader {
 public:

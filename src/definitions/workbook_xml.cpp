@@ -7,7 +7,7 @@
 namespace tolvane::xlsx {
 namespace {
 
-constexpr unsigned XML_OPTIONS = pugi::parse_default | pugi::parse_ws_pcdata_single;
+constexpr unsigned kXmlOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -89,7 +89,7 @@ std::string resolve_target(const std::string& source_part, std::string_view targ
 void load_xml(const WorkbookArchive& archive, const std::string& part, XmlPart& out) {
     out.bytes = archive.read(part);
     const pugi::xml_parse_result result =
-        out.document.load_buffer_inplace(out.bytes.data(), out.bytes.size(), XML_OPTIONS);
+        out.document.load_buffer_inplace(out.bytes.data(), out.bytes.size(), kXmlOptions);
     if (!result) {
         archive.fail("部件 " + part + " 不是有效的 XML（" + result.description() + "，偏移 " +
                          std::to_string(result.offset) + "）",

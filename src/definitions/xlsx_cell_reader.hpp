@@ -11,8 +11,8 @@
 namespace tolvane::xlsx {
 
 // Bit positions and lengths stay well inside `int` so that conversions cannot overflow.
-inline constexpr std::int64_t MIN_BIT_NUMBER = INT_MIN / 2;
-inline constexpr std::int64_t MAX_BIT_NUMBER = INT_MAX / 2;
+inline constexpr std::int64_t kMinBitNumber = INT_MIN / 2;
+inline constexpr std::int64_t kMaxBitNumber = INT_MAX / 2;
 
 class RowNumbers {
 public:
@@ -23,7 +23,7 @@ public:
     std::int64_t integer(const CellValue& value, std::string_view column,
                          std::int64_t minimum = INT64_MIN, std::int64_t maximum = INT64_MAX) const;
     int bit_number(const CellValue& value, std::string_view column) const {
-        return static_cast<int>(integer(value, column, MIN_BIT_NUMBER, MAX_BIT_NUMBER));
+        return static_cast<int>(integer(value, column, kMinBitNumber, kMaxBitNumber));
     }
     double number(const CellValue& value, std::string_view column) const;
 

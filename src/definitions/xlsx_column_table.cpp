@@ -9,11 +9,11 @@
 namespace tolvane {
 namespace {
 
-const CellValue EMPTY_CELL{};
+const CellValue kEmptyCell{};
 
 const CellValue& optional_column(const XlsxRow& row, std::string_view name) {
     const auto found = row.find(name);
-    return found == row.end() ? EMPTY_CELL : found->second;
+    return found == row.end() ? kEmptyCell : found->second;
 }
 
 std::string row_prefix(std::size_t row_number) { return "XLSX 第 " + std::to_string(row_number) + " 行"; }

@@ -9,7 +9,7 @@
 namespace tolvane {
 namespace {
 
-constexpr std::uint32_t ID_MASK = 0x1FFFFFFFu;
+constexpr std::uint32_t kIdMask = 0x1FFFFFFFu;
 
 // Low 29 bits of a whole floating-point number, in two's complement when negative.
 std::uint32_t low_bits_of_whole(double value) {
@@ -25,8 +25,8 @@ std::uint32_t low_bits_of_whole(double value) {
         const int shift = exponent - 53;
         low = shift >= 29 ? 0 : mantissa << shift;
     }
-    low &= ID_MASK;
-    return static_cast<std::uint32_t>(value < 0 ? (0 - low) & ID_MASK : low);
+    low &= kIdMask;
+    return static_cast<std::uint32_t>(value < 0 ? (0 - low) & kIdMask : low);
 }
 
 int digit_value(char c) {
@@ -65,12 +65,12 @@ std::optional<std::uint32_t> literal_low_bits(std::string_view text) {
         const int digit = digit_value(c);
         if (digit >= base) return std::nullopt;
         nonzero = nonzero || digit != 0;
-        low = (low * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit)) & ID_MASK;
+        low = (low * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit)) & kIdMask;
         after_digit = true;
     }
     if (!after_digit) return std::nullopt;
     if (base == 10 && text.front() == '0' && nonzero) return std::nullopt;
-    return static_cast<std::uint32_t>(negative ? (0 - low) & ID_MASK : low);
+    return static_cast<std::uint32_t>(negative ? (0 - low) & kIdMask : low);
 }
 
 bool starts_with_msg_id(const std::vector<CellValue>& headers) {

@@ -6,7 +6,7 @@ namespace tolvane {
 
 namespace {
 
-constexpr std::array<TextRow, 61> APP_TEXT_ROWS{{
+constexpr std::array<TextRow, 61> kAppTextRows{{
     // Window chrome and header
     {"window_title",
      {"本地 CAN 信号分析",
@@ -320,7 +320,7 @@ constexpr std::array<TextRow, 61> APP_TEXT_ROWS{{
       "모든 파일"}},
 }};
 
-constexpr std::array<TextRow, 11> UPDATE_TEXT_ROWS{{
+constexpr std::array<TextRow, 11> kUpdateTextRows{{
     {"check_updates",
      {"检查更新",
       "Check updates",
@@ -379,10 +379,10 @@ constexpr std::array<TextRow, 11> UPDATE_TEXT_ROWS{{
 }};
 
 constexpr bool keys_distinct() {
-    for (std::size_t i = 0; i < APP_TEXT_ROWS.size() + UPDATE_TEXT_ROWS.size(); ++i)
+    for (std::size_t i = 0; i < kAppTextRows.size() + kUpdateTextRows.size(); ++i)
         for (std::size_t j = 0; j < i; ++j) {
             auto key = [](std::size_t n) {
-                return n < APP_TEXT_ROWS.size() ? APP_TEXT_ROWS[n].key : UPDATE_TEXT_ROWS[n - APP_TEXT_ROWS.size()].key;
+                return n < kAppTextRows.size() ? kAppTextRows[n].key : kUpdateTextRows[n - kAppTextRows.size()].key;
             };
             if (key(i) == key(j)) return false;
         }
@@ -399,12 +399,12 @@ const TextRow* find_row(const std::array<TextRow, N>& rows, std::string_view key
 
 }  // namespace
 
-constinit const std::array<TextRow, 61> APP_TEXT = APP_TEXT_ROWS;
-constinit const std::array<TextRow, 11> UPDATE_TEXT = UPDATE_TEXT_ROWS;
+constinit const std::array<TextRow, 61> kAppText = kAppTextRows;
+constinit const std::array<TextRow, 11> kUpdateText = kUpdateTextRows;
 
 std::optional<std::string_view> find_template(std::optional<std::string_view> language, std::string_view key) {
-    const TextRow* row = find_row(APP_TEXT, key);
-    if (!row) row = find_row(UPDATE_TEXT, key);
+    const TextRow* row = find_row(kAppText, key);
+    if (!row) row = find_row(kUpdateText, key);
     if (!row) return std::nullopt;
     return row->templates[language_index(language)];
 }

@@ -17,11 +17,11 @@ namespace tolvane {
 // (zh-CN, en, ja, ko); so every language holds the same keys.
 struct TextRow {
     std::string_view key;
-    std::array<std::string_view, LANGUAGE_OPTIONS.size()> templates;
+    std::array<std::string_view, kLanguageOptions.size()> templates;
 };
 
-extern const std::array<TextRow, 61> APP_TEXT;    // everything but the update dialogue
-extern const std::array<TextRow, 11> UPDATE_TEXT;  // the update dialogue; no key is in both
+extern const std::array<TextRow, 61> kAppText;    // everything but the update dialogue
+extern const std::array<TextRow, 11> kUpdateText;  // the update dialogue; no key is in both
 
 // The template of key in the normalised language, from APP_TEXT, else UPDATE_TEXT;
 // none when the key is in neither.

@@ -6,7 +6,7 @@ namespace {
 
 // Phrases (keys ending in what they describe, without a sentence of their own) fill the
 // {reason}, {problem}, {place} and {field} placeholders of the sentences around them.
-constexpr std::array FAILURE_ROWS{
+constexpr std::array kFailureRows{
     // DBC files
     TextRow{"dbc_too_large",
      {"{path} 超过 {limit} MiB，不能作为 DBC 文件读取",
@@ -692,10 +692,10 @@ constexpr std::array FAILURE_ROWS{
 
 }  // namespace
 
-constinit const std::array<TextRow, 132> FAILURE_TEXT = FAILURE_ROWS;
+constinit const std::array<TextRow, 132> kFailureText = kFailureRows;
 
 std::optional<std::string_view> find_failure_template(std::optional<std::string_view> language, std::string_view key) {
-    for (const auto& row : FAILURE_TEXT)
+    for (const auto& row : kFailureText)
         if (row.key == key) return row.templates[language_index(language)];
     return std::nullopt;
 }

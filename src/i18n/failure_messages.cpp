@@ -23,7 +23,7 @@ std::string framed(std::optional<std::string_view> language, std::string_view fr
     return fill_template(failure_template(language, frame_key), {&value, 1});
 }
 
-bool is_default(std::optional<std::string_view> language) { return normalize_language(language) == DEFAULT_LANGUAGE; }
+bool is_default(std::optional<std::string_view> language) { return normalize_language(language) == kDefaultLanguage; }
 
 // The keyed failure in the language's words; none for an unkeyed one, or for a key or
 // value that the catalogue lacks.

@@ -4,13 +4,13 @@ namespace tolvane {
 
 std::size_t language_index(std::optional<std::string_view> language) {
     if (language)
-        for (std::size_t i = 0; i < LANGUAGE_OPTIONS.size(); ++i)
-            if (LANGUAGE_OPTIONS[i].code == *language) return i;
+        for (std::size_t i = 0; i < kLanguageOptions.size(); ++i)
+            if (kLanguageOptions[i].code == *language) return i;
     return 0;  // DEFAULT_LANGUAGE
 }
 
 std::string normalize_language(std::optional<std::string_view> language) {
-    return std::string(LANGUAGE_OPTIONS[language_index(language)].code);
+    return std::string(kLanguageOptions[language_index(language)].code);
 }
 
 }  // namespace tolvane

@@ -8,7 +8,7 @@
 
 namespace tolvane {
 
-inline constexpr std::string_view DEFAULT_LANGUAGE = "zh-CN";
+inline constexpr std::string_view kDefaultLanguage = "zh-CN";
 
 struct LanguageOption {
     std::string_view code;
@@ -16,14 +16,14 @@ struct LanguageOption {
 };
 
 // In drop-down order; the display names are distinct so a chosen name maps back to its code.
-inline constexpr std::array<LanguageOption, 4> LANGUAGE_OPTIONS{{
+inline constexpr std::array<LanguageOption, 4> kLanguageOptions{{
     {"zh-CN", "简体中文"},
     {"en", "English"},
     {"ja", "日本語"},
     {"ko", "한국어"},
 }};
 
-static_assert(LANGUAGE_OPTIONS[0].code == DEFAULT_LANGUAGE);
+static_assert(kLanguageOptions[0].code == kDefaultLanguage);
 
 // The language itself when it is exactly one of the four codes (case-sensitive,
 // untrimmed); DEFAULT_LANGUAGE for anything else, absence included.

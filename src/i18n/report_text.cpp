@@ -12,10 +12,10 @@ namespace {
 // the page receives.
 struct ReportRow {
     std::string_view key;
-    std::array<std::string_view, LANGUAGE_OPTIONS.size()> texts;
+    std::array<std::string_view, kLanguageOptions.size()> texts;
 };
 
-constexpr std::array<ReportRow, 42> REPORT_ROWS{{
+constexpr std::array<ReportRow, 42> kReportRows{{
     {"locale",
      {"zh-CN",
       "en-US",
@@ -230,10 +230,10 @@ constexpr std::array<ReportRow, 42> REPORT_ROWS{{
 
 std::vector<ReportLanguage> build_catalogue() {
     std::vector<ReportLanguage> catalogue;
-    for (std::size_t language = 0; language < LANGUAGE_OPTIONS.size(); ++language) {
+    for (std::size_t language = 0; language < kLanguageOptions.size(); ++language) {
         ReportLanguage& entry = catalogue.emplace_back();
-        entry.code = LANGUAGE_OPTIONS[language].code;
-        for (const auto& row : REPORT_ROWS) entry.texts.emplace_back(row.key, row.texts[language]);
+        entry.code = kLanguageOptions[language].code;
+        for (const auto& row : kReportRows) entry.texts.emplace_back(row.key, row.texts[language]);
     }
     return catalogue;
 }

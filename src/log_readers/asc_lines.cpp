@@ -14,17 +14,17 @@
 namespace tolvane {
 namespace {
 
-enum : std::uint8_t { kBlank = 1, kDigit = 2, kHex = 4 };
+enum : std::uint8_t { blank = 1, digit = 2, hex = 4 };
 
 // Character classes and nibble values by byte, so the hot loops do not branch on data.
 struct CharTable {
     std::uint8_t classes[256] = {};
     std::uint8_t nibble[256] = {};
     constexpr CharTable() {
-        for (const unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) classes[c] = kBlank;
-        for (int c = '0'; c <= '9'; ++c) classes[c] = kDigit | kHex, nibble[c] = static_cast<std::uint8_t>(c - '0');
+        for (const unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) classes[c] = blank;
+        for (int c = '0'; c <= '9'; ++c) classes[c] = digit | hex, nibble[c] = static_cast<std::uint8_t>(c - '0');
         for (int c = 'a'; c <= 'f'; ++c) {
-            classes[c] = classes[c - 32] = kHex;
+            classes[c] = classes[c - 32] = hex;
             nibble[c] = nibble[c - 32] = static_cast<std::uint8_t>(c - 'a' + 10);
         }
     }
@@ -32,9 +32,9 @@ struct CharTable {
 constexpr CharTable kChars;
 
 constexpr std::uint8_t char_class(char c) { return kChars.classes[static_cast<unsigned char>(c)]; }
-constexpr bool is_digit(char c) { return char_class(c) & kDigit; }
-constexpr bool is_hex(char c) { return char_class(c) & kHex; }
-constexpr bool is_space(char c) { return char_class(c) & kBlank; }
+constexpr bool is_digit(char c) { return char_class(c) & digit; }
+constexpr bool is_hex(char c) { return char_class(c) & hex; }
+constexpr bool is_space(char c) { return char_class(c) & blank; }
 constexpr std::uint8_t nibble(char c) { return kChars.nibble[static_cast<unsigned char>(c)]; }
 constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
@@ -117,7 +117,7 @@ bool is_classic_tail(std::string_view s, std::size_t i, std::string_view& data, 
     const std::size_t begin = i;
     const std::size_t n = s.size();
     std::size_t pairs = 0;
-    while (i + 1 < n && (char_class(s[i]) & char_class(s[i + 1]) & kHex)) {
+    while (i + 1 < n && (char_class(s[i]) & char_class(s[i + 1]) & hex)) {
         if (pairs < kTailBytes) bytes[pairs] = static_cast<std::uint8_t>(nibble(s[i]) << 4 | nibble(s[i + 1]));
         ++pairs;
         i += 2;
@@ -443,7 +443,7 @@ void read_payload_tokens(std::string_view line, std::size_t i, std::size_t expec
     std::size_t count = 0;
     bool invalid = false, out_of_range = false;
     for (; count < expected_length; ++count) {
-        if (i + 3 <= n && is_space(line[i]) && (char_class(line[i + 1]) & char_class(line[i + 2]) & kHex) &&
+        if (i + 3 <= n && is_space(line[i]) && (char_class(line[i + 1]) & char_class(line[i + 2]) & hex) &&
             (i + 3 == n || is_space(line[i + 3]))) {  // the usual " HH", without the loops below
             out[count] = static_cast<std::uint8_t>(nibble(line[i + 1]) << 4 | nibble(line[i + 2]));
             i += 3;
@@ -536,12 +536,12 @@ bool parse_can_fd_asc_line(std::string_view line, const std::string& path, std::
     const std::string_view length_token = tokens[length_index];
     const auto dlc_number = read_integer(tokens[dlc_index], dlc_base);
     if (!all_digits(length_token) || !dlc_number) fail_fd(path, line_number, "DLC 或数据长度无效", {"asc_fd_dlc_or_length"});
-    if (dlc_number->negative || dlc_number->exceeds_64_bits || dlc_number->low_bits >= CAN_FD_DLC_LENGTHS.size()) {
+    if (dlc_number->negative || dlc_number->exceeds_64_bits || dlc_number->low_bits >= kCanFdDlcLengths.size()) {
         const std::string stated = integer_decimal_text(tokens[dlc_index], dlc_base);
         fail_fd(path, line_number, "DLC " + stated + " 超出范围", {"asc_fd_dlc_range", {{"dlc", stated}}});
     }
     const auto dlc = static_cast<std::size_t>(dlc_number->low_bits);
-    const std::size_t expected_length = CAN_FD_DLC_LENGTHS[dlc];
+    const std::size_t expected_length = kCanFdDlcLengths[dlc];
     const std::uint64_t data_length = digits_value(length_token);
     if (data_length == 0 && dlc != 0) return false;  // a remote frame
     if (data_length != expected_length)
@@ -599,7 +599,7 @@ bool take_plain_payload(std::string_view s, std::size_t i, std::size_t expected_
     for (std::uint8_t& byte : out) {
         if (i + 3 <= n && is_space(s[i]) && !is_space(s[i + 1])) ++i;  // the usual single blank
         else i = skip_blanks(s, i);
-        if (i + 2 > n || !(char_class(s[i]) & char_class(s[i + 1]) & kHex) || !token_ends(s, i + 2)) return false;
+        if (i + 2 > n || !(char_class(s[i]) & char_class(s[i + 1]) & hex) || !token_ends(s, i + 2)) return false;
         byte = static_cast<std::uint8_t>(nibble(s[i]) << 4 | nibble(s[i + 1]));
         i += 2;
     }
@@ -656,7 +656,7 @@ bool read_plain_can_fd_asc_line(std::string_view s, CanFrame& frame) {
     // One hexadecimal DLC digit, then the data length it requires (a remote frame's 0 goes the full way).
     i = skip_blanks(s, i);
     if (i >= n || !is_hex(s[i]) || !token_ends(s, i + 1)) return false;
-    const std::size_t expected_length = CAN_FD_DLC_LENGTHS[nibble(s[i])];
+    const std::size_t expected_length = kCanFdDlcLengths[nibble(s[i])];
     begin = i = skip_blanks(s, i + 1);
     std::uint64_t data_length = 0;
     i = take_digits(s, i, data_length);

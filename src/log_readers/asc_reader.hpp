@@ -19,13 +19,13 @@ namespace tolvane {
 
 // A classic data line, matched without regard to letter case. A trailing statistics note
 // ("Length = 0 BitCount = 0 ID = 100") after the data bytes is accepted and ignored.
-inline constexpr std::string_view ASC_FRAME_PATTERN =
+inline constexpr std::string_view kAscFramePattern =
     R"(^\s*(?P<timestamp>\d+(?:\.\d+)?)\s+(?P<channel>\d+)\s+(?P<can_id>(?:0x)?[0-9A-Fa-f]+x?)\s+)"
     R"((?P<direction>Rx|Tx)\s+d\s+(?P<dlc>\d+)\s*(?P<data>(?:[0-9A-Fa-f]{2}\s*)*))"
     R"((?:Length\s*=\s*\d+\s+BitCount\s*=\s*\d+\s+ID\s*=\s*\d+x?\s*)?$)";
 
 // Marks a CAN FD line, matched without regard to letter case; its tokens are read separately.
-inline constexpr std::string_view CAN_FD_FRAME_PATTERN = R"(^\s*(?P<timestamp>\d+(?:\.\d+)?)\s+CANFD\s+)";
+inline constexpr std::string_view kCanFdFramePattern = R"(^\s*(?P<timestamp>\d+(?:\.\d+)?)\s+CANFD\s+)";
 
 // The groups of a classic data line, as ASC_FRAME_PATTERN would capture them.
 struct ClassicAscLine {

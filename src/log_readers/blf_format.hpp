@@ -42,14 +42,14 @@ inline constexpr std::uint16_t kStored = 0;
 inline constexpr std::uint16_t kZlibDeflate = 2;
 
 enum ObjectType : std::uint32_t {
-    kCanMessage = 1,
-    kCanError = 2,
-    kLogContainer = 10,
-    kCanErrorExt = 73,
-    kCanMessage2 = 86,
-    kCanFdMessage = 100,
-    kCanFdMessage64 = 101,
-    kCanFdError64 = 104,
+    can_message = 1,
+    can_error = 2,
+    log_container = 10,
+    can_error_ext = 73,
+    can_message2 = 86,
+    can_fd_message = 100,
+    can_fd_message64 = 101,
+    can_fd_error64 = 104,
 };
 
 inline constexpr std::uint32_t kExtendedIdFlag = 0x80000000u;

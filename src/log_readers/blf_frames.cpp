@@ -65,8 +65,8 @@ int number(std::string_view text) {
 }
 
 bool is_wall_time_application(std::optional<int> id) {
-    return id && std::find(BLF_WALL_TIME_APPLICATION_IDS.begin(), BLF_WALL_TIME_APPLICATION_IDS.end(), *id) !=
-                     BLF_WALL_TIME_APPLICATION_IDS.end();
+    return id && std::find(kBlfWallTimeApplicationIds.begin(), kBlfWallTimeApplicationIds.end(), *id) !=
+                     kBlfWallTimeApplicationIds.end();
 }
 
 }  // namespace
@@ -85,8 +85,8 @@ std::optional<int> parse_blf_application_id(const std::string& path) {
 
 std::vector<DateTime> parse_blf_filename_datetimes(const std::string& path) {
     static const Regex patterns[2] = {
-        Regex(BLF_FILENAME_DATETIME_PATTERNS[0].pattern, Regex::none),
-        Regex(BLF_FILENAME_DATETIME_PATTERNS[1].pattern, Regex::caseless),
+        Regex(kBlfFilenameDatetimePatterns[0].pattern, Regex::none),
+        Regex(kBlfFilenameDatetimePatterns[1].pattern, Regex::caseless),
     };
     const std::string stem = file_stem(path);
     std::vector<DateTime> found;
@@ -120,7 +120,7 @@ DateTime select_blf_datetime(const DateTime& wall_time, const DateTime& local_ti
             const double local_distance = std::fabs(local - at);
             const double best = std::min(wall_distance, local_distance);
             const double margin = std::fabs(wall_distance - local_distance);
-            if (best <= BLF_FILENAME_TIME_MATCH_TOLERANCE_SECONDS && margin >= BLF_FILENAME_TIME_MINIMUM_MARGIN_SECONDS)
+            if (best <= kBlfFilenameTimeMatchToleranceSeconds && margin >= kBlfFilenameTimeMinimumMarginSeconds)
                 return wall_distance < local_distance ? wall_time : local_time;
         }
     }

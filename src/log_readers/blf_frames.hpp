@@ -13,16 +13,16 @@
 namespace tolvane {
 
 // Logger applications whose time stamps are read as UTC (wall-clock) readings.
-inline constexpr std::array<int, 2> BLF_WALL_TIME_APPLICATION_IDS = {72, 252};
-inline constexpr double BLF_FILENAME_TIME_MATCH_TOLERANCE_SECONDS = 7200;
-inline constexpr double BLF_FILENAME_TIME_MINIMUM_MARGIN_SECONDS = 3600;
+inline constexpr std::array<int, 2> kBlfWallTimeApplicationIds = {72, 252};
+inline constexpr double kBlfFilenameTimeMatchToleranceSeconds = 7200;
+inline constexpr double kBlfFilenameTimeMinimumMarginSeconds = 3600;
 
 struct FilenameDatetimePattern {
     std::string_view pattern;
     bool caseless;
 };
 // Date-times that loggers write into file names, tried in this order.
-inline constexpr std::array<FilenameDatetimePattern, 2> BLF_FILENAME_DATETIME_PATTERNS = {{
+inline constexpr std::array<FilenameDatetimePattern, 2> kBlfFilenameDatetimePatterns = {{
     {R"((?P<year>20\d{2})[_-](?P<month>\d{1,2})[_-](?P<day>\d{1,2})[_-](?P<hour>\d{1,2})[_-](?P<minute>\d{1,2})[_-](?P<second>\d{1,2}))",
      false},
     {R"((?P<month>\d{1,2})-(?P<day>\d{1,2})-(?P<year>20\d{2})\s+(?P<hour>\d{1,2})-(?P<minute>\d{1,2})-(?P<second>\d{1,2})\s*(?P<meridiem>am|pm))",

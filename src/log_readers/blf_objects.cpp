@@ -16,8 +16,8 @@ constexpr std::uint32_t kMaxFrameObjectBytes = 64u << 10;
 
 bool is_frame_type(std::uint32_t type) {
     switch (type) {
-        case kCanMessage: case kCanMessage2: case kCanFdMessage: case kCanFdMessage64:
-        case kCanError: case kCanErrorExt: case kCanFdError64:
+        case can_message: case can_message2: case can_fd_message: case can_fd_message64:
+        case can_error: case can_error_ext: case can_fd_error64:
             return true;
         default:
             return false;
@@ -64,14 +64,14 @@ void decode_object(const std::uint8_t* object, std::uint32_t object_size, const 
     m.error_state_indicator = false;
     std::uint32_t id = 0;
     switch (type) {
-        case kCanMessage:
-        case kCanMessage2: {
+        case can_message:
+        case can_message2: {
             need(kCanMessageSize);
             id = read_can_head(d, m);
             copy_payload(m, d + 8, m.is_remote_frame ? 0 : 8, m.dlc);
             break;
         }
-        case kCanFdMessage: {
+        case can_fd_message: {
             need(kCanFdMessageHead);
             id = read_can_head(d, m);
             m.is_fd = d[13] & kFdEdl;
@@ -80,7 +80,7 @@ void decode_object(const std::uint8_t* object, std::uint32_t object_size, const 
             copy_payload(m, d + kCanFdMessageHead, body - kCanFdMessageHead, d[14]);
             break;
         }
-        case kCanFdMessage64: {
+        case can_fd_message64: {
             need(kCanFd64Head);
             channel_from_file(d[0], m.channel);
             m.dlc = d[1];
@@ -99,7 +99,7 @@ void decode_object(const std::uint8_t* object, std::uint32_t object_size, const 
             copy_payload(m, d + kCanFd64Head, stored, d[2]);
             break;
         }
-        case kCanError: {
+        case can_error: {
             need(2);
             m.is_error_frame = true;
             channel_from_file(u16(d), m.channel);
@@ -107,7 +107,7 @@ void decode_object(const std::uint8_t* object, std::uint32_t object_size, const 
             m.length = 0;
             break;
         }
-        case kCanErrorExt: {
+        case can_error_ext: {
             need(4);
             m.is_error_frame = true;
             channel_from_file(u16(d), m.channel);
@@ -117,7 +117,7 @@ void decode_object(const std::uint8_t* object, std::uint32_t object_size, const 
             if (body >= kCanErrorExtSize) copy_payload(m, d + 24, 8, m.dlc);
             break;
         }
-        case kCanFdError64: {
+        case can_fd_error64: {
             need(16);
             m.is_error_frame = true;
             channel_from_file(d[0], m.channel);

@@ -407,7 +407,7 @@ bool BlfReader::read_top_object(TopObject& top) {
     if (header_size < kObjectBaseSize || object_size < header_size) fail("损坏：对象长度无效", {"blf_object_size"}, offset);
     if (object_size - kObjectBaseSize > actual_size_ - file_position_) fail("截断：对象超出文件末尾", {"blf_object_past_end"}, offset);
     top.offset = offset;
-    if (type == kLogContainer) {
+    if (type == log_container) {
         read_container(top, object_size);
     } else {
         top.outside_container = true;

@@ -136,7 +136,7 @@ void BlfWriter::write(const LogMessage& m) {
                          {"blf_channel_out_of_range",
                           {{"path", output_.path()}, {"channel", channel}, {"max", max_channel}}});
     if (m.is_error_frame && m.is_fd) {
-        std::uint8_t* d = begin_object(kCanFdError64, kCanFdError64Head + length, m.timestamp);
+        std::uint8_t* d = begin_object(can_fd_error64, kCanFdError64Head + length, m.timestamp);
         d[0] = static_cast<std::uint8_t>(channel);
         d[1] = m.dlc;
         d[2] = static_cast<std::uint8_t>(length);
@@ -145,7 +145,7 @@ void BlfWriter::write(const LogMessage& m) {
         put32(d + 12, id);
         std::memcpy(d + kCanFdError64Head, m.bytes.data(), length);
     } else if (m.is_error_frame) {
-        std::uint8_t* d = begin_object(kCanErrorExt, kCanErrorExtSize, m.timestamp);
+        std::uint8_t* d = begin_object(can_error_ext, kCanErrorExtSize, m.timestamp);
         put16(d, static_cast<std::uint16_t>(channel));
         put16(d + 2, static_cast<std::uint16_t>(kCanErrorExtSize));
         d[10] = m.dlc;
@@ -153,7 +153,7 @@ void BlfWriter::write(const LogMessage& m) {
         std::memcpy(d + 24, m.bytes.data(), std::min<std::size_t>(length, 8));
     } else if ((m.is_fd || length > 8) && channel > kMaxNarrowChannel) {
         // The older CAN FD object keeps a 16-bit channel.
-        std::uint8_t* d = begin_object(kCanFdMessage, kCanFdMessageHead + length, m.timestamp);
+        std::uint8_t* d = begin_object(can_fd_message, kCanFdMessageHead + length, m.timestamp);
         put16(d, static_cast<std::uint16_t>(channel));
         d[2] = static_cast<std::uint8_t>((m.is_rx ? 0 : kDirectionTx) | (m.is_remote_frame ? kRemoteFrame : 0));
         d[3] = m.dlc;
@@ -163,7 +163,7 @@ void BlfWriter::write(const LogMessage& m) {
         d[14] = static_cast<std::uint8_t>(length);
         std::memcpy(d + kCanFdMessageHead, m.bytes.data(), length);
     } else if (m.is_fd || length > 8) {
-        std::uint8_t* d = begin_object(kCanFdMessage64, kCanFd64Head + length, m.timestamp);
+        std::uint8_t* d = begin_object(can_fd_message64, kCanFd64Head + length, m.timestamp);
         d[0] = static_cast<std::uint8_t>(channel);
         d[1] = m.dlc;
         d[2] = static_cast<std::uint8_t>(length);
@@ -173,7 +173,7 @@ void BlfWriter::write(const LogMessage& m) {
         d[34] = m.is_rx ? 0 : 1;
         std::memcpy(d + kCanFd64Head, m.bytes.data(), length);
     } else {
-        std::uint8_t* d = begin_object(kCanMessage, kCanMessageSize, m.timestamp);
+        std::uint8_t* d = begin_object(can_message, kCanMessageSize, m.timestamp);
         put16(d, static_cast<std::uint16_t>(channel));
         d[2] = static_cast<std::uint8_t>((m.is_rx ? 0 : kDirectionTx) | (m.is_remote_frame ? kRemoteFrame : 0));
         d[3] = m.dlc;
@@ -249,7 +249,7 @@ void BlfWriter::write_container(const std::uint8_t* data, std::size_t size, cons
     put16(header + 4, kObjectBaseSize);
     put16(header + 6, 1);
     put32(header + 8, static_cast<std::uint32_t>(object_size));
-    put32(header + 12, kLogContainer);
+    put32(header + 12, log_container);
     put16(header + 16, method);
     put32(header + 24, static_cast<std::uint32_t>(size));
     write_bytes(header, sizeof header);

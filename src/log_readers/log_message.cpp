@@ -7,13 +7,13 @@ namespace tolvane {
 
 std::uint8_t dlc_for_length(std::size_t length) {
     for (std::uint8_t dlc = 0; dlc < 16; ++dlc)
-        if (CAN_FD_DLC_LENGTHS[dlc] >= length) return dlc;
+        if (kCanFdDlcLengths[dlc] >= length) return dlc;
     return 15;
 }
 
 std::uint8_t length_for_dlc(std::uint8_t dlc, bool is_fd) {
     if (!is_fd) return std::min<std::uint8_t>(dlc, 8);
-    return CAN_FD_DLC_LENGTHS[std::min<std::uint8_t>(dlc, 15)];
+    return kCanFdDlcLengths[std::min<std::uint8_t>(dlc, 15)];
 }
 
 void LogMessage::set_data(std::span<const std::uint8_t> payload) {

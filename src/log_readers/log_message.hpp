@@ -32,7 +32,7 @@ struct LogMessage {
 };
 
 // CAN FD DLC -> payload length in bytes; DLCs above 15 have no entry.
-inline constexpr std::array<std::uint8_t, 16> CAN_FD_DLC_LENGTHS = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 20, 24, 32, 48, 64};
+inline constexpr std::array<std::uint8_t, 16> kCanFdDlcLengths = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 20, 24, 32, 48, 64};
 
 // The DLC for a payload of `length` bytes: the length itself up to 8, then the smallest
 // CAN FD DLC that holds it (15 for anything above 48).

@@ -22,7 +22,7 @@ std::string fragment_library_part() {
     out += "<div>\n<script type=\"text/javascript\">";
     out += library;
     out += "\n";
-    out += PLOTLY_LIBRARY_MARKER;
+    out += kPlotlyLibraryMarker;
     out += ";</script>\n";
     return out;
 }
@@ -51,17 +51,17 @@ std::string render_fragment(const Figure& figure, const FragmentOptions& options
 }
 
 std::string_view find_library_element(std::string_view fragment) {
-    static constexpr std::string_view open_tag = "<script";
-    static constexpr std::string_view close_tag = "</script>";
+    static constexpr std::string_view kOpenTag = "<script";
+    static constexpr std::string_view kCloseTag = "</script>";
     const auto fail = [] { throw ValueError("Unable to prepare the Plotly library for report export."); };
 
-    const auto marker = fragment.find(PLOTLY_LIBRARY_MARKER);
-    if (marker == std::string_view::npos || marker < open_tag.size()) fail();
-    const auto start = fragment.rfind(open_tag, marker - open_tag.size());
+    const auto marker = fragment.find(kPlotlyLibraryMarker);
+    if (marker == std::string_view::npos || marker < kOpenTag.size()) fail();
+    const auto start = fragment.rfind(kOpenTag, marker - kOpenTag.size());
     if (start == std::string_view::npos) fail();
-    const auto close = fragment.find(close_tag, marker + PLOTLY_LIBRARY_MARKER.size());
+    const auto close = fragment.find(kCloseTag, marker + kPlotlyLibraryMarker.size());
     if (close == std::string_view::npos) fail();
-    return fragment.substr(start, close + close_tag.size() - start);
+    return fragment.substr(start, close + kCloseTag.size() - start);
 }
 
 }  // namespace tolvane

@@ -9,7 +9,7 @@
 namespace tolvane {
 
 // Closes the inline library script; the fragment's library element is found by it.
-inline constexpr std::string_view PLOTLY_LIBRARY_MARKER = "window.Plotly = Plotly";
+inline constexpr std::string_view kPlotlyLibraryMarker = "window.Plotly = Plotly";
 
 struct FragmentOptions {
     std::string element_id;

@@ -25,18 +25,18 @@ void merge_into(ordered_json& target, const ordered_json& updates) {
 
 // Offsets from a date origin are bounded to ±20000 years before the sum, which keeps it
 // in range for any origin; the date is clamped to four-digit years when written.
-constexpr double MAX_DATE_OFFSET = 20000 * 366 * 86'400e6;
-constexpr std::int64_t DAY = 86'400'000'000LL;  // microseconds
+constexpr double kMaxDateOffset = 20000 * 366 * 86'400e6;
+constexpr std::int64_t kDay = 86'400'000'000LL;  // microseconds
 
 char* write_number(double value, char* out) {
     if (!std::isfinite(value)) {
         return std::copy_n("null", 4, out);  // JSON has no NaN or infinity; plotly.js leaves a gap
     }
-    return std::to_chars(out, out + MAX_COLUMN_ENTRY, value).ptr;  // shortest text that reads back exactly
+    return std::to_chars(out, out + kMaxColumnEntry, value).ptr;  // shortest text that reads back exactly
 }
 
 // "00" to "99", so two digits are one copy.
-constexpr auto TWO_DIGITS = [] {
+constexpr auto kTwoDigits = [] {
     std::array<char, 200> table{};
     for (int i = 0; i < 100; ++i) {
         table[2 * i] = static_cast<char>('0' + i / 10);
@@ -46,7 +46,7 @@ constexpr auto TWO_DIGITS = [] {
 }();
 
 char* write_two_digits(char* out, std::int64_t value) {
-    std::memcpy(out, &TWO_DIGITS[2 * value], 2);
+    std::memcpy(out, &kTwoDigits[2 * value], 2);
     return out + 2;
 }
 
@@ -68,7 +68,7 @@ void append_column(const SampleList& samples, BufferedOutput& out, WriteEntry wr
             if (cursor >= limit) {
                 out.commit(cursor);
                 cursor = out.reserve(kBlock);
-                limit = cursor + kBlock - (MAX_COLUMN_ENTRY + 2);
+                limit = cursor + kBlock - (kMaxColumnEntry + 2);
             }
             if (!first) *cursor++ = ',';
             first = false;
@@ -115,16 +115,16 @@ TimeEntryWriter::TimeEntryWriter(const std::optional<DateTime>& origin)
 
 char* TimeEntryWriter::write(double time, char* out) {
     if (!absolute_ || !std::isfinite(time)) return write_number(time, out);
-    const double offset = std::clamp(std::round(time * 1e6), -MAX_DATE_OFFSET, MAX_DATE_OFFSET);
+    const double offset = std::clamp(std::round(time * 1e6), -kMaxDateOffset, kMaxDateOffset);
     return write_date_time(origin_ + static_cast<std::int64_t>(offset), out);
 }
 
 // "YYYY-MM-DDTHH:MM:SS[.ffffff]": local date-time without zone, which both plotly.js
 // and the browser's Date read as local time. Years outside 0..9999 are clamped.
 char* TimeEntryWriter::write_date_time(std::int64_t microseconds, char* out) {
-    if (!have_day_ || microseconds < day_start_ || microseconds - day_start_ >= DAY) {
-        const std::int64_t days = floor_div(microseconds, DAY);
-        day_start_ = days * DAY;
+    if (!have_day_ || microseconds < day_start_ || microseconds - day_start_ >= kDay) {
+        const std::int64_t days = floor_div(microseconds, kDay);
+        day_start_ = days * kDay;
         int year, month, day;
         civil_from_days(days, year, month, day);
         year = year < 0 ? 0 : year > 9999 ? 9999 : year;

@@ -59,7 +59,7 @@ void append_figure_data(const Figure& figure, BufferedOutput& out, SampleForm fo
 void append_figure_data(const Figure& figure, std::string& out, SampleForm form = SampleForm::packed_when_large);
 
 // Longest text of one column entry: a quoted date-time, or a double in shortest form.
-inline constexpr std::size_t MAX_COLUMN_ENTRY = 32;
+inline constexpr std::size_t kMaxColumnEntry = 32;
 
 // The text of x entries: a time in seconds, or with an origin the quoted date-time
 // origin + time to the microsecond ("2025-03-01T14:05:09.123000", years clamped to

@@ -15,6 +15,6 @@ std::string read_product_version(const std::string& version_file) {
 
 std::string get_product_version() { return read_product_version(resource_path("VERSION")); }
 
-std::string product_mark_text() { return std::string(PRODUCT_MARK) + " · V" + get_product_version(); }
+std::string product_mark_text() { return std::string(kProductMark) + " · V" + get_product_version(); }
 
 }  // namespace tolvane

@@ -4,7 +4,7 @@
 
 namespace tolvane {
 
-inline constexpr std::string_view PRODUCT_MARK = "Tolvane CAN™";
+inline constexpr std::string_view kProductMark = "Tolvane CAN™";
 
 // The product version from the VERSION file of the resource root, the window's
 // (common/resources.hpp). "Unknown" when the file cannot be read or holds only white

@@ -3,8 +3,8 @@
 namespace tolvane {
 namespace {
 
-constexpr std::string_view GRID_COLOR = "rgba(147, 180, 220, 0.14)";
-constexpr std::string_view ZERO_LINE_COLOR = "rgba(147, 180, 220, 0.22)";
+constexpr std::string_view kGridColor = "rgba(147, 180, 220, 0.14)";
+constexpr std::string_view kZeroLineColor = "rgba(147, 180, 220, 0.22)";
 
 // "y" or "yaxis" for index 0, followed by index + 1 for the others.
 std::string numbered(std::string name, std::size_t index) {
@@ -18,7 +18,7 @@ ordered_json x_axis(bool absolute_time, const ReportLanguage& texts) {
     ordered_json axis{
         {"title", {{"text", texts.text(absolute_time ? "actual_time" : "relative_time")}}},
         {"showgrid", true},
-        {"gridcolor", GRID_COLOR},
+        {"gridcolor", kGridColor},
         {"zeroline", false},
         {"showspikes", true},
         {"spikemode", "across"},
@@ -56,7 +56,7 @@ const std::vector<ValueLabel>* labels_for(const ValueLabels& value_labels, const
 }
 
 void add_value_ticks(ordered_json& axis, const std::vector<ValueLabel>& labels) {
-    if (labels.size() > MAX_VALUE_TICKS) return;
+    if (labels.size() > kMaxValueTicks) return;
     ordered_json values = ordered_json::array();
     ordered_json texts = ordered_json::array();
     for (const ValueLabel& label : labels) {
@@ -106,8 +106,8 @@ ordered_json build_y_axes(const PlottedSeries& populated, const SignalLabels& la
             {"tickcolor", color},
             {"fixedrange", false},
             {"automargin", true},
-            {"gridcolor", GRID_COLOR},
-            {"zerolinecolor", ZERO_LINE_COLOR},
+            {"gridcolor", kGridColor},
+            {"zerolinecolor", kZeroLineColor},
         };
         if (i == 0) {
             axis["showgrid"] = true;
@@ -138,7 +138,7 @@ Figure build_report_figure(const PlottedSeries& populated, const SignalLabels& l
             {"mode", "lines"},
             {"name", label_of(labels, key)},
             {"yaxis", trace_axis_reference(i)},
-            {"line", {{"shape", "hv"}, {"width", 1.8}, {"color", series_color(i, COLOR_CYCLE)}}},
+            {"line", {{"shape", "hv"}, {"width", 1.8}, {"color", series_color(i, kColorCycle)}}},
         };
         const auto* table = labels_for(value_labels, key);
         trace.attributes["hovertemplate"] = hover_template(texts, table != nullptr);
@@ -157,7 +157,7 @@ Figure build_report_figure(const PlottedSeries& populated, const SignalLabels& l
         {"legend", {{"orientation", "h"}, {"y", 1.12}, {"x", 0}, {"font", {{"color", "#C8D9EC"}}}}},
         {"xaxis", x_axis(start_time.has_value(), texts)},
     };
-    const ordered_json y_axes = build_y_axes(populated, labels, COLOR_CYCLE, value_labels);
+    const ordered_json y_axes = build_y_axes(populated, labels, kColorCycle, value_labels);
     for (const auto& [key, axis] : y_axes.items()) layout[key] = axis;
     layout["margin"] = margin(populated.size());
     figure.update_layout(layout);

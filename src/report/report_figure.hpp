@@ -17,7 +17,7 @@
 
 namespace tolvane {
 
-inline constexpr std::array<std::string_view, 5> COLOR_CYCLE{"#58D6FF", "#FFB86B", "#B59CFF", "#52E3AA", "#FF7DAF"};
+inline constexpr std::array<std::string_view, 5> kColorCycle{"#58D6FF", "#FFB86B", "#B59CFF", "#52E3AA", "#FF7DAF"};
 
 // The entries of the series that hold samples, in series order; a position here is
 // the plotted index that picks colour and axis.
@@ -25,14 +25,14 @@ using PlottedSeries = std::vector<const SampleSeries::Entry*>;
 PlottedSeries plotted_series(const SampleSeries& samples);
 
 // The colour of plotted index `index`.
-std::string_view series_color(std::size_t index, std::span<const std::string_view> colors = COLOR_CYCLE);
+std::string_view series_color(std::size_t index, std::span<const std::string_view> colors = kColorCycle);
 
 // "yaxis", "yaxis2", ... for plotted index 0, 1, ...
 std::string y_axis_key(std::size_t index);
 
 // Status signals show at most this many value texts as axis ticks; larger tables keep
 // numeric ticks (their texts still show in the readouts).
-inline constexpr std::size_t MAX_VALUE_TICKS = 16;
+inline constexpr std::size_t kMaxValueTicks = 16;
 
 // Axis key -> settings, one per plotted series; `labels` hold escaped labels. A series
 // with value labels gets a tick at each value, labelled "text (value)".

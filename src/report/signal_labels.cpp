@@ -6,12 +6,12 @@
 namespace tolvane {
 
 std::string compact_signal_label(std::string_view signal_name) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> fixed{{
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kFixed{{
         {"VDC_PercentInstantneousPower", "Power (%)"},
         {"VIU_DrvrSeatBeltIndcrReq", "Driver belt"},
         {"VIU_PassSeatBeltIndcrReq", "Passenger belt"},
     }};
-    for (const auto& [name, label] : fixed)
+    for (const auto& [name, label] : kFixed)
         if (signal_name == name) return std::string(label);
     if (signal_name.starts_with("VDC_") || signal_name.starts_with("VIU_")) signal_name.remove_prefix(4);
     return std::string(signal_name);

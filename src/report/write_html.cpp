@@ -69,7 +69,7 @@ std::string signal_chips(const PlottedSeries& plotted, const SignalLabels& shown
 
 // Stands for the chart in the expanded template: the chart is written straight to the
 // file when its place comes, never held as one text.
-constexpr char CHART_PLACE[] = "{{chart}}";
+constexpr char kChartPlace[] = "{{chart}}";
 
 }  // namespace
 
@@ -116,7 +116,7 @@ void write_html(const std::string& path, const SampleSeries& samples, const std:
             if (field == "style") return resources::report_style();
             if (field == "product_mark") return product_mark;
             if (field == "signal_chips") return chips;
-            if (field == "chart") return std::string_view(CHART_PLACE);
+            if (field == "chart") return std::string_view(kChartPlace);
             if (field == "plotly_library") return library;
             if (field == "catalogue") return catalogue;
             if (field == "language") return language_json;
@@ -132,7 +132,7 @@ void write_html(const std::string& path, const SampleSeries& samples, const std:
     ReplacingFile file(path, "w");
     BufferedOutput out([&file](std::string_view piece) { file.write(piece); });
     for (const std::string_view piece : page) {
-        if (piece.data() != CHART_PLACE) {
+        if (piece.data() != kChartPlace) {
             out.append(piece);
             continue;
         }

@@ -65,9 +65,9 @@ bool is_sha256_hex(std::string_view digest) {
 }  // namespace
 
 UpdateInfo read_update_manifest(std::string_view body) {
-    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     nlohmann::json manifest;
-    if (!body.starts_with(byte_order_mark) && is_utf8(body))
+    if (!body.starts_with(kByteOrderMark) && is_utf8(body))
         manifest = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
     else
         manifest = nlohmann::json(nlohmann::json::value_t::discarded);

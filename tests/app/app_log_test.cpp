@@ -95,21 +95,21 @@ TEST(LogFile, UnopenableFileIsAnIoError) {
 TEST(LogFile, RecordsFromManyThreadsStayWhole) {
     test::TempDir dir;
     const std::string path = dir.file("app.log");
-    constexpr int threads = 8;
-    constexpr int records = 500;
+    constexpr int kThreads = 8;
+    constexpr int kRecords = 500;
     {
         LogFile log(path);
         std::vector<std::thread> workers;
-        for (int t = 0; t < threads; ++t)
+        for (int t = 0; t < kThreads; ++t)
             workers.emplace_back([&log, t] {
-                for (int i = 0; i < records; ++i)
+                for (int i = 0; i < kRecords; ++i)
                     log.write(LogLevel::info, "worker " + std::to_string(t) + " record " + std::to_string(i),
                               "detail " + std::to_string(t) + "/" + std::to_string(i));
             });
         for (auto& worker : workers) worker.join();
     }
     const auto lines = lines_of(read_file(path));
-    ASSERT_EQ(lines.size(), static_cast<std::size_t>(2 * threads * records));
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(2 * kThreads * kRecords));
     std::set<std::string> seen;
     const std::regex record(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} INFO worker (\d+) record (\d+))");
     for (std::size_t i = 0; i < lines.size(); i += 2) {
@@ -118,7 +118,7 @@ TEST(LogFile, RecordsFromManyThreadsStayWhole) {
         EXPECT_EQ(lines[i + 1], "detail " + m[1].str() + "/" + m[2].str());
         seen.insert(m[1].str() + "/" + m[2].str());
     }
-    EXPECT_EQ(seen.size(), static_cast<std::size_t>(threads * records));
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kRecords));
 }
 
 TEST(ProcessLog, GoesToTheConfiguredFileOnly) {

@@ -137,16 +137,16 @@ TEST_F(DataDirectory, RunLocationsStayFixedUntilResolvedAgain) {
     const std::string first = home.path() + "/first";
     env.set("TOLVANE_CAN_DATA_DIR", first);
     initialize_app_data();
-    EXPECT_EQ(DATA_DIRECTORY, first);
-    EXPECT_EQ(STATE_PATH, below(first, {"state.json"}));
-    EXPECT_EQ(LOG_PATH, below(first, {"logs", "app.log"}));
+    EXPECT_EQ(app_data_directory, first);
+    EXPECT_EQ(app_state_path, below(first, {"state.json"}));
+    EXPECT_EQ(app_log_path, below(first, {"logs", "app.log"}));
     EXPECT_EQ(app_locations(), AppLocations::below(first));
 
     env.set("TOLVANE_CAN_DATA_DIR", home.path() + "/second");
-    EXPECT_EQ(DATA_DIRECTORY, first);
+    EXPECT_EQ(app_data_directory, first);
     initialize_app_data();
-    EXPECT_EQ(DATA_DIRECTORY, home.path() + "/second");
-    EXPECT_EQ(UPDATE_DIRECTORY, below(home.path() + "/second", {"updates"}));
+    EXPECT_EQ(app_data_directory, home.path() + "/second");
+    EXPECT_EQ(app_update_directory, below(home.path() + "/second", {"updates"}));
 }
 
 TEST_F(DataDirectory, EnsureCreatesTheLogsFolderWithItsParents) {
@@ -175,7 +175,7 @@ TEST_F(DataDirectory, EnsureFailsWithAnIoErrorWhenAFolderCannotBeMade) {
 }
 
 TEST(CanChannels, OneToEightAsTexts) {
-    EXPECT_EQ(std::vector<std::string_view>(CAN_CHANNELS.begin(), CAN_CHANNELS.end()),
+    EXPECT_EQ(std::vector<std::string_view>(kCanChannels.begin(), kCanChannels.end()),
               (std::vector<std::string_view>{"1", "2", "3", "4", "5", "6", "7", "8"}));
     for (const char* text : {"0", "9", "01", " 1", "1 ", "", "CAN 1"}) EXPECT_FALSE(is_can_channel(text)) << text;
 }

@@ -40,7 +40,7 @@ protected:
         environment.set("TOLVANE_CAN_UPDATE_MANIFEST_URL", "https://127.0.0.1:9/latest.json");
         initialize_app_data();
         ensure_data_directories();
-        configure_logging(LOG_PATH);
+        configure_logging(app_log_path);
     }
 
     MainWindowModel& start() {
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, OverwriteTest,
 
 TEST_F(ModelTest, AStateFileThatCannotBeWrittenIsSaidOnceAndLogged) {
     start();
-    std::filesystem::create_directories(STATE_PATH + "/blocked");  // a folder where the file belongs
+    std::filesystem::create_directories(app_state_path + "/blocked");  // a folder where the file belongs
     model->choose_channel("3");
     const std::string said = model->status();
     EXPECT_NE(said, t("ready"));
@@ -233,7 +233,7 @@ TEST_F(ModelTest, AStateFileThatCannotBeWrittenIsSaidOnceAndLogged) {
     EXPECT_EQ(model->status(), t("ready"));  // the second failure does not repeat it
     model->choose_channel("4");
     EXPECT_EQ(model->status(), t("ready"));
-    EXPECT_NE(read_text(LOG_PATH).find("无法保存窗口状态"), std::string::npos);
+    EXPECT_NE(read_text(app_log_path).find("无法保存窗口状态"), std::string::npos);
 }
 
 TEST_F(ModelTest, AReportTheSystemCannotOpenIsLoggedAndShown) {
@@ -246,7 +246,7 @@ TEST_F(ModelTest, AReportTheSystemCannotOpenIsLoggedAndShown) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].title, t("open_error"));
     EXPECT_EQ(errors[0].text, t("open_error_message", {{"error", "xdg-open 以状态 3 结束"}}));
-    EXPECT_NE(read_text(LOG_PATH).find("无法打开报告：" + temp.file("report.html")), std::string::npos);
+    EXPECT_NE(read_text(app_log_path).find("无法打开报告：" + temp.file("report.html")), std::string::npos);
 }
 
 TEST_F(ModelTest, AFailingHandlerIsLoggedWithItsCauseAndShown) {
@@ -257,7 +257,7 @@ TEST_F(ModelTest, AFailingHandlerIsLoggedWithItsCauseAndShown) {
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].text, "没有这个键");
     EXPECT_FALSE(errors[1].text.empty());
-    const std::string log = read_text(LOG_PATH);
+    const std::string log = read_text(app_log_path);
     EXPECT_NE(log.find("ValueError: 没有这个键"), std::string::npos) << log;
     EXPECT_NE(log.find("UnknownError"), std::string::npos);
 }

@@ -60,7 +60,7 @@ TEST(ResourceRoot, TestsFindTheSourceTree) {
     EXPECT_EQ(get_app_version(), read_app_version(std::string(TOLVANE_SOURCE_ROOT) + "/VERSION"));
     EXPECT_NE(get_app_version(), "未知版本");
     initialize_app_data();
-    EXPECT_EQ(APP_VERSION, get_app_version());
+    EXPECT_EQ(app_version, get_app_version());
 }
 
 std::uint32_t little_endian(const std::string& data, std::size_t at, int bytes) {

@@ -30,7 +30,7 @@ private:
 };
 
 TEST(WorkerThreads, SettingOverridesTheProcessorCountWhenItIsAWholeNumber) {
-    const unsigned processors = std::min(platform::available_processors(), MAX_WORKER_THREADS);
+    const unsigned processors = std::min(platform::available_processors(), kMaxWorkerThreads);
     EXPECT_GE(platform::available_processors(), 1u);
     struct Case {
         const char* setting;

@@ -14,9 +14,9 @@ std::vector<Sample> numbered(std::size_t count, double from = 0.0) {
 }
 
 // Sizes around the chunk boundaries: the first chunk, the doubling steps and the largest chunk.
-const std::vector<std::size_t> kSizes{0,   1,   SampleList::FIRST_CHUNK - 1, SampleList::FIRST_CHUNK,
-                                      SampleList::FIRST_CHUNK + 1, 3 * SampleList::FIRST_CHUNK + 7,
-                                      3 * SampleList::LARGEST_CHUNK + 5};
+const std::vector<std::size_t> kSizes{0,   1,   SampleList::kFirstChunk - 1, SampleList::kFirstChunk,
+                                      SampleList::kFirstChunk + 1, 3 * SampleList::kFirstChunk + 7,
+                                      3 * SampleList::kLargestChunk + 5};
 
 TEST(SampleList, KeepsEverySampleInOrderAcrossChunks) {
     for (const std::size_t size : kSizes) {
@@ -35,7 +35,7 @@ TEST(SampleList, KeepsEverySampleInOrderAcrossChunks) {
             std::size_t in_chunks = 0;
             for (const auto chunk : list->chunks()) {
                 EXPECT_FALSE(chunk.empty());
-                EXPECT_LE(chunk.size(), SampleList::LARGEST_CHUNK);
+                EXPECT_LE(chunk.size(), SampleList::kLargestChunk);
                 in_chunks += chunk.size();
             }
             EXPECT_EQ(in_chunks, size);
@@ -53,7 +53,7 @@ TEST(SampleList, SamplesStayInPlaceWhileTheListGrows) {
     SampleList list;
     list.push_back({1.0, 2.0});
     const Sample* first = &list.front();
-    for (const Sample& sample : numbered(5 * SampleList::LARGEST_CHUNK)) list.push_back(sample);
+    for (const Sample& sample : numbered(5 * SampleList::kLargestChunk)) list.push_back(sample);
     EXPECT_EQ(&list.front(), first);
     EXPECT_EQ(*first, (Sample{1.0, 2.0}));
 }

@@ -13,7 +13,7 @@ namespace {
 
 using test::TempDir;
 
-constexpr std::string_view GEARBOX =
+constexpr std::string_view kGearbox =
     "BO_ 2566848770 Transmission: 8 TCU\n"
     " SG_ GearPosition : 0|4@1+ (1,0) [0|8] \"\" Cluster\n"
     " SG_ Mode : 4|4@1- (1,0) [-8|7] \"\" Cluster\n"
@@ -32,7 +32,7 @@ ValueTable table_of(std::string_view dbc, std::string_view key = "Transmission.G
 }
 
 TEST(DbcValueTables, AttachesTablesInFileOrder) {
-    const std::string dbc = std::string(GEARBOX) +
+    const std::string dbc = std::string(kGearbox) +
                             "VAL_ 2566848770 GearPosition 0 \"N\" 1 \"1\" 7 \"R\" ;\n"
                             "VAL_ 2566848770 Mode -1 \"reverse \\\"creep\\\"\" -8 \"lowest\" 3 \"a; b\";\n";
     EXPECT_EQ(table_of(dbc), (ValueTable{{0, "N"}, {1, "1"}, {7, "R"}}));
@@ -47,12 +47,12 @@ TEST(DbcValueTables, ReadsStatementsOverSeveralLinesAndBeforeTheirMessage) {
                             "  1 \"first\n"
                             "gear\"\n"
                             "  ;\n" +
-                            std::string(GEARBOX);
+                            std::string(kGearbox);
     EXPECT_EQ(table_of(dbc), (ValueTable{{0, "N"}, {1, "first\ngear"}}));
 }
 
 TEST(DbcValueTables, LaterTextOfARawValueWins) {
-    const std::string dbc = std::string(GEARBOX) +
+    const std::string dbc = std::string(kGearbox) +
                             "VAL_ 2566848770 GearPosition 0 \"N\" 1 \"one\" 0 \"Neutral\" ;\n"
                             "VAL_ 2566848770 GearPosition 1 \"1st\" 2 \"2nd\" ;\n";
     EXPECT_EQ(table_of(dbc), (ValueTable{{0, "Neutral"}, {1, "1st"}, {2, "2nd"}}));
@@ -76,19 +76,19 @@ TEST(DbcValueTables, SkipsWhatDoesNotReadCleanly) {
         {"no semicolon before the next keyword", "VAL_ 2566848770 GearPosition 0 \"N\"\nCM_ \"x\";\n"},
     };
     TempDir dir;
-    const SignalDefinitions plain = parse_dbc(dir.write("plain.dbc", GEARBOX));
+    const SignalDefinitions plain = parse_dbc(dir.write("plain.dbc", kGearbox));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // Placed before the messages too: an open statement must not swallow them.
-        const SignalDefinitions after = parse_dbc(dir.write("after.dbc", std::string(GEARBOX) + c.statement));
-        const SignalDefinitions before = parse_dbc(dir.write("before.dbc", c.statement + std::string(GEARBOX)));
+        const SignalDefinitions after = parse_dbc(dir.write("after.dbc", std::string(kGearbox) + c.statement));
+        const SignalDefinitions before = parse_dbc(dir.write("before.dbc", c.statement + std::string(kGearbox)));
         EXPECT_EQ(after, plain);
         EXPECT_EQ(before, plain);
     }
 }
 
 TEST(DbcValueTables, AcceptsTheExtremesOfASixtyFourBitValue) {
-    const std::string dbc = std::string(GEARBOX) +
+    const std::string dbc = std::string(kGearbox) +
                             "VAL_ 2566848770 GearPosition -9223372036854775808 \"low\" 9223372036854775807 \"high\";\n";
     EXPECT_EQ(table_of(dbc), (ValueTable{{INT64_MIN, "low"}, {INT64_MAX, "high"}}));
 }

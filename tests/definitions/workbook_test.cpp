@@ -119,7 +119,7 @@ TEST(Workbook, ResolvesAbsoluteAndRelativeTargetsAndPrefixedElements) {
     TempDir dir;
     Parts parts{{"_rels/.rels", test::root_rels("/book/main.xml")},
                 {"book/main.xml",
-                 std::string("<x:workbook xmlns:x=\"") + test::MAIN_NS + "\" xmlns:rel=\"" + test::REL_NS +
+                 std::string("<x:workbook xmlns:x=\"") + test::kMainNs + "\" xmlns:rel=\"" + test::kRelNs +
                      "\"><x:sheets><x:sheet name=\"One\" sheetId=\"1\" rel:id=\"rId1\"/>"
                      "<x:sheet name=\"Two\" sheetId=\"2\" rel:id=\"rId2\"/></x:sheets></x:workbook>"},
                 {"book/_rels/main.xml.rels", test::workbook_rels({{1, "/sheets/a.xml"}, {2, "../sheets/./b.xml"}},
@@ -139,7 +139,7 @@ TEST(Workbook, LeavesExternalEntitiesUnresolved) {
     parts["xl/sharedStrings.xml"] =
         std::string("<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY xxe SYSTEM \"file:///etc/passwd\">"
                     "<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;&lol;\">]><sst xmlns=\"") +
-        test::MAIN_NS + "\"><si><t>&xxe;&lol2;</t></si></sst>";
+        test::kMainNs + "\"><si><t>&xxe;&lol2;</t></si></sst>";
     const Workbook workbook(workbook_file(dir, parts));
     EXPECT_EQ(workbook.sheet(0).header()->at(0), CellValue::text("&xxe;&lol2;"));
 }

@@ -26,18 +26,18 @@ inline void write_zip(const std::string& path, const Parts& parts) {
     if (zip_close(archive) != 0) throw std::runtime_error("zip_close failed");
 }
 
-inline const char* const MAIN_NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-inline const char* const REL_NS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline const char* const kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+inline const char* const kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 inline std::string root_rels(const std::string& workbook_target = "xl/workbook.xml") {
     return std::string("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                       "<Relationship Id=\"rId1\" Type=\"") + REL_NS + "/officeDocument\" Target=\"" +
+                       "<Relationship Id=\"rId1\" Type=\"") + kRelNs + "/officeDocument\" Target=\"" +
            workbook_target + "\"/></Relationships>";
 }
 
 // A workbook whose sheets are (name, target) pairs, each with relationship rId<n>.
 inline std::string workbook_xml(const std::map<int, std::string>& sheet_names, int active_tab = -1) {
-    std::string xml = std::string("<workbook xmlns=\"") + MAIN_NS + "\" xmlns:r=\"" + REL_NS + "\">";
+    std::string xml = std::string("<workbook xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRelNs + "\">";
     if (active_tab >= 0) xml += "<bookViews><workbookView activeTab=\"" + std::to_string(active_tab) + "\"/></bookViews>";
     xml += "<sheets>";
     for (const auto& [id, name] : sheet_names) {
@@ -50,22 +50,22 @@ inline std::string workbook_xml(const std::map<int, std::string>& sheet_names, i
 inline std::string workbook_rels(const std::map<int, std::string>& targets, const std::string& shared_strings = "") {
     std::string xml = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
     for (const auto& [id, target] : targets) {
-        xml += std::string("<Relationship Id=\"rId") + std::to_string(id) + "\" Type=\"" + REL_NS +
+        xml += std::string("<Relationship Id=\"rId") + std::to_string(id) + "\" Type=\"" + kRelNs +
                "/worksheet\" Target=\"" + target + "\"/>";
     }
     if (!shared_strings.empty()) {
-        xml += std::string("<Relationship Id=\"rIdS\" Type=\"") + REL_NS + "/sharedStrings\" Target=\"" +
+        xml += std::string("<Relationship Id=\"rIdS\" Type=\"") + kRelNs + "/sharedStrings\" Target=\"" +
                shared_strings + "\"/>";
     }
     return xml + "</Relationships>";
 }
 
 inline std::string sheet_xml(const std::string& sheet_data) {
-    return std::string("<worksheet xmlns=\"") + MAIN_NS + "\"><sheetData>" + sheet_data + "</sheetData></worksheet>";
+    return std::string("<worksheet xmlns=\"") + kMainNs + "\"><sheetData>" + sheet_data + "</sheetData></worksheet>";
 }
 
 inline std::string shared_strings_xml(const std::string& items) {
-    return std::string("<sst xmlns=\"") + MAIN_NS + "\">" + items + "</sst>";
+    return std::string("<sst xmlns=\"") + kMainNs + "\">" + items + "</sst>";
 }
 
 // A one-sheet workbook with the given sheet data and shared-string items.

@@ -18,7 +18,7 @@ std::set<std::string> placeholders_of(std::string_view text) {
 }
 
 // Every template that carries placeholders; all others carry none.
-const std::map<std::string_view, std::set<std::string>> PLACEHOLDERS{
+const std::map<std::string_view, std::set<std::string>> kPlaceholders{
     {"log_ready", {"name"}},
     {"definition_indexed", {"name", "count"}},
     {"generating", {"channel"}},
@@ -37,8 +37,8 @@ const std::map<std::string_view, std::set<std::string>> PLACEHOLDERS{
 
 std::vector<const TextRow*> all_rows() {
     std::vector<const TextRow*> rows;
-    for (const auto& row : APP_TEXT) rows.push_back(&row);
-    for (const auto& row : UPDATE_TEXT) rows.push_back(&row);
+    for (const auto& row : kAppText) rows.push_back(&row);
+    for (const auto& row : kUpdateText) rows.push_back(&row);
     return rows;
 }
 
@@ -46,19 +46,19 @@ TEST(AppText, EveryTemplateHasTheSamePlaceholdersInEveryLanguageAndNoOtherBraces
     std::set<std::string_view> keys;
     for (const TextRow* row : all_rows()) {
         EXPECT_TRUE(keys.insert(row->key).second) << row->key;
-        const auto found = PLACEHOLDERS.find(row->key);
-        const std::set<std::string> expected = found == PLACEHOLDERS.end() ? std::set<std::string>{} : found->second;
-        for (std::size_t language = 0; language < LANGUAGE_OPTIONS.size(); ++language) {
+        const auto found = kPlaceholders.find(row->key);
+        const std::set<std::string> expected = found == kPlaceholders.end() ? std::set<std::string>{} : found->second;
+        for (std::size_t language = 0; language < kLanguageOptions.size(); ++language) {
             const std::string_view text = row->templates[language];
-            EXPECT_FALSE(text.empty()) << row->key << " " << LANGUAGE_OPTIONS[language].code;
-            EXPECT_EQ(placeholders_of(text), expected) << row->key << " " << LANGUAGE_OPTIONS[language].code;
+            EXPECT_FALSE(text.empty()) << row->key << " " << kLanguageOptions[language].code;
+            EXPECT_EQ(placeholders_of(text), expected) << row->key << " " << kLanguageOptions[language].code;
             std::size_t opens = 0, closes = 0;
             for (char c : text) opens += c == '{', closes += c == '}';
             EXPECT_EQ(opens, closes) << row->key;
         }
     }
-    EXPECT_EQ(APP_TEXT.size(), 61u);
-    EXPECT_EQ(UPDATE_TEXT.size(), 11u);
+    EXPECT_EQ(kAppText.size(), 61u);
+    EXPECT_EQ(kUpdateText.size(), 11u);
 }
 
 TEST(AppText, FillsEveryTemplateInEveryLanguageWhenGivenItsValues) {
@@ -67,7 +67,7 @@ TEST(AppText, FillsEveryTemplateInEveryLanguageWhenGivenItsValues) {
                                          {"format", "f"},   {"version", "v"}, {"current", "c"}, {"latest", "l"},
                                          {"notes", "n"},    {"progress", "p"}};
     for (const TextRow* row : all_rows())
-        for (const auto& option : LANGUAGE_OPTIONS) {
+        for (const auto& option : kLanguageOptions) {
             const std::string text = translate(option.code, row->key, values);
             EXPECT_EQ(text.find_first_of("{}"), std::string::npos) << row->key;
         }
@@ -123,7 +123,7 @@ TEST(Translate, FailsOnUnknownKeysAndMissingValues) {
 }
 
 TEST(AppText, KeepsTheTypographyOfTheWindow) {
-    for (const auto& option : LANGUAGE_OPTIONS) {
+    for (const auto& option : kLanguageOptions) {
         const std::string full = translate(option.code, "fullscreen");
         const std::string exit = translate(option.code, "exit_fullscreen");
         EXPECT_TRUE(full.ends_with("  F11") && !full.ends_with("   F11")) << full;

@@ -49,11 +49,11 @@ bool any_of(std::string_view text, Predicate predicate) {
 }
 
 TEST(FailureCatalogue, EveryKeyHasFourTextsWithTheSamePlaceholders) {
-    for (const TextRow& row : FAILURE_TEXT) {
+    for (const TextRow& row : kFailureText) {
         const auto expected = placeholders_of(row.templates[0]);
-        for (std::size_t language = 0; language < LANGUAGE_OPTIONS.size(); ++language) {
+        for (std::size_t language = 0; language < kLanguageOptions.size(); ++language) {
             const std::string_view text = row.templates[language];
-            const std::string_view code = LANGUAGE_OPTIONS[language].code;
+            const std::string_view code = kLanguageOptions[language].code;
             EXPECT_FALSE(text.empty()) << row.key << " " << code;
             EXPECT_EQ(placeholders_of(text), expected) << row.key << " " << code;
             std::size_t opens = 0, closes = 0;
@@ -68,7 +68,7 @@ TEST(FailureCatalogue, EveryKeyHasFourTextsWithTheSamePlaceholders) {
 // A text left in Chinese, or a column filled with another language's words, reads wrong
 // to everyone whose language it claims to be.
 TEST(FailureCatalogue, EveryColumnIsWrittenInItsOwnLanguage) {
-    for (const TextRow& row : FAILURE_TEXT) {
+    for (const TextRow& row : kFailureText) {
         const auto& [zh_cn, en, ja, ko] = row.templates;
         EXPECT_TRUE(any_of(zh_cn, is_han)) << row.key;
         EXPECT_FALSE(any_of(en, is_east_asian)) << row.key << ": " << en;
@@ -81,16 +81,16 @@ TEST(FailureCatalogue, EveryColumnIsWrittenInItsOwnLanguage) {
 TEST(FailureCatalogue, KeysAreDistinctAcrossAllWindowCatalogues) {
     std::set<std::string_view> keys;
 
-    for (const TextRow& row : APP_TEXT) EXPECT_TRUE(keys.insert(row.key).second) << row.key;
-    for (const TextRow& row : UPDATE_TEXT) EXPECT_TRUE(keys.insert(row.key).second) << row.key;
-    for (const TextRow& row : FAILURE_TEXT) EXPECT_TRUE(keys.insert(row.key).second) << row.key;
+    for (const TextRow& row : kAppText) EXPECT_TRUE(keys.insert(row.key).second) << row.key;
+    for (const TextRow& row : kUpdateText) EXPECT_TRUE(keys.insert(row.key).second) << row.key;
+    for (const TextRow& row : kFailureText) EXPECT_TRUE(keys.insert(row.key).second) << row.key;
 }
 
 // The sentences that carry a failure known only by its own text.
 TEST(FailureCatalogue, EverySentenceAroundAFailureHoldsItOnce) {
     for (const char* key : {"definition_read_failure", "analysis_failure", "conversion_failure", "update_check_failure",
                             "update_download_failure", "update_install_failure", "data_directory_failed"})
-        for (const auto& option : LANGUAGE_OPTIONS) {
+        for (const auto& option : kLanguageOptions) {
             const auto text = find_failure_template(option.code, key);
             ASSERT_TRUE(text) << key;
             EXPECT_EQ(placeholders_of(*text), (std::multiset<std::string>{"error"})) << key << " " << option.code;

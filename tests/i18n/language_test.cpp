@@ -20,18 +20,18 @@ TEST(NormalizeLanguage, KeepsExactCodesAndTurnsEverythingElseIntoChinese) {
 }
 
 TEST(LanguageOptions, ListsFourDistinctDisplayNamesInDropDownOrder) {
-    ASSERT_EQ(LANGUAGE_OPTIONS.size(), 4u);
+    ASSERT_EQ(kLanguageOptions.size(), 4u);
     const std::pair<std::string_view, std::string_view> expected[] = {
         {"zh-CN", "简体中文"}, {"en", "English"}, {"ja", "日本語"}, {"ko", "한국어"}};
     std::set<std::string_view> names;
-    for (std::size_t i = 0; i < LANGUAGE_OPTIONS.size(); ++i) {
-        EXPECT_EQ(LANGUAGE_OPTIONS[i].code, expected[i].first);
-        EXPECT_EQ(LANGUAGE_OPTIONS[i].display_name, expected[i].second);
-        EXPECT_EQ(language_index(LANGUAGE_OPTIONS[i].code), i);
-        names.insert(LANGUAGE_OPTIONS[i].display_name);
+    for (std::size_t i = 0; i < kLanguageOptions.size(); ++i) {
+        EXPECT_EQ(kLanguageOptions[i].code, expected[i].first);
+        EXPECT_EQ(kLanguageOptions[i].display_name, expected[i].second);
+        EXPECT_EQ(language_index(kLanguageOptions[i].code), i);
+        names.insert(kLanguageOptions[i].display_name);
     }
     EXPECT_EQ(names.size(), 4u);
-    EXPECT_EQ(DEFAULT_LANGUAGE, "zh-CN");
+    EXPECT_EQ(kDefaultLanguage, "zh-CN");
     EXPECT_EQ(language_index("fr"), 0u);
 }
 

@@ -7,7 +7,7 @@
 namespace tolvane {
 namespace {
 
-constexpr std::array<std::string_view, 42> KEYS{
+constexpr std::array<std::string_view, 42> kKeys{
     "locale",          "hint",
     "panel",           "start",
     "cancel",          "show",
@@ -44,10 +44,10 @@ TEST(ReportText, HoldsTheSame42KeysInTheSameOrderInEveryLanguage) {
     const std::array<std::string_view, 4> locales{"zh-CN", "en-US", "ja-JP", "ko-KR"};
     for (std::size_t language = 0; language < catalogue.size(); ++language) {
         EXPECT_EQ(catalogue[language].code, codes[language]);
-        ASSERT_EQ(catalogue[language].texts.size(), KEYS.size());
-        for (std::size_t i = 0; i < KEYS.size(); ++i) {
-            EXPECT_EQ(catalogue[language].texts[i].first, KEYS[i]) << codes[language];
-            EXPECT_FALSE(catalogue[language].texts[i].second.empty()) << KEYS[i];
+        ASSERT_EQ(catalogue[language].texts.size(), kKeys.size());
+        for (std::size_t i = 0; i < kKeys.size(); ++i) {
+            EXPECT_EQ(catalogue[language].texts[i].first, kKeys[i]) << codes[language];
+            EXPECT_FALSE(catalogue[language].texts[i].second.empty()) << kKeys[i];
         }
         EXPECT_EQ(catalogue[language].text("locale"), locales[language]);
     }

@@ -50,8 +50,8 @@ Outcome by_reader(std::string_view line) {
 
 // The full route: the patterns decide, then the general line readers read.
 Outcome by_full_route(std::string_view line) {
-    static const Regex classic(ASC_FRAME_PATTERN, Regex::caseless);
-    static const Regex can_fd(CAN_FD_FRAME_PATTERN, Regex::caseless);
+    static const Regex classic(kAscFramePattern, Regex::caseless);
+    static const Regex can_fd(kCanFdFramePattern, Regex::caseless);
     return outcome_of([&](CanFrame& frame) {
         if (classic.search(line)) return parse_classic_asc_line(line, kPath, 3, frame);
         return can_fd.search(line) && parse_can_fd_asc_line(line, kPath, 3, frame);

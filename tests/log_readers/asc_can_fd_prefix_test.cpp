@@ -10,7 +10,7 @@ namespace tolvane {
 namespace {
 
 bool by_pattern(std::string_view line) {
-    static const Regex pattern(CAN_FD_FRAME_PATTERN, Regex::caseless);
+    static const Regex pattern(kCanFdFramePattern, Regex::caseless);
     return pattern.search(line);
 }
 

@@ -25,7 +25,7 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o) {
 }
 
 Outcome by_pattern(std::string_view line) {
-    static const Regex pattern(ASC_FRAME_PATTERN, Regex::caseless);
+    static const Regex pattern(kAscFramePattern, Regex::caseless);
     Regex::Match m(pattern);
     Outcome o;
     if (!pattern.search(line, m)) return o;

@@ -15,13 +15,13 @@ namespace tolvane::test {
 // only such strings (their names and offsets; summer time by its own dates, so test
 // instants keep clear of the weeks in which the rules differ). Other values pass unchanged.
 inline std::string posix_time_zone(std::string_view zone) {
-    static constexpr std::pair<std::string_view, std::string_view> zones[] = {
+    static constexpr std::pair<std::string_view, std::string_view> kZones[] = {
         {"UTC", "UTC0"},
         {"Asia/Shanghai", "CST-8"},
         {"Europe/Berlin", "CET-1CEST,M3.5.0,M10.5.0/3"},
         {"America/New_York", "EST5EDT,M3.2.0,M11.1.0"},
     };
-    for (const auto& [name, rule] : zones) {
+    for (const auto& [name, rule] : kZones) {
         if (name == zone) return std::string(rule);
     }
     return std::string(zone);

@@ -57,7 +57,7 @@ TEST(ReportFigure, AxesMarginsAndColoursBySeriesCount) {
         EXPECT_EQ(figure.layout["margin"], (ordered_json{{"l", c.left}, {"r", c.right}, {"t", 36}, {"b", 60}}));
         ASSERT_EQ(figure.data.size(), c.series);
         for (std::size_t i = 0; i < c.series; ++i) {
-            const std::string color(COLOR_CYCLE[i % 5]);
+            const std::string color(kColorCycle[i % 5]);
             const std::string number = i == 0 ? std::string() : std::to_string(i + 1);
             const std::string axis_key = std::string("yaxis").append(number);
             const ordered_json& trace = figure.data[i];
@@ -95,7 +95,7 @@ TEST(ReportFigure, BuildYAxesSkipsSeriesWithoutSamples) {
     samples.at(samples.add_key("M.Full")).push_back({0.0, 1.0});
     const PlottedSeries plotted = plotted_series(samples);
     ASSERT_EQ(plotted.size(), 1u);
-    const ordered_json axes = build_y_axes(plotted, escaped_labels(samples), COLOR_CYCLE);
+    const ordered_json axes = build_y_axes(plotted, escaped_labels(samples), kColorCycle);
     ASSERT_EQ(axes.size(), 1u);
     EXPECT_EQ(axes["yaxis"]["title"]["text"], "Full");
     EXPECT_EQ(axes["yaxis"]["linecolor"], "#58D6FF");
@@ -264,7 +264,7 @@ TEST(ReportFigure, StatusSignalsGetValueTicksAndReadouts) {
     SampleSeries samples;
     for (const char* key : {"M.Gear", "M.Speed", "M.Code"}) samples.at(samples.add_key(key)) = {{0.0, 1.0}, {1.0, 7.0}};
     std::vector<ValueLabel> many;
-    for (int i = 0; i <= static_cast<int>(MAX_VALUE_TICKS); ++i) many.push_back({double(i), "c" + std::to_string(i)});
+    for (int i = 0; i <= static_cast<int>(kMaxValueTicks); ++i) many.push_back({double(i), "c" + std::to_string(i)});
     const ValueLabels value_labels{{"M.Gear", {{0.0, "N"}, {7.0, "R"}}}, {"M.Code", many}};
     const ParsedFigure figure = build(samples, std::nullopt, "en", value_labels);
 
@@ -280,7 +280,7 @@ TEST(ReportFigure, StatusSignalsGetValueTicksAndReadouts) {
     EXPECT_EQ(figure.layout["yaxis2"], plain.layout["yaxis2"]);
 
     // A table too long for ticks keeps numeric ticks but still feeds the readouts.
-    EXPECT_EQ(figure.data[2]["meta"]["value_table"].size(), MAX_VALUE_TICKS + 1);
+    EXPECT_EQ(figure.data[2]["meta"]["value_table"].size(), kMaxValueTicks + 1);
     EXPECT_EQ(figure.layout["yaxis3"], plain.layout["yaxis3"]);
 }
 

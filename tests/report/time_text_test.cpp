@@ -101,7 +101,7 @@ TEST(TimeEntryText, SameBytesAsAPlainFormatterForAnyTimeAndOrigin) {
         TimeEntryWriter writer(origin);
         std::size_t mismatches = 0;
         for (const double time : times) {
-            char text[MAX_COLUMN_ENTRY];
+            char text[kMaxColumnEntry];
             const std::string written(text, writer.write(time, text));
             const std::string expected = plain_entry(time, origin);
             if (written != expected && ++mismatches <= 5)

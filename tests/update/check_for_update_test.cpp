@@ -15,8 +15,8 @@ using test::manifest_body;
 using test::reply;
 using test::update_error_message;
 
-const std::string DIGEST(64, 'a');
-const std::string CONNECT_FAILED = "无法连接更新服务";
+const std::string kDigest(64, 'a');
+const std::string kConnectFailed = "无法连接更新服务";
 
 class CheckForUpdate : public test::UpdateServerTest {
 protected:
@@ -29,10 +29,10 @@ protected:
 };
 
 TEST_F(CheckForUpdate, OffersANewerVersionAndSendsItsHeaders) {
-    publish(manifest_body("v1.10.0", installer_url(), DIGEST, "\n  Faster decoding\n"));
+    publish(manifest_body("v1.10.0", installer_url(), kDigest, "\n  Faster decoding\n"));
     const auto update = check_for_update("1.9.9", manifest_url(), &opener);
     ASSERT_TRUE(update);
-    EXPECT_EQ(*update, (UpdateInfo{"1.10.0", installer_url(), DIGEST, "Faster decoding"}));
+    EXPECT_EQ(*update, (UpdateInfo{"1.10.0", installer_url(), kDigest, "Faster decoding"}));
 
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -45,30 +45,30 @@ TEST_F(CheckForUpdate, OffersANewerVersionAndSendsItsHeaders) {
 
 TEST_F(CheckForUpdate, OffersNothingWhenTheRunningVersionIsAsNew) {
     for (const char* current : {"1.4.0", "v1.4.0", "1.4.1", "2.0.0"}) {
-        publish(manifest_body("1.4.0", installer_url(), DIGEST));
+        publish(manifest_body("1.4.0", installer_url(), kDigest));
         EXPECT_EQ(check_for_update(current, manifest_url(), &opener), std::nullopt) << current;
     }
 }
 
 TEST_F(CheckForUpdate, SendsNoHeaderThatALineBreakWouldSplit) {
-    publish(manifest_body("1.4.0", installer_url(), DIGEST));
-    EXPECT_EQ(failure(manifest_url(), "1.0.0\r\nX-Injected: yes"), CONNECT_FAILED);
+    publish(manifest_body("1.4.0", installer_url(), kDigest));
+    EXPECT_EQ(failure(manifest_url(), "1.0.0\r\nX-Injected: yes"), kConnectFailed);
     EXPECT_EQ(server.connections(), 0);
 }
 
 TEST_F(CheckForUpdate, ValidatesTheRunningVersionOnlyAfterAValidManifest) {
-    publish(manifest_body("1.4.0", installer_url(), DIGEST));
+    publish(manifest_body("1.4.0", installer_url(), kDigest));
     EXPECT_EQ(failure(manifest_url(), "未知版本"), "无效版本号：未知版本");
-    publish(manifest_body("1.4", installer_url(), DIGEST));
+    publish(manifest_body("1.4", installer_url(), kDigest));
     EXPECT_EQ(failure(manifest_url(), "未知版本"), "无效版本号：1.4");
     server.on("/latest.json", reply(404, "gone"));
-    EXPECT_EQ(failure(manifest_url(), "未知版本"), CONNECT_FAILED);
+    EXPECT_EQ(failure(manifest_url(), "未知版本"), kConnectFailed);
 }
 
 TEST_F(CheckForUpdate, ReportsAnyHttpFailureStatusAsNoConnection) {
     for (int status : {404, 500, 301}) {
-        server.on("/latest.json", reply(status, manifest_body("9.0.0", installer_url(), DIGEST)));
-        EXPECT_EQ(failure(manifest_url()), CONNECT_FAILED) << status;
+        server.on("/latest.json", reply(status, manifest_body("9.0.0", installer_url(), kDigest)));
+        EXPECT_EQ(failure(manifest_url()), kConnectFailed) << status;
     }
 }
 
@@ -92,10 +92,10 @@ public:
 
 TEST_F(CheckForUpdate, WrapsTransportIoErrorsButPassesOtherFailuresOn) {
     FailingOpener<IoError> io_failure;
-    EXPECT_EQ(update_error_message([&] { check_for_update("1.0.0", manifest_url(), &io_failure); }), CONNECT_FAILED);
+    EXPECT_EQ(update_error_message([&] { check_for_update("1.0.0", manifest_url(), &io_failure); }), kConnectFailed);
     FailingOpener<std::logic_error> other_failure;
     EXPECT_THROW(check_for_update("1.0.0", manifest_url(), &other_failure), std::logic_error);
-    UpdateInfo update{"1.4.0", installer_url(), DIGEST, ""};
+    UpdateInfo update{"1.4.0", installer_url(), kDigest, ""};
     const std::string destination = folder.file("Setup.exe");
     EXPECT_EQ(update_error_message([&] { download_update(update, destination, {}, &io_failure); }), "下载安装包失败");
     EXPECT_THROW(download_update(update, destination, {}, &other_failure), std::logic_error);
@@ -106,11 +106,11 @@ TEST_F(CheckForUpdate, WrapsTransportIoErrorsButPassesOtherFailuresOn) {
 TEST_F(CheckForUpdate, RefusesAServerTheClientDoesNotTrust) {
     const test::TestPki stranger(folder.path(), "stranger");
     test::TestServer impostor(stranger.server_identity());
-    impostor.on("/latest.json", reply(200, manifest_body("9.0.0", installer_url(), DIGEST)));
-    EXPECT_EQ(failure(impostor.url("/latest.json")), CONNECT_FAILED);
+    impostor.on("/latest.json", reply(200, manifest_body("9.0.0", installer_url(), kDigest)));
+    EXPECT_EQ(failure(impostor.url("/latest.json")), kConnectFailed);
     EXPECT_EQ(impostor.hits("/latest.json"), 0);
     // ...and the system's own store does not know the test authority either
-    EXPECT_EQ(update_error_message([&] { check_for_update("1.0.0", manifest_url()); }), CONNECT_FAILED);
+    EXPECT_EQ(update_error_message([&] { check_for_update("1.0.0", manifest_url()); }), kConnectFailed);
 }
 
 TEST_F(CheckForUpdate, ReportsAClosedPortAsNoConnection) {
@@ -119,11 +119,11 @@ TEST_F(CheckForUpdate, ReportsAClosedPortAsNoConnection) {
         test::TestServer gone(test::test_authority().server_identity());
         url = gone.url("/latest.json");
     }
-    EXPECT_EQ(failure(url), CONNECT_FAILED);
+    EXPECT_EQ(failure(url), kConnectFailed);
 }
 
 TEST_F(CheckForUpdate, FollowsRedirectsBetweenHttpsLocations) {
-    publish(manifest_body("2.0.0", installer_url(), DIGEST));
+    publish(manifest_body("2.0.0", installer_url(), kDigest));
     server.on("/old.json", test::redirect_to(server.url("/moved.json")));
     server.on("/moved.json", test::redirect_to("/latest.json"));
     const auto update = check_for_update("1.0.0", server.url("/old.json"), &opener);
@@ -134,15 +134,15 @@ TEST_F(CheckForUpdate, FollowsRedirectsBetweenHttpsLocations) {
 
 TEST_F(CheckForUpdate, RefusesARedirectToPlainHttp) {
     test::TestServer plain(std::nullopt);
-    plain.on("/latest.json", reply(200, manifest_body("9.0.0", installer_url(), DIGEST)));
+    plain.on("/latest.json", reply(200, manifest_body("9.0.0", installer_url(), kDigest)));
     server.on("/latest.json", test::redirect_to(plain.url("/latest.json")));
-    EXPECT_EQ(failure(manifest_url()), CONNECT_FAILED);
+    EXPECT_EQ(failure(manifest_url()), kConnectFailed);
     EXPECT_EQ(plain.connections(), 0);
 }
 
 TEST_F(CheckForUpdate, RefusesAPlainHttpLocationBeforeAnyConnection) {
     test::TestServer plain(std::nullopt);
-    plain.on("/latest.json", reply(200, manifest_body("9.0.0", installer_url(), DIGEST)));
+    plain.on("/latest.json", reply(200, manifest_body("9.0.0", installer_url(), kDigest)));
     for (const std::string& url : {plain.url("/latest.json"), "ftp" + plain.url("/latest.json").substr(4),
                                    std::string("https:///latest.json")})
         EXPECT_EQ(failure(url), "更新清单地址 必须是 HTTPS 地址") << url;
@@ -150,7 +150,7 @@ TEST_F(CheckForUpdate, RefusesAPlainHttpLocationBeforeAnyConnection) {
 }
 
 TEST_F(CheckForUpdate, WaitsForASlowServerWithinTheTimeOutOnly) {
-    const std::string body = manifest_body("2.0.0", installer_url(), DIGEST);
+    const std::string body = manifest_body("2.0.0", installer_url(), kDigest);
     const auto trickle = [body](std::chrono::milliseconds gap) {
         return [body, gap](test::Exchange& exchange) {
             const std::string response = test::http_response(200, body);
@@ -169,15 +169,15 @@ TEST_F(CheckForUpdate, WaitsForASlowServerWithinTheTimeOutOnly) {
         if (exchange.send(response.substr(0, response.size() / 2))) exchange.pause(std::chrono::seconds(20));
     });
     EXPECT_EQ(update_error_message([&] { check_for_update("1.0.0", server.url("/stalled.json"), &impatient); }),
-              CONNECT_FAILED);
+              kConnectFailed);
     server.on("/silent.json", [](test::Exchange& exchange) { exchange.pause(std::chrono::seconds(20)); });
     EXPECT_EQ(update_error_message([&] { check_for_update("1.0.0", server.url("/silent.json"), &impatient); }),
-              CONNECT_FAILED);
+              kConnectFailed);
     EXPECT_EQ(server.hits("/stalled.json") + server.hits("/silent.json"), 2);  // both were answered, then stalled
 }
 
 TEST_F(CheckForUpdate, ReadsAtMostTheManifestLimit) {
-    std::string opening = manifest_body("2.0.0", installer_url(), DIGEST);
+    std::string opening = manifest_body("2.0.0", installer_url(), kDigest);
     opening.pop_back();  // the closing brace comes after the padding
     const auto padded_to = [&](std::size_t size) { return opening + std::string(size - opening.size() - 1, ' ') + "}"; };
     publish(padded_to(kManifestReadLimit));  // exactly at the limit: read whole
@@ -190,18 +190,18 @@ TEST_F(CheckForUpdate, ReadsAtMostTheManifestLimit) {
 
 TEST_F(CheckForUpdate, RefusesABadManifestWithoutDownloadingAnything) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"\xEF\xBB\xBF" + manifest_body("2.0.0", installer_url(), DIGEST), "更新清单不是有效 JSON"},
+        {"\xEF\xBB\xBF" + manifest_body("2.0.0", installer_url(), kDigest), "更新清单不是有效 JSON"},
         {"{\"version\":\"2.0.0\xC3\"}", "更新清单不是有效 JSON"},
         {"not json", "更新清单不是有效 JSON"},
-        {"[" + manifest_body("2.0.0", installer_url(), DIGEST) + "]", "更新清单必须是 JSON 对象"},
-        {R"({"version":2,"download_url":"https://h.example/a.exe","sha256":")" + DIGEST + "\"}",
+        {"[" + manifest_body("2.0.0", installer_url(), kDigest) + "]", "更新清单必须是 JSON 对象"},
+        {R"({"version":2,"download_url":"https://h.example/a.exe","sha256":")" + kDigest + "\"}",
          "更新清单缺少 version、download_url 或 sha256"},
-        {R"({"version":"2.0.0","download_url":"https://h.example/a.exe","sha256":")" + DIGEST + R"(","notes":null})",
+        {R"({"version":"2.0.0","download_url":"https://h.example/a.exe","sha256":")" + kDigest + R"(","notes":null})",
          "更新说明必须是文本"},
-        {manifest_body("2.0.0-beta", installer_url(), DIGEST), "无效版本号：2.0.0-beta"},
-        {manifest_body("2.0.0", "http://127.0.0.1:9/Setup.exe", DIGEST), "安装包地址 必须是 HTTPS 地址"},
-        {manifest_body("2.0.0", server.url("/Setup.zip"), DIGEST), "安装包必须是 .exe 文件"},
-        {manifest_body("2.0.0", installer_url(), DIGEST.substr(2)), "安装包 SHA-256 格式无效"},
+        {manifest_body("2.0.0-beta", installer_url(), kDigest), "无效版本号：2.0.0-beta"},
+        {manifest_body("2.0.0", "http://127.0.0.1:9/Setup.exe", kDigest), "安装包地址 必须是 HTTPS 地址"},
+        {manifest_body("2.0.0", server.url("/Setup.zip"), kDigest), "安装包必须是 .exe 文件"},
+        {manifest_body("2.0.0", installer_url(), kDigest.substr(2)), "安装包 SHA-256 格式无效"},
     };
     for (const auto& [body, message] : cases) {
         publish(body);
@@ -229,7 +229,7 @@ private:
 };
 
 TEST_F(CheckForUpdate, TakesTheManifestLocationFromTheEnvironment) {
-    publish(manifest_body("2.0.0", installer_url(), DIGEST));
+    publish(manifest_body("2.0.0", installer_url(), kDigest));
     {
         const ScopedEnvironment variable("TOLVANE_CAN_UPDATE_MANIFEST_URL", ("  " + manifest_url() + "\n").c_str());
         EXPECT_EQ(get_update_manifest_url(), manifest_url());

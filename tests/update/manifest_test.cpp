@@ -12,7 +12,7 @@ namespace {
 
 using test::update_error_message;
 
-const std::string DIGEST = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+const std::string kDigest = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 
 TEST(ReadUpdateManifest, BuildsTheOfferFromAValidManifest) {
     const struct {
@@ -20,13 +20,13 @@ TEST(ReadUpdateManifest, BuildsTheOfferFromAValidManifest) {
         UpdateInfo expected;
     } cases[] = {
         {R"({"version":"1.4.0","download_url":"https://h.example/Setup.exe","sha256":"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef","notes":"Faster"})",
-         {"1.4.0", "https://h.example/Setup.exe", DIGEST, "Faster"}},
+         {"1.4.0", "https://h.example/Setup.exe", kDigest, "Faster"}},
         // a leading V is dropped, upper-case digits lowered, absent notes empty, other members ignored
         {R"({"version":" V2.0.1 ","download_url":"https://h.example/a/Setup.EXE?token=1#x","sha256":"0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF","size":12,"extra":null})",
-         {"2.0.1", "https://h.example/a/Setup.EXE?token=1#x", DIGEST, ""}},
+         {"2.0.1", "https://h.example/a/Setup.EXE?token=1#x", kDigest, ""}},
         // notes trimmed of blank lines and spaces, Unicode ones included
         {R"({"version":"1.0.0","download_url":"HTTPS://H.example:8443/x.exe","sha256":"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef","notes":"\n\n  修复\n第二行 \u3000\n\n"})",
-         {"1.0.0", "HTTPS://H.example:8443/x.exe", DIGEST, "修复\n第二行"}},
+         {"1.0.0", "HTTPS://H.example:8443/x.exe", kDigest, "修复\n第二行"}},
     };
     for (const auto& c : cases) EXPECT_EQ(read_update_manifest(c.body), c.expected) << c.body;
 }
@@ -35,7 +35,7 @@ TEST(ReadUpdateManifest, BuildsTheOfferFromAValidManifest) {
 TEST(ReadUpdateManifest, RefusesBadInputWithItsMessage) {
     const std::string good_url = "https://h.example/Setup.exe";
     auto manifest = [&](nlohmann::json changes) {
-        nlohmann::json body{{"version", "1.4.0"}, {"download_url", good_url}, {"sha256", DIGEST}};
+        nlohmann::json body{{"version", "1.4.0"}, {"download_url", good_url}, {"sha256", kDigest}};
         for (auto& [key, value] : changes.items()) {
             if (value.is_discarded()) body.erase(key);
             else body[key] = value;
@@ -67,7 +67,7 @@ TEST(ReadUpdateManifest, RefusesBadInputWithItsMessage) {
         {manifest({{"sha256", removed}}), missing},
         {manifest({{"version", 140}}), missing},
         {manifest({{"download_url", nullptr}}), missing},
-        {manifest({{"sha256", {DIGEST}}}), missing},
+        {manifest({{"sha256", {kDigest}}}), missing},
         {manifest({{"version", " \t\n"}}), missing},
         {manifest({{"sha256", ""}}), missing},
         {manifest({{"download_url", "\u3000"}}), missing},
@@ -96,12 +96,12 @@ TEST(ReadUpdateManifest, RefusesBadInputWithItsMessage) {
         {manifest({{"download_url", "https://h.example"}}), "安装包必须是 .exe 文件"},
         {manifest({{"download_url", "https://h.example/Setup.exe"}, {"sha256", "xyz"}}), "安装包 SHA-256 格式无效"},
         // digest
-        {manifest({{"sha256", DIGEST.substr(1)}}), "安装包 SHA-256 格式无效"},
-        {manifest({{"sha256", DIGEST + "0"}}), "安装包 SHA-256 格式无效"},
-        {manifest({{"sha256", DIGEST + " "}}), "安装包 SHA-256 格式无效"},
-        {manifest({{"sha256", " " + DIGEST}}), "安装包 SHA-256 格式无效"},
-        {manifest({{"sha256", "g" + DIGEST.substr(1)}}), "安装包 SHA-256 格式无效"},
-        {manifest({{"sha256", "sha256:" + DIGEST.substr(7)}}), "安装包 SHA-256 格式无效"},
+        {manifest({{"sha256", kDigest.substr(1)}}), "安装包 SHA-256 格式无效"},
+        {manifest({{"sha256", kDigest + "0"}}), "安装包 SHA-256 格式无效"},
+        {manifest({{"sha256", kDigest + " "}}), "安装包 SHA-256 格式无效"},
+        {manifest({{"sha256", " " + kDigest}}), "安装包 SHA-256 格式无效"},
+        {manifest({{"sha256", "g" + kDigest.substr(1)}}), "安装包 SHA-256 格式无效"},
+        {manifest({{"sha256", "sha256:" + kDigest.substr(7)}}), "安装包 SHA-256 格式无效"},
     };
     for (const auto& [body, message] : cases)
         EXPECT_EQ(update_error_message([&text = body] { read_update_manifest(text); }), message) << body;
@@ -129,7 +129,7 @@ TEST(RequireHttpsUrl, RefusesAddressesARequestCouldNotCarry) {
     };
     for (const auto& url : refused) {
         EXPECT_EQ(update_error_message([&] { require_https_url(url, "安装包地址", "installer_url_field"); }), "安装包地址 必须是 HTTPS 地址") << url;
-        const nlohmann::json manifest = {{"version", "1.4.0"}, {"download_url", url}, {"sha256", DIGEST}};
+        const nlohmann::json manifest = {{"version", "1.4.0"}, {"download_url", url}, {"sha256", kDigest}};
         EXPECT_EQ(update_error_message([&] { read_update_manifest(manifest.dump()); }), "安装包地址 必须是 HTTPS 地址") << url;
     }
     for (const char* url : {"https://h.example:65535/Setup.exe", "https://h.example:1/Setup.exe", "https://h.example:/Setup.exe",

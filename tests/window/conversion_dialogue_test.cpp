@@ -227,7 +227,7 @@ TEST_F(ConversionTest, ADamagedSourceFailsWithTheReadersMessageAndKeepsTheCurren
 }
 
 TEST_F(ConversionTest, AStateThatCannotBeSavedIsLoggedAndTheConversionStillAnnounced) {
-    fs::create_directories(STATE_PATH);  // a folder where state.json belongs
+    fs::create_directories(app_state_path);  // a folder where state.json belongs
     model().type_log_path(asc);
     dialogs.save_answers.push_back(temp.file("run.blf"));
     widget("convert_button")->click();
@@ -236,7 +236,7 @@ TEST_F(ConversionTest, AStateThatCannotBeSavedIsLoggedAndTheConversionStillAnnou
     EXPECT_EQ(dialogs.calls_of("info").size(), 1u);
     EXPECT_TRUE(dialogs.calls_of("error").empty());
     EXPECT_NE(status().find("state.json"), std::string::npos) << "said in the status line: " << status();
-    EXPECT_NE(read_text(LOG_PATH).find("ERROR 无法保存窗口状态："), std::string::npos);
+    EXPECT_NE(read_text(app_log_path).find("ERROR 无法保存窗口状态："), std::string::npos);
 }
 
 struct LanguageCase {
@@ -247,7 +247,7 @@ struct LanguageCase {
 TEST_F(ConversionTest, TheCountIsGroupedByThreesInEveryLanguage) {
     const std::uint64_t written = reference_count(asc, ".blf");
     const std::string count = grouped(written);
-    for (const auto& option : LANGUAGE_OPTIONS) {
+    for (const auto& option : kLanguageOptions) {
         model().choose_language(std::string(option.display_name));
         model().type_log_path(asc);
         dialogs.save_answers.push_back(temp.file("run1.blf"));

@@ -47,7 +47,7 @@ class FailureLanguageTest : public WindowTest, public testing::WithParamInterfac
 public:
     FailureLanguageTest() {
         qputenv("TOLVANE_CAN_UPDATE_MANIFEST_URL", QByteArray::fromStdString(server.url("/latest.json")));
-        publish(APP_VERSION);
+        publish(app_version);
         update_opener = &opener;
     }
     ~FailureLanguageTest() override { window.reset(); }  // before the server and the client it talks through
@@ -178,8 +178,8 @@ const std::vector<FailureCase>& failure_cases() {
           {"ko", "설치 프로그램을 다운로드할 수 없습니다"}}},
         {"StartUpWithoutItsLog",
          [](FailureLanguageTest& t) {
-             fs::remove(LOG_PATH);
-             fs::create_directories(LOG_PATH);  // a folder where the log file belongs
+             fs::remove(app_log_path);
+             fs::create_directories(app_log_path);  // a folder where the log file belongs
              int argc = 1;
              char name[] = "tolvane-can";
              char* argv[] = {name, nullptr};
@@ -187,7 +187,7 @@ const std::vector<FailureCase>& failure_cases() {
              EXPECT_EQ(run_desktop(argc, argv, t.dialogs), 1);
              testing::internal::GetCapturedStderr();
              try {
-                 configure_logging(LOG_PATH);  // the same failure again, for the system's words
+                 configure_logging(app_log_path);  // the same failure again, for the system's words
                  ADD_FAILURE() << "a folder was opened as the log";
              } catch (const std::exception& error) {
                  t.cause = error.what();
@@ -231,7 +231,7 @@ TEST_P(FailureLanguageTest, TheErrorBoxSpeaksTheWindowsLanguage) {
     }
     EXPECT_EQ(errors[0].text, filled(failure.texts.at(language), {{"dir", temp.path()}, {"cause", cause}}));
     if (!cause.empty()) {
-        EXPECT_NE(cause.find(LOG_PATH), std::string::npos) << "the system's text names the log: " << cause;
+        EXPECT_NE(cause.find(app_log_path), std::string::npos) << "the system's text names the log: " << cause;
     }
 }
 

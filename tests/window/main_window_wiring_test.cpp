@@ -41,7 +41,7 @@ protected:
         qputenv("TOLVANE_CAN_UPDATE_MANIFEST_URL", "https://127.0.0.1:9/latest.json");
         initialize_app_data();
         ensure_data_directories();
-        configure_logging(LOG_PATH);
+        configure_logging(app_log_path);
         window = std::make_unique<MainWindow>(dialogs);
         window->start();
         window->show();

@@ -21,6 +21,6 @@ private:
     std::unique_ptr<QApplication> application_;
 };
 
-[[maybe_unused]] testing::Environment* const qt_environment = testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] testing::Environment* const kQtEnvironment = testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 }  // namespace

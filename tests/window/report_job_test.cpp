@@ -201,7 +201,7 @@ TEST_F(ReportJobTest, AFailedOpenIsLoggedAndShown) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].title, "无法打开报告");
     EXPECT_EQ(errors[0].text, "无法使用默认应用打开报告：\nxdg-open 以状态 3 结束：'r.html'");
-    EXPECT_NE(read_text(LOG_PATH).find("ERROR 无法打开报告：" + temp.file("r.html")), std::string::npos);
+    EXPECT_NE(read_text(app_log_path).find("ERROR 无法打开报告：" + temp.file("r.html")), std::string::npos);
 
     // Once the report is gone the button does nothing.
     std::filesystem::remove(temp.file("r.html"));
@@ -271,15 +271,15 @@ TEST_F(ReportJobTest, ALanguageSwitchWhileAJobRunsKeepsShowingTheJobAndAllowsNoS
 
 TEST_F(ReportJobTest, AStateFileThatCannotBeWrittenIsLoggedAndTheJobStillRuns) {
     prepare();
-    std::filesystem::remove(STATE_PATH);
-    std::filesystem::create_directories(STATE_PATH);  // nothing can replace a folder
+    std::filesystem::remove(app_state_path);
+    std::filesystem::create_directories(app_state_path);  // nothing can replace a folder
     dialogs.save_answers.push_back(temp.file("r.html"));
     widget("generate_button")->click();
     EXPECT_NE(status().find("state.json"), std::string::npos) << status();
     ASSERT_TRUE(job_finished());
     EXPECT_TRUE(std::filesystem::is_regular_file(temp.file("r.html")));
     EXPECT_TRUE(dialogs.calls_of("error").empty());
-    EXPECT_NE(read_text(LOG_PATH).find("ERROR 无法保存窗口状态：" + STATE_PATH), std::string::npos);
+    EXPECT_NE(read_text(app_log_path).find("ERROR 无法保存窗口状态：" + app_state_path), std::string::npos);
 }
 
 TEST_F(WindowTest, AStateFileThatCannotBeWrittenAtStartIsSaidAndTheWindowOpens) {
@@ -287,9 +287,9 @@ TEST_F(WindowTest, AStateFileThatCannotBeWrittenAtStartIsSaidAndTheWindowOpens) 
     write_state(R"({"definition_path": )" + json_string(dbc) + "}");
 #ifdef _WIN32
     // Windows keeps the open log's folder in place: a read-only state file, which nothing replaces.
-    std::filesystem::permissions(STATE_PATH, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    std::filesystem::permissions(app_state_path, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
 #else
-    std::filesystem::remove_all(LOG_DIRECTORY);
+    std::filesystem::remove_all(app_log_directory);
     temp.write("data/logs", "a file where the logs folder belongs");  // every save makes that folder first
 #endif
     start();

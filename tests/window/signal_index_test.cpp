@@ -8,7 +8,7 @@ namespace tolvane::app::test {
 namespace {
 
 // Two signals of one name in two messages, and two messages of one name.
-constexpr const char* SEARCH_DBC = R"(VERSION ""
+constexpr const char* kSearchDbc = R"(VERSION ""
 
 BO_ 416 Engine: 8 Node
  SG_ Speed : 0|8@1+ (1,0) [0|255] "" Node
@@ -34,7 +34,7 @@ class SignalIndexTest : public WindowTest {
 protected:
     void SetUp() override {
         start();
-        model().drop_files({temp.write("search.dbc", SEARCH_DBC)});
+        model().drop_files({temp.write("search.dbc", kSearchDbc)});
         ASSERT_EQ(model().definitions().size(), 6u);
     }
 
@@ -140,7 +140,7 @@ TEST_F(SignalIndexTest, ALeftDoubleClickOrEnterAddsAndTheDeleteKeyRemoves) {
 TEST_F(SignalIndexTest, ANewDefinitionFileEmptiesTheAnalysisSet) {
     choose_rows("signal_list", {0});
     widget("add_button")->click();
-    dialogs.open_answers.push_back(temp.write("other.dbc", SEARCH_DBC));
+    dialogs.open_answers.push_back(temp.write("other.dbc", kSearchDbc));
     widget("definition_button")->click();
     EXPECT_TRUE(chosen_keys().empty());
     EXPECT_EQ(status(), "协议已索引 · other.dbc · 6 条信号");

@@ -25,7 +25,7 @@ TEST_F(WindowTest, StartsInChineseWithEmptyFieldsWithoutAStateFile) {
     EXPECT_EQ(label_text("set_badge"), "0 已选");
     EXPECT_EQ(label_text("status_label"), "准备就绪 · 导入协议和 RUZede 后开始检索");
     EXPECT_EQ(label_text("progress_label"), "0%");
-    EXPECT_EQ(window->windowTitle().toStdString(), "Tolvane CAN v" + APP_VERSION + " · 本地 CAN 信号分析");
+    EXPECT_EQ(window->windowTitle().toStdString(), "Tolvane CAN v" + app_version + " · 本地 CAN 信号分析");
     EXPECT_EQ(window->objectName().toStdString(), "RuzedeApp");
     EXPECT_FALSE(widget("open_button")->isEnabled());
     EXPECT_TRUE(dialogs.calls.empty());
@@ -48,7 +48,7 @@ TEST_F(WindowTest, RestoresTheSavedStateAndReadsTheSavedDefinitionFile) {
     EXPECT_EQ(label_text("index_badge"), count + " / " + count);
     EXPECT_EQ(label_text("set_badge"), "0 selected");
     EXPECT_EQ(row_count("signal_list"), static_cast<int>(model().definitions().size()));
-    EXPECT_EQ(window->windowTitle().toStdString(), "Tolvane CAN v" + APP_VERSION + " · Local CAN Signal Analysis");
+    EXPECT_EQ(window->windowTitle().toStdString(), "Tolvane CAN v" + app_version + " · Local CAN Signal Analysis");
     // The successful read saves the state, in the file's exact form.
     EXPECT_EQ(state_text(),
               "{\n  \"log_path\": \"/logs/run.asc\",\n  \"definition_path\": " + json_string(dbc) +
@@ -101,7 +101,7 @@ TEST_F(WindowTest, AFailedDefinitionReadShowsTheReadersMessageAndEmptiesTheIndex
     EXPECT_EQ(row_count("selection_list"), 1) << "the analysis set stays";
     EXPECT_EQ(widget<QLineEdit>("definition_entry")->text().toStdString(), bad);
     EXPECT_EQ(state_text(), saved) << "a failed read saves nothing";
-    EXPECT_NE(read_text(LOG_PATH).find("ERROR 协议解析失败"), std::string::npos) << "and it is logged";
+    EXPECT_NE(read_text(app_log_path).find("ERROR 协议解析失败"), std::string::npos) << "and it is logged";
 }
 
 TEST_F(WindowTest, ALanguageSwitchShowsTheWindowInItAndKeepsItsState) {
@@ -142,7 +142,7 @@ TEST_F(WindowTest, EveryChannelChoiceSavesTheStateButTypingAPathDoesNot) {
     EXPECT_NE(state_text().find("\"channel\": \"4\""), std::string::npos);
     EXPECT_NE(state_text().find("\"log_path\": \"typed.asc\""), std::string::npos) << "saved with the next save";
 
-    std::filesystem::remove(STATE_PATH);
+    std::filesystem::remove(app_state_path);
     emit channels->activated(3);  // the same channel again is still a write
     EXPECT_TRUE(state_exists());
 }

@@ -24,8 +24,8 @@ using tolvane::test::reply;
 using tolvane::test::sha256_hex;
 using tolvane::test::test_authority;
 
-const std::string READY = translate("zh-CN", "ready");
-const std::string OFFERED = "9.9.9";
+const std::string kReady = translate("zh-CN", "ready");
+const std::string kOffered = "9.9.9";
 
 // Holds a server's answer back until the test lets it go, so a running check can be seen.
 class Gate {
@@ -48,7 +48,7 @@ protected:
     UpdateDialogueTest() {
         qputenv("TOLVANE_CAN_UPDATE_MANIFEST_URL", QByteArray::fromStdString(server.url("/latest.json")));
         qputenv("TOLVANE_STAND_IN_RECORD", QByteArray::fromStdString(record));
-        publish(APP_VERSION);
+        publish(app_version);
         update_opener = &opener;
     }
     ~UpdateDialogueTest() override {
@@ -85,8 +85,8 @@ protected:
     }
     void press_update_button() { QTest::mouseClick(widget("update_button"), Qt::LeftButton); }
 
-    std::string installer() const { return UPDATE_DIRECTORY + "/Tolvane_CAN_Setup_" + OFFERED + ".exe"; }
-    std::string log_text() const { return read_text(LOG_PATH); }
+    std::string installer() const { return app_update_directory + "/Tolvane_CAN_Setup_" + kOffered + ".exe"; }
+    std::string log_text() const { return read_text(app_log_path); }
 
     tolvane::test::TestServer server{test_authority().server_identity()};
     HttpsOpener opener{{test_authority().ca_file(), std::chrono::milliseconds(5000)}};
@@ -97,14 +97,14 @@ protected:
 
 TEST_F(UpdateDialogueTest, TheAutomaticCheckWithoutANewerVersionOnlyDisablesTheButtonWhileItRuns) {
     Gate gate;
-    server.on("/latest.json", gate.holding(reply(200, manifest_body(APP_VERSION, server.url("/Setup.exe"), digest))));
+    server.on("/latest.json", gate.holding(reply(200, manifest_body(app_version, server.url("/Setup.exe"), digest))));
     start_checking();
     EXPECT_FALSE(widget("update_button")->isEnabled());
-    EXPECT_EQ(status(), READY);
+    EXPECT_EQ(status(), kReady);
     gate.open();
     ASSERT_TRUE(check_finished());
     EXPECT_TRUE(widget("update_button")->isEnabled());
-    EXPECT_EQ(status(), READY);
+    EXPECT_EQ(status(), kReady);
     EXPECT_TRUE(dialogs.calls.empty());
     EXPECT_EQ(server.hits("/latest.json"), 1);
 }
@@ -113,7 +113,7 @@ TEST_F(UpdateDialogueTest, AFailedAutomaticCheckLeavesOnlyOneInformationLine) {
     server.on("/latest.json", reply(500, "down"));
     start_idle();
     EXPECT_TRUE(dialogs.calls.empty());
-    EXPECT_EQ(status(), READY);
+    EXPECT_EQ(status(), kReady);
     EXPECT_TRUE(widget("update_button")->isEnabled());
     const std::string log = log_text();
     const std::string line = " INFO 更新检查失败：无法连接更新服务\n";
@@ -127,7 +127,7 @@ TEST_F(UpdateDialogueTest, AManualCheckWithTheLatestVersionSaysSoInTheStatusAndA
     EXPECT_EQ(status(), "正在检查更新…");
     EXPECT_FALSE(widget("update_button")->isEnabled());
     ASSERT_TRUE(check_finished());
-    const std::string latest = "当前已是最新版本（V" + APP_VERSION + "）。";
+    const std::string latest = "当前已是最新版本（V" + app_version + "）。";
     EXPECT_EQ(status(), latest);
     ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_EQ(dialogs.calls[0].kind, "info");
@@ -174,18 +174,18 @@ TEST_F(UpdateDialogueTest, AFailedManualCheckShowsItsMessageAndEnablesTheButtonA
 
 TEST_F(UpdateDialogueTest, DecliningTheOfferReturnsToIdleAndTheNextCheckOffersItAgain) {
     dialogs.answer_yes = false;
-    publish(OFFERED);
+    publish(kOffered);
     start_idle();
     ASSERT_EQ(dialogs.calls.size(), 1u) << "an automatic check asks too";
     EXPECT_EQ(dialogs.calls[0].kind, "question");
     EXPECT_EQ(dialogs.calls[0].title, "发现新版本");
     EXPECT_EQ(dialogs.calls[0].text,
-              "当前版本：V" + APP_VERSION + "\n最新版本：V9.9.9\n\n更新说明：\nFixes\n\n是否立即下载并安装？");
-    EXPECT_EQ(status(), READY);
+              "当前版本：V" + app_version + "\n最新版本：V9.9.9\n\n更新说明：\nFixes\n\n是否立即下载并安装？");
+    EXPECT_EQ(status(), kReady);
     EXPECT_TRUE(widget("update_button")->isEnabled());
     EXPECT_FALSE(model().update_download_running());
 
-    publish(OFFERED, "");
+    publish(kOffered, "");
     press_update_button();
     ASSERT_TRUE(check_finished());
     ASSERT_EQ(dialogs.calls.size(), 2u);
@@ -199,7 +199,7 @@ TEST_F(UpdateDialogueTest, AnAcceptedUpdateIsDownloadedVerifiedStartedAndTheWind
     QApplication::setQuitOnLastWindowClosed(false);
     const std::string stand_in = read_text(TOLVANE_STAND_IN_INSTALLER);
     serve_installer(stand_in);
-    publish(OFFERED);
+    publish(kOffered);
     start();
     window->show();
     bool visible_when_starting = false;
@@ -222,13 +222,13 @@ TEST_F(UpdateDialogueTest, AnAcceptedUpdateIsDownloadedVerifiedStartedAndTheWind
 
     EXPECT_EQ(read_text(installer()), stand_in);
     ASSERT_TRUE(wait_until([&] { return fs::exists(record); }));
-    EXPECT_EQ(read_text(record), "arguments:1\n/CLOSEAPPLICATIONS\nfolder:" + UPDATE_DIRECTORY + "\n");
+    EXPECT_EQ(read_text(record), "arguments:1\n/CLOSEAPPLICATIONS\nfolder:" + app_update_directory + "\n");
 }
 
 TEST_F(UpdateDialogueTest, ProgressFollowsTheAnnouncedTotalAndAFailedStartKeepsTheInstaller) {
     const std::string body(3000000, 'x');
     serve_installer(body);
-    publish(OFFERED);
+    publish(kOffered);
     start_idle();
     ASSERT_TRUE(wait_until([&] { return !model().update_download_running(); }));
     EXPECT_EQ(statuses, (std::vector<std::string>{"正在下载 V9.9.9：0%", "正在下载 V9.9.9：34%", "正在下载 V9.9.9：69%",
@@ -246,7 +246,7 @@ TEST_F(UpdateDialogueTest, AWrongDigestFailsTheDownloadWithoutATotalShownAsAnEll
     const std::string body = "installer bytes that were tampered with";
     server.on("/Setup.exe",
               [body](Exchange& exchange) { exchange.send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body); });
-    publish(OFFERED);  // with the digest of other bytes
+    publish(kOffered);  // with the digest of other bytes
     start_idle();
     ASSERT_TRUE(wait_until([&] { return !model().update_download_running(); }));
     EXPECT_EQ(statuses, (std::vector<std::string>{"正在下载 V9.9.9：0%", "正在下载 V9.9.9：…", "下载安装包失败"}));
@@ -279,7 +279,7 @@ TEST_F(UpdateDialogueTest, EveryFailedDownloadShowsItsMessageAndLeavesNoInstalle
          "下载安装包失败"},
     };
     start_idle();
-    publish(OFFERED);
+    publish(kOffered);
     for (const auto& c : cases) {
         server.on("/Setup.exe", c.installer);
         dialogs.calls.clear();
@@ -306,7 +306,7 @@ TEST_F(UpdateDialogueTest, EveryFailedDownloadShowsItsMessageAndLeavesNoInstalle
 std::vector<fs::path> temporary_files() {
     std::vector<fs::path> found;
     std::error_code ec;
-    for (fs::directory_iterator it(UPDATE_DIRECTORY, ec), end; !ec && it != end; it.increment(ec))
+    for (fs::directory_iterator it(app_update_directory, ec), end; !ec && it != end; it.increment(ec))
         if (it->path().string().ends_with(".part")) found.push_back(it->path());
     return found;
 }
@@ -323,7 +323,7 @@ TEST_F(UpdateDialogueTest, TheCancelInTheStatusBarStopsTheDownloadAndLeavesNoFil
     const std::string body(3 * 1048576, 'c');
     digest = sha256_hex(body);
     server.on("/Setup.exe", stalling_installer(body));
-    publish(OFFERED);
+    publish(kOffered);
     start_idle();
     window->show();
     ASSERT_TRUE(wait_until([&] { return model().update_download_running() && !temporary_files().empty(); }));
@@ -345,7 +345,7 @@ TEST_F(UpdateDialogueTest, ClosingTheWindowMidDownloadLeavesNoTemporaryFile) {
     const std::string body(3 * 1048576, 'c');
     digest = sha256_hex(body);
     server.on("/Setup.exe", stalling_installer(body));
-    publish(OFFERED);
+    publish(kOffered);
     start_idle();
     ASSERT_TRUE(wait_until([&] { return !temporary_files().empty(); }));
     window->close();
@@ -355,7 +355,7 @@ TEST_F(UpdateDialogueTest, ClosingTheWindowMidDownloadLeavesNoTemporaryFile) {
 
 TEST_F(UpdateDialogueTest, ALanguageSwitchDuringACheckKeepsTheButtonDisabledAndStartsNoSecond) {
     Gate gate;
-    server.on("/latest.json", gate.holding(reply(200, manifest_body(APP_VERSION, server.url("/Setup.exe"), digest))));
+    server.on("/latest.json", gate.holding(reply(200, manifest_body(app_version, server.url("/Setup.exe"), digest))));
     start_checking();
     model().choose_language("English");
     EXPECT_TRUE(model().update_check_running());
@@ -367,11 +367,11 @@ TEST_F(UpdateDialogueTest, ALanguageSwitchDuringACheckKeepsTheButtonDisabledAndS
     EXPECT_TRUE(widget("update_button")->isEnabled());
     EXPECT_EQ(server.hits("/latest.json"), 1);
 
-    publish(APP_VERSION);
+    publish(app_version);
     press_update_button();
     EXPECT_EQ(status(), "Checking for updates…");
     ASSERT_TRUE(check_finished());
-    EXPECT_EQ(status(), "You already have the latest version (V" + APP_VERSION + ").");
+    EXPECT_EQ(status(), "You already have the latest version (V" + app_version + ").");
     EXPECT_EQ(server.hits("/latest.json"), 2);
 }
 

@@ -129,7 +129,7 @@ public:
         qputenv("TOLVANE_CAN_UPDATE_MANIFEST_URL", "https://127.0.0.1:9/latest.json");
         initialize_app_data();
         ensure_data_directories();
-        configure_logging(LOG_PATH);  // as the desktop entry does
+        configure_logging(app_log_path);  // as the desktop entry does
     }
     ~WindowTest() override { window.reset(); }
 
@@ -138,8 +138,8 @@ public:
         std::filesystem::create_directories(temp.file("data"));
         temp.write("data/state.json", json);
     }
-    std::string state_text() const { return read_text(STATE_PATH); }
-    bool state_exists() const { return std::filesystem::exists(STATE_PATH); }
+    std::string state_text() const { return read_text(app_state_path); }
+    bool state_exists() const { return std::filesystem::exists(app_state_path); }
 
     MainWindow& start() {
         window.reset();

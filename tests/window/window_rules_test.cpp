@@ -60,7 +60,7 @@ TEST_F(WindowTest, StartUpStepsSetTheIconAndAClampedScale) {
     configure_window_icon(&shown);  // the icon of the tree's assets folder
     EXPECT_FALSE(shown.windowIcon().isNull());
     EXPECT_FALSE(QApplication::windowIcon().isNull()) << "the default of later windows too";
-    EXPECT_EQ(read_text(LOG_PATH).find("WARNING"), std::string::npos);
+    EXPECT_EQ(read_text(app_log_path).find("WARNING"), std::string::npos);
 }
 
 }  // namespace

@@ -35,15 +35,15 @@ std::string expand_home(const std::string& path) {
 
 }  // namespace
 
-const std::string& DATA_DIRECTORY = run_locations.data_directory;
-const std::string& STATE_PATH = run_locations.state_path;
-const std::string& LOG_DIRECTORY = run_locations.log_directory;
-const std::string& LOG_PATH = run_locations.log_path;
-const std::string& UPDATE_DIRECTORY = run_locations.update_directory;
-const std::string& APP_VERSION = run_version;
+const std::string& app_data_directory = run_locations.data_directory;
+const std::string& app_state_path = run_locations.state_path;
+const std::string& app_log_directory = run_locations.log_directory;
+const std::string& app_log_path = run_locations.log_path;
+const std::string& app_update_directory = run_locations.update_directory;
+const std::string& app_version = run_version;
 
 bool is_can_channel(std::string_view channel) {
-    return std::find(CAN_CHANNELS.begin(), CAN_CHANNELS.end(), channel) != CAN_CHANNELS.end();
+    return std::find(kCanChannels.begin(), kCanChannels.end(), channel) != kCanChannels.end();
 }
 
 AppLocations AppLocations::below(const std::string& data_directory) {
@@ -54,23 +54,23 @@ AppLocations AppLocations::below(const std::string& data_directory) {
 }
 
 std::string get_data_directory() {
-    std::optional<std::string> configured = non_empty_environment(DATA_DIRECTORY_ENV);
-    for (std::size_t i = 0; !configured && i < LEGACY_DATA_DIRECTORY_ENVS.size(); ++i)
-        configured = non_empty_environment(LEGACY_DATA_DIRECTORY_ENVS[i]);
+    std::optional<std::string> configured = non_empty_environment(kDataDirectoryEnv);
+    for (std::size_t i = 0; !configured && i < kLegacyDataDirectoryEnvs.size(); ++i)
+        configured = non_empty_environment(kLegacyDataDirectoryEnvs[i]);
     if (configured) return expand_home(*configured);
 
     if (const auto local = non_empty_environment("LOCALAPPDATA")) {
         const auto base = to_path(*local);
-        const auto current = base / APP_NAME;
+        const auto current = base / kAppName;
         std::error_code ec;
         if (!std::filesystem::exists(current, ec))
-            for (const std::string_view legacy : LEGACY_APP_NAMES)
+            for (const std::string_view legacy : kLegacyAppNames)
                 if (std::filesystem::is_directory(base / legacy, ec)) return to_utf8(base / legacy);
         return to_utf8(current);
     }
     // Without a home folder the path stays relative to the working directory.
     const auto home = to_path(platform::home_folder().value_or(""));
-    return to_utf8(home / "AppData" / "Local" / APP_NAME);
+    return to_utf8(home / "AppData" / "Local" / kAppName);
 }
 
 void ensure_data_directories(const AppLocations& locations) {

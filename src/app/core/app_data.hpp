@@ -8,14 +8,14 @@
 
 namespace tolvane::app {
 
-inline constexpr std::string_view APP_NAME = "Tolvane_CAN";
+inline constexpr std::string_view kAppName = "Tolvane_CAN";
 // Folder names of earlier releases, still used where they exist.
-inline constexpr std::array<std::string_view, 2> LEGACY_APP_NAMES{"Halvex_CAN", "Nubra_CAN"};
-inline constexpr std::string_view DATA_DIRECTORY_ENV = "TOLVANE_CAN_DATA_DIR";
-inline constexpr std::array<std::string_view, 2> LEGACY_DATA_DIRECTORY_ENVS{"HALVEX_CAN_DATA_DIR", "NUBRA_CAN_DATA_DIR"};
+inline constexpr std::array<std::string_view, 2> kLegacyAppNames{"Halvex_CAN", "Nubra_CAN"};
+inline constexpr std::string_view kDataDirectoryEnv = "TOLVANE_CAN_DATA_DIR";
+inline constexpr std::array<std::string_view, 2> kLegacyDataDirectoryEnvs{"HALVEX_CAN_DATA_DIR", "NUBRA_CAN_DATA_DIR"};
 
 // CAN 1 to CAN 8 as the user sees them.
-inline constexpr std::array<std::string_view, 8> CAN_CHANNELS{"1", "2", "3", "4", "5", "6", "7", "8"};
+inline constexpr std::array<std::string_view, 8> kCanChannels{"1", "2", "3", "4", "5", "6", "7", "8"};
 
 bool is_can_channel(std::string_view channel);
 
@@ -42,16 +42,16 @@ std::string get_data_directory();
 void ensure_data_directories(const AppLocations& locations);
 void ensure_data_directories();  // of the run's locations
 
-// Resolves the run's locations and reads APP_VERSION. Called once at start-up, before
+// Resolves the run's locations and reads app_version. Called once at start-up, before
 // anything else of the application; calling it again re-reads the environment (tests).
 void initialize_app_data();
 
 // The run's locations; empty until initialize_app_data.
 const AppLocations& app_locations();
-extern const std::string& DATA_DIRECTORY;
-extern const std::string& STATE_PATH;
-extern const std::string& LOG_DIRECTORY;
-extern const std::string& LOG_PATH;
-extern const std::string& UPDATE_DIRECTORY;
+extern const std::string& app_data_directory;
+extern const std::string& app_state_path;
+extern const std::string& app_log_directory;
+extern const std::string& app_log_path;
+extern const std::string& app_update_directory;
 
 }  // namespace tolvane::app

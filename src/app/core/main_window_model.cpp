@@ -40,9 +40,9 @@ MainWindowModel::MainWindowModel(MainWindowView& view, ModelSettings settings)
     definition_path_ = state.definition_path.value_or("");
     report_directory_ = state.report_directory.value_or("");
     channel_ = state.channel.value_or("1");
-    language_ = normalize_language(state.language.value_or(std::string(DEFAULT_LANGUAGE)));
+    language_ = normalize_language(state.language.value_or(std::string(kDefaultLanguage)));
     status_ = text("ready");
-    UpdateSettings update{APP_VERSION, UPDATE_DIRECTORY, settings.manifest_url, settings.update_opener, worker_log(),
+    UpdateSettings update{app_version, app_update_directory, settings.manifest_url, settings.update_opener, worker_log(),
                           [this](UpdateEvent event) { channel_events_.post(std::move(event)); }};
     update_flow_ = std::make_unique<UpdateFlow>(static_cast<UpdateWindow&>(*this), std::move(update));
 }
@@ -74,12 +74,12 @@ std::string MainWindowModel::text(std::string_view key, std::initializer_list<Na
 }
 
 std::string MainWindowModel::window_title() const {
-    return "Tolvane CAN v" + APP_VERSION + " · " + text("window_title");
+    return "Tolvane CAN v" + app_version + " · " + text("window_title");
 }
 
 void MainWindowModel::choose_language(const std::string& name) {
     std::string code = language_;
-    for (const auto& option : LANGUAGE_OPTIONS)
+    for (const auto& option : kLanguageOptions)
         if (option.display_name == name) code = std::string(option.code);
     if (code == language_) return;
     language_ = code;
@@ -104,7 +104,7 @@ void MainWindowModel::save_current_state() {
         save_state(log_path_, definition_path_, report_directory_, channel_, language_);
         state_save_failed_ = false;
     } catch (const std::exception& error) {
-        log_error("无法保存窗口状态：" + STATE_PATH, error);
+        log_error("无法保存窗口状态：" + app_state_path, error);
         if (!state_save_failed_) set_status_text(failure_message(error, "state_save_failure"));  // once, not at every change
         state_save_failed_ = true;
     }

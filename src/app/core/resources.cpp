@@ -11,7 +11,7 @@ std::string get_asset_path(std::string_view file_name) {
 }
 
 std::string read_app_version(const std::string& version_file) {
-    return read_version_file(version_file).value_or(std::string(UNKNOWN_VERSION));
+    return read_version_file(version_file).value_or(std::string(kUnknownVersion));
 }
 
 std::string get_app_version() { return read_app_version(resource_path("VERSION")); }

@@ -8,7 +8,7 @@
 
 namespace tolvane::app {
 
-inline constexpr std::string_view UNKNOWN_VERSION = "未知版本";
+inline constexpr std::string_view kUnknownVersion = "未知版本";
 
 using tolvane::find_resource_root;
 using tolvane::resource_root;
@@ -23,6 +23,6 @@ std::string read_app_version(const std::string& version_file);
 std::string get_app_version();  // of the resource root
 
 // The version read by initialize_app_data (app_data.hpp).
-extern const std::string& APP_VERSION;
+extern const std::string& app_version;
 
 }  // namespace tolvane::app

@@ -12,7 +12,7 @@
 namespace tolvane::app {
 namespace {
 
-constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The parsed file, or a discarded value when it is not usable JSON text.
 nlohmann::json parse_state_file(const std::string& state_path) {
@@ -23,7 +23,7 @@ nlohmann::json parse_state_file(const std::string& state_path) {
         return nlohmann::json::value_t::discarded;
     }
     // The parser would skip a byte-order mark; the file format does not allow one.
-    if (text.starts_with(BYTE_ORDER_MARK) || !is_valid_utf8(text)) return nlohmann::json::value_t::discarded;
+    if (text.starts_with(kByteOrderMark) || !is_valid_utf8(text)) return nlohmann::json::value_t::discarded;
     return nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
 }
 
@@ -47,7 +47,7 @@ SavedState load_state(const std::string& state_path) {
     return state;
 }
 
-SavedState load_state() { return load_state(STATE_PATH); }
+SavedState load_state() { return load_state(app_state_path); }
 
 std::string state_json(std::string_view log_path, std::string_view definition_path, std::string_view report_directory,
                        std::string_view channel, std::string_view language) {
@@ -55,7 +55,7 @@ std::string state_json(std::string_view log_path, std::string_view definition_pa
     object["log_path"] = log_path;
     object["definition_path"] = definition_path;
     object["report_directory"] = report_directory;
-    object["channel"] = is_can_channel(channel) ? channel : CAN_CHANNELS.front();
+    object["channel"] = is_can_channel(channel) ? channel : kCanChannels.front();
     object["language"] = normalize_language(language);
     try {
         return object.dump(2, ' ', /*ensure_ascii=*/false);

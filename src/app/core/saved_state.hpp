@@ -25,7 +25,7 @@ struct SavedState {
 // Never fails: a missing, unreadable, non-UTF-8, non-JSON or non-object file gives the
 // empty state.
 SavedState load_state(const std::string& state_path);
-SavedState load_state();  // of the run's STATE_PATH
+SavedState load_state();  // of the run's app_state_path
 
 // The exact text written: two-space indentation, members in a fixed order, non-ASCII
 // kept as itself, no final line break. An unknown channel becomes "1", the language is
@@ -37,8 +37,8 @@ std::string state_json(std::string_view log_path, std::string_view definition_pa
 // IoError when the folders or the file cannot be written.
 void save_state(const AppLocations& locations, std::string_view log_path, std::string_view definition_path,
                 std::string_view report_directory, std::string_view channel,
-                std::string_view language = DEFAULT_LANGUAGE);
+                std::string_view language = kDefaultLanguage);
 void save_state(std::string_view log_path, std::string_view definition_path, std::string_view report_directory,
-                std::string_view channel, std::string_view language = DEFAULT_LANGUAGE);
+                std::string_view channel, std::string_view language = kDefaultLanguage);
 
 }  // namespace tolvane::app

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     QDir::setCurrent(TOLVANE_SOURCE_ROOT);  // the entries show the examples' short paths
     initialize_app_data();
     ensure_data_directories();
-    configure_logging(LOG_PATH);
+    configure_logging(app_log_path);
 
     QApplication application(argc, argv);
     ShotDialogs dialogs;
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     window.findChild<QLineEdit*>("log_entry")->setText(QString::fromStdString(examples + "demo.asc"));
 
     int failures = 0;
-    for (const auto& option : LANGUAGE_OPTIONS) {
+    for (const auto& option : kLanguageOptions) {
         model.choose_language(std::string(option.display_name));
         model.remove_signals({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
         model.add_signals({2, 5, 9, 14, 17});

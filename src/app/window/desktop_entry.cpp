@@ -32,9 +32,9 @@ void report_failure(WindowDialogs& dialogs, const std::string& title, const std:
 // The saved language, so that a failed start speaks as the window would have.
 std::string startup_language() {
     try {
-        return load_state().language.value_or(std::string(DEFAULT_LANGUAGE));
+        return load_state().language.value_or(std::string(kDefaultLanguage));
     } catch (const std::exception&) {
-        return std::string(DEFAULT_LANGUAGE);  // an unreadable state: what failed is reported, in the default
+        return std::string(kDefaultLanguage);  // an unreadable state: what failed is reported, in the default
     }
 }
 
@@ -61,7 +61,7 @@ int run_desktop(int& argc, char** argv, WindowDialogs& dialogs) {
 
     ensure_application();
     try {
-        configure_logging(LOG_PATH);
+        configure_logging(app_log_path);
     } catch (const std::exception& error) {
         // No log to point to: the cause itself goes into the dialog.
         report_failure(dialogs, failed_title, render_failure(language, error, "log_open_failure"));
@@ -79,7 +79,7 @@ int run_desktop(int& argc, char** argv, WindowDialogs& dialogs) {
         log_error(failed_title, error);
         std::fprintf(stderr, "%s: %s\n", failed_title.c_str(), failure_text(error).c_str());
         dialogs.show_message(nullptr, MessageKind::error, failed_title,
-                             render_keyed_text(language, {"see_error_log", {{"path", LOG_PATH}}}));
+                             render_keyed_text(language, {"see_error_log", {{"path", app_log_path}}}));
         return 1;
     }
 }

@@ -126,7 +126,7 @@ void MainWindow::build_header(QGridLayout* shell) {
 
     auto* left = new QVBoxLayout;
     left->setSpacing(0);
-    left->addWidget(label(header, upper(kAppDisplayName) + " v" + APP_VERSION + " / SIGNAL WORKSPACE", "Brand"));
+    left->addWidget(label(header, upper(kAppDisplayName) + " v" + app_version + " / SIGNAL WORKSPACE", "Brand"));
     left->addSpacing(1);
     left->addWidget(label(header, text("workspace"), "Hero"));
     auto* hint = label(header, text("local_hint"), "HeaderHint");
@@ -136,17 +136,17 @@ void MainWindow::build_header(QGridLayout* shell) {
 
     auto* right = new QHBoxLayout;
     right->setSpacing(0);
-    right->addWidget(label(header, "●  LOCAL  /  v" + APP_VERSION, "Offline"));
+    right->addWidget(label(header, "●  LOCAL  /  v" + app_version, "Offline"));
     right->addSpacing(8);
     right->addWidget(label(header, text("language"), "HeaderHint"));
     right->addSpacing(5);
     auto* languages = new QComboBox(header);
     languages->setObjectName("language_combo");
-    for (const auto& option : LANGUAGE_OPTIONS) languages->addItem(q(std::string(option.display_name)));
+    for (const auto& option : kLanguageOptions) languages->addItem(q(std::string(option.display_name)));
     languages->setMinimumContentsLength(10);
     languages->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     languages->setFocusPolicy(Qt::StrongFocus);  // a wheel changes it only once it has the focus
-    languages->setCurrentText(q(std::string(LANGUAGE_OPTIONS[language_index(model_->language_code())].display_name)));
+    languages->setCurrentText(q(std::string(kLanguageOptions[language_index(model_->language_code())].display_name)));
     watch_keys(languages);
     connect(languages, &QComboBox::activated, this,
             guarded([this, languages] { model_->choose_language(languages->currentText().toStdString()); }));
@@ -229,7 +229,7 @@ void MainWindow::build_source_card(QGridLayout* stage, int column, bool is_log) 
         row->addSpacing(5);
         auto* channels = new QComboBox(row_frame);
         channels->setObjectName("channel_combo");
-        for (const auto channel : CAN_CHANNELS) channels->addItem(q(std::string(channel)));
+        for (const auto channel : kCanChannels) channels->addItem(q(std::string(channel)));
         channels->setMinimumContentsLength(4);
         channels->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         channels->setFocusPolicy(Qt::StrongFocus);

@@ -15,16 +15,16 @@
 
 namespace tolvane::app {
 namespace {
-constexpr const char* SCALE_PROPERTY = "tolvane_pixels_per_point";
+constexpr const char* kScaleProperty = "tolvane_pixels_per_point";
 }
 
 void configure_tk_scaling(QWidget* root) {
     const double pixels_per_inch = root->logicalDpiY();
-    qApp->setProperty(SCALE_PROPERTY, platform::gui_scale_factor(pixels_per_inch));
+    qApp->setProperty(kScaleProperty, platform::gui_scale_factor(pixels_per_inch));
 }
 
 double window_scale_factor() {
-    const QVariant factor = qApp ? qApp->property(SCALE_PROPERTY) : QVariant();
+    const QVariant factor = qApp ? qApp->property(kScaleProperty) : QVariant();
     return factor.isValid() ? factor.toDouble() : 96.0 / 72.0;
 }
 
