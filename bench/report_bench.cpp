@@ -19,7 +19,8 @@ const tolvane::SampleSeries& large_series() {
             auto& pairs = samples.at(samples.add_key("Message" + std::to_string(signal) + ".Signal"));
             for (int i = 0; i < 1'000'000; ++i) {
                 // Irregular times and fractional values, as decoded logs give them.
-                pairs.push_back({i * 0.001 + signal * 0.000137, std::round(std::sin(i * 0.0007 + signal) * 1e4) / 100.0});
+                pairs.push_back(
+                    {i * 0.001 + signal * 0.000137, std::round(std::sin(i * 0.0007 + signal) * 1e4) / 100.0});
             }
         }
         return samples;

@@ -37,7 +37,8 @@ void BM_SelectSignals(benchmark::State& state) {
         names.push_back(n % 2 ? definition.key() : definition.name);
     }
     for (auto _ : state) benchmark::DoNotOptimize(tolvane::select_signals(definitions, names));
-    state.counters["names/s"] = benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["names/s"] =
+        benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 }  // namespace

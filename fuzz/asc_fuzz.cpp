@@ -58,8 +58,8 @@ void check_line_parse_against_full_route(std::string_view line, const std::strin
     static const tolvane::Regex classic(tolvane::kAscFramePattern, tolvane::Regex::caseless);
     static const tolvane::Regex can_fd(tolvane::kCanFdFramePattern, tolvane::Regex::caseless);
     tolvane::ClassicAscLine groups;
-    const LineOutcome read = line_outcome(
-        [&](tolvane::CanFrame& frame) { return tolvane::parse_asc_line(line, path, 1, frame, groups); });
+    const LineOutcome read =
+        line_outcome([&](tolvane::CanFrame& frame) { return tolvane::parse_asc_line(line, path, 1, frame, groups); });
     const LineOutcome full = line_outcome([&](tolvane::CanFrame& frame) {
         if (classic.search(line)) return tolvane::parse_classic_asc_line(line, path, 1, frame);
         return can_fd.search(line) && tolvane::parse_can_fd_asc_line(line, path, 1, frame);

@@ -83,7 +83,8 @@ Reading read_parsing_ahead(const std::string& path, unsigned workers) {
 const tolvane::SignalDefinitions& selection() {
     static const tolvane::SignalDefinitions signals = [] {
         tolvane::SignalDefinitions list;
-        for (const auto& [id, start, length] : {std::tuple{0x1u, 0, 8}, std::tuple{0x2u, 4, 12}, std::tuple{0x3u, 60, 16}}) {
+        for (const auto& [id, start, length] :
+             {std::tuple{0x1u, 0, 8}, std::tuple{0x2u, 4, 12}, std::tuple{0x3u, 60, 16}}) {
             tolvane::SignalDefinition s;
             s.message_id = id;
             s.message_name = "M" + std::to_string(id);
@@ -134,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (parsed.failure != one.failure || parsed.positions != one.positions || parsed.messages != one.messages)
         __builtin_trap();
     const Decoding serial = decode(path, 0), threaded = decode(path, 2);
-    if (threaded.failure != serial.failure || threaded.progress != serial.progress || threaded.samples != serial.samples)
+    if (threaded.failure != serial.failure || threaded.progress != serial.progress ||
+        threaded.samples != serial.samples)
         __builtin_trap();
     return 0;
 }

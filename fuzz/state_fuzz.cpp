@@ -18,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!state.language || *state.language != tolvane::normalize_language(*state.language)) __builtin_trap();
     if (state.channel && !is_can_channel(*state.channel)) __builtin_trap();
 
-    tolvane::write_file(path, state_json(state.log_path.value_or(""), state.definition_path.value_or(""),
-                                         state.report_directory.value_or(""), state.channel.value_or("1"),
-                                         *state.language));
+    tolvane::write_file(path,
+                        state_json(state.log_path.value_or(""), state.definition_path.value_or(""),
+                                   state.report_directory.value_or(""), state.channel.value_or("1"), *state.language));
     const SavedState again = load_state(path);
     if (again.log_path != state.log_path.value_or("") || again.definition_path != state.definition_path.value_or("") ||
         again.report_directory != state.report_directory.value_or("") || again.channel != state.channel.value_or("1") ||

@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
         }
         writer.finish();
         output.commit();
-        std::printf("frames=%llu fd=%llu\n", static_cast<unsigned long long>(count), static_cast<unsigned long long>(fd));
+        std::printf("frames=%llu fd=%llu\n", static_cast<unsigned long long>(count),
+                    static_cast<unsigned long long>(fd));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

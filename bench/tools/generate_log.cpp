@@ -70,7 +70,8 @@ public:
     // Seconds with six decimals, right-aligned in 11 columns, as loggers write them.
     void timestamp(std::uint64_t microseconds) {
         char s[32];
-        std::snprintf(s, sizeof s, "%11s", (std::to_string(microseconds / 1000000) + "." + six_digits(microseconds % 1000000)).c_str());
+        std::snprintf(s, sizeof s, "%11s",
+                      (std::to_string(microseconds / 1000000) + "." + six_digits(microseconds % 1000000)).c_str());
         buffer_.append(s);
     }
     void end_line() {
@@ -104,7 +105,8 @@ void write_dbc(const char* path) {
     std::fprintf(file, "VERSION \"\"\n\nNS_ :\n\nBS_:\n\nBU_: ECU Gateway\n\n");
     for (int i = 0; i < kMessages; ++i) {
         const std::uint32_t raw_id = message_id(i) | (is_extended_message(i) ? 0x80000000u : 0u);
-        std::fprintf(file, "BO_ %u %s: %d ECU\n", raw_id, message_name(i).c_str(), is_fd_message(i) ? kFdMessageLength : 8);
+        std::fprintf(file, "BO_ %u %s: %d ECU\n", raw_id, message_name(i).c_str(),
+                     is_fd_message(i) ? kFdMessageLength : 8);
         std::fprintf(file, " SG_ Speed : 0|16@1+ (0.125,0) [0|8191.875] \"rpm\" Gateway\n");
         std::fprintf(file, " SG_ Temp : 16|8@1- (1,-40) [-168|87] \"degC\" Gateway\n");
         std::fprintf(file, " SG_ Torque : 39|16@0- (0.01,0) [-327.68|327.67] \"Nm\" Gateway\n");
@@ -126,9 +128,12 @@ std::uint64_t parse_size(const char* text) {
     char* end = nullptr;
     double value = std::strtod(text, &end);
     switch (*end) {
-        case 'G': case 'g': value *= 1024.0 * 1024 * 1024; break;
-        case 'M': case 'm': value *= 1024.0 * 1024; break;
-        case 'K': case 'k': value *= 1024.0; break;
+        case 'G':
+        case 'g': value *= 1024.0 * 1024 * 1024; break;
+        case 'M':
+        case 'm': value *= 1024.0 * 1024; break;
+        case 'K':
+        case 'k': value *= 1024.0; break;
         default: break;
     }
     return static_cast<std::uint64_t>(value);
@@ -192,8 +197,10 @@ int main(int argc, char** argv) {
     std::uint64_t size = 1ull << 30;
     std::uint64_t seed = 0x9E3779B97F4A7C15ull;
     for (int i = 3; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--size") == 0) size = parse_size(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--seed") == 0) seed = std::strtoull(argv[i + 1], nullptr, 10) | 1;
+        if (std::strcmp(argv[i], "--size") == 0)
+            size = parse_size(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--seed") == 0)
+            seed = std::strtoull(argv[i + 1], nullptr, 10) | 1;
     }
 
     write_dbc(argv[2]);

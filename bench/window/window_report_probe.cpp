@@ -22,8 +22,8 @@
 #include "app/core/app_data.hpp"
 #include "app/core/app_log.hpp"
 #include "app/window/main_window.hpp"
-#include "app/window/window_dialogs.hpp"
 #include "app/window/startup_steps.hpp"
+#include "app/window/window_dialogs.hpp"
 
 namespace {
 

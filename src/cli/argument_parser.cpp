@@ -85,19 +85,16 @@ OptionValue convert(const OptionSpec& option, const std::string& raw) {
             const IntegerParse result = to_integer(raw, value);
             if (result == IntegerParse::invalid)
                 throw ArgumentError(argument_prefix(option) + "invalid int value: " + quoted(raw));
-            if (option.integer_range &&
-                (result == IntegerParse::out_of_range || value < option.integer_range->first ||
-                 value > option.integer_range->second))
+            if (option.integer_range && (result == IntegerParse::out_of_range || value < option.integer_range->first ||
+                                         value > option.integer_range->second))
                 throw ArgumentError(argument_prefix(option) + "invalid choice: " + strip(raw) + " (choose from " +
                                     choices_text(*option.integer_range) + ")");
             if (result == IntegerParse::out_of_range)
                 throw ArgumentError(argument_prefix(option) + "invalid int value: " + quoted(raw));
             return value;
         }
-        case ValueKind::flag:
-            return true;
-        case ValueKind::text:
-            break;
+        case ValueKind::flag: return true;
+        case ValueKind::text: break;
     }
     return raw;
 }
@@ -107,9 +104,7 @@ std::string usage_part(const OptionSpec& option) {
     return option.kind == ValueKind::flag ? option.name : option.name + " " + option.value_name;
 }
 
-std::string invocation(const OptionSpec& option) {
-    return option.key == kHelpKey ? "-h, --help" : usage_part(option);
-}
+std::string invocation(const OptionSpec& option) { return option.key == kHelpKey ? "-h, --help" : usage_part(option); }
 
 // Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + temporary string.
 std::string enclosed(const char* open, const std::string& inner, const char* close) {
@@ -253,15 +248,18 @@ ParsedArguments ArgumentParser::parse(const std::vector<std::string>& arguments)
 
     std::vector<std::string> missing;
     for (std::size_t i = 0; i < positionals_.size(); ++i) {
-        if (i < loose.size()) parsed.set(positionals_[i].key, loose[i]);
-        else missing.push_back(positionals_[i].name);
+        if (i < loose.size())
+            parsed.set(positionals_[i].key, loose[i]);
+        else
+            missing.push_back(positionals_[i].name);
     }
     for (const auto& option : options_)
         if (option.required && !seen.contains(option.name)) missing.push_back(option.name);
     if (!missing.empty()) throw ArgumentError("the following arguments are required: " + join(missing, ", "));
 
     for (const auto& group : exclusive_groups_) {
-        const bool given = std::any_of(group.begin(), group.end(), [&](const auto& name) { return seen.contains(name); });
+        const bool given =
+            std::any_of(group.begin(), group.end(), [&](const auto& name) { return seen.contains(name); });
         if (given) continue;
         std::vector<std::string> shown;
         for (const auto& name : group) {

@@ -16,8 +16,8 @@ namespace tolvane::cli {
 enum class ValueKind { text, real, integer, flag };
 
 struct OptionSpec {
-    std::string name;     // "--log"
-    std::string key;     // where the value goes; options may share one
+    std::string name;  // "--log"
+    std::string key;   // where the value goes; options may share one
     ValueKind kind = ValueKind::text;
     std::string value_name;  // shown after the name in usage and help
     std::string help;

@@ -22,7 +22,8 @@ ArgumentParser build_argument_parser() {
                      .key = "relative_time",
                      .kind = ValueKind::flag,
                      .help = "HTML 横轴使用相对时间，不叠加 ASC 文件头日期"})
-        .add_option({.name = "--list-signals", .key = "list_signals", .kind = ValueKind::flag, .help = "列出定义中的所有信号"});
+        .add_option(
+            {.name = "--list-signals", .key = "list_signals", .kind = ValueKind::flag, .help = "列出定义中的所有信号"});
     return parser;
 }
 

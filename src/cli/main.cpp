@@ -1,7 +1,7 @@
 #include <iostream>
 
-#include "common/platform/program_arguments.hpp"
 #include "cli/run.hpp"
+#include "common/platform/program_arguments.hpp"
 
 int main(int argc, char** argv) {
     tolvane::platform::use_utf8_console();

@@ -7,8 +7,9 @@
 
 namespace tolvane::cli {
 
-std::optional<ParsedArguments> parse_command_line(const ArgumentParser& parser, const std::vector<std::string>& arguments,
-                                                  std::ostream& out, std::ostream& err, int& status) {
+std::optional<ParsedArguments> parse_command_line(const ArgumentParser& parser,
+                                                  const std::vector<std::string>& arguments, std::ostream& out,
+                                                  std::ostream& err, int& status) {
     try {
         return parser.parse(arguments);
     } catch (const HelpRequested&) {

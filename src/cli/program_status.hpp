@@ -19,8 +19,9 @@ inline constexpr int kStatusUsage = 2;
 // The accepted command line; after -h/--help (help printed to `out`, `status` 0, or
 // status 1 and the failure on `err` when the help did not reach `out`) or a usage error
 // (usage and error printed to `err`, `status` 2), none.
-std::optional<ParsedArguments> parse_command_line(const ArgumentParser& parser, const std::vector<std::string>& arguments,
-                                                  std::ostream& out, std::ostream& err, int& status);
+std::optional<ParsedArguments> parse_command_line(const ArgumentParser& parser,
+                                                  const std::vector<std::string>& arguments, std::ostream& out,
+                                                  std::ostream& err, int& status);
 
 // Flushes `out`, raising IoError for "<stdout>" when what was written did not reach its
 // reader: a list or a success line that was lost is a failure, not a success.

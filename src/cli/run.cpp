@@ -72,8 +72,7 @@ int execute(const CommandLine& line, std::ostream& out) {
     for (const std::string& input : {line.log, line.definition})
         if (is_same_file(input, line.output)) throw ValueError(same_file_message(line.output));
 
-    const std::optional<DateTime> start_time =
-        line.relative_time ? std::nullopt : parse_log_start_time(line.log);
+    const std::optional<DateTime> start_time = line.relative_time ? std::nullopt : parse_log_start_time(line.log);
 
     write_html(line.output, samples, title, start_time, "zh-CN", value_labels_of(selected));
 

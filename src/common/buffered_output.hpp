@@ -28,8 +28,14 @@ public:
         if (used_ == capacity_) flush();
         buffer_[used_++] = c;
     }
-    BufferedOutput& operator+=(std::string_view text) { append(text); return *this; }
-    BufferedOutput& operator+=(char c) { append(c); return *this; }
+    BufferedOutput& operator+=(std::string_view text) {
+        append(text);
+        return *this;
+    }
+    BufferedOutput& operator+=(char c) {
+        append(c);
+        return *this;
+    }
 
     // Room for at least `size` (at most the capacity) bytes at the cursor; give the new cursor to `commit`.
     char* reserve(std::size_t size) {

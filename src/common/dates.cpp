@@ -72,8 +72,8 @@ DateTime from_epoch_seconds(double seconds) {
 
 std::string format_iso(const DateTime& v, char separator) {
     char text[40];
-    int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d%c%02d:%02d:%02d", v.year, v.month, v.day, separator, v.hour,
-                          v.minute, v.second);
+    int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d%c%02d:%02d:%02d", v.year, v.month, v.day, separator,
+                          v.hour, v.minute, v.second);
     if (v.microsecond) std::snprintf(text + n, sizeof text - n, ".%06d", v.microsecond);
     return text;
 }

@@ -23,8 +23,8 @@ struct TextArgument {
     TextArgument(std::string_view argument_name, std::string value) : name(argument_name), text(std::move(value)) {}
     TextArgument(std::string_view argument_name, const char* value) : name(argument_name), text(value) {}
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    TextArgument(std::string_view argument_name, T number) : name(argument_name), text(std::to_string(number)) {}
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) TextArgument(std::string_view argument_name, T number)
+        : name(argument_name), text(std::to_string(number)) {}
     TextArgument(std::string_view argument_name, KeyedText value);
     // An inner failure: its meaning when it has one, else its message as it is.
     TextArgument(std::string_view argument_name, const std::exception& cause);

@@ -11,7 +11,9 @@
 namespace tolvane {
 
 struct FileCloser {
-    void operator()(std::FILE* file) const noexcept { if (file) std::fclose(file); }
+    void operator()(std::FILE* file) const noexcept {
+        if (file) std::fclose(file);
+    }
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 

@@ -12,8 +12,8 @@ Regex::Regex(std::string_view pattern, unsigned flags) {
     PCRE2_SIZE offset = 0;
     uint32_t options = PCRE2_UTF | PCRE2_NO_UTF_CHECK;
     if (flags & caseless) options |= PCRE2_CASELESS;
-    auto* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &error, &offset,
-                               nullptr);
+    auto* code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &error, &offset, nullptr);
     if (!code) {
         PCRE2_UCHAR message[256];
         pcre2_get_error_message(error, message, sizeof message);
@@ -26,8 +26,7 @@ Regex::Regex(std::string_view pattern, unsigned flags) {
 Regex::~Regex() { pcre2_code_free(static_cast<pcre2_code*>(code_)); }
 
 Regex::Match::Match(const Regex& regex)
-    : regex_(&regex),
-      data_(pcre2_match_data_create_from_pattern(static_cast<pcre2_code*>(regex.code_), nullptr)) {}
+    : regex_(&regex), data_(pcre2_match_data_create_from_pattern(static_cast<pcre2_code*>(regex.code_), nullptr)) {}
 
 Regex::Match::~Match() { pcre2_match_data_free(static_cast<pcre2_match_data*>(data_)); }
 
@@ -47,7 +46,8 @@ std::string_view Regex::Match::group(std::string_view name) const { return group
 
 int Regex::group_number(std::string_view name) const {
     const std::string text(name);
-    return pcre2_substring_number_from_name(static_cast<pcre2_code*>(code_), reinterpret_cast<PCRE2_SPTR>(text.c_str()));
+    return pcre2_substring_number_from_name(static_cast<pcre2_code*>(code_),
+                                            reinterpret_cast<PCRE2_SPTR>(text.c_str()));
 }
 
 bool Regex::search(std::string_view subject, Match& match) const {

@@ -13,10 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMaxLinks = 40;     // as the kernel allows in one path
-constexpr int kMaxAttempts = 100;  // names taken already, before giving up
+constexpr int kMaxLinks = 40;                   // as the kernel allows in one path
+constexpr int kMaxAttempts = 100;               // names taken already, before giving up
 constexpr unsigned kNewFilePermissions = 0666;  // narrowed by the umask, as for any new file
-
 
 // The file that writing to `path` reaches: a chain of links at its end is followed, each
 // link only where the kernel itself would follow it.
@@ -47,8 +46,8 @@ bool has_temporary_name(const fs::path& path) {
     const std::u8string name = path.filename().u8string();
     const auto matches = [&](std::string_view part, bool at_start) {
         if (name.size() < part.size()) return false;
-        const std::u8string_view piece =
-            at_start ? std::u8string_view(name).substr(0, part.size()) : std::u8string_view(name).substr(name.size() - part.size());
+        const std::u8string_view piece = at_start ? std::u8string_view(name).substr(0, part.size())
+                                                  : std::u8string_view(name).substr(name.size() - part.size());
         return std::equal(piece.begin(), piece.end(), part.begin(), part.end(),
                           [](char8_t a, char b) { return a == static_cast<char8_t>(b); });
     };
@@ -57,7 +56,8 @@ bool has_temporary_name(const fs::path& path) {
 
 void remove_abandoned_temporaries(const fs::path& folder) {
     std::error_code ec;
-    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end; it.increment(ec))
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
+         it.increment(ec))
         if (has_temporary_name(it->path())) platform::remove_if_abandoned(it->path());
 }
 
@@ -77,8 +77,8 @@ ReplacingFile::ReplacingFile(std::string path, const char* mode)
     if (exists)
         if (const int error_number = platform::write_access_error(target_)) fail(error_number);
     remove_abandoned_temporaries(target_.parent_path());
-    create_temporary(mode, exists ? platform::permissions_of(target_).value_or(kNewFilePermissions) : kNewFilePermissions,
-                     exists);
+    create_temporary(
+        mode, exists ? platform::permissions_of(target_).value_or(kNewFilePermissions) : kNewFilePermissions, exists);
 }
 
 void ReplacingFile::create_temporary(const char* mode, unsigned permissions, bool target_exists) {

@@ -53,8 +53,8 @@ private:
     void copy_into_place();
     [[noreturn]] void fail(int error_number) const;
 
-    std::string path_;               // as given, for messages
-    std::filesystem::path target_;   // the file that gets the text, links followed
+    std::string path_;                 // as given, for messages
+    std::filesystem::path target_;     // the file that gets the text, links followed
     std::filesystem::path temporary_;  // empty when writing in place
     FileHandle file_;
     platform::InUseMark mark_;

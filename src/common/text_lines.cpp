@@ -21,20 +21,39 @@ std::size_t utf8_sequence(std::string_view s, std::size_t i, std::size_t& bad) {
     std::size_t need;
     unsigned char lo = 0x80, hi = 0xBF;
     if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) need = 1;
-    else if (lead == 0xE0) { need = 2; lo = 0xA0; }
-    else if (lead >= 0xE1 && lead <= 0xEC) need = 2;
-    else if (lead == 0xED) { need = 2; hi = 0x9F; }
-    else if (lead >= 0xEE && lead <= 0xEF) need = 2;
-    else if (lead == 0xF0) { need = 3; lo = 0x90; }
-    else if (lead >= 0xF1 && lead <= 0xF3) need = 3;
-    else if (lead == 0xF4) { need = 3; hi = 0x8F; }
-    else return 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        need = 1;
+    else if (lead == 0xE0) {
+        need = 2;
+        lo = 0xA0;
+    } else if (lead >= 0xE1 && lead <= 0xEC)
+        need = 2;
+    else if (lead == 0xED) {
+        need = 2;
+        hi = 0x9F;
+    } else if (lead >= 0xEE && lead <= 0xEF)
+        need = 2;
+    else if (lead == 0xF0) {
+        need = 3;
+        lo = 0x90;
+    } else if (lead >= 0xF1 && lead <= 0xF3)
+        need = 3;
+    else if (lead == 0xF4) {
+        need = 3;
+        hi = 0x8F;
+    } else
+        return 0;
     for (std::size_t k = 1; k <= need; ++k) {
-        if (i + k >= s.size()) { bad = k; return 0; }
+        if (i + k >= s.size()) {
+            bad = k;
+            return 0;
+        }
         const unsigned char c = byte(i + k);
         const unsigned char low = k == 1 ? lo : 0x80, high = k == 1 ? hi : 0xBF;
-        if (c < low || c > high) { bad = k; return 0; }
+        if (c < low || c > high) {
+            bad = k;
+            return 0;
+        }
     }
     return need + 1;
 }
@@ -109,7 +128,8 @@ std::vector<std::uint64_t> line_end_cuts(const std::string& path, std::uint64_t 
             }
             const void* lf = std::memchr(block.data(), '\n', got);
             if (lf) {
-                const std::uint64_t cut = at + static_cast<std::uint64_t>(static_cast<const char*>(lf) - block.data()) + 1;
+                const std::uint64_t cut =
+                    at + static_cast<std::uint64_t>(static_cast<const char*>(lf) - block.data()) + 1;
                 if (cut < size && (cuts.empty() || cut > cuts.back())) cuts.push_back(cut);
                 break;
             }
@@ -120,9 +140,9 @@ std::vector<std::uint64_t> line_end_cuts(const std::string& path, std::uint64_t 
 }
 
 LineTooLongError::LineTooLongError(const std::string& path, std::uint64_t line_number)
-    : ValueError(path + ":" + std::to_string(line_number) + " 的行长度超过 " + std::to_string(kMaxLineLength >> 20) +
-                     " MiB",
-                 {"line_too_long", {{"path", path}, {"line", line_number}, {"limit", kMaxLineLength >> 20}}}),
+    : ValueError(
+          path + ":" + std::to_string(line_number) + " 的行长度超过 " + std::to_string(kMaxLineLength >> 20) + " MiB",
+          {"line_too_long", {{"path", path}, {"line", line_number}, {"limit", kMaxLineLength >> 20}}}),
       line_number_(line_number) {}
 
 TextLineReader::TextLineReader(const std::string& path)
@@ -148,7 +168,8 @@ bool TextLineReader::fill() {
     }
     // What is left holds no line break (but for a CR whose LF may follow): one line so far.
     // Checked here, once per buffer filled, it costs the lines nothing.
-    if (end_ - (end_ > 0 && buffer_[end_ - 1] == '\r') > kMaxLineLength) throw LineTooLongError(path_, line_number_ + 1);
+    if (end_ - (end_ > 0 && buffer_[end_ - 1] == '\r') > kMaxLineLength)
+        throw LineTooLongError(path_, line_number_ + 1);
     if (end_ == buffer_.size())  // a line longer than the buffer: room for the longest line, its CR and LF
         buffer_.resize(std::min(buffer_.size() * 2, kMaxLineLength + 2));
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size() - end_, unread_));
@@ -191,7 +212,8 @@ std::string_view TextLineReader::decoded(std::size_t length) {
 
 bool TextLineReader::next(std::string_view& line) {
     if (at_start_) {
-        while (end_ - begin_ < 3 && fill()) {}
+        while (end_ - begin_ < 3 && fill()) {
+        }
         if (end_ - begin_ >= 3 && std::memcmp(buffer_.data() + begin_, "\xEF\xBB\xBF", 3) == 0) begin_ += 3;
         at_start_ = false;
     }
@@ -213,7 +235,8 @@ bool TextLineReader::next(std::string_view& line) {
                 if (length + 1 < end_ - begin_ && start[length + 1] == '\n') skip = 2;
             }
             // Only a buffer grown past the limit holds such a line; one compare per line.
-            if (length > kMaxLineLength) [[unlikely]] throw LineTooLongError(path_, line_number_ + 1);
+            if (length > kMaxLineLength) [[unlikely]]
+                throw LineTooLongError(path_, line_number_ + 1);
             line = decoded(length);
             begin_ += length + skip;
             ++line_number_;

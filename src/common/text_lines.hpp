@@ -45,8 +45,8 @@ public:
     std::uint64_t processed_bytes() const { return processed_bytes_; }
 
 private:
-    bool fill();  // moves the unread tail to the front and reads more; false at end of file
-    std::size_t next_cr(std::size_t from);         // first CR at or after `from`, or end_
+    bool fill();                            // moves the unread tail to the front and reads more; false at end of file
+    std::size_t next_cr(std::size_t from);  // first CR at or after `from`, or end_
     std::size_t next_non_ascii(std::size_t from);  // first byte above ASCII at or after `from`, or end_
     std::string_view decoded(std::size_t length);  // the `length` bytes at begin_ as valid UTF-8
 
@@ -57,7 +57,7 @@ private:
     std::size_t end_ = 0;
     std::size_t next_cr_ = 0;         // no CR in [where the last search began, next_cr_)
     std::size_t next_non_ascii_ = 0;  // likewise for bytes above ASCII
-    std::uint64_t unread_;  // bytes of the file (or range) not yet read
+    std::uint64_t unread_;            // bytes of the file (or range) not yet read
     bool eof_ = false;
     bool at_start_ = true;
     std::string repaired_;

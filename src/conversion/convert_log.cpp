@@ -6,8 +6,8 @@
 #include "common/errors.hpp"
 #include "common/file_io.hpp"
 #include "common/platform/local_time.hpp"
-#include "common/replacing_file.hpp"
 #include "common/platform/processors.hpp"
+#include "common/replacing_file.hpp"
 #include "conversion/conversion_formats.hpp"
 #include "log_readers/asc_writer.hpp"
 #include "log_readers/blf_frames.hpp"
@@ -27,9 +27,7 @@ constexpr std::uint64_t kStopCheckInterval = 1024;
 // Compression is most of the work of writing BLF; a few cores share it, the reader keeps one.
 unsigned conversion_compression_threads() { return std::clamp(platform::available_processors(), 1u, 4u); }
 
-bool is_log_extension(const std::string& extension) {
-    return extension == kAscExtension || extension == kBlfExtension;
-}
+bool is_log_extension(const std::string& extension) { return extension == kAscExtension || extension == kBlfExtension; }
 
 void stop_if_requested(const StopRequested& stop_requested) {
     if (stop_requested && stop_requested()) throw ConversionStopped("转换已取消");
@@ -84,9 +82,8 @@ double earliest_time(LogMessageSource& source, LogMessage& message, const StopRe
 
 // One attempt at writing the whole output, under a temporary name beside it that replaces
 // the output only once complete. None when the source holds a message before `start`.
-std::optional<std::uint64_t> write_output(const std::string& output_path, LogMessageSource& source,
-                                          LogMessage& message, const Timing& timing,
-                                          const StopRequested& stop_requested) {
+std::optional<std::uint64_t> write_output(const std::string& output_path, LogMessageSource& source, LogMessage& message,
+                                          const Timing& timing, const StopRequested& stop_requested) {
     ReplacingFile output(output_path, "wb");
     std::optional<std::uint64_t> count;
     if (lower_extension(output_path) == kBlfExtension) {
@@ -95,9 +92,9 @@ std::optional<std::uint64_t> write_output(const std::string& output_path, LogMes
                                   .start_timestamp = timing.start});
         count = copy_messages(source, message, writer, timing, stop_requested);
     } else {
-        AscWriter writer(output, {.date = timing.date,
-                                  .start_timestamp = timing.start + timing.offset,
-                                  .dated = timing.date.has_value()});
+        AscWriter writer(
+            output,
+            {.date = timing.date, .start_timestamp = timing.start + timing.offset, .dated = timing.date.has_value()});
         count = copy_messages(source, message, writer, timing, stop_requested);
     }
     if (!count) return std::nullopt;
@@ -119,9 +116,11 @@ std::uint64_t convert_log(const std::string& source_path, const std::string& out
     const std::string output_extension = lower_extension(output_path);
     if (!is_log_extension(source_extension) || !is_log_extension(output_extension))
         throw ValueError(kUnsupportedConversionFormat, {kUnsupportedConversionFormatKey});
-    if (source_extension == output_extension) throw ValueError("源文件和输出文件必须使用不同格式", {"conversion_same_format"});
+    if (source_extension == output_extension)
+        throw ValueError("源文件和输出文件必须使用不同格式", {"conversion_same_format"});
     if (!is_regular_file(source_path))
-        throw FileNotFoundError("找不到源日志文件：" + source_path, {"conversion_source_missing", {{"path", source_path}}});
+        throw FileNotFoundError("找不到源日志文件：" + source_path,
+                                {"conversion_source_missing", {{"path", source_path}}});
     if (is_same_file(source_path, output_path)) throw ValueError(same_file_message(output_path));
 
     LogMessageSourcePtr source = open_log_messages(source_path);

@@ -4,8 +4,8 @@
 #include "common/errors.hpp"
 #include "common/file_io.hpp"
 #include "common/platform/local_time.hpp"
-#include "conversion/convert_log.hpp"
 #include "conversion/conversion_formats.hpp"
+#include "conversion/convert_log.hpp"
 #include "log_readers/asc_reader.hpp"
 #include "log_readers/blf_reader.hpp"
 

@@ -58,9 +58,11 @@ RawValue extract_big(std::span<const std::uint8_t> data, const SignalDefinition&
 
 RawValue extract_raw_value(std::span<const std::uint8_t> data, const SignalDefinition& signal) {
     if (signal.length <= 0)
-        throw ValueError("信号 " + signal.key() + " 的长度必须大于 0", {"signal_length_invalid", {{"signal", signal.key()}}});
+        throw ValueError("信号 " + signal.key() + " 的长度必须大于 0",
+                         {"signal_length_invalid", {{"signal", signal.key()}}});
     if (signal.start_bit < 0)
-        throw ValueError("信号 " + signal.key() + " 的起始位必须非负", {"signal_start_invalid", {{"signal", signal.key()}}});
+        throw ValueError("信号 " + signal.key() + " 的起始位必须非负",
+                         {"signal_start_invalid", {{"signal", signal.key()}}});
     // A raw value holds 512 bits, the most a CAN FD payload carries.
     if (signal.length > RawValue::kWords * 64) too_short(signal);
     return signal.byte_order == "little" ? extract_little(data, signal) : extract_big(data, signal);

@@ -30,15 +30,16 @@ struct Part {
     SampleSeries samples;
     std::uint64_t lines = 0;
     std::exception_ptr failure;
-    bool line_failed = false;       // the failure came from reading a line as a frame
-    std::string failed_line;        // that line, as decoded
+    bool line_failed = false;              // the failure came from reading a line as a frame
+    std::string failed_line;               // that line, as decoded
     std::uint64_t failed_line_number = 0;  // counted from the part's first line
     bool done = false;
 };
 
 std::vector<Part> cut_into_parts(const std::string& path, std::uint64_t size, std::uint64_t part_size) {
     part_size = std::max<std::uint64_t>(part_size, 1);
-    const std::vector<std::uint64_t> cuts = line_end_cuts(path, size, static_cast<std::size_t>((size + part_size - 1) / part_size));
+    const std::vector<std::uint64_t> cuts =
+        line_end_cuts(path, size, static_cast<std::size_t>((size + part_size - 1) / part_size));
     std::vector<Part> parts(cuts.size() + 1);
     std::uint64_t begin = 0;
     for (std::size_t i = 0; i < parts.size(); ++i) {

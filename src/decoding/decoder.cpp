@@ -11,7 +11,8 @@ DecodeContext detail::build_decode_context(const SignalDefinitions& selected, co
     const SignalDefinitions& multiplexer_source = definitions && !definitions->empty() ? *definitions : selected;
     for (const SignalDefinition& definition : multiplexer_source) {
         if (definition.is_multiplexer)
-            context.multiplexers.insert_or_assign(MessageIdentity{definition.message_id, definition.is_extended}, definition);
+            context.multiplexers.insert_or_assign(MessageIdentity{definition.message_id, definition.is_extended},
+                                                  definition);
     }
     for (const SignalDefinition& definition : selected) {
         const std::size_t position = context.samples.add_key(definition.key());
@@ -27,7 +28,7 @@ DecodeContext detail::build_decode_context(const SignalDefinitions& selected, co
 }
 
 void detail::append_decoded_samples(double timestamp, std::span<const std::uint8_t> data, const MessageSignals& message,
-                             SampleSeries& samples) {
+                                    SampleSeries& samples) {
     std::optional<RawValue> multiplexer_value;
     if (message.multiplexer) multiplexer_value = extract_raw_value(data, *message.multiplexer);
     for (const SelectedSignal& selected : message.signals) {

@@ -73,7 +73,7 @@ struct DecodeOptions {
     std::optional<double> time_start;
     std::optional<double> time_end;
     const SignalDefinitions* definitions = nullptr;  // all loaded definitions, for multiplexers
-    std::optional<int> channel;                       // counted from 0
+    std::optional<int> channel;                      // counted from 0
     ProgressCallback progress_callback;
 };
 

@@ -33,7 +33,9 @@ public:
     static constexpr std::size_t kLargestChunk = 64 * 1024;  // 1 MiB of samples
 
     SampleList() = default;
-    SampleList(std::initializer_list<Sample> samples) { append(std::span<const Sample>(samples.begin(), samples.size())); }
+    SampleList(std::initializer_list<Sample> samples) {
+        append(std::span<const Sample>(samples.begin(), samples.size()));
+    }
     SampleList(SampleList&&) noexcept = default;
     SampleList& operator=(SampleList&&) noexcept = default;
     SampleList(const SampleList& other) { append(other); }

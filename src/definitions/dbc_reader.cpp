@@ -89,16 +89,17 @@ SignalDefinitions parse_dbc(const std::string& path) {
             try {
                 signals.push_back(signal_from(signal_match, *message));
             } catch (const ValueError& error) {
-                throw ValueError(path + ":" + std::to_string(lines.line_number()) + " 的信号定义无效：" + error.what(),
-                                 {"dbc_invalid_signal",
-                                  {{"path", path}, {"line", lines.line_number()}, {"reason", error}}});
+                throw ValueError(
+                    path + ":" + std::to_string(lines.line_number()) + " 的信号定义无效：" + error.what(),
+                    {"dbc_invalid_signal", {{"path", path}, {"line", lines.line_number()}, {"reason", error}}});
             }
             continue;
         }
         value_statements.take(line);
     }
     value_statements.attach_to(signals);
-    if (signals.empty()) throw ValueError("未在 " + path + " 中找到可解析的 DBC 信号定义", {"dbc_no_signals", {{"path", path}}});
+    if (signals.empty())
+        throw ValueError("未在 " + path + " 中找到可解析的 DBC 信号定义", {"dbc_no_signals", {{"path", path}}});
     return signals;
 }
 

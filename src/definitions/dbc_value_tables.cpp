@@ -92,8 +92,10 @@ std::size_t statement_end(std::string_view text, bool& in_quote) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (in_quote) {
-            if (c == '\\' && i + 1 < text.size()) ++i;
-            else if (c == '"') in_quote = false;
+            if (c == '\\' && i + 1 < text.size())
+                ++i;
+            else if (c == '"')
+                in_quote = false;
         } else if (c == '"') {
             in_quote = true;
         } else if (c == ';') {
@@ -212,8 +214,10 @@ void DbcValueStatements::attach_to(SignalDefinitions& signals) const {
         Table& table = tables[Target{statement.message, statement.signal_name}];
         for (const ValueDescription& entry : statement.table) {
             const auto [it, added] = table.position.try_emplace(entry.raw_value, table.entries.size());
-            if (added) table.entries.push_back(entry);
-            else table.entries[it->second].text = entry.text;
+            if (added)
+                table.entries.push_back(entry);
+            else
+                table.entries[it->second].text = entry.text;
         }
     }
     for (SignalDefinition& signal : signals) {

@@ -34,9 +34,12 @@ std::size_t scan_digit_part(std::string_view s, std::size_t i) {
     if (i >= s.size() || !is_digit(s[i])) return i;
     ++i;
     while (i < s.size()) {
-        if (is_digit(s[i])) ++i;
-        else if (s[i] == '_' && i + 1 < s.size() && is_digit(s[i + 1])) i += 2;
-        else break;
+        if (is_digit(s[i]))
+            ++i;
+        else if (s[i] == '_' && i + 1 < s.size() && is_digit(s[i + 1]))
+            i += 2;
+        else
+            break;
     }
     return i;
 }

@@ -24,9 +24,9 @@ struct SignalDefinition {
     bool is_extended = false;
     std::string message_name;
     std::string name;
-    int start_bit = 0;              // LSB for "little", MSB for "big" (DBC numbering)
-    int length = 0;                 // bits of the raw value
-    std::string byte_order;         // "little" (Intel) or "big" (Motorola)
+    int start_bit = 0;       // LSB for "little", MSB for "big" (DBC numbering)
+    int length = 0;          // bits of the raw value
+    std::string byte_order;  // "little" (Intel) or "big" (Motorola)
     bool is_signed = false;
     double factor = 1.0;
     double offset = 0.0;

@@ -64,7 +64,8 @@ Workbook::Workbook(const std::string& path) : archive_(std::make_unique<Workbook
     XmlPart xml;
     load_xml(*archive_, workbook_part, xml);
     const pugi::xml_node root = child(xml.document, "workbook");
-    if (!root) archive_->fail("部件 " + workbook_part + " 不是工作簿", {"part_not_workbook", {{"part", workbook_part}}});
+    if (!root)
+        archive_->fail("部件 " + workbook_part + " 不是工作簿", {"part_not_workbook", {{"part", workbook_part}}});
     const std::vector<Relationship> relationships = read_relationships(*archive_, workbook_part);
 
     const std::size_t active_tab =

@@ -60,12 +60,14 @@ std::string WorkbookArchive::read(const std::string& part) const {
     }
     // Check the declared size first, then keep counting while inflating: the header may lie.
     if ((stat.valid & ZIP_STAT_SIZE) && stat.size > kMaxPartSize) {
-        fail("部件 " + part + " 解压后超过 " + size_limit_text(), {"part_too_large", {{"part", part}, {"limit", size_limit_text()}}});
+        fail("部件 " + part + " 解压后超过 " + size_limit_text(),
+             {"part_too_large", {{"part", part}, {"limit", size_limit_text()}}});
     }
     zip_file_t* file = zip_fopen_index(archive_.get(), static_cast<zip_uint64_t>(index), 0);
     if (!file) {
         const std::string reason = zip_strerror(archive_.get());
-        fail("无法解压部件 " + part + "（" + reason + "）", {"part_uninflatable", {{"part", part}, {"reason", reason}}});
+        fail("无法解压部件 " + part + "（" + reason + "）",
+             {"part_uninflatable", {{"part", part}, {"reason", reason}}});
     }
 
     std::string data;

@@ -12,7 +12,8 @@ bool CellValue::operator==(const CellValue& other) const {
     switch (kind_) {
         case Kind::empty: return true;
         case Kind::integer: return integer_ == other.integer_;
-        case Kind::floating: return floating_ == other.floating_ || (std::isnan(floating_) && std::isnan(other.floating_));
+        case Kind::floating:
+            return floating_ == other.floating_ || (std::isnan(floating_) && std::isnan(other.floating_));
         case Kind::boolean: return boolean_ == other.boolean_;
         case Kind::text:
         case Kind::error: return text_ == other.text_;

@@ -12,12 +12,32 @@ public:
     enum class Kind : std::uint8_t { empty, integer, floating, text, boolean, error };
 
     CellValue() = default;
-    static CellValue integer(std::int64_t value) { CellValue v(Kind::integer); v.integer_ = value; return v; }
-    static CellValue floating(double value) { CellValue v(Kind::floating); v.floating_ = value; return v; }
-    static CellValue boolean(bool value) { CellValue v(Kind::boolean); v.boolean_ = value; return v; }
+    static CellValue integer(std::int64_t value) {
+        CellValue v(Kind::integer);
+        v.integer_ = value;
+        return v;
+    }
+    static CellValue floating(double value) {
+        CellValue v(Kind::floating);
+        v.floating_ = value;
+        return v;
+    }
+    static CellValue boolean(bool value) {
+        CellValue v(Kind::boolean);
+        v.boolean_ = value;
+        return v;
+    }
     // Text and error values refer to characters owned by the worksheet (or the caller).
-    static CellValue text(std::string_view value) { CellValue v(Kind::text); v.text_ = value; return v; }
-    static CellValue error(std::string_view code) { CellValue v(Kind::error); v.text_ = code; return v; }
+    static CellValue text(std::string_view value) {
+        CellValue v(Kind::text);
+        v.text_ = value;
+        return v;
+    }
+    static CellValue error(std::string_view code) {
+        CellValue v(Kind::error);
+        v.text_ = code;
+        return v;
+    }
 
     Kind kind() const { return kind_; }
     bool is_empty() const { return kind_ == Kind::empty; }

@@ -71,7 +71,8 @@ Worksheet SheetLoader::load(const std::string& part) {
             std::uint32_t number = previous + 1;
             if (const pugi::xml_attribute r = attribute(row, "r")) {
                 if (!parse_whole(trim_ascii_space(r.value()), number) || number == 0 || number > kMaxRows) {
-                    fail("的行号 " + std::string(r.value()) + " 超出范围", {"sheet_row_number_range", {{"row", r.value()}}});
+                    fail("的行号 " + std::string(r.value()) + " 超出范围",
+                         {"sheet_row_number_range", {{"row", r.value()}}});
                 }
             } else if (number > kMaxRows) {
                 fail("的行数超出范围", {"sheet_row_count_range"});
@@ -109,7 +110,8 @@ void SheetLoader::read_row(pugi::xml_node row, std::uint32_t number) {
                 fail("的单元格引用 " + reference + " 超出范围", {"sheet_cell_reference_range", {{"cell", reference}}});
         } else {
             if (column >= kMaxColumns)
-                fail("第 " + std::to_string(number) + " 行的单元格超出范围", {"sheet_row_cells_range", {{"row", number}}});
+                fail("第 " + std::to_string(number) + " 行的单元格超出范围",
+                     {"sheet_row_cells_range", {{"row", number}}});
             reference = cell_reference(column, number);
         }
         sheet_.cells_.push_back({column, read_value(cell, attribute(cell, "t").value(), reference)});

@@ -62,7 +62,7 @@ std::string directory_of(const std::string& part) {
 // Joins a relationship target to the source part's folder and removes "." and "..".
 std::string resolve_target(const std::string& source_part, std::string_view target) {
     std::string joined = !target.empty() && target.front() == '/' ? std::string(target.substr(1))
-                                                                   : directory_of(source_part) + std::string(target);
+                                                                  : directory_of(source_part) + std::string(target);
     std::vector<std::string> segments;
     std::size_t start = 0;
     while (start <= joined.size()) {
@@ -91,9 +91,10 @@ void load_xml(const WorkbookArchive& archive, const std::string& part, XmlPart& 
     const pugi::xml_parse_result result =
         out.document.load_buffer_inplace(out.bytes.data(), out.bytes.size(), kXmlOptions);
     if (!result) {
-        archive.fail("部件 " + part + " 不是有效的 XML（" + result.description() + "，偏移 " +
-                         std::to_string(result.offset) + "）",
-                     {"part_invalid_xml", {{"part", part}, {"reason", result.description()}, {"offset", result.offset}}});
+        archive.fail(
+            "部件 " + part + " 不是有效的 XML（" + result.description() + "，偏移 " + std::to_string(result.offset) +
+                "）",
+            {"part_invalid_xml", {{"part", part}, {"reason", result.description()}, {"offset", result.offset}}});
     }
 }
 

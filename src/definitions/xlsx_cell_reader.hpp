@@ -20,8 +20,8 @@ public:
     // is the same row as a catalogue phrase.
     RowNumbers(std::string context, KeyedText place) : context_(std::move(context)), place_(std::move(place)) {}
 
-    std::int64_t integer(const CellValue& value, std::string_view column,
-                         std::int64_t minimum = INT64_MIN, std::int64_t maximum = INT64_MAX) const;
+    std::int64_t integer(const CellValue& value, std::string_view column, std::int64_t minimum = INT64_MIN,
+                         std::int64_t maximum = INT64_MAX) const;
     int bit_number(const CellValue& value, std::string_view column) const {
         return static_cast<int>(integer(value, column, kMinBitNumber, kMaxBitNumber));
     }

@@ -55,7 +55,8 @@ SignalDefinitions parse_column_table_xlsx(const xlsx::Worksheet& sheet) {
         const int start_bit = numbers.bit_number(require_column(row, "start_bit", n), "start_bit");
         const int length = numbers.bit_number(require_column(row, "length", n), "length");
         if (start_bit < 0 || length <= 0) {
-            throw ValueError(row_prefix(n) + " start_bit 必须非负且 length 必须大于 0", {"xlsx_row_bit_range", {{"row", n}}});
+            throw ValueError(row_prefix(n) + " start_bit 必须非负且 length 必须大于 0",
+                             {"xlsx_row_bit_range", {{"row", n}}});
         }
 
         SignalDefinition definition;

@@ -109,7 +109,8 @@ std::optional<std::size_t> protocol_optional_column_index(const std::vector<Cell
 
 std::size_t protocol_column_index(const std::vector<CellValue>& headers, std::string_view prefix) {
     if (const auto index = protocol_optional_column_index(headers, prefix)) return *index;
-    throw ValueError("协议矩阵缺少 " + std::string(prefix) + " 列", {"matrix_missing_column", {{"column", std::string(prefix)}}});
+    throw ValueError("协议矩阵缺少 " + std::string(prefix) + " 列",
+                     {"matrix_missing_column", {{"column", std::string(prefix)}}});
 }
 
 int motorola_lsb_to_dbc_start_bit(int start_bit, int length) {
@@ -132,13 +133,15 @@ SignalDefinitions parse_xlsx(const std::string& path) {
             if (header && starts_with_msg_id(*header)) {
                 definitions = parse_protocol_xlsx(*sheets[index]);
                 if (definitions.empty())
-                    throw ValueError("未在 " + path + " 的协议矩阵中找到信号定义", {"matrix_no_signals", {{"path", path}}});
+                    throw ValueError("未在 " + path + " 的协议矩阵中找到信号定义",
+                                     {"matrix_no_signals", {{"path", path}}});
                 return definitions;
             }
         }
         definitions = parse_column_table_xlsx(*sheets[workbook.active_sheet()]);
     }
-    if (definitions.empty()) throw ValueError("未在 " + path + " 中找到信号定义", {"xlsx_no_signals", {{"path", path}}});
+    if (definitions.empty())
+        throw ValueError("未在 " + path + " 中找到信号定义", {"xlsx_no_signals", {{"path", path}}});
     return definitions;
 }
 

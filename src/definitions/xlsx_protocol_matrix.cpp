@@ -55,7 +55,8 @@ SignalDefinitions parse_protocol_xlsx(const xlsx::Worksheet& sheet) {
         }
         const CellValue& signal_cell = row[columns.signal_name];
         if (xlsx::is_blank_cell(signal_cell)) continue;
-        if (!message) throw ValueError(prefix + "信号缺少所属报文 ID", {"matrix_row_no_message", {{"row", row.number()}}});
+        if (!message)
+            throw ValueError(prefix + "信号缺少所属报文 ID", {"matrix_row_no_message", {{"row", row.number()}}});
 
         const xlsx::RowNumbers numbers(prefix + " ", {"matrix_row", {{"row", row.number()}}});
         int start_bit = numbers.bit_number(row[columns.start_bit], "Start Bit");
@@ -64,7 +65,7 @@ SignalDefinitions parse_protocol_xlsx(const xlsx::Worksheet& sheet) {
             const std::int64_t start_byte = numbers.integer(row[*columns.start_byte], "Start Byte");
             if (start_byte != floor_div8(start_bit)) {
                 throw ValueError(prefix + " Start Byte=" + std::to_string(start_byte) +
-                                 " 与 Start Bit=" + std::to_string(start_bit) + " 不一致",
+                                     " 与 Start Bit=" + std::to_string(start_bit) + " 不一致",
                                  {"matrix_row_start_byte",
                                   {{"row", row.number()}, {"start_byte", start_byte}, {"start_bit", start_bit}}});
             }
@@ -75,7 +76,8 @@ SignalDefinitions parse_protocol_xlsx(const xlsx::Worksheet& sheet) {
             start_bit = motorola_lsb_to_dbc_start_bit(start_bit, length);
         } else if (start_bit < 0 || length <= 0) {
             // The decoder needs a real bit position and width.
-            throw ValueError(prefix + " Start Bit 必须非负且 Bit Length 必须大于 0", {"matrix_row_bit_range", {{"row", row.number()}}});
+            throw ValueError(prefix + " Start Bit 必须非负且 Bit Length 必须大于 0",
+                             {"matrix_row_bit_range", {{"row", row.number()}}});
         }
 
         SignalDefinition definition;

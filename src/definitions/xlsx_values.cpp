@@ -76,9 +76,7 @@ std::string normalized_text(const CellValue& value) {
     return text;
 }
 
-bool is_blank_cell(const CellValue& value) {
-    return value.is_empty() || (value.is_text() && value.as_text().empty());
-}
+bool is_blank_cell(const CellValue& value) { return value.is_empty() || (value.is_text() && value.as_text().empty()); }
 
 bool is_falsy(const CellValue& value) {
     switch (value.kind()) {

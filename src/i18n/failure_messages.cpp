@@ -44,7 +44,8 @@ std::string render_keyed_text(std::optional<std::string_view> language, const Ke
     std::vector<NamedValue> values;
     values.reserve(text.arguments.size());
     for (const TextArgument& argument : text.arguments)
-        values.push_back({argument.name, argument.phrase ? render_keyed_text(language, *argument.phrase) : argument.text});
+        values.push_back(
+            {argument.name, argument.phrase ? render_keyed_text(language, *argument.phrase) : argument.text});
     return fill_template(text_template, values);
 }
 

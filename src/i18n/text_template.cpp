@@ -38,7 +38,7 @@ std::string TextValue::text(bool grouped) const {
         return *text;
     }
     std::string digits = std::holds_alternative<std::int64_t>(value_) ? decimal(std::get<std::int64_t>(value_))
-                                                                       : decimal(std::get<std::uint64_t>(value_));
+                                                                      : decimal(std::get<std::uint64_t>(value_));
     return grouped ? group_thousands(std::move(digits)) : digits;
 }
 

@@ -23,8 +23,7 @@ public:
     TextValue(const std::string& text) : value_(text) {}
     TextValue(std::string&& text) : value_(std::move(text)) {}
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    TextValue(T number) {
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) TextValue(T number) {
         if constexpr (std::is_signed_v<T>)
             value_ = static_cast<std::int64_t>(number);
         else

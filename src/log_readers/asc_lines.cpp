@@ -121,7 +121,8 @@ bool is_classic_tail(std::string_view s, std::size_t i, std::string_view& data, 
         if (pairs < kTailBytes) bytes[pairs] = static_cast<std::uint8_t>(nibble(s[i]) << 4 | nibble(s[i + 1]));
         ++pairs;
         i += 2;
-        if (i + 2 < n && is_space(s[i]) && !is_space(s[i + 1])) ++i;  // the usual single blank, without a loop
+        if (i + 2 < n && is_space(s[i]) && !is_space(s[i + 1]))
+            ++i;  // the usual single blank, without a loop
         else
             while (i < n && is_space(s[i])) ++i;
     }
@@ -164,8 +165,10 @@ bool try_parse_can_id(std::string_view token, std::uint32_t& id, bool& extended)
     bool plain = true;
     for (std::size_t i = 0; plain && i < rest.size(); ++i) {
         const char c = rest[i];
-        if (!is_hex(c)) plain = false;
-        else value = (value << 4) | nibble(c);
+        if (!is_hex(c))
+            plain = false;
+        else
+            value = (value << 4) | nibble(c);
     }
     if (!plain) {
         const auto number = read_integer(rest, 16);
@@ -220,7 +223,8 @@ std::uint64_t digits_value(std::string_view digits) {
     return value;
 }
 
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 constexpr auto kIntegerPowersOfTen = [] {
     std::array<std::uint64_t, 16> powers{1};
     for (std::size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 10;
@@ -271,8 +275,8 @@ std::size_t take_digits(std::string_view s, std::size_t i, std::uint64_t& value)
 
 // Matches a classic data line as ASC_FRAME_PATTERN does and reads its time, identifier and payload
 // in the same pass, so the line is walked once.
-bool scan_classic_asc_line(std::string_view s, ClassicAscLine& g, double& timestamp, std::uint32_t& id,
-                           bool& extended, std::vector<std::uint8_t>& data) {
+bool scan_classic_asc_line(std::string_view s, ClassicAscLine& g, double& timestamp, std::uint32_t& id, bool& extended,
+                           std::vector<std::uint8_t>& data) {
     const std::size_t n = s.size();
     std::size_t i = skip_blanks(s, 0);
 
@@ -351,18 +355,19 @@ bool match_classic_asc_line(std::string_view s, ClassicAscLine& g) {
     return scan_classic_asc_line(s, g, timestamp, id, extended, data);
 }
 
-bool parse_classic_asc_line(std::string_view line, const std::string& path, std::uint64_t line_number,
-                            CanFrame& frame, ClassicAscLine& g) {
+bool parse_classic_asc_line(std::string_view line, const std::string& path, std::uint64_t line_number, CanFrame& frame,
+                            ClassicAscLine& g) {
     double timestamp = 0.0;
     std::uint32_t id = 0;
     bool extended = false;
     if (!scan_classic_asc_line(line, g, timestamp, id, extended, frame.data)) return false;
     const std::string_view dlc = without_leading_zeros(g.dlc);
     if (digits_value(dlc) != frame.data.size())
-        throw ValueError(where(path, line_number) + " 的 DLC 为 " + std::string(dlc) + "，但数据字节数为 " +
-                             std::to_string(frame.data.size()),
-                         {"asc_dlc_mismatch",
-                          {{"path", path}, {"line", line_number}, {"dlc", std::string(dlc)}, {"count", frame.data.size()}}});
+        throw ValueError(
+            where(path, line_number) + " 的 DLC 为 " + std::string(dlc) + "，但数据字节数为 " +
+                std::to_string(frame.data.size()),
+            {"asc_dlc_mismatch",
+             {{"path", path}, {"line", line_number}, {"dlc", std::string(dlc)}, {"count", frame.data.size()}}});
     frame.timestamp = timestamp;
     frame.can_id = normalize_message_id(id);
     frame.is_extended = extended;
@@ -416,8 +421,8 @@ PayloadByte read_payload_byte(std::string_view token, std::uint8_t& byte) {
     const auto number = read_integer(token, 16);
     if (!number) return PayloadByte::invalid;
     byte = static_cast<std::uint8_t>(number->low_bits);
-    const bool out_of_range = (number->negative && number->low_bits != 0) || number->exceeds_64_bits ||
-                              number->low_bits > 255;
+    const bool out_of_range =
+        (number->negative && number->low_bits != 0) || number->exceeds_64_bits || number->low_bits > 255;
     return out_of_range ? PayloadByte::out_of_range : PayloadByte::ok;
 }
 
@@ -425,8 +430,9 @@ PayloadByte read_payload_byte(std::string_view token, std::uint8_t& byte) {
 void check_payload(std::size_t count, std::size_t expected_length, bool invalid, bool out_of_range,
                    const std::string& path, std::uint64_t line_number) {
     if (count < expected_length)
-        throw ValueError(where(path, line_number) + " 的数据长度为 " + std::to_string(expected_length) + "，但数据字节不足",
-                         {"asc_data_short", {{"path", path}, {"line", line_number}, {"length", expected_length}}});
+        throw ValueError(
+            where(path, line_number) + " 的数据长度为 " + std::to_string(expected_length) + "，但数据字节不足",
+            {"asc_data_short", {{"path", path}, {"line", line_number}, {"length", expected_length}}});
     if (invalid)
         throw ValueError(where(path, line_number) + " 包含无效十六进制数据",
                          {"asc_data_invalid_hex", {{"path", path}, {"line", line_number}}});
@@ -498,8 +504,7 @@ std::vector<std::uint8_t> parse_hex_data(std::span<const std::string_view> token
     return data;
 }
 
-bool parse_can_fd_asc_line(std::string_view line, const std::string& path, std::uint64_t line_number,
-                           CanFrame& frame) {
+bool parse_can_fd_asc_line(std::string_view line, const std::string& path, std::uint64_t line_number, CanFrame& frame) {
     // Every check looks at the first ten tokens at most, and asks only whether there are at least
     // that many; the payload tokens after them are read in place.
     constexpr std::size_t kHeadTokens = 10;
@@ -513,16 +518,20 @@ bool parse_can_fd_asc_line(std::string_view line, const std::string& path, std::
     if (count < 9 || !iequals(tokens[1], "canfd")) fail_fd(path, line_number, "行格式无效", {"asc_fd_line_format"});
 
     bool direction_first;
-    if (is_direction(tokens[3])) direction_first = true;
-    else if (is_direction(tokens[4])) direction_first = false;
-    else fail_fd(path, line_number, "方向无效", {"asc_fd_direction"});
+    if (is_direction(tokens[3]))
+        direction_first = true;
+    else if (is_direction(tokens[4]))
+        direction_first = false;
+    else
+        fail_fd(path, line_number, "方向无效", {"asc_fd_direction"});
     const std::string_view direction = tokens[direction_first ? 3 : 4];
     const std::string_view can_id = tokens[direction_first ? 4 : 3];
     if (iequals(can_id, "errorframe")) return false;
 
     std::size_t k = 5;  // the BRS token
     if (direction_first && !is_flag(tokens[5])) {
-        if (!is_message_name(tokens[5]) || count < 10) fail_fd(path, line_number, "报文名称或 BRS 字段无效", {"asc_fd_name_or_brs"});
+        if (!is_message_name(tokens[5]) || count < 10)
+            fail_fd(path, line_number, "报文名称或 BRS 字段无效", {"asc_fd_name_or_brs"});
         k = 6;
     }
     if (count < k + 4 || !is_flag(tokens[k]) || !is_flag(tokens[k + 1]))
@@ -535,7 +544,8 @@ bool parse_can_fd_asc_line(std::string_view line, const std::string& path, std::
     const int dlc_base = direction_first ? 16 : 10;
     const std::string_view length_token = tokens[length_index];
     const auto dlc_number = read_integer(tokens[dlc_index], dlc_base);
-    if (!all_digits(length_token) || !dlc_number) fail_fd(path, line_number, "DLC 或数据长度无效", {"asc_fd_dlc_or_length"});
+    if (!all_digits(length_token) || !dlc_number)
+        fail_fd(path, line_number, "DLC 或数据长度无效", {"asc_fd_dlc_or_length"});
     if (dlc_number->negative || dlc_number->exceeds_64_bits || dlc_number->low_bits >= kCanFdDlcLengths.size()) {
         const std::string stated = integer_decimal_text(tokens[dlc_index], dlc_base);
         fail_fd(path, line_number, "DLC " + stated + " 超出范围", {"asc_fd_dlc_range", {{"dlc", stated}}});
@@ -549,7 +559,9 @@ bool parse_can_fd_asc_line(std::string_view line, const std::string& path, std::
                 "DLC=" + std::to_string(dlc) + " 对应 " + std::to_string(expected_length) + " 字节，实际标记为 " +
                     std::string(without_leading_zeros(length_token)) + " 字节",
                 {"asc_fd_dlc_length",
-                 {{"dlc", dlc}, {"expected", expected_length}, {"stated", std::string(without_leading_zeros(length_token))}}});
+                 {{"dlc", dlc},
+                  {"expected", expected_length},
+                  {"stated", std::string(without_leading_zeros(length_token))}}});
 
     const auto timestamp = fd_timestamp(tokens[0]);
     if (!timestamp) fail_fd(path, line_number, "时间戳无效", {"asc_fd_timestamp"});
@@ -597,8 +609,10 @@ bool take_plain_payload(std::string_view s, std::size_t i, std::size_t expected_
     const std::size_t n = s.size();
     out.resize(expected_length);
     for (std::uint8_t& byte : out) {
-        if (i + 3 <= n && is_space(s[i]) && !is_space(s[i + 1])) ++i;  // the usual single blank
-        else i = skip_blanks(s, i);
+        if (i + 3 <= n && is_space(s[i]) && !is_space(s[i + 1]))
+            ++i;  // the usual single blank
+        else
+            i = skip_blanks(s, i);
         if (i + 2 > n || !(char_class(s[i]) & char_class(s[i + 1]) & hex) || !token_ends(s, i + 2)) return false;
         byte = static_cast<std::uint8_t>(nibble(s[i]) << 4 | nibble(s[i + 1]));
         i += 2;

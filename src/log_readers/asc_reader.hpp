@@ -37,11 +37,10 @@ bool match_classic_asc_line(std::string_view line, ClassicAscLine& groups);
 
 // A classic data line as a frame into a reused record; false when the line is no classic data line.
 // Raises ValueError when the DLC differs from the number of data bytes.
-bool parse_classic_asc_line(std::string_view line, const std::string& path, std::uint64_t line_number,
-                            CanFrame& frame);
+bool parse_classic_asc_line(std::string_view line, const std::string& path, std::uint64_t line_number, CanFrame& frame);
 // The same, also giving the line's groups (a reused record spares the hot loop its initialisation).
-bool parse_classic_asc_line(std::string_view line, const std::string& path, std::uint64_t line_number,
-                            CanFrame& frame, ClassicAscLine& groups);
+bool parse_classic_asc_line(std::string_view line, const std::string& path, std::uint64_t line_number, CanFrame& frame,
+                            ClassicAscLine& groups);
 
 // (identifier reduced to 29 bits, extended). "123" -> (291, false), "18FEF100x" -> (0x18FEF100, true).
 // An identifier that is only "0x" reads as 0, extended. Raises ValueError for other non-hexadecimal text.
@@ -70,8 +69,8 @@ bool read_plain_can_fd_asc_line(std::string_view line, CanFrame& frame);
 
 // The frame of one line of a log: a classic or a CAN FD data line. False for every line that
 // gives no frame (header, comments, events, error frames); raises ValueError for a bad data line.
-inline bool parse_asc_line(std::string_view line, const std::string& path, std::uint64_t line_number,
-                           CanFrame& frame, ClassicAscLine& groups) {
+inline bool parse_asc_line(std::string_view line, const std::string& path, std::uint64_t line_number, CanFrame& frame,
+                           ClassicAscLine& groups) {
     if (parse_classic_asc_line(line, path, line_number, frame, groups)) return true;
     if (read_plain_can_fd_asc_line(line, frame)) return true;
     return match_can_fd_asc_prefix(line) && parse_can_fd_asc_line(line, path, line_number, frame);

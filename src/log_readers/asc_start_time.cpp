@@ -13,9 +13,9 @@ constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr std::array<std::string_view, 7> kWeekdays = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
 constexpr std::array<std::string_view, 12> kMonths = {"jan", "feb", "mar", "apr", "may", "jun",
-                                                       "jul", "aug", "sep", "oct", "nov", "dec"};
+                                                      "jul", "aug", "sep", "oct", "nov", "dec"};
 constexpr std::array<std::string_view, 4> kFormats = {"%a %b %d %I:%M:%S %p %Y", "%a %b %d %H:%M:%S %Y",
-                                                       "%a %b %d %I:%M:%S.%f %p %Y", "%a %b %d %H:%M:%S.%f %Y"};
+                                                      "%a %b %d %I:%M:%S.%f %p %Y", "%a %b %d %H:%M:%S.%f %Y"};
 
 bool starts_with_lower(std::string_view text, std::string_view lower_prefix) {
     if (text.size() < lower_prefix.size()) return false;
@@ -71,7 +71,10 @@ std::optional<DateTime> read_format(std::string_view text, std::string_view form
         int value = 0;
         switch (format[++f]) {
             case 'a': value = take_name(text, i, kWeekdays); break;
-            case 'b': value = take_name(text, i, kMonths); result.month = value + 1; break;
+            case 'b':
+                value = take_name(text, i, kMonths);
+                result.month = value + 1;
+                break;
             case 'd':
                 value = take_number(text, i, 1, 2);
                 if (value == 0 || value > 31) return std::nullopt;
@@ -104,9 +107,12 @@ std::optional<DateTime> read_format(std::string_view text, std::string_view form
                 break;
             }
             case 'p':
-                if (starts_with_lower(text.substr(i), "am")) pm = 0;
-                else if (starts_with_lower(text.substr(i), "pm")) pm = 1;
-                else return std::nullopt;
+                if (starts_with_lower(text.substr(i), "am"))
+                    pm = 0;
+                else if (starts_with_lower(text.substr(i), "pm"))
+                    pm = 1;
+                else
+                    return std::nullopt;
                 i += 2;
                 break;
             case 'Y':

@@ -13,8 +13,7 @@ namespace tolvane {
 namespace {
 
 constexpr const char* kWeekdays[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};  // from 1970-01-01
-constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 int asc_channel(const LogMessage& m) { return m.channel.value_or(0) + 1; }
 
@@ -31,7 +30,9 @@ public:
     }
     void character(char c) { *end_++ = c; }
     // Fixed notation with six decimals, exactly as "%.6f" prints it.
-    void seconds(double value) { end_ = std::to_chars(end_, line_ + sizeof line_, value, std::chars_format::fixed, 6).ptr; }
+    void seconds(double value) {
+        end_ = std::to_chars(end_, line_ + sizeof line_, value, std::chars_format::fixed, 6).ptr;
+    }
     void decimal(std::uint32_t value) { end_ = std::to_chars(end_, line_ + sizeof line_, value).ptr; }
     // Upper case without leading zeros, as "%X".
     void hex(std::uint32_t value) {
@@ -77,7 +78,8 @@ std::string AscWriter::format_header_date(const DateTime& v) {
 AscWriter::AscWriter(ReplacingFile& output, AscWriterOptions options)
     : output_(output), start_timestamp_(options.start_timestamp), dated_(options.dated) {
     std::setvbuf(output_.handle(), nullptr, _IOFBF, 1 << 20);
-    const DateTime date = options.date ? *options.date : platform::local_from_epoch(static_cast<double>(std::time(nullptr)));
+    const DateTime date =
+        options.date ? *options.date : platform::local_from_epoch(static_cast<double>(std::time(nullptr)));
     const std::string header = (dated_ ? "date " + format_header_date(date) + "\n" : std::string()) +
                                "base hex  timestamps absolute\nno internal events logged\n";
     put(header.data(), header.size());

@@ -95,9 +95,15 @@ std::vector<DateTime> parse_blf_filename_datetimes(const std::string& path) {
         std::string_view rest = stem;
         while (!rest.empty() && pattern.search(rest, match)) {
             const std::string_view whole = match.group(0);
-            rest = rest.substr(static_cast<std::size_t>(whole.data() - rest.data()) + std::max<std::size_t>(whole.size(), 1));
-            DateTime value{number(match.group("year")), number(match.group("month")), number(match.group("day")),
-                           number(match.group("hour")), number(match.group("minute")), number(match.group("second")), 0};
+            rest = rest.substr(static_cast<std::size_t>(whole.data() - rest.data()) +
+                               std::max<std::size_t>(whole.size(), 1));
+            DateTime value{number(match.group("year")),
+                           number(match.group("month")),
+                           number(match.group("day")),
+                           number(match.group("hour")),
+                           number(match.group("minute")),
+                           number(match.group("second")),
+                           0};
             if (match.matched(pattern.group_number("meridiem"))) {
                 if (value.hour < 1 || value.hour > 12) continue;
                 const std::string_view meridiem = match.group("meridiem");

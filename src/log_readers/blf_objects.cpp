@@ -16,18 +16,23 @@ constexpr std::uint32_t kMaxFrameObjectBytes = 64u << 10;
 
 bool is_frame_type(std::uint32_t type) {
     switch (type) {
-        case can_message: case can_message2: case can_fd_message: case can_fd_message64:
-        case can_error: case can_error_ext: case can_fd_error64:
-            return true;
-        default:
-            return false;
+        case can_message:
+        case can_message2:
+        case can_fd_message:
+        case can_fd_message64:
+        case can_error:
+        case can_error_ext:
+        case can_fd_error64: return true;
+        default: return false;
     }
 }
 
 // Files count channels from 1; 0 means none was recorded.
 void channel_from_file(unsigned channel, std::optional<int>& out) {
-    if (channel == 0) out.reset();
-    else out = static_cast<int>(channel) - 1;
+    if (channel == 0)
+        out.reset();
+    else
+        out = static_cast<int>(channel) - 1;
 }
 
 void copy_payload(LogMessage& message, const std::uint8_t* data, std::size_t stored, std::size_t claimed) {
@@ -131,8 +136,7 @@ void decode_object(const std::uint8_t* object, std::uint32_t object_size, const 
             if (body > kCanFdError64Head) copy_payload(m, d + kCanFdError64Head, body - kCanFdError64Head, d[2]);
             break;
         }
-        default:
-            break;
+        default: break;
     }
     m.is_extended = id & kExtendedIdFlag;
     m.arbitration_id = id & 0x1FFFFFFFu;
@@ -160,12 +164,14 @@ ScanStep scan_object(const std::uint8_t* stream, ObjectScan& s, const ObjectPlac
         const std::size_t avail = s.end - s.pos;
         const std::uint8_t* object = stream + s.pos;
         if (s.skip == 0 && avail > 0 && object[0] == 0) {
-            if (++s.zero_run > kMaxPadding) fail_at(at.path, "损坏：对象标识不是 LOBJ", {"blf_object_signature"}, at.container_offset);
+            if (++s.zero_run > kMaxPadding)
+                fail_at(at.path, "损坏：对象标识不是 LOBJ", {"blf_object_signature"}, at.container_offset);
             ++s.pos;
             continue;
         }
         if (s.skip > 0 || avail < kObjectBaseSize) return ScanStep::need_more;
-        if (std::memcmp(object, kObjectSignature, 4) != 0) fail_at(at.path, "损坏：对象标识不是 LOBJ", {"blf_object_signature"}, at.container_offset);
+        if (std::memcmp(object, kObjectSignature, 4) != 0)
+            fail_at(at.path, "损坏：对象标识不是 LOBJ", {"blf_object_signature"}, at.container_offset);
         s.zero_run = 0;
         const std::uint16_t header_size = u16(object + 4);
         const std::uint32_t object_size = u32(object + 8);
@@ -203,7 +209,8 @@ std::optional<std::size_t> first_plausible_object(const std::uint8_t* data, std:
         const std::uint16_t header_size = u16(object + 4);
         const std::uint32_t object_size = u32(object + 8);
         if (header_size < kObjectBaseSize || object_size < header_size) continue;
-        if (is_frame_type(u32(object + 12)) && (object_size > kMaxFrameObjectBytes || header_size < kObjectHeaderV1Size))
+        if (is_frame_type(u32(object + 12)) &&
+            (object_size > kMaxFrameObjectBytes || header_size < kObjectHeaderV1Size))
             continue;
         return i;
     }

@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "common/errors.hpp"
-#include "common/worker_threads.hpp"
 #include "common/platform/local_time.hpp"
+#include "common/worker_threads.hpp"
 #include "log_readers/blf_format.hpp"
 #include "log_readers/blf_objects.hpp"
 
@@ -56,9 +56,9 @@ KeyedText incomplete_header(const std::string& path) {
 // outside any container. A failure met while reading it is kept with it, so that it is raised
 // only when the stream gets to it, after everything before it.
 struct BlfReader::TopObject {
-    std::uint64_t offset = 0;            // of its header in the file
-    std::uint64_t end = 0;               // the file position after it
-    bool at_end = false;                 // no object: the end of the file
+    std::uint64_t offset = 0;  // of its header in the file
+    std::uint64_t end = 0;     // the file position after it
+    bool at_end = false;       // no object: the end of the file
     bool outside_container = false;
     bool deflated = false;
     std::uint32_t claimed = 0;           // inflated size of a deflated container
@@ -66,9 +66,9 @@ struct BlfReader::TopObject {
     std::vector<std::uint8_t> inflated;  // inflated ahead: kHeadroom bytes, then the data
     bool inflated_ahead = false;
     bool inflate_failed = false;
-    bool ready = false;                  // read, and inflated (and parsed) if it was to be
+    bool ready = false;  // read, and inflated (and parsed) if it was to be
     std::exception_ptr failure;
-    RunAhead ahead;                      // parsed on a worker
+    RunAhead ahead;  // parsed on a worker
 
     void reset() {
         offset = end = 0;
@@ -261,14 +261,14 @@ private:
     std::deque<std::unique_ptr<TopObject>> ahead_;  // in file order
     std::vector<std::unique_ptr<TopObject>> spare_;
     std::uint64_t bytes_ahead_ = 0;
-    bool ended_ = false;                            // the end or a failure was read
+    bool ended_ = false;  // the end or a failure was read
 
     std::mutex mutex_;
     std::condition_variable wake_workers_;
     std::condition_variable ready_;
-    std::deque<TopObject*> to_inflate_;             // in file order
-    bool reading_ended_ = false;                    // ended_, for the workers
-    bool waiting_ = false;                          // the reading thread waits for the front
+    std::deque<TopObject*> to_inflate_;  // in file order
+    bool reading_ended_ = false;         // ended_, for the workers
+    bool waiting_ = false;               // the reading thread waits for the front
     bool stopping_ = false;
     const BlfBatchMaker* maker_ = nullptr;
     std::vector<std::unique_ptr<libdeflate_decompressor, InflaterDeleter>> inflaters_;
@@ -303,9 +303,10 @@ BlfReader::BlfReader(std::string path, std::optional<unsigned> inflate_workers, 
     }
     header_.header_size = u32(head + 4);
     if (header_.header_size < kFileHeaderFields || header_.header_size > actual_size_)
-        throw ValueError(path_ + " 不是有效的 BLF 文件：文件头长度 " + std::to_string(header_.header_size) + " 无效",
-                         {"blf_invalid_header",
-                          {{"path", path_}, {"problem", KeyedText{"blf_header_size", {{"size", header_.header_size}}}}}});
+        throw ValueError(
+            path_ + " 不是有效的 BLF 文件：文件头长度 " + std::to_string(header_.header_size) + " 无效",
+            {"blf_invalid_header",
+             {{"path", path_}, {"problem", KeyedText{"blf_header_size", {{"size", header_.header_size}}}}}});
     header_.application_id = head[kApplicationIdOffset];
     header_.file_size = u64(head + kFileSizeOffset);
     if (!size) actual_size_ = std::max<std::uint64_t>(header_.file_size, header_.header_size);
@@ -404,15 +405,18 @@ bool BlfReader::read_top_object(TopObject& top) {
     const std::uint16_t header_size = u16(header + 4);
     const std::uint32_t object_size = u32(header + 8);
     const std::uint32_t type = u32(header + 12);
-    if (header_size < kObjectBaseSize || object_size < header_size) fail("损坏：对象长度无效", {"blf_object_size"}, offset);
-    if (object_size - kObjectBaseSize > actual_size_ - file_position_) fail("截断：对象超出文件末尾", {"blf_object_past_end"}, offset);
+    if (header_size < kObjectBaseSize || object_size < header_size)
+        fail("损坏：对象长度无效", {"blf_object_size"}, offset);
+    if (object_size - kObjectBaseSize > actual_size_ - file_position_)
+        fail("截断：对象超出文件末尾", {"blf_object_past_end"}, offset);
     top.offset = offset;
     if (type == log_container) {
         read_container(top, object_size);
     } else {
         top.outside_container = true;
-        if (object_size > kMaxContainerBytes) fail("损坏：对象过大（" + std::to_string(object_size) + " 字节）", {"blf_object_too_large", {{"size", object_size}}},
-                 offset);
+        if (object_size > kMaxContainerBytes)
+            fail("损坏：对象过大（" + std::to_string(object_size) + " 字节）",
+                 {"blf_object_too_large", {{"size", object_size}}}, offset);
         top.bytes.resize(object_size);
         std::memcpy(top.bytes.data(), header, kObjectBaseSize);
         read_exact(top.bytes.data() + kObjectBaseSize, object_size - kObjectBaseSize);
@@ -429,11 +433,17 @@ void BlfReader::read_container(TopObject& top, std::uint32_t object_size) {
     const std::uint16_t method = u16(fields);
     const std::uint32_t claimed = u32(fields + 8);
     const std::size_t stored = object_size - kContainerHeaderSize;
-    if (stored > kMaxContainerBytes) fail("损坏：容器过大（" + std::to_string(stored) + " 字节）", {"blf_container_too_large", {{"size", stored}}}, offset);
+    if (stored > kMaxContainerBytes)
+        fail("损坏：容器过大（" + std::to_string(stored) + " 字节）", {"blf_container_too_large", {{"size", stored}}},
+             offset);
     if (method != kStored) {
-        if (method != kZlibDeflate) fail("损坏：未知的压缩方式 " + std::to_string(method), {"blf_compression", {{"method", method}}}, offset);
-        if (claimed > kMaxContainerBytes) fail("损坏：容器过大（" + std::to_string(claimed) + " 字节）", {"blf_container_too_large", {{"size", claimed}}}, offset);
-        if (claimed > stored * kMaxDeflateRatio + 64) fail("损坏：容器无法解压", {"blf_container_uninflatable"}, offset);
+        if (method != kZlibDeflate)
+            fail("损坏：未知的压缩方式 " + std::to_string(method), {"blf_compression", {{"method", method}}}, offset);
+        if (claimed > kMaxContainerBytes)
+            fail("损坏：容器过大（" + std::to_string(claimed) + " 字节）",
+                 {"blf_container_too_large", {{"size", claimed}}}, offset);
+        if (claimed > stored * kMaxDeflateRatio + 64)
+            fail("损坏：容器无法解压", {"blf_container_uninflatable"}, offset);
         top.deflated = true;
         top.claimed = claimed;
     }
@@ -523,9 +533,9 @@ bool BlfReader::refill() {
 bool BlfReader::next(LogMessage& message) {
     if (finished_) return false;
     for (;;) {
-        switch (scan_object(stream_.data(), scan_, ObjectPlace{path_, header_.start_timestamp, stream_offset_}, message)) {
-            case ScanStep::message:
-                return true;
+        switch (
+            scan_object(stream_.data(), scan_, ObjectPlace{path_, header_.start_timestamp, stream_offset_}, message)) {
+            case ScanStep::message: return true;
             case ScanStep::at_stop:  // its records are read here instead
                 scan_.stop_at = SIZE_MAX;
                 run_ahead_ = RunAhead();
@@ -540,9 +550,9 @@ bool BlfReader::next(LogMessage& message) {
 BlfNext BlfReader::next(LogMessage& message, BlfParsedRun& run) {
     if (finished_) return BlfNext::end;
     for (;;) {
-        switch (scan_object(stream_.data(), scan_, ObjectPlace{path_, header_.start_timestamp, stream_offset_}, message)) {
-            case ScanStep::message:
-                return BlfNext::message;
+        switch (
+            scan_object(stream_.data(), scan_, ObjectPlace{path_, header_.start_timestamp, stream_offset_}, message)) {
+            case ScanStep::message: return BlfNext::message;
             case ScanStep::at_stop: {
                 // The worker read on from here as this loop would have: continue where it ended.
                 const std::size_t data_start = scan_.stop_at - run_ahead_.start;
@@ -564,12 +574,13 @@ BlfNext BlfReader::next(LogMessage& message, BlfParsedRun& run) {
 
 void BlfReader::check_complete() {
     if (scan_.skip > 0 || (scan_.end > scan_.pos && !all_zero(stream_.data() + scan_.pos, scan_.end - scan_.pos)))
-        throw ValueError(path_ + " 的 BLF 文件被截断：最后一个对象不完整", {"blf_last_object_incomplete", {{"path", path_}}});
+        throw ValueError(path_ + " 的 BLF 文件被截断：最后一个对象不完整",
+                         {"blf_last_object_incomplete", {{"path", path_}}});
     if (header_.file_size > actual_size_)
-        throw ValueError(path_ + " 的 BLF 文件被截断：文件头记录 " + std::to_string(header_.file_size) + " 字节，实际只有 " +
-                             std::to_string(actual_size_) + " 字节",
-                         {"blf_shorter_than_header",
-                          {{"path", path_}, {"recorded", header_.file_size}, {"actual", actual_size_}}});
+        throw ValueError(
+            path_ + " 的 BLF 文件被截断：文件头记录 " + std::to_string(header_.file_size) + " 字节，实际只有 " +
+                std::to_string(actual_size_) + " 字节",
+            {"blf_shorter_than_header", {{"path", path_}, {"recorded", header_.file_size}, {"actual", actual_size_}}});
 }
 
 }  // namespace tolvane

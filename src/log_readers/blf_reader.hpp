@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/errors.hpp"
 #include "common/dates.hpp"
+#include "common/errors.hpp"
 #include "common/file_io.hpp"
 #include "log_readers/blf_objects.hpp"
 #include "log_readers/log_message.hpp"
@@ -21,12 +21,12 @@ namespace tolvane {
 struct BlfFileHeader {
     std::uint32_t header_size = 0;
     std::uint8_t application_id = 0;
-    std::uint64_t file_size = 0;          // as stated by the writer
+    std::uint64_t file_size = 0;  // as stated by the writer
     std::uint64_t uncompressed_size = 0;
     std::uint32_t object_count = 0;
-    DateTime start_time;                  // the stored calendar reading (local clock)
+    DateTime start_time;  // the stored calendar reading (local clock)
     bool has_start_time = false;
-    double start_timestamp = 0.0;         // that reading as an instant; 0 without one
+    double start_timestamp = 0.0;  // that reading as an instant; 0 without one
 };
 
 // Records parsed ahead on the reader's worker threads, one batch per container. The consumer
@@ -126,19 +126,19 @@ private:
         void operator()(libdeflate_decompressor* decompressor) const noexcept;
     };
     std::unique_ptr<libdeflate_decompressor, InflaterDeleter> inflater_;
-    std::vector<std::uint8_t> stream_;     // object bytes not yet delivered, from containers
+    std::vector<std::uint8_t> stream_;  // object bytes not yet delivered, from containers
     blf::ObjectScan scan_;
-    std::uint64_t stream_offset_ = 0;      // file offset of the container being read
-    RunAhead run_ahead_;                   // parsed ahead in the container being read
+    std::uint64_t stream_offset_ = 0;  // file offset of the container being read
+    RunAhead run_ahead_;               // parsed ahead in the container being read
     bool finished_ = false;
 
     unsigned inflate_workers_ = 0;
-    bool awaiting_maker_ = false;           // workers start once parse_ahead() names it
+    bool awaiting_maker_ = false;  // workers start once parse_ahead() names it
     const BlfBatchMaker* maker_ = nullptr;
     std::uint64_t containers_read_ = 0;
     std::uint64_t containers_before_threads_ = 0;
-    std::unique_ptr<TopObject> current_;            // read and inflated here, one at a time
-    std::unique_ptr<Inflaters> inflaters_;          // once the log proves long enough
+    std::unique_ptr<TopObject> current_;    // read and inflated here, one at a time
+    std::unique_ptr<Inflaters> inflaters_;  // once the log proves long enough
 };
 
 }  // namespace tolvane

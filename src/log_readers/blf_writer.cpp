@@ -25,9 +25,13 @@ constexpr std::size_t kContainersPerThread = 8;
 void put_system_time(std::uint8_t* p, double timestamp) {
     const DateTime t = platform::local_from_epoch(timestamp);
     const auto weekday = static_cast<std::uint16_t>(((days_from_civil(t.year, t.month, t.day) % 7) + 11) % 7);
-    const std::uint16_t fields[8] = {static_cast<std::uint16_t>(t.year), static_cast<std::uint16_t>(t.month), weekday,
-                                     static_cast<std::uint16_t>(t.day), static_cast<std::uint16_t>(t.hour),
-                                     static_cast<std::uint16_t>(t.minute), static_cast<std::uint16_t>(t.second),
+    const std::uint16_t fields[8] = {static_cast<std::uint16_t>(t.year),
+                                     static_cast<std::uint16_t>(t.month),
+                                     weekday,
+                                     static_cast<std::uint16_t>(t.day),
+                                     static_cast<std::uint16_t>(t.hour),
+                                     static_cast<std::uint16_t>(t.minute),
+                                     static_cast<std::uint16_t>(t.second),
                                      static_cast<std::uint16_t>(t.microsecond / 1000)};
     for (int i = 0; i < 8; ++i) put16(p + 2 * i, fields[i]);
 }
@@ -59,7 +63,8 @@ BlfWriter::BlfWriter(ReplacingFile& output, BlfWriterOptions options) : output_(
         }
         // Sized up front, so the compressing threads never allocate.
         compressed_.resize(batch_containers());
-        for (auto& out : compressed_) out.reserve(libdeflate_zlib_compress_bound(deflaters_[0].get(), options_.container_size));
+        for (auto& out : compressed_)
+            out.reserve(libdeflate_zlib_compress_bound(deflaters_[0].get(), options_.container_size));
     }
     batch_bytes_ = options_.container_size * batch_containers();
     std::setvbuf(output_.handle(), nullptr, _IOFBF, 1 << 20);
@@ -131,10 +136,10 @@ void BlfWriter::write(const LogMessage& m) {
     const int channel = file_channel(m);
     const int max_channel = m.is_error_frame && m.is_fd ? kMaxNarrowChannel : kMaxWideChannel;
     if (channel < 0 || channel > max_channel)
-        throw ValueError(output_.path() + ": CAN 通道 " + std::to_string(channel) + " 超出 BLF 文件可记录的范围（1-" +
-                             std::to_string(max_channel) + "）",
-                         {"blf_channel_out_of_range",
-                          {{"path", output_.path()}, {"channel", channel}, {"max", max_channel}}});
+        throw ValueError(
+            output_.path() + ": CAN 通道 " + std::to_string(channel) + " 超出 BLF 文件可记录的范围（1-" +
+                std::to_string(max_channel) + "）",
+            {"blf_channel_out_of_range", {{"path", output_.path()}, {"channel", channel}, {"max", max_channel}}});
     if (m.is_error_frame && m.is_fd) {
         std::uint8_t* d = begin_object(can_fd_error64, kCanFdError64Head + length, m.timestamp);
         d[0] = static_cast<std::uint8_t>(channel);
@@ -220,7 +225,8 @@ void BlfWriter::compress_containers(const std::uint8_t* data, std::size_t size, 
         const std::size_t part = std::min(container, size - i * container);
         std::vector<std::uint8_t>& out = compressed_[i];
         out.resize(libdeflate_zlib_compress_bound(deflater, part));
-        const std::size_t stored = libdeflate_zlib_compress(deflater, data + i * container, part, out.data(), out.size());
+        const std::size_t stored =
+            libdeflate_zlib_compress(deflater, data + i * container, part, out.data(), out.size());
         out.resize(stored);
         failed[i] = stored == 0;
     };
@@ -239,7 +245,8 @@ void BlfWriter::compress_containers(const std::uint8_t* data, std::size_t size, 
     if (std::find(failed.begin(), failed.end(), 1) != failed.end()) throw_io_error(output_.path(), ENOMEM);
 }
 
-void BlfWriter::write_container(const std::uint8_t* data, std::size_t size, const std::vector<std::uint8_t>* compressed) {
+void BlfWriter::write_container(const std::uint8_t* data, std::size_t size,
+                                const std::vector<std::uint8_t>* compressed) {
     const std::uint16_t method = compressed ? kZlibDeflate : kStored;
     const std::uint8_t* stored = compressed ? compressed->data() : data;
     const std::size_t stored_size = compressed ? compressed->size() : size;

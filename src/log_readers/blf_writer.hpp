@@ -15,8 +15,8 @@ struct libdeflate_compressor;
 namespace tolvane {
 
 struct BlfWriterOptions {
-    int compression_level = 6;                  // 0 stores the containers uncompressed
-    std::size_t container_size = 128 * 1024;    // uncompressed bytes per container
+    int compression_level = 6;                // 0 stores the containers uncompressed
+    std::size_t container_size = 128 * 1024;  // uncompressed bytes per container
     std::uint8_t application_id = 0;
     // Containers compressed at once, each on a thread of its own (the caller's among them);
     // the file is the same for any count.
@@ -58,8 +58,8 @@ private:
         void operator()(libdeflate_compressor* compressor) const noexcept;
     };
     std::vector<std::unique_ptr<libdeflate_compressor, DeflaterDeleter>> deflaters_;  // one per thread
-    std::vector<std::vector<std::uint8_t>> compressed_;  // one per container of a batch
-    std::size_t batch_bytes_ = 0;                        // what is buffered before a flush
+    std::vector<std::vector<std::uint8_t>> compressed_;                               // one per container of a batch
+    std::size_t batch_bytes_ = 0;                                                     // what is buffered before a flush
     std::vector<std::uint8_t> buffer_;
     std::uint64_t written_ = 0;
     std::uint64_t uncompressed_size_ = 0;

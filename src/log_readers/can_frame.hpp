@@ -8,11 +8,11 @@
 namespace tolvane {
 
 struct CanFrame {
-    double timestamp = 0.0;       // seconds (ASC: as written; BLF: since the first data frame)
+    double timestamp = 0.0;  // seconds (ASC: as written; BLF: since the first data frame)
     std::uint32_t can_id = 0;
     std::vector<std::uint8_t> data;
     bool is_extended = false;
-    std::optional<int> channel;   // counted from 0 (CAN 1 is 0)
+    std::optional<int> channel;  // counted from 0 (CAN 1 is 0)
     bool is_fd = false;
     bool is_rx = true;
     bool bitrate_switch = false;

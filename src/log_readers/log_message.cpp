@@ -23,8 +23,8 @@ void LogMessage::set_data(std::span<const std::uint8_t> payload) {
 }
 
 bool LogMessage::operator==(const LogMessage& other) const {
-    return timestamp == other.timestamp && arbitration_id == other.arbitration_id &&
-           is_extended == other.is_extended && channel == other.channel && is_error_frame == other.is_error_frame &&
+    return timestamp == other.timestamp && arbitration_id == other.arbitration_id && is_extended == other.is_extended &&
+           channel == other.channel && is_error_frame == other.is_error_frame &&
            is_remote_frame == other.is_remote_frame && is_fd == other.is_fd && is_rx == other.is_rx &&
            bitrate_switch == other.bitrate_switch && error_state_indicator == other.error_state_indicator &&
            dlc == other.dlc && length == other.length && std::equal(data().begin(), data().end(), other.data().begin());

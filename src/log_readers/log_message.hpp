@@ -9,7 +9,7 @@
 namespace tolvane {
 
 struct LogMessage {
-    double timestamp = 0.0;  // seconds since 1970-01-01 00:00:00 UTC
+    double timestamp = 0.0;            // seconds since 1970-01-01 00:00:00 UTC
     std::uint32_t arbitration_id = 0;  // without the extended-frame flag
     bool is_extended = false;
     std::optional<int> channel;  // counted from 0 (CAN 1 is 0); absent counts as 0
@@ -32,7 +32,8 @@ struct LogMessage {
 };
 
 // CAN FD DLC -> payload length in bytes; DLCs above 15 have no entry.
-inline constexpr std::array<std::uint8_t, 16> kCanFdDlcLengths = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 20, 24, 32, 48, 64};
+inline constexpr std::array<std::uint8_t, 16> kCanFdDlcLengths = {0, 1,  2,  3,  4,  5,  6,  7,
+                                                                  8, 12, 16, 20, 24, 32, 48, 64};
 
 // The DLC for a payload of `length` bytes: the length itself up to 8, then the smallest
 // CAN FD DLC that holds it (15 for anything above 48).

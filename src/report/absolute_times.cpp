@@ -26,8 +26,9 @@ void check_absolute_times(const PlottedSeries& populated, const DateTime& start)
             char text[32];
             const auto end = std::to_chars(text, text + sizeof text, sample.time).ptr;
             const std::string time(text, end);
-            throw ValueError("帧时间 " + time + " 秒加上记录开始时间 " + format_iso(start) + " 超出可表示的日期范围（1 至 9999 年）",
-                             {"absolute_time_range", {{"time", time}, {"start", format_iso(start)}}});
+            throw ValueError(
+                "帧时间 " + time + " 秒加上记录开始时间 " + format_iso(start) + " 超出可表示的日期范围（1 至 9999 年）",
+                {"absolute_time_range", {{"time", time}, {"start", format_iso(start)}}});
         }
     }
 }

@@ -74,10 +74,10 @@ private:
     char* write_date_time(std::int64_t microseconds, char* out);
 
     bool absolute_;
-    std::int64_t origin_ = 0;            // microseconds since 1970
-    std::int64_t day_start_ = 0;         // the first microsecond of the day of `day_text_`
+    std::int64_t origin_ = 0;     // microseconds since 1970
+    std::int64_t day_start_ = 0;  // the first microsecond of the day of `day_text_`
     bool have_day_ = false;
-    char day_text_[12] = {};             // "\"YYYY-MM-DDT"
+    char day_text_[12] = {};  // "\"YYYY-MM-DDT"
 };
 
 }  // namespace tolvane

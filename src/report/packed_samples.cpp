@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <iterator>
-#include <limits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -33,9 +33,9 @@ using Compressor = std::unique_ptr<libdeflate_compressor, CompressorDeleter>;
 
 // Factors of scaled values, largest first: a trace whose every value is an integer times one
 // of them (as a decoder's raw × factor gives) stores the integers.
-constexpr double kScaleFactors[] = {1,     0.5,    0.25,    0.2,    0.125,  0.1,     0.0625,  0.05,  0.03125,
-                                    0.025, 0.02,   0.015625, 0.01,  0.005,  0.0025,  0.002,   0.001, 0.0005,
-                                    0.00025, 0.0002, 0.0001, 0.00005, 0.00002, 0.00001, 0.000001};
+constexpr double kScaleFactors[] = {1,       0.5,    0.25,     0.2,     0.125,   0.1,     0.0625,  0.05,  0.03125,
+                                    0.025,   0.02,   0.015625, 0.01,    0.005,   0.0025,  0.002,   0.001, 0.0005,
+                                    0.00025, 0.0002, 0.0001,   0.00005, 0.00002, 0.00001, 0.000001};
 constexpr std::size_t kScaleCount = std::size(kScaleFactors);
 
 std::uint64_t bits_of(double value) { return std::bit_cast<std::uint64_t>(value); }
@@ -215,7 +215,8 @@ void append_base64(std::span<const unsigned char> bytes, BufferedOutput& out) {
 void append_block(libdeflate_compressor* compressor, const std::vector<unsigned char>& raw,
                   std::vector<unsigned char>& deflated, BufferedOutput& out) {
     deflated.resize(libdeflate_zlib_compress_bound(compressor, raw.size()));
-    const std::size_t size = libdeflate_zlib_compress(compressor, raw.data(), raw.size(), deflated.data(), deflated.size());
+    const std::size_t size =
+        libdeflate_zlib_compress(compressor, raw.data(), raw.size(), deflated.data(), deflated.size());
     if (size == 0) throw RuntimeError("Report: deflating the packed samples failed");
     out += '"';
     append_base64(std::span(deflated.data(), size), out);
@@ -231,7 +232,8 @@ bool is_packed(const TraceData& data) {
     for (const Sample& sample : *data.samples) {
         if (!std::isfinite(sample.time)) return false;  // the plain column's null has no tick
         std::int64_t tick = 0;
-        if (absolute && !(tick_of(sample.time, true, tick) && std::fabs(origin + static_cast<double>(tick)) < kLargestExactTick))
+        if (absolute &&
+            !(tick_of(sample.time, true, tick) && std::fabs(origin + static_cast<double>(tick)) < kLargestExactTick))
             return false;
     }
     return true;

@@ -32,12 +32,11 @@ ordered_json x_axis(bool absolute_time, const ReportLanguage& texts) {
             {"bgcolor", "#16243A"},
             {"activecolor", "#1F5A78"},
             {"font", {{"color", "#C8D9EC"}}},
-            {"buttons",
-             ordered_json::array({
-                 {{"count", 5}, {"label", "5 s"}, {"step", "second"}, {"stepmode", "backward"}},
-                 {{"count", 30}, {"label", "30 s"}, {"step", "second"}, {"stepmode", "backward"}},
-                 {{"label", "All"}, {"step", "all"}},
-             })},
+            {"buttons", ordered_json::array({
+                            {{"count", 5}, {"label", "5 s"}, {"step", "second"}, {"stepmode", "backward"}},
+                            {{"count", 30}, {"label", "30 s"}, {"step", "second"}, {"stepmode", "backward"}},
+                            {{"label", "All"}, {"step", "all"}},
+                        })},
         };
     }
     return axis;
@@ -77,8 +76,8 @@ ordered_json value_table_meta(const std::vector<ValueLabel>& labels) {
 }  // namespace
 
 std::string hover_template(const ReportLanguage& texts, bool with_value_text) {
-    return texts.text("time") + "：%{x}<br>" + texts.text("value") + "：" + (with_value_text ? "%{customdata}" : "%{y}") +
-           "<extra></extra>";
+    return texts.text("time") + "：%{x}<br>" + texts.text("value") + "：" +
+           (with_value_text ? "%{customdata}" : "%{y}") + "<extra></extra>";
 }
 
 PlottedSeries plotted_series(const SampleSeries& samples) {

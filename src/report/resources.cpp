@@ -28,7 +28,9 @@ std::string_view plotly_library() { return view(tolvane_plotly_js, tolvane_plotl
 std::string_view report_template() { return view(tolvane_report_template, tolvane_report_template_size); }
 std::string_view report_style() { return view(tolvane_report_style, tolvane_report_style_size); }
 std::string_view report_viewer() { return view(tolvane_report_viewer, tolvane_report_viewer_size); }
-std::string_view report_chart_samples() { return view(tolvane_report_chart_samples, tolvane_report_chart_samples_size); }
+std::string_view report_chart_samples() {
+    return view(tolvane_report_chart_samples, tolvane_report_chart_samples_size);
+}
 std::string_view report_chart_reduction() {
     return view(tolvane_report_chart_reduction, tolvane_report_chart_reduction_size);
 }

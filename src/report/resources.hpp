@@ -4,10 +4,10 @@
 
 namespace tolvane::resources {
 
-std::string_view plotly_library();   // plotly.min.js of the pinned npm package
-std::string_view report_template();  // report_template.html
-std::string_view report_style();     // report_style.css
-std::string_view report_viewer();    // viewer.js
+std::string_view plotly_library();          // plotly.min.js of the pinned npm package
+std::string_view report_template();         // report_template.html
+std::string_view report_style();            // report_style.css
+std::string_view report_viewer();           // viewer.js
 std::string_view report_chart_samples();    // chart_samples.js
 std::string_view report_chart_reduction();  // chart_reduction.js
 

@@ -23,7 +23,8 @@ SignalLabels display_signal_labels(const SampleSeries& samples) {
     std::unordered_map<std::string, int> uses;
     for (const auto& [key, pairs] : samples.entries()) {
         const auto dot = key.rfind('.');
-        const std::string_view name = dot == std::string::npos ? std::string_view(key) : std::string_view(key).substr(dot + 1);
+        const std::string_view name =
+            dot == std::string::npos ? std::string_view(key) : std::string_view(key).substr(dot + 1);
         short_labels.emplace_back(key, compact_signal_label(name));
         ++uses[short_labels.back().second];
     }

@@ -74,8 +74,8 @@ constexpr char kChartPlace[] = "{{chart}}";
 }  // namespace
 
 void write_html(const std::string& path, const SampleSeries& samples, const std::string& title,
-                const std::optional<DateTime>& start_time, const std::string& language,
-                const ValueLabels& value_labels, SampleForm sample_form) {
+                const std::optional<DateTime>& start_time, const std::string& language, const ValueLabels& value_labels,
+                SampleForm sample_form) {
     const std::string code = normalize_language(language);
     const ReportLanguage& texts = report_language(code);
 

@@ -8,15 +8,9 @@ namespace tolvane {
 namespace {
 
 constexpr std::array<TextRow, 3> kDownloadControlTexts{{
-    {"cancel_update_download",
-     {"取消下载",
-      "Cancel download",
-      "ダウンロードを中止",
-      "다운로드 취소"}},
+    {"cancel_update_download", {"取消下载", "Cancel download", "ダウンロードを中止", "다운로드 취소"}},
     {"update_download_cancelled",
-     {"已取消下载更新。",
-      "The update download was cancelled.",
-      "更新のダウンロードを中止しました。",
+     {"已取消下载更新。", "The update download was cancelled.", "更新のダウンロードを中止しました。",
       "업데이트 다운로드를 취소했습니다."}},
     {"update_download_in_progress",
      {"另一个窗口正在下载更新，请等待其完成。",

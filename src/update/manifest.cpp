@@ -8,9 +8,9 @@
 #include "common/ascii.hpp"
 #include "common/errors.hpp"
 #include "common/file_io.hpp"
+#include "common/white_space.hpp"
 #include "update/url.hpp"
 #include "update/version.hpp"
-#include "common/white_space.hpp"
 
 namespace tolvane {
 namespace {

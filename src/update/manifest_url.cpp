@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "update/update_info.hpp"
 #include "common/white_space.hpp"
+#include "update/update_info.hpp"
 
 namespace tolvane {
 

@@ -22,7 +22,7 @@ struct MinimumRate {
 struct HttpRequest {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;  // sent as given, nothing added
-    std::chrono::milliseconds timeout;  // bounds each connection attempt and each read
+    std::chrono::milliseconds timeout;                         // bounds each connection attempt and each read
     // Bounds the whole exchange, from opening to the last read: a server that sends a
     // byte now and then cannot keep it alive. None: no such bound.
     std::optional<std::chrono::milliseconds> deadline = std::nullopt;

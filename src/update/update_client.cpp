@@ -30,8 +30,7 @@ Opener& or_default(Opener* opener) { return opener ? *opener : default_https_ope
 std::optional<std::uint64_t> expected_total(const HttpResponse& response) {
     if (response.header("Transfer-Encoding")) return std::nullopt;
     const auto value = response.header("Content-Length");
-    if (!value || value->empty() || value->size() > 19 ||
-        value->find_first_not_of("0123456789") != std::string::npos)
+    if (!value || value->empty() || value->size() > 19 || value->find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
     return std::stoull(*value);
 }
@@ -131,9 +130,10 @@ std::optional<UpdateInfo> check_for_update(std::string_view current_version, std
     require_https_url(location, "更新清单地址", "manifest_url_field");
     std::string body;
     try {
-        HttpRequest request{location,
-                            {{"Accept", "application/json"}, {"User-Agent", "Tolvane-CAN/" + std::string(current_version)}},
-                            kRequestTimeout};
+        HttpRequest request{
+            location,
+            {{"Accept", "application/json"}, {"User-Agent", "Tolvane-CAN/" + std::string(current_version)}},
+            kRequestTimeout};
         request.deadline = kManifestDeadline;
         const auto response = or_default(opener).open(request);
         body = response->read(kManifestReadLimit);
@@ -207,7 +207,8 @@ std::string download_update(const UpdateInfo& update, const std::string& destina
 void launch_installer(const std::string& installer) {
     std::error_code error;
     const std::filesystem::path path = std::filesystem::absolute(native_path(installer), error);
-    if (error || !std::filesystem::is_regular_file(path, error)) throw UpdateError("安装包不存在", {"installer_missing"});
+    if (error || !std::filesystem::is_regular_file(path, error))
+        throw UpdateError("安装包不存在", {"installer_missing"});
     try {
         platform::start_process(utf8_path_text(path), {"/CLOSEAPPLICATIONS"}, utf8_path_text(path.parent_path()));
     } catch (const IoError&) {

@@ -42,7 +42,7 @@ private:
     friend class DownloadInProgress;
     std::uint64_t max_bytes_;
     std::atomic<bool> cancelled_{false};
-    std::mutex mutex_;                  // orders the cancel against creating and publishing
+    std::mutex mutex_;                 // orders the cancel against creating and publishing
     std::filesystem::path temporary_;  // the download's temporary file while it exists
 };
 

@@ -2,8 +2,8 @@
 
 #include "common/errors.hpp"
 #include "i18n/app_text.hpp"
-#include "update/download_control_text.hpp"
 #include "i18n/failure_messages.hpp"
+#include "update/download_control_text.hpp"
 #include "update/update_client.hpp"
 
 namespace tolvane {
@@ -21,7 +21,8 @@ std::optional<UpdateEvent> UpdateEventQueue::take() {
     return event;
 }
 
-UpdateFlow::UpdateFlow(UpdateWindow& window, UpdateSettings settings) : window_(window), settings_(std::move(settings)) {}
+UpdateFlow::UpdateFlow(UpdateWindow& window, UpdateSettings settings)
+    : window_(window), settings_(std::move(settings)) {}
 
 UpdateFlow::~UpdateFlow() { window_closing(); }
 
@@ -95,7 +96,8 @@ void UpdateFlow::handle(const UpdateEvent& event) {
         if (checked->update) {
             prompt_for_update(*checked->update);
         } else if (checked->manual) {
-            const std::string latest = translate(window_.language(), "already_latest", {{"version", settings_.app_version}});
+            const std::string latest =
+                translate(window_.language(), "already_latest", {{"version", settings_.app_version}});
             window_.set_status(latest);
             window_.show_info(text("check_updates"), latest);
         }
@@ -134,7 +136,8 @@ void UpdateFlow::start_update_installer(const std::string& installer) {
         download_running_ = false;
         window_.set_update_button_enabled(true);
         window_.set_status(text("update_install_failed"));
-        window_.show_error(text("update_install_failed"), render_failure(window_.language(), error, "update_install_failure"));
+        window_.show_error(text("update_install_failed"),
+                           render_failure(window_.language(), error, "update_install_failure"));
         return;
     }
     window_.set_status(text("starting_update_installer"));

@@ -42,8 +42,8 @@ public:
 struct UpdateSettings {
     std::string app_version;
     std::string update_directory;
-    std::string manifest_url;   // empty: get_update_manifest_url()
-    Opener* opener = nullptr;   // none: the platform's HTTPS client
+    std::string manifest_url;  // empty: get_update_manifest_url()
+    Opener* opener = nullptr;  // none: the platform's HTTPS client
     UpdateLog log;
     // Where the workers' events go (called on the worker); none: the flow's own queue,
     // drained by poll_update_events. A window with one event channel of its own passes

@@ -16,7 +16,8 @@ namespace {
 
 // The names of UpdateEvent's alternatives, in their order.
 constexpr std::array<std::string_view, std::variant_size_v<UpdateEvent>> kEventNames{
-    "check_complete", "check_failed", "download_progress", "download_failed", "download_complete", "download_cancelled"};
+    "check_complete",  "check_failed",      "download_progress",
+    "download_failed", "download_complete", "download_cancelled"};
 
 // The failure text of whatever the worker caught.
 std::string current_failure_text() {
@@ -31,9 +32,7 @@ std::string current_failure_text() {
 
 }  // namespace
 
-std::string_view update_event_name(const UpdateEvent& event) {
-    return kEventNames[event.index()];
-}
+std::string_view update_event_name(const UpdateEvent& event) { return kEventNames[event.index()]; }
 
 std::string installer_path(const std::string& update_directory, const UpdateInfo& update) {
     return utf8_path_text(native_path(update_directory) / native_path("Tolvane_CAN_Setup_" + update.version + ".exe"));
@@ -51,7 +50,8 @@ std::string downloading_text(std::string_view language, std::string_view version
     return translate(language, "downloading_update", {{"version", version}, {"progress", progress}});
 }
 
-std::string update_question_text(std::string_view language, std::string_view current_version, const UpdateInfo& update) {
+std::string update_question_text(std::string_view language, std::string_view current_version,
+                                 const UpdateInfo& update) {
     const std::string notes =
         update.notes.empty() ? translate(language, "update_notes_unavailable") : shortened_notes(update.notes);
     return translate(language, "update_available_message",

@@ -9,9 +9,7 @@
 namespace tolvane {
 namespace {
 
-bool is_scheme_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-}
+bool is_scheme_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; }
 
 // Splits an authority "user:password@host:port" into host ("[v6]" keeps its brackets
 // off) and port text.
@@ -28,8 +26,10 @@ void split_authority(std::string_view authority, UrlParts& parts) {
         parts.host = ascii_lower(authority.substr(0, colon));
         rest = authority.substr(colon);
     }
-    if (rest.starts_with(':')) parts.port = std::string(rest.substr(1));
-    else if (!rest.empty()) parts.host.clear();  // "[v6]x" names no host one could reach
+    if (rest.starts_with(':'))
+        parts.port = std::string(rest.substr(1));
+    else if (!rest.empty())
+        parts.host.clear();  // "[v6]x" names no host one could reach
 }
 
 // What a request line or a header could not carry: controls (NUL among them), blanks and DEL.
@@ -69,7 +69,8 @@ UrlParts split_url(std::string_view url) {
 void require_https_url(std::string_view url, std::string_view field_name, std::string_view field_key) {
     const UrlParts parts = split_url(url);
     if (parts.scheme != "https" || parts.host.empty() || has_forbidden_byte(url) || !is_valid_port(parts.port))
-        throw UpdateError(std::string(field_name) + " 必须是 HTTPS 地址", {"url_not_https", {{"field", KeyedText{field_key}}}});
+        throw UpdateError(std::string(field_name) + " 必须是 HTTPS 地址",
+                          {"url_not_https", {{"field", KeyedText{field_key}}}});
 }
 
 }  // namespace tolvane

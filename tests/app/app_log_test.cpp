@@ -35,18 +35,21 @@ TEST(LogRecord, LineForm) {
     };
     const std::vector<Case> cases{
         {LogLevel::info, "报告已生成", "", "2025-03-01 14:05:09,123 INFO 报告已生成\n"},
-        {LogLevel::warning, "无法加载窗口图标：C:\\a.ico", "", "2025-03-01 14:05:09,123 WARNING 无法加载窗口图标：C:\\a.ico\n"},
+        {LogLevel::warning, "无法加载窗口图标：C:\\a.ico", "",
+         "2025-03-01 14:05:09,123 WARNING 无法加载窗口图标：C:\\a.ico\n"},
         {LogLevel::error, "Tolvane CAN 启动失败", "OSError: [Errno 28] No space left on device",
          "2025-03-01 14:05:09,123 ERROR Tolvane CAN 启动失败\nOSError: [Errno 28] No space left on device\n"},
         {LogLevel::error, "x", "line 1\nline 2\n", "2025-03-01 14:05:09,123 ERROR x\nline 1\nline 2\n"},
         {LogLevel::info, "", "", "2025-03-01 14:05:09,123 INFO \n"},
     };
     for (const auto& c : cases) EXPECT_EQ(format_log_record(at, c.level, c.message, c.details), c.expected);
-    EXPECT_EQ(format_log_record(DateTime{999, 12, 31, 0, 0, 0, 999}, LogLevel::info, "m"), "0999-12-31 00:00:00,000 INFO m\n");
+    EXPECT_EQ(format_log_record(DateTime{999, 12, 31, 0, 0, 0, 999}, LogLevel::info, "m"),
+              "0999-12-31 00:00:00,000 INFO m\n");
 }
 
 TEST(LogRecord, ErrorDetailsNameTheKind) {
-    EXPECT_EQ(error_details(IoError("[Errno 13] Permission denied: 'a'")), "OSError: [Errno 13] Permission denied: 'a'");
+    EXPECT_EQ(error_details(IoError("[Errno 13] Permission denied: 'a'")),
+              "OSError: [Errno 13] Permission denied: 'a'");
     EXPECT_EQ(error_details(FileNotFoundError("gone")), "FileNotFoundError: gone");
     EXPECT_EQ(error_details(ValueError("")), "ValueError");
     EXPECT_EQ(error_details(std::runtime_error("other")), "Exception: other");
@@ -75,7 +78,7 @@ TEST(LogFile, AppendsStampedRecordsOfInfoAndAbove) {
     // The stamp is the local clock reading of the moment written.
     const DateTime earliest = platform::local_from_epoch(std::floor(before * 1000) / 1000);
     const DateTime latest = platform::local_from_epoch(after);
-    const DateTime written{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]),
+    const DateTime written{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]),       std::stoi(m[4]),
                            std::stoi(m[5]), std::stoi(m[6]), std::stoi(m[7]) * 1000};
     EXPECT_LE(earliest, written);
     EXPECT_LE(written, latest);

@@ -95,23 +95,26 @@ TEST_P(SearchTest, ShowsTheSignalsWhoseKeyNamesOrIdentifierHoldTheQuery) {
     model->search(GetParam().query);
     EXPECT_EQ(view.index_rows, GetParam().expected);
     EXPECT_EQ(view.index_badge, t("signal_count", {{"visible", static_cast<std::int64_t>(GetParam().expected.size())},
-                                                    {"total", model->definitions().size()}}));
+                                                   {"total", model->definitions().size()}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Queries, SearchTest,
-    testing::Values(SearchCase{"  ENGINESPEED ", {"EngineData.EngineSpeed"}},
-                    SearchCase{"1A0", {"VehicleDynamics.Acceleration",
-                                       "VehicleDynamics.VehicleSpeed", "VehicleDynamics.YawRate"}},
-                    SearchCase{"0x1a0", {"VehicleDynamics.Acceleration",
-                                         "VehicleDynamics.VehicleSpeed", "VehicleDynamics.YawRate"}},
-                    SearchCase{"data.engines", {"EngineData.EngineSpeed"}}, SearchCase{"no such signal", {}}));
+    testing::Values(
+        SearchCase{"  ENGINESPEED ", {"EngineData.EngineSpeed"}},
+        SearchCase{"1A0", {"VehicleDynamics.Acceleration", "VehicleDynamics.VehicleSpeed", "VehicleDynamics.YawRate"}},
+        SearchCase{"0x1a0",
+                   {"VehicleDynamics.Acceleration", "VehicleDynamics.VehicleSpeed", "VehicleDynamics.YawRate"}},
+        SearchCase{"data.engines", {"EngineData.EngineSpeed"}}, SearchCase{"no such signal", {}}));
 
 TEST(TextFold, FoldsLettersOfEveryCasedScriptAndLeavesOthers) {
     EXPECT_EQ(fold_case("ÄÖÜ ÉCLAIR"), "äöü éclair");
     EXPECT_EQ(fold_case("ΑΒΓ ДЖЯ Ё"), "αβγ джя ё");
     EXPECT_EQ(fold_case("ＡＢＣ 信号 データ 신호"), "ａｂｃ 信号 データ 신호");
-    EXPECT_EQ(fold_case(std::string("A\xFF" "B")), std::string("a\xFF" "b"));
+    EXPECT_EQ(fold_case(std::string("A\xFF"
+                                    "B")),
+              std::string("a\xFF"
+                          "b"));
 }
 
 TEST_F(ModelTest, AddingAgainKeepsTheFirstPlaceAndRemovingManyLeavesTheRestInOrder) {

@@ -33,8 +33,16 @@ TEST(GuiScale, PixelsPerPointClampedToOneAndTwo) {
         double factor;
     };
     const std::vector<Case> cases{
-        {96, 96.0 / 72}, {144, 2.0}, {192, 2.0}, {60, 1.0}, {72, 1.0}, {120, 120.0 / 72}, {0, 1.0}, {-96, 1.0},
-        {std::numeric_limits<double>::infinity(), 1.0}, {std::numeric_limits<double>::quiet_NaN(), 1.0},
+        {96, 96.0 / 72},
+        {144, 2.0},
+        {192, 2.0},
+        {60, 1.0},
+        {72, 1.0},
+        {120, 120.0 / 72},
+        {0, 1.0},
+        {-96, 1.0},
+        {std::numeric_limits<double>::infinity(), 1.0},
+        {std::numeric_limits<double>::quiet_NaN(), 1.0},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(gui_scale_factor(c.ppi), c.factor) << c.ppi;
 }
@@ -119,7 +127,7 @@ protected:
 };
 
 TEST_F(DefaultApplication, PathReachesTheOpenerAsOneArgument) {
-    const std::vector<std::pair<std::string, std::string>> cases{
+    const std::vector<std::pair<std::string, std::string> > cases{
         {"/tmp/report one.html", "/tmp/report one.html"},
         {"/tmp/$(touch pwned); rm -rf x|y&z'\"`.html", "/tmp/$(touch pwned); rm -rf x|y&z'\"`.html"},
         {"/tmp/报告 *.html", "/tmp/报告 *.html"},
@@ -143,9 +151,9 @@ TEST_F(DefaultApplication, MissingOpenerIsAnIoError) {
 
 struct OpenerExit {
     std::string name;
-    std::string script_end;   // how the stand-in opener ends
-    std::string failure;      // empty: success; else a part of the IoError's message
-    std::string english;      // the failure as an English window shows it
+    std::string script_end;  // how the stand-in opener ends
+    std::string failure;     // empty: success; else a part of the IoError's message
+    std::string english;     // the failure as an English window shows it
 };
 
 class WaitedOpener : public DefaultApplication, public ::testing::WithParamInterface<OpenerExit> {};

@@ -23,12 +23,8 @@ TEST(AppVersion, TrimmedTextOrTheUnknownVersion) {
         std::string expected;
     };
     const std::vector<Case> cases{
-        {" 2.3.1\n", "2.3.1"},
-        {"2.3.1", "2.3.1"},
-        {"\t v2.4.0 \r\n\r\n", "v2.4.0"},
-        {"2.3.1 beta\n", "2.3.1 beta"},
-        {"", "未知版本"},
-        {" \n\t\r\n", "未知版本"},
+        {" 2.3.1\n", "2.3.1"},          {"2.3.1", "2.3.1"}, {"\t v2.4.0 \r\n\r\n", "v2.4.0"},
+        {"2.3.1 beta\n", "2.3.1 beta"}, {"", "未知版本"},   {" \n\t\r\n", "未知版本"},
         {"2.3.\xFF\n", "未知版本"},
     };
     for (const auto& c : cases) EXPECT_EQ(read_app_version(dir.write("VERSION", c.content)), c.expected) << c.content;

@@ -94,7 +94,10 @@ TEST(SaveState, ExactTextWritten) {
         {"", "", "", "1", "zh-CN",
          "{\n  \"log_path\": \"\",\n  \"definition_path\": \"\",\n  \"report_directory\": \"\",\n"
          "  \"channel\": \"1\",\n  \"language\": \"zh-CN\"\n}"},
-        {"C:\\日志\\a \"b\".asc", "/defs/车身.dbc", "tab\there\nnew\x01" "del\x7F", "0", "fr",
+        {"C:\\日志\\a \"b\".asc", "/defs/车身.dbc",
+         "tab\there\nnew\x01"
+         "del\x7F",
+         "0", "fr",
          "{\n  \"log_path\": \"C:\\\\日志\\\\a \\\"b\\\".asc\",\n  \"definition_path\": \"/defs/车身.dbc\",\n"
          "  \"report_directory\": \"tab\\there\\nnew\\u0001del\x7F\",\n  \"channel\": \"1\",\n"
          "  \"language\": \"zh-CN\"\n}"},
@@ -121,8 +124,11 @@ TEST(SaveState, DefaultLanguageAndRoundTrip) {
     test::TempDir dir;
     const AppLocations locations = AppLocations::below(dir.file("data"));
     save_state(locations, "log.blf", "defs.xlsx", "out", "5");
-    const SavedState expected{
-        .log_path = "log.blf", .definition_path = "defs.xlsx", .report_directory = "out", .channel = "5", .language = "zh-CN"};
+    const SavedState expected{.log_path = "log.blf",
+                              .definition_path = "defs.xlsx",
+                              .report_directory = "out",
+                              .channel = "5",
+                              .language = "zh-CN"};
     EXPECT_EQ(load_state(locations.state_path), expected);
 }
 
@@ -201,7 +207,8 @@ TEST(SaveState, SaveCutShortKeepsThePreviousStateWhole) {
     EXPECT_EQ(read_file(locations.state_path), previous);
     EXPECT_EQ(load_state(locations.state_path).log_path, "previous.asc");
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.file("data"))) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir.file("data")))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"logs", "state.json"}));
 }

@@ -22,9 +22,9 @@ std::string usage_error(const Arguments& arguments) {
 }
 
 TEST(ArgumentParser, ReadsEveryOptionWithItsType) {
-    const CommandLine line = parse({"--log", "a.asc", "--definition", "d.dbc", "--signals", "A,B", "--output", "r.html",
-                                    "--time-start", "1.5", "--time-end", "-2", "--channel", "3", "--relative-time",
-                                    "--list-signals"});
+    const CommandLine line =
+        parse({"--log", "a.asc", "--definition", "d.dbc", "--signals", "A,B", "--output", "r.html", "--time-start",
+               "1.5", "--time-end", "-2", "--channel", "3", "--relative-time", "--list-signals"});
     EXPECT_EQ(line.log, "a.asc");
     EXPECT_EQ(line.definition, "d.dbc");
     EXPECT_EQ(line.signals, "A,B");
@@ -48,9 +48,8 @@ TEST(ArgumentParser, DefaultsWhenOptionalOptionsAreAbsent) {
 }
 
 TEST(ArgumentParser, AcceptsPrefixesAndJoinedValues) {
-    const CommandLine line =
-        parse({"--lo=x.blf", "--def", "d.xlsx", "--sig=Speed", "--o", "out.htm", "--time-s=0", "--time-e", "7",
-               "--ch=8", "--rel", "--list"});
+    const CommandLine line = parse({"--lo=x.blf", "--def", "d.xlsx", "--sig=Speed", "--o", "out.htm", "--time-s=0",
+                                    "--time-e", "7", "--ch=8", "--rel", "--list"});
     EXPECT_EQ(line.log, "x.blf");
     EXPECT_EQ(line.definition, "d.xlsx");
     EXPECT_EQ(line.signals, "Speed");
@@ -88,48 +87,49 @@ TEST_P(UsageErrors, NameTheProblem) { EXPECT_EQ(usage_error(GetParam().arguments
 
 INSTANTIATE_TEST_SUITE_P(
     ArgumentParser, UsageErrors,
-    testing::Values(
-        UsageCase{{"--definition", "d.dbc"}, "one of the arguments --log is required"},
-        UsageCase{{"--log", "a.asc"}, "the following arguments are required: --definition"},
-        UsageCase{{"--log", "a.asc", "--asc", "b.asc", "--definition", "d.dbc"},
-                  "argument --asc: not allowed with argument --log"},
-        UsageCase{{"--asc", "b.asc", "--log", "a.asc", "--definition", "d.dbc"},
-                  "argument --log: not allowed with argument --asc"},
-        UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--colour", "red"}, "unrecognized arguments: --colour red"},
-        UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "extra"}, "unrecognized arguments: extra"},
-        UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "-x"}, "unrecognized arguments: -x"},
-        UsageCase{{"--log", "a.asc", "--definition"}, "argument --definition: expected one argument"},
-        UsageCase{{"--log", "--definition", "d.dbc"}, "argument --log: expected one argument"},
-        UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--time-start", "soon"},
-                  "argument --time-start: invalid float value: 'soon'"},
-        UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--time-end=0x10"},
-                  "argument --time-end: invalid float value: '0x10'"},
-        // No limit at all, or none that a time could pass.
-        UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--time-start", "nan"},
-                  "argument --time-start: invalid float value: 'nan'"},
-        UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--time-end=NaN"},
-                  "argument --time-end: invalid float value: 'NaN'"},
-        UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--time-end", "inf"},
-                  "argument --time-end: invalid float value: 'inf'"},
-        UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--time-start=-Infinity"},
-                  "argument --time-start: invalid float value: '-Infinity'"},
-        UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--time-end", "1e400"},
-                  "argument --time-end: invalid float value: '1e400'"},
-        UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--channel", "two"},
-                  "argument --channel: invalid int value: 'two'"},
-        UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--channel", "1.0"},
-                  "argument --channel: invalid int value: '1.0'"},
-        UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--channel", "0"},
-                  "argument --channel: invalid choice: 0 (choose from 1, 2, 3, 4, 5, 6, 7, 8)"},
-        UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--channel=9"},
-                  "argument --channel: invalid choice: 9 (choose from 1, 2, 3, 4, 5, 6, 7, 8)"},
-        UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--channel", "-1"},
-                  "argument --channel: invalid choice: -1 (choose from 1, 2, 3, 4, 5, 6, 7, 8)"},
-        UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--relative-time=yes"},
-                  "argument --relative-time: ignored explicit argument 'yes'"},
-        UsageCase{{"--l", "a.asc", "--definition", "d.dbc"}, "ambiguous option: --l could match --log, --list-signals"},
-        UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--time=1"},
-                  "ambiguous option: --time could match --time-start, --time-end"}));
+    testing::Values(UsageCase{{"--definition", "d.dbc"}, "one of the arguments --log is required"},
+                    UsageCase{{"--log", "a.asc"}, "the following arguments are required: --definition"},
+                    UsageCase{{"--log", "a.asc", "--asc", "b.asc", "--definition", "d.dbc"},
+                              "argument --asc: not allowed with argument --log"},
+                    UsageCase{{"--asc", "b.asc", "--log", "a.asc", "--definition", "d.dbc"},
+                              "argument --log: not allowed with argument --asc"},
+                    UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--colour", "red"},
+                              "unrecognized arguments: --colour red"},
+                    UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "extra"}, "unrecognized arguments: extra"},
+                    UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "-x"}, "unrecognized arguments: -x"},
+                    UsageCase{{"--log", "a.asc", "--definition"}, "argument --definition: expected one argument"},
+                    UsageCase{{"--log", "--definition", "d.dbc"}, "argument --log: expected one argument"},
+                    UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--time-start", "soon"},
+                              "argument --time-start: invalid float value: 'soon'"},
+                    UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--time-end=0x10"},
+                              "argument --time-end: invalid float value: '0x10'"},
+                    // No limit at all, or none that a time could pass.
+                    UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--time-start", "nan"},
+                              "argument --time-start: invalid float value: 'nan'"},
+                    UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--time-end=NaN"},
+                              "argument --time-end: invalid float value: 'NaN'"},
+                    UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--time-end", "inf"},
+                              "argument --time-end: invalid float value: 'inf'"},
+                    UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--time-start=-Infinity"},
+                              "argument --time-start: invalid float value: '-Infinity'"},
+                    UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--time-end", "1e400"},
+                              "argument --time-end: invalid float value: '1e400'"},
+                    UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--channel", "two"},
+                              "argument --channel: invalid int value: 'two'"},
+                    UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--channel", "1.0"},
+                              "argument --channel: invalid int value: '1.0'"},
+                    UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--channel", "0"},
+                              "argument --channel: invalid choice: 0 (choose from 1, 2, 3, 4, 5, 6, 7, 8)"},
+                    UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--channel=9"},
+                              "argument --channel: invalid choice: 9 (choose from 1, 2, 3, 4, 5, 6, 7, 8)"},
+                    UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--channel", "-1"},
+                              "argument --channel: invalid choice: -1 (choose from 1, 2, 3, 4, 5, 6, 7, 8)"},
+                    UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--relative-time=yes"},
+                              "argument --relative-time: ignored explicit argument 'yes'"},
+                    UsageCase{{"--l", "a.asc", "--definition", "d.dbc"},
+                              "ambiguous option: --l could match --log, --list-signals"},
+                    UsageCase{{"--log", "a.asc", "--definition", "d.dbc", "--time=1"},
+                              "ambiguous option: --time could match --time-start, --time-end"}));
 
 TEST(ArgumentParser, UsageListsVisibleOptionsOnly) {
     const std::string usage = build_argument_parser().format_usage();
@@ -163,9 +163,9 @@ TEST(ArgumentParser, HelpShowsDescriptionAndEveryOptionButAsc) {
         EXPECT_GT(at, previous) << invocation << " out of order";
         const auto text_at = help.find(text, at);
         ASSERT_NE(text_at, std::string::npos) << text;
-        EXPECT_EQ(help.substr(at + 3 + invocation.size(), text_at - at - 3 - invocation.size())
-                      .find_first_not_of(" \n"),
-                  std::string::npos)
+        EXPECT_EQ(
+            help.substr(at + 3 + invocation.size(), text_at - at - 3 - invocation.size()).find_first_not_of(" \n"),
+            std::string::npos)
             << "help text of " << invocation << " is not next to it";
         previous = at;
     }
@@ -205,9 +205,10 @@ TEST(ArgumentParserPositionals, TakeTheLooseArgumentsInOrderWhereverTheyStand) {
 TEST(ArgumentParserPositionals, AppearInUsageAndHelp) {
     const ArgumentParser parser = two_positionals();
     EXPECT_EQ(parser.format_usage(), "usage: program_name [-h] [--level LEVEL] INPUT OUTPUT\n");
-    EXPECT_NE(parser.format_help().find("\npositional arguments:\n  INPUT                 in\n  OUTPUT                out\n\n"
-                                        "options:\n"),
-              std::string::npos)
+    EXPECT_NE(
+        parser.format_help().find("\npositional arguments:\n  INPUT                 in\n  OUTPUT                out\n\n"
+                                  "options:\n"),
+        std::string::npos)
         << parser.format_help();
     EXPECT_EQ(build_argument_parser().format_help().find("positional arguments"), std::string::npos);
 }

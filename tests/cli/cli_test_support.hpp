@@ -77,8 +77,8 @@ inline Result run_in_process(const std::vector<std::string>& arguments) {
 inline Result run_executable(const std::vector<std::string>& arguments, const tolvane::test::TempDir& directory,
                              const std::string& executable = TOLVANE_CLI_EXECUTABLE) {
     Result result;
-    result.status = tolvane::test::run_program(executable, arguments, directory.path(),
-                                               directory.file("stdout.txt"), directory.file("stderr.txt"));
+    result.status = tolvane::test::run_program(executable, arguments, directory.path(), directory.file("stdout.txt"),
+                                               directory.file("stderr.txt"));
     result.out = tolvane::test::read_text_output(directory.file("stdout.txt"));
     result.err = tolvane::test::read_text_output(directory.file("stderr.txt"));
     return result;
@@ -122,8 +122,9 @@ inline Result run_executable_in(const std::vector<std::string>& arguments, const
     std::filesystem::permissions(capture.path(), std::filesystem::perms::all);
     const std::string out_path = standard_output.empty() ? capture.file("stdout.txt") : standard_output;
     Result result;
-    result.status = run_shell("cd " + shell_quoted(directory.path()) + " && " + executable_command(arguments, other_user) +
-                              " >" + shell_quoted(out_path) + " 2>" + shell_quoted(capture.file("stderr.txt")));
+    result.status =
+        run_shell("cd " + shell_quoted(directory.path()) + " && " + executable_command(arguments, other_user) + " >" +
+                  shell_quoted(out_path) + " 2>" + shell_quoted(capture.file("stderr.txt")));
     if (standard_output.empty()) result.out = read_file(out_path);
     result.err = read_file(capture.file("stderr.txt"));
     return result;

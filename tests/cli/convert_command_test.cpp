@@ -54,7 +54,8 @@ TEST(ConvertCommand, MalformedCommandLinesAreUsageErrors) {
         const Result result = convert_in_process(arguments);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "usage: tolvane-can-convert [-h] INPUT OUTPUT\ntolvane-can-convert: error: " + message + "\n");
+        EXPECT_EQ(result.err,
+                  "usage: tolvane-can-convert [-h] INPUT OUTPUT\ntolvane-can-convert: error: " + message + "\n");
     }
 }
 

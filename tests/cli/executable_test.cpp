@@ -9,11 +9,11 @@
 namespace tolvane::cli::test {
 namespace {
 
-
 class ExecutableTest : public ProgramFolderTest {};
 
 TEST_F(ExecutableTest, DefaultOutputLandsInTheWorkingFolder) {
-    const Result result = run_executable({"--log", "drive.asc", "--definition", "signals.dbc", "--signals", "Speed"}, dir);
+    const Result result =
+        run_executable({"--log", "drive.asc", "--definition", "signals.dbc", "--signals", "Speed"}, dir);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "已生成交互报告：can_signals.html\n");
     EXPECT_EQ(result.err, "");
@@ -23,7 +23,8 @@ TEST_F(ExecutableTest, DefaultOutputLandsInTheWorkingFolder) {
 TEST_F(ExecutableTest, OutputPathIsPrintedAsGiven) {
     std::filesystem::create_directory(dir.file("out"));
     const Result result = run_executable(
-        {"--asc", "drive.asc", "--definition", "signals.dbc", "--signals", "Door", "--output", "out/../out/r.HTM"}, dir);
+        {"--asc", "drive.asc", "--definition", "signals.dbc", "--signals", "Door", "--output", "out/../out/r.HTM"},
+        dir);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "已生成交互报告：out/../out/r.HTM\n");
     EXPECT_TRUE(std::filesystem::exists(dir.file("out/r.HTM")));
@@ -35,9 +36,9 @@ TEST_F(ExecutableTest, ChineseNamedLogInAChineseNamedFolder) {
     std::filesystem::create_directory(tolvane::test::utf8_path(dir.file("路测 数据")));
     dir.write("路测 数据/行车记录.asc", kAsc);
     const std::string report = dir.file("路测 数据/报告.html");
-    const Result result = run_executable(
-        {"--log", dir.file("路测 数据/行车记录.asc"), "--definition", "signals.dbc", "--signals", "Speed", "--output", report},
-        dir);
+    const Result result = run_executable({"--log", dir.file("路测 数据/行车记录.asc"), "--definition", "signals.dbc",
+                                          "--signals", "Speed", "--output", report},
+                                         dir);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "已生成交互报告：" + report + "\n");
     EXPECT_EQ(result.err, "");
@@ -73,10 +74,9 @@ TEST_F(ExecutableTest, ExitStatuses) {
 }
 
 TEST_F(ExecutableTest, FailureMessageIsOneLineOnStandardError) {
-    const Result result =
-        run_executable({"--log", "drive.asc", "--definition", "signals.dbc", "--signals", "Door", "--time-start", "6",
-                        "--time-end", "5"},
-                       dir);
+    const Result result = run_executable({"--log", "drive.asc", "--definition", "signals.dbc", "--signals", "Door",
+                                          "--time-start", "6", "--time-end", "5"},
+                                         dir);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "错误：--time-start 不能大于 --time-end\n");
     EXPECT_EQ(result.out, "");

@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 
 bool is_whole_report(const std::string& html) {
     const auto end = html.find("</html>");
-    return html.starts_with("<!doctype html>") && end != std::string::npos && html.find("</html>", end + 1) == std::string::npos;
+    return html.starts_with("<!doctype html>") && end != std::string::npos &&
+           html.find("</html>", end + 1) == std::string::npos;
 }
 
 unsigned owner_of(const std::string& path) {
@@ -56,10 +57,10 @@ TEST_F(HostileUseTest, TwoRunsToOneOutputEachPublishOneWholeReport) {
     const std::string speed = read_file(dir.file("speed.html"));
     const std::string door = read_file(dir.file("door.html"));
     ASSERT_NE(speed, door);
-    const std::string both = "cd " + shell_quoted(dir.path()) + " && { { " + executable_command(report_to("same.html", "Speed")) +
-                             " >a.out 2>a.err; echo $? >a.status; } & { " +
-                             executable_command(report_to("same.html", "Door,Temp")) +
-                             " >b.out 2>b.err; echo $? >b.status; } & wait; }";
+    const std::string both =
+        "cd " + shell_quoted(dir.path()) + " && { { " + executable_command(report_to("same.html", "Speed")) +
+        " >a.out 2>a.err; echo $? >a.status; } & { " + executable_command(report_to("same.html", "Door,Temp")) +
+        " >b.out 2>b.err; echo $? >b.status; } & wait; }";
     for (int round = 0; round < 6; ++round) {
         ASSERT_EQ(run_shell(both), 0);
         EXPECT_EQ(read_file(dir.file("a.status")), "0\n") << read_file(dir.file("a.err"));
@@ -170,7 +171,9 @@ TEST_F(HostileUseTest, LinkOfAnotherUserAtTheOutputNameIsRefused) {
     fs::permissions(dir.file("shared"), fs::perms::all | fs::perms::sticky_bit);
     const std::string victim = dir.write("bashrc", "precious");
     const auto plant = [&](const std::string& name) {
-        ASSERT_EQ(run_shell(as_other_user() + "ln -s " + shell_quoted(victim) + ' ' + shell_quoted(dir.file("shared/" + name))), 0);
+        ASSERT_EQ(run_shell(as_other_user() + "ln -s " + shell_quoted(victim) + ' ' +
+                            shell_quoted(dir.file("shared/" + name))),
+                  0);
     };
     plant("shared.html");
     plant("can_signals.html");
@@ -180,9 +183,10 @@ TEST_F(HostileUseTest, LinkOfAnotherUserAtTheOutputNameIsRefused) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, denied + "'shared/shared.html'\n");
     tolvane::test::TempDir shared_run;
-    result.status = run_shell("cd " + shell_quoted(dir.file("shared")) + " && " +
-                              executable_command({"--log", "../drive.asc", "--definition", "../signals.dbc", "--signals", "Speed"}) +
-                              " >/dev/null 2>" + shell_quoted(shared_run.file("err")));
+    result.status = run_shell(
+        "cd " + shell_quoted(dir.file("shared")) + " && " +
+        executable_command({"--log", "../drive.asc", "--definition", "../signals.dbc", "--signals", "Speed"}) +
+        " >/dev/null 2>" + shell_quoted(shared_run.file("err")));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(read_file(shared_run.file("err")), denied + "'can_signals.html'\n");
     result = run_executable({"drive.asc", "shared/shared.blf"}, dir, TOLVANE_CONVERT_EXECUTABLE);
@@ -229,7 +233,8 @@ TEST_F(HostileUseTest, ReplacedReportKeepsItsMode) {
 
 TEST_F(HostileUseTest, LogsThatAreStreamsAreRead) {
     ASSERT_EQ(::mkfifo(dir.file("live.asc").c_str(), 0644), 0);
-    const std::string feed = "cd " + shell_quoted(dir.path()) + " && { timeout 60 sh -c 'cat drive.asc >live.asc' & } && timeout 60 " +
+    const std::string feed = "cd " + shell_quoted(dir.path()) +
+                             " && { timeout 60 sh -c 'cat drive.asc >live.asc' & } && timeout 60 " +
                              executable_command(report_to("live.html", "Door", "live.asc")) + " >live.out 2>live.err";
     EXPECT_EQ(run_shell(feed), 0) << read_file(dir.file("live.err"));
     EXPECT_TRUE(is_whole_report(read_file(dir.file("live.html"))));

@@ -170,7 +170,8 @@ TEST_F(RunTest, WithoutChannelAnEmptyResultIsTheReportWritersFailure) {
 TEST_F(RunTest, OutputExtensionIsCheckedCaseInsensitively) {
     for (const std::string name : {"upper.HTM", "mixed.Html", "plain.htm", "报告.HTML", "a.b.html"}) {
         const std::string output = dir.file(name);
-        const Result result = run_in_process({"--log", log, "--definition", dbc, "--signals", "Speed", "--output", output});
+        const Result result =
+            run_in_process({"--log", log, "--definition", dbc, "--signals", "Speed", "--output", output});
         EXPECT_EQ(result.status, 0) << name << ": " << result.err;
         EXPECT_EQ(result.out, "已生成交互报告：" + output + "\n");
         EXPECT_TRUE(std::filesystem::exists(tolvane::test::utf8_path(output))) << name;
@@ -178,7 +179,8 @@ TEST_F(RunTest, OutputExtensionIsCheckedCaseInsensitively) {
 }
 
 TEST_F(RunTest, OutputExtensionIsCheckedOnlyAfterDecoding) {
-    for (const std::string name : {"report.txt", "report", "report.html.bak", "folder.html/report", ".html", "report.html."}) {
+    for (const std::string name :
+         {"report.txt", "report", "report.html.bak", "folder.html/report", ".html", "report.html."}) {
         const std::string wrong = dir.file(name);
         expect_failure(run_in_process({"--log", log, "--definition", dbc, "--signals", "Speed", "--output", wrong}),
                        "--output 必须使用 .html 或 .htm 扩展名");
@@ -223,8 +225,7 @@ TEST_F(RunTest, HeaderDateGivesAbsoluteTimesUnlessRelativeTimeIsAsked) {
 }
 
 TEST_F(RunTest, AscAloneBehavesLikeLog) {
-    const Result result =
-        run_in_process({"--asc", log, "--definition", dbc, "--signals", "Speed", "--output", report});
+    const Result result = run_in_process({"--asc", log, "--definition", dbc, "--signals", "Speed", "--output", report});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "已生成交互报告：" + report + "\n");
 }

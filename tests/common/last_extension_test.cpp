@@ -21,12 +21,12 @@ constexpr ExtensionCase kExtensionCases[] = {
     {"a.tar.gz", ".gz"},
     {"no_extension", ""},
     {"", ""},
-    {".profile", ""},         // a name that starts with its only dot
+    {".profile", ""},  // a name that starts with its only dot
     {"dir/.hidden.dbc", ".dbc"},
-    {"log.", ""},             // a trailing dot is no extension
+    {"log.", ""},  // a trailing dot is no extension
     {"log..", ""},
     {"report.html.", ""},
-    {"dir.d/log", ""},        // a dot in a folder's name is not the file's
+    {"dir.d/log", ""},  // a dot in a folder's name is not the file's
     {"dir.d/", ""},
     {"车速.XLSX", ".XLSX"},
 };

@@ -34,7 +34,9 @@ ReadResult read_all(const std::string& path) {
 
 TEST(TextLineReader, SplitsAtEveryLineEndAndSkipsTheByteOrderMark) {
     test::TempDir dir;
-    const auto path = dir.write("mixed.txt", "\xEF\xBB\xBF" "a\r\nbb\rccc\n\ndd");
+    const auto path = dir.write("mixed.txt",
+                                "\xEF\xBB\xBF"
+                                "a\r\nbb\rccc\n\ndd");
     const auto result = read_all(path);
     EXPECT_EQ(result.lines, (std::vector<std::string>{"a", "bb", "ccc", "", "dd"}));
     EXPECT_EQ(result.processed, 2u + 3u + 4u + 1u + 2u);  // each break counts one byte
@@ -66,7 +68,8 @@ TEST(TextLineReader, HandlesLinesAndCrLfAcrossChunkBoundaries) {
 // The reader remembers where it last found a CR and a byte above ASCII; over several chunks of
 // mixed text it must still split and repair exactly as a plain line-by-line reading does.
 TEST(TextLineReader, AgreesWithAPlainReadingOverManyChunks) {
-    const char* pieces[] = {"a", "0.5 1 123 Rx d 1 01", "  ", "\n", "\r", "\r\n", "\xE4\xB8\xAD", "\xFF", "\xE4\xB8", "\xC3"};
+    const char* pieces[] = {"a",    "0.5 1 123 Rx d 1 01", "  ",   "\n",       "\r",
+                            "\r\n", "\xE4\xB8\xAD",        "\xFF", "\xE4\xB8", "\xC3"};
     std::mt19937 random(20240605);
     std::string text;
     while (text.size() < (3u << 20)) text += pieces[random() % std::size(pieces)];
@@ -97,9 +100,13 @@ TEST(TextLineReader, PartsCutAtLineEndsReadAsTheWholeFile) {
         std::string text;
     };
     std::string long_lines;
-    for (int i = 0; i < 300; ++i) long_lines += std::string(static_cast<std::size_t>(i * 37 % 5000), 'x') + (i % 3 ? "\n" : "\r\n");
+    for (int i = 0; i < 300; ++i)
+        long_lines += std::string(static_cast<std::size_t>(i * 37 % 5000), 'x') + (i % 3 ? "\n" : "\r\n");
     const std::vector<Case> cases{
-        {"mixed", "\xEF\xBB\xBF" "a\r\nbb\rccc\n\ndd\n\xEF\xBB\xBF" "e\n\xFF\xC3\n\r\r\nlast"},
+        {"mixed",
+         "\xEF\xBB\xBF"
+         "a\r\nbb\rccc\n\ndd\n\xEF\xBB\xBF"
+         "e\n\xFF\xC3\n\r\r\nlast"},
         {"no_lf", "a\rb\rc\rd\re\rf"},
         {"long_lines", long_lines},
         {"only_breaks", "\n\n\n\n\n\n"},
@@ -151,7 +158,8 @@ TEST(TextLineReader, LinesLongerThanTheLimitFail) {
         EXPECT_EQ(test::value_error_message([&] {
                       TextLineReader part(over, 6, kMaxLineLength + 20);
                       std::string_view line;
-                      while (part.next(line)) {}
+                      while (part.next(line)) {
+                      }
                   }),
                   over + ":2 的行长度超过 1 MiB");
     }

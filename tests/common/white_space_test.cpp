@@ -21,7 +21,13 @@ constexpr TrimCase kTrimCases[] = {
     {"\v\f 1_000 \f\v", "1_000", "1_000"},
     {"a b", "a b", "a b"},
     {" \t\r\n\v\f", "", ""},
-    {"\x1c" "Speed" "\x1f", "\x1c" "Speed" "\x1f", "Speed"},
+    {"\x1c"
+     "Speed"
+     "\x1f",
+     "\x1c"
+     "Speed"
+     "\x1f",
+     "Speed"},
     {"\u3000Speed\u00a0", "\u3000Speed\u00a0", "Speed"},
     {" \u2028车速\u2029 ", "\u2028车速\u2029", "车速"},
     {"\u3000", "\u3000", ""},
@@ -42,7 +48,9 @@ TEST(WhiteSpace, BlankMeansOnlyUnicodeWhiteSpace) {
     EXPECT_TRUE(is_blank(" \u3000\t"));
     EXPECT_FALSE(is_blank(" . "));
     for (const char c : std::string_view(" \t\n\v\f\r")) EXPECT_TRUE(is_ascii_space(c)) << int(c);
-    for (const char c : std::string_view("\x1c\x1f" "a0_\xA0")) EXPECT_FALSE(is_ascii_space(c)) << int(c);
+    for (const char c : std::string_view("\x1c\x1f"
+                                         "a0_\xA0"))
+        EXPECT_FALSE(is_ascii_space(c)) << int(c);
 }
 
 }  // namespace

@@ -57,9 +57,12 @@ TEST(ConversionPaths, SourceMustBeAnExistingAscOrBlfFile) {
 }
 
 TEST(ConversionPaths, CompleteStatusGroupsTheCount) {
-    const std::pair<std::uint64_t, const char*> counts[] = {
-        {0, "0"}, {999, "999"}, {1000, "1,000"}, {123456, "123,456"}, {1234567, "1,234,567"},
-        {18446744073709551615ull, "18,446,744,073,709,551,615"}};
+    const std::pair<std::uint64_t, const char*> counts[] = {{0, "0"},
+                                                            {999, "999"},
+                                                            {1000, "1,000"},
+                                                            {123456, "123,456"},
+                                                            {1234567, "1,234,567"},
+                                                            {18446744073709551615ull, "18,446,744,073,709,551,615"}};
     for (const auto& [count, text] : counts) EXPECT_EQ(group_thousands(count), text);
     EXPECT_EQ(conversion_complete_status("转换完成", "/out/run1.blf", 1234567), "转换完成 · run1.blf · 1,234,567");
     EXPECT_EQ(extension_label(".asc"), ".ASC");

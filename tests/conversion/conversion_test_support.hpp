@@ -55,12 +55,14 @@ inline std::vector<LogMessage> generated_messages() {
             case 0:
             case 1: {
                 const auto data = counting_bytes(static_cast<std::size_t>(i % 9), i);
-                out.push_back(make_log_message(t, 0x100 + i % 50, false, false, i % 2 == 0, false, false, channel, data));
+                out.push_back(
+                    make_log_message(t, 0x100 + i % 50, false, false, i % 2 == 0, false, false, channel, data));
                 break;
             }
             case 2: {
                 const auto data = counting_bytes(8, i);
-                out.push_back(make_log_message(t, 0x18FEF100 + i % 3, true, false, i % 4 != 2, false, false, channel, data));
+                out.push_back(
+                    make_log_message(t, 0x18FEF100 + i % 3, true, false, i % 4 != 2, false, false, channel, data));
                 break;
             }
             case 3: {
@@ -70,7 +72,9 @@ inline std::vector<LogMessage> generated_messages() {
                 break;
             }
             case 4: out.push_back(error_frame(t, channel, i % 4 == 0)); break;
-            case 5: out.push_back(remote_frame(t, 0x7FF - i % 10, i % 4 == 1, channel, static_cast<std::uint8_t>(i % 9))); break;
+            case 5:
+                out.push_back(remote_frame(t, 0x7FF - i % 10, i % 4 == 1, channel, static_cast<std::uint8_t>(i % 9)));
+                break;
         }
     }
     return out;
@@ -83,7 +87,8 @@ inline std::vector<LogMessage> data_frames_of(const std::vector<LogMessage>& mes
     return out;
 }
 
-inline void write_blf(const std::string& path, const std::vector<LogMessage>& messages, std::uint8_t application_id = 0) {
+inline void write_blf(const std::string& path, const std::vector<LogMessage>& messages,
+                      std::uint8_t application_id = 0) {
     ReplacingFile output(path);
     BlfWriter writer(output, {.application_id = application_id});
     for (const auto& message : messages) writer.write(message);
@@ -113,7 +118,9 @@ inline std::vector<LogMessage> read_log_messages(const std::string& path) {
     return all_records<LogMessage>(*open_log_messages(path));
 }
 
-inline std::vector<CanFrame> read_asc_frames(const std::string& path) { return all_records<CanFrame>(*parse_asc(path)); }
+inline std::vector<CanFrame> read_asc_frames(const std::string& path) {
+    return all_records<CanFrame>(*parse_asc(path));
+}
 
 // Every field both records carry; `actual` times are `expected` times plus `shift`.
 inline void expect_same_messages(const std::vector<LogMessage>& actual, const std::vector<LogMessage>& expected,

@@ -47,11 +47,17 @@ std::string asc_body() {
            "   0.002500 2  18FEF100x       Tx   d 3 01 02 03\n"
            "   0.003000 1  ErrorFrame\n"
            "   0.004000 3  7FF             Rx   r 8\n"
-           "   0.005125 CANFD   4 Rx 1A2x  1 0 f 64" + hex_bytes(64) + "\n"
-           "   0.006000 CANFD   1 Tx 123  0 1 9 12" + hex_bytes(12, 5) + "\n"
+           "   0.005125 CANFD   4 Rx 1A2x  1 0 f 64" +
+           hex_bytes(64) +
+           "\n"
+           "   0.006000 CANFD   1 Tx 123  0 1 9 12" +
+           hex_bytes(12, 5) +
+           "\n"
            "   0.007000 CANFD   2 Rx ErrorFrame 0 0 0 0\n"
            "   0.008000 8  7FF             Rx   d 0\n"
-           "   1.500001 CANFD   8 Tx 1FFFFFFFx  1 1 d 32" + hex_bytes(32, 0xA5) + "\n"
+           "   1.500001 CANFD   8 Tx 1FFFFFFFx  1 1 d 32" +
+           hex_bytes(32, 0xA5) +
+           "\n"
            "End TriggerBlock\n";
 }
 
@@ -108,10 +114,14 @@ TEST(ConvertLogChecks, RefuseWithoutTouchingTheOutput) {
         TempDir dir;
         const std::string source = dir.file(c.source);
         const std::string name = c.source;
-        if (name == "folder.blf") fs::create_directory(source);
-        else if (name == "empty.blf") test::write_blf(source, {});
-        else if (name == "empty.asc") dir.write(c.source, kAscHeader + "End TriggerBlock\n");
-        else if (name.find("missing") == std::string::npos) dir.write(c.source, "");
+        if (name == "folder.blf")
+            fs::create_directory(source);
+        else if (name == "empty.blf")
+            test::write_blf(source, {});
+        else if (name == "empty.asc")
+            dir.write(c.source, kAscHeader + "End TriggerBlock\n");
+        else if (name.find("missing") == std::string::npos)
+            dir.write(c.source, "");
 
         std::string expected = c.message;
         if (const auto at = expected.find("{dir}"); at != std::string::npos) expected.replace(at, 5, dir.path());
@@ -228,9 +238,10 @@ TEST(ConvertLogOutput, BlfToAscWritesEveryRecordKindAndCountsIt) {
 
 TEST(ConvertLogOutput, MalformedLineFailsWithTheReadersMessageAndWritesNothing) {
     TempDir dir;
-    const std::string valid = "   0.001000 1  100  Rx   d 2 01 02\n"
-                              "   0.002000 2  200  Tx   d 1 03\n"
-                              "   0.003000 CANFD   1 Rx 1A2  1 0 9 12 01 02 03 04 05 06 07 08 09 0A 0B 0C\n";
+    const std::string valid =
+        "   0.001000 1  100  Rx   d 2 01 02\n"
+        "   0.002000 2  200  Tx   d 1 03\n"
+        "   0.003000 CANFD   1 Rx 1A2  1 0 9 12 01 02 03 04 05 06 07 08 09 0A 0B 0C\n";
     const std::string asc = dir.write("broken.asc", kAscHeader + valid + "   0.004000 1  300  Rx   d 8 01 02\n");
     const std::string blf = dir.file("broken.blf");
 

@@ -36,7 +36,8 @@ std::string asc_log(int count, int id = 0x100) {
     std::string text = "base hex  timestamps absolute\n";
     char line[96];
     for (int i = 0; i < count; ++i) {
-        std::snprintf(line, sizeof line, "%11.6f 1  %X  Rx   d 2 %02X %02X\n", 0.001 * (i + 1), id, i & 255, (i >> 8) & 255);
+        std::snprintf(line, sizeof line, "%11.6f 1  %X  Rx   d 2 %02X %02X\n", 0.001 * (i + 1), id, i & 255,
+                      (i >> 8) & 255);
         text += line;
     }
     return text;
@@ -121,10 +122,13 @@ TEST(ConversionOutput, StopRequestLeavesThePreviousOutputOrNoFile) {
         SCOPED_TRACE(c.name);
         const bool existed = fs::exists(c.output);
         int asked = 0;
-        EXPECT_THROW(convert_log(c.source, c.output, [&] { return ++asked > c.answers_before_stop; }), ConversionStopped);
+        EXPECT_THROW(convert_log(c.source, c.output, [&] { return ++asked > c.answers_before_stop; }),
+                     ConversionStopped);
         EXPECT_EQ(asked, c.answers_before_stop + 1);
-        if (existed) EXPECT_EQ(read_file(c.output), blf_bytes);
-        else EXPECT_FALSE(fs::exists(c.output));
+        if (existed)
+            EXPECT_EQ(read_file(c.output), blf_bytes);
+        else
+            EXPECT_FALSE(fs::exists(c.output));
         EXPECT_TRUE(temporaries_in(dir.path()).empty());
     }
     EXPECT_EQ(convert_log(asc, blf, [] { return false; }), 5000u);
@@ -189,7 +193,8 @@ TEST(ConversionOutput, AscChannelsUpTo65535ReachTheBlf) {
     for (const auto& m : test::read_blf_messages(dir.file("wide.blf"))) channels.push_back(m.channel.value_or(-1) + 1);
     EXPECT_EQ(channels, (std::vector<int>{255, 256, 65535, 300}));
 
-    const std::string too_wide = dir.write("too_wide.asc", "base hex  timestamps absolute\n   0.001000 65536  100  Rx   d 1 01\n");
+    const std::string too_wide =
+        dir.write("too_wide.asc", "base hex  timestamps absolute\n   0.001000 65536  100  Rx   d 1 01\n");
     const std::string kept = dir.write("kept.blf", "previous output");
     const std::string message = test::value_error_message([&] { convert_log(too_wide, kept); });
     EXPECT_NE(message.find("65536"), std::string::npos) << message;
@@ -221,7 +226,8 @@ TEST(ConversionOutput, SignalsThatEndTheProcessLeaveThePreviousOutput) {
     const std::string blf = dir.file("log.blf");
     ASSERT_EQ(convert_log(asc, blf), 5000u);
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL}) {
-        for (const auto& [source, output] : {std::pair{asc, dir.file("out.blf")}, std::pair{blf, dir.file("out.asc")}}) {
+        for (const auto& [source, output] :
+             {std::pair{asc, dir.file("out.blf")}, std::pair{blf, dir.file("out.asc")}}) {
             SCOPED_TRACE(std::string(strsignal(signal_number)) + " " + output);
             const std::string previous = dir.write(fs::path(output).filename().string(), "previous output");
             int pipe_ends[2];
@@ -309,7 +315,8 @@ TEST(ConversionOutput, TwoConversionsToOneOutputPublishOneWholeLog) {
         const auto messages = test::read_blf_messages(output);
         ASSERT_TRUE(messages.size() == 30000 || messages.size() == 60000) << messages.size();
         const std::uint32_t id = messages.size() == 30000 ? 0x111 : 0x222;
-        EXPECT_TRUE(std::all_of(messages.begin(), messages.end(), [&](const LogMessage& m) { return m.arbitration_id == id; }));
+        EXPECT_TRUE(
+            std::all_of(messages.begin(), messages.end(), [&](const LogMessage& m) { return m.arbitration_id == id; }));
         EXPECT_TRUE(temporaries_in(dir.path()).empty());
     }
 }

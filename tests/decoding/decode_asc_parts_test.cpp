@@ -18,8 +18,8 @@
 #include "common/text_lines.hpp"
 #include "decoding/decoder.hpp"
 #include "definitions/dbc_reader.hpp"
-#include "temp_dir.hpp"
 #include "scoped_environment.hpp"
+#include "temp_dir.hpp"
 #include "value_error_message.hpp"
 
 namespace tolvane {
@@ -102,14 +102,18 @@ TEST(DecodeAscInParts, SameSamplesAndSameFailuresAsTheStreamingPass) {
         {"demo", joined(demo, "\n")},
         {"demo_crlf", joined(demo, "\r\n")},
         {"demo_cr", joined(demo, "\r")},
-        {"demo_mixed_no_final_break", joined(with_line(demo, 0.5, "a\rb\r\n"), "\n") + "   9.000000 1  1A0  Rx   d 8 00 00 00 13 00 C8 00 00"},
-        {"demo_bom_and_bad_bytes", "\xEF\xBB\xBF" + joined(with_line(with_line(demo, 0.3, "// caf\xC3\xA9 \xFF\xFE"), 0.7, "\xEF\xBB\xBF// \xC3"), "\n")},
+        {"demo_mixed_no_final_break",
+         joined(with_line(demo, 0.5, "a\rb\r\n"), "\n") + "   9.000000 1  1A0  Rx   d 8 00 00 00 13 00 C8 00 00"},
+        {"demo_bom_and_bad_bytes",
+         "\xEF\xBB\xBF" +
+             joined(with_line(with_line(demo, 0.3, "// caf\xC3\xA9 \xFF\xFE"), 0.7, "\xEF\xBB\xBF// \xC3"), "\n")},
         {"demo_four_times", joined(demo, "\n") + joined(demo, "\n") + joined(demo, "\n") + joined(demo, "\n")},
         {"late_dlc", joined(with_line(demo, 0.95, "   9.000000 1  100  Rx   d 3 01 02"), "\n")},
         {"late_fd_dlc", joined(with_line(demo, 0.9, "9.0 CANFD 1 Rx 100 0 0 10 16 00"), "\n")},
         {"late_hex", joined(with_line(demo, 0.99, "9.0 CANFD 1 Rx 400 0 0 2 2 GG 00"), "\n")},
         {"late_fd_layout", joined(with_line(demo, 0.85, "9.0 CANFD 1 up 100 0 0 2 2 00 00"), "\n")},
-        {"two_bad_lines", joined(with_line(with_line(demo, 0.95, "9.0 1 100 Rx d 3 01 02"), 0.5, "9.0 1 100 Rx d 4 01"), "\n")},
+        {"two_bad_lines",
+         joined(with_line(with_line(demo, 0.95, "9.0 1 100 Rx d 3 01 02"), 0.5, "9.0 1 100 Rx d 4 01"), "\n")},
         {"late_short_frame", joined(with_line(demo, 0.9, "   9.000000 1  100  Rx   d 1 80"), "\n")},
         {"short_frame_then_bad_line",
          joined(with_line(with_line(demo, 0.9, "9.0 1 100 Rx d 3 01"), 0.6, "   9.000000 1  100  Rx   d 1 80"), "\n")},
@@ -137,8 +141,8 @@ TEST(DecodeAscInParts, SameSamplesAndSameFailuresAsTheStreamingPass) {
         for (const auto& [option_name, options] : option_cases) {
             const Outcome serial = decode(path, signals, options, std::nullopt);
             // Threads and part sizes: lines cut into hundreds of parts; a few parts per thread; one part.
-            for (const auto& [threads, part_size] : std::vector<std::pair<unsigned, std::uint64_t>>{
-                     {3, 509}, {2, 4096}, {8, 4096}, {8, 1 << 20}}) {
+            for (const auto& [threads, part_size] :
+                 std::vector<std::pair<unsigned, std::uint64_t>>{{3, 509}, {2, 4096}, {8, 4096}, {8, 1 << 20}}) {
                 SCOPED_TRACE(testing::Message() << log.name << ", " << option_name << ", " << threads
                                                 << " threads, parts of " << part_size << " bytes");
                 const Outcome parts = decode(path, signals, options, std::pair{threads, part_size});
@@ -164,7 +168,8 @@ TEST(DecodeAscInParts, TheCorpusHoldsWhatItIsMeantTo) {
     const Outcome late = decode(dir.write("late.asc", joined(with_line(demo, 0.95, "9.0 1 100 Rx d 3 01 02"), "\n")),
                                 signals, {}, std::pair{4u, 4096u});
     const std::size_t line = static_cast<std::size_t>(0.95 * static_cast<double>(demo.size())) + 1;
-    EXPECT_NE(late.failure.find("late.asc:" + std::to_string(line) + " 的 DLC 为 3，但数据字节数为 2"), std::string::npos)
+    EXPECT_NE(late.failure.find("late.asc:" + std::to_string(line) + " 的 DLC 为 3，但数据字节数为 2"),
+              std::string::npos)
         << late.failure;
 }
 
@@ -190,7 +195,8 @@ TEST(DecodeAscInParts, EarlierOfTwoFailuresInNeighbouringPartsIsReported) {
     const Outcome serial = decode(path, signals, {}, std::nullopt);
     ASSERT_NE(serial.failure.find(path + ":" + std::to_string(kLinesPerPart + 1)), std::string::npos) << serial.failure;
     for (int run = 0; run < 10; ++run)
-        EXPECT_EQ(decode(path, signals, {}, std::pair{2u, (log.size() + 1) / 2}).failure, serial.failure) << "run " << run;
+        EXPECT_EQ(decode(path, signals, {}, std::pair{2u, (log.size() + 1) / 2}).failure, serial.failure)
+            << "run " << run;
 }
 
 TEST(DecodeLog, LargeAscLogGivesTheSameSamplesWithAnyThreadSetting) {
@@ -204,8 +210,10 @@ TEST(DecodeLog, LargeAscLogGivesTheSameSamplesWithAnyThreadSetting) {
     const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
     std::optional<SampleSeries> first;
     for (const char* setting : {"1", "2", "5", ""}) {
-        if (*setting) test::set_environment_variable("TOLVANE_CAN_THREADS", setting);
-        else test::unset_environment_variable("TOLVANE_CAN_THREADS");
+        if (*setting)
+            test::set_environment_variable("TOLVANE_CAN_THREADS", setting);
+        else
+            test::unset_environment_variable("TOLVANE_CAN_THREADS");
         DecodeOptions options;
         options.definitions = &signals;
         const SampleSeries samples = decode_log(path, signals, options);
@@ -216,8 +224,10 @@ TEST(DecodeLog, LargeAscLogGivesTheSameSamplesWithAnyThreadSetting) {
             EXPECT_TRUE(samples == *first) << "TOLVANE_CAN_THREADS=" << setting;
         }
     }
-    if (saved) test::set_environment_variable("TOLVANE_CAN_THREADS", saved->c_str());
-    else test::unset_environment_variable("TOLVANE_CAN_THREADS");
+    if (saved)
+        test::set_environment_variable("TOLVANE_CAN_THREADS", saved->c_str());
+    else
+        test::unset_environment_variable("TOLVANE_CAN_THREADS");
 }
 
 TEST(DecodeAsc, ThreadsSettingChoosesThePath) {

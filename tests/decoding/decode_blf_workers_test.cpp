@@ -80,9 +80,12 @@ std::string write_log(const TempDir& dir, const std::string& name, std::optional
 }
 
 const SignalDefinitions kDefinitions = {
-    byte_signal(0x100, "A", "Mode", 0, std::nullopt, true), byte_signal(0x100, "A", "One", 8, 1),
-    byte_signal(0x100, "A", "Two", 16, 2),                  byte_signal(0x101, "B", "Low", 8),
-    byte_signal(0x102, "C", "High", 56),                    byte_signal(0x103, "D", "Fd", 80),
+    byte_signal(0x100, "A", "Mode", 0, std::nullopt, true),
+    byte_signal(0x100, "A", "One", 8, 1),
+    byte_signal(0x100, "A", "Two", 16, 2),
+    byte_signal(0x101, "B", "Low", 8),
+    byte_signal(0x102, "C", "High", 56),
+    byte_signal(0x103, "D", "Fd", 80),
 };
 const SignalDefinitions kSelected = {kDefinitions[1], kDefinitions[2], kDefinitions[3], kDefinitions[4]};
 

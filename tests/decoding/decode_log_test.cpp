@@ -56,9 +56,9 @@ TEST(DecodeLog, BlfSuffixInAnyCaseGoesThroughTheFusedPath) {
 TEST(DecodeLog, AscSuffixGoesThroughTheLogReaderWithItsOwnTimes) {
     TempDir dir;
     for (const char* name : {"log.asc", "LOG.ASC"}) {
-        const std::string path =
-            dir.write(name, "date Tue Mar 5 02:07:09.000 pm 2024\nbase hex  timestamps absolute\n"
-                            "   1.500000 1  123  Rx   d 1 07\n   2.000000 2  123  Rx   d 1 09\n");
+        const std::string path = dir.write(name,
+                                           "date Tue Mar 5 02:07:09.000 pm 2024\nbase hex  timestamps absolute\n"
+                                           "   1.500000 1  123  Rx   d 1 07\n   2.000000 2  123  Rx   d 1 09\n");
         std::vector<double> progress;
         DecodeOptions options;
         options.channel = 1;

@@ -16,8 +16,8 @@ namespace {
 SignalDefinition signal(std::string name, int start, int length, std::string order, bool is_signed = false,
                         double factor = 1.0, double offset = 0.0, std::uint32_t id = 0x100,
                         std::optional<std::int64_t> mux = std::nullopt, bool is_mux = false) {
-    return SignalDefinition{id, false, "Msg", std::move(name), start, length, std::move(order), is_signed, factor,
-                            offset, mux, is_mux};
+    return SignalDefinition{id,     false,  "Msg", std::move(name), start, length, std::move(order), is_signed,
+                            factor, offset, mux,   is_mux};
 }
 
 using Bytes = std::vector<std::uint8_t>;
@@ -105,7 +105,8 @@ TEST(ExtractRawValue, MatchesTheBitByBitWalkOnRandomSignals) {
 TEST(DecodeValue, AppliesSignFactorAndOffset) {
     EXPECT_DOUBLE_EQ(decode_value(Bytes{0xFF}, signal("s", 0, 8, "little", true, 0.5, -40)), -40.5);
     EXPECT_DOUBLE_EQ(decode_value(Bytes{0x01}, signal("b", 0, 1, "little", true, 2.0, 1.0)), -1.0);
-    EXPECT_EQ(decode_value(Bytes(8, 0xFF), signal("u", 0, 64, "little", false, 2.0, 1.0)), 1.8446744073709552e19 * 2.0 + 1.0);
+    EXPECT_EQ(decode_value(Bytes(8, 0xFF), signal("u", 0, 64, "little", false, 2.0, 1.0)),
+              1.8446744073709552e19 * 2.0 + 1.0);
     EXPECT_EQ(decode_value(Bytes(8, 0xFF), signal("i", 0, 64, "little", true)), -1.0);
 }
 
@@ -120,8 +121,8 @@ TEST(DecodeValue, LongSignalsRoundToTheNearestDouble) {
     EXPECT_EQ(decode_value(ones, signal("neg", 0, 100, "little", true)), -1.0);
     // 2^99 + half an ulp (2^46) is a tie and goes to even; one more low bit tips it up.
     Bytes tie(16, 0);
-    tie[12] = 0x08;          // 2^99
-    tie[5] = 0x40;           // 2^46
+    tie[12] = 0x08;  // 2^99
+    tie[5] = 0x40;   // 2^46
     const auto wide = signal("t", 0, 100, "little");
     EXPECT_EQ(decode_value(tie, wide), std::ldexp(1.0, 99));
     tie[0] = 0x01;
@@ -249,7 +250,8 @@ TEST(SelectSignals, OneRequestTakesEveryMatchInDefinitionOrder) {
     other.message_name = "A";
     EXPECT_EQ(select_signals({named, other, keyed}, {"A.B"}), (SignalDefinitions{named, keyed}));
     EXPECT_EQ(select_signals({keyed, other, named}, {"A.B"}), (SignalDefinitions{keyed, named}));
-    EXPECT_EQ(select_signals({keyed, other, named}, {"C", "A.B", "B", "A.C"}), (SignalDefinitions{other, keyed, named}));
+    EXPECT_EQ(select_signals({keyed, other, named}, {"C", "A.B", "B", "A.C"}),
+              (SignalDefinitions{other, keyed, named}));
     // A record written twice in the file is one signal.
     EXPECT_EQ(select_signals({other, keyed, other}, {"C", "A.C"}), (SignalDefinitions{other}));
 }
@@ -277,7 +279,8 @@ TEST(MessageIndex, FindsWhatTheMapHoldsAndNothingElse) {
             EXPECT_EQ(found, &value) << count;
         }
         for (int probe = 0; probe < 20000; ++probe) {
-            const MessageIdentity identity{static_cast<std::uint32_t>(probe % 2 ? random() % 128 : random()), random() % 2 == 1};
+            const MessageIdentity identity{static_cast<std::uint32_t>(probe % 2 ? random() % 128 : random()),
+                                           random() % 2 == 1};
             const auto it = map.find(identity);
             EXPECT_EQ(index.find(identity.message_id, identity.is_extended), it == map.end() ? nullptr : &it->second)
                 << count << " " << identity.message_id << " " << identity.is_extended;

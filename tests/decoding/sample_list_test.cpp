@@ -9,13 +9,18 @@ namespace {
 
 std::vector<Sample> numbered(std::size_t count, double from = 0.0) {
     std::vector<Sample> samples;
-    for (std::size_t i = 0; i < count; ++i) samples.push_back({from + static_cast<double>(i), static_cast<double>(i) * 0.5});
+    for (std::size_t i = 0; i < count; ++i)
+        samples.push_back({from + static_cast<double>(i), static_cast<double>(i) * 0.5});
     return samples;
 }
 
 // Sizes around the chunk boundaries: the first chunk, the doubling steps and the largest chunk.
-const std::vector<std::size_t> kSizes{0,   1,   SampleList::kFirstChunk - 1, SampleList::kFirstChunk,
-                                      SampleList::kFirstChunk + 1, 3 * SampleList::kFirstChunk + 7,
+const std::vector<std::size_t> kSizes{0,
+                                      1,
+                                      SampleList::kFirstChunk - 1,
+                                      SampleList::kFirstChunk,
+                                      SampleList::kFirstChunk + 1,
+                                      3 * SampleList::kFirstChunk + 7,
                                       3 * SampleList::kLargestChunk + 5};
 
 TEST(SampleList, KeepsEverySampleInOrderAcrossChunks) {

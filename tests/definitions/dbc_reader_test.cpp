@@ -32,8 +32,8 @@ TEST(DbcReader, ReadsMessagesAndSignalsInFileOrder) {
 
     EXPECT_EQ(signals[0], (SignalDefinition{1024, true, "EngineData", "Mode", 0, 4, "little", false, 1.0, 0.0,
                                             std::nullopt, true}));
-    EXPECT_EQ(signals[1], (SignalDefinition{1024, true, "EngineData", "Temp", 8, 8, "little", true, 0.5, -40.0, 2,
-                                            false}));
+    EXPECT_EQ(signals[1],
+              (SignalDefinition{1024, true, "EngineData", "Temp", 8, 8, "little", true, 0.5, -40.0, 2, false}));
     EXPECT_EQ(signals[2], (SignalDefinition{1024, true, "EngineData", "Speed", 7, 16, "big", false, 0.01, 0.0}));
     EXPECT_EQ(signals[3], (SignalDefinition{1024, false, "EngineData", "Speed", 0, 8, "little", false, 0.1, 25.0}));
     EXPECT_NE((MessageIdentity{signals[2].message_id, signals[2].is_extended}),
@@ -62,10 +62,10 @@ TEST(DbcReader, ReducesIdentifiersToTwentyNineBits) {
 TEST(DbcReader, SkipsLinesThatDoNotMatch) {
     TempDir dir;
     const std::string path = dir.write("skip.dbc",
-                                       " SG_ Orphan : 0|8@1+ (1,0)\n"    // before any message
+                                       " SG_ Orphan : 0|8@1+ (1,0)\n"  // before any message
                                        "BO_ 100 Msg: 8 Gateway\n"
-                                       " SG_ Mux m1M : 0|4@1+ (1,0)\n"   // multiplexed multiplexer
-                                       "BO_ 200 NoTransmitter: 8\n"      // not a message line
+                                       " SG_ Mux m1M : 0|4@1+ (1,0)\n"  // multiplexed multiplexer
+                                       "BO_ 200 NoTransmitter: 8\n"     // not a message line
                                        " SG_ Kept : 8|8@1+ (1,0)\n"
                                        " BO_ 300 Indented: 8 Gateway\n"  // must start in column 1
                                        " SG_ Also : 16|8@1+ (1,0)\n"
@@ -97,8 +97,10 @@ TEST(DbcReader, MessageNameStopsBeforeColon) {
 
 TEST(DbcReader, ReadsBomCrlfCrAndInvalidUtf8) {
     TempDir dir;
-    const std::string path = dir.write("enc.dbc", "\xEF\xBB\xBF" "BO_ 1 M\xFF: 8 X\r\n SG_ A : 0|8@1+ (1,0)\r"
-                                                  " SG_ B : 8|8@1+ (1,0)");
+    const std::string path = dir.write("enc.dbc",
+                                       "\xEF\xBB\xBF"
+                                       "BO_ 1 M\xFF: 8 X\r\n SG_ A : 0|8@1+ (1,0)\r"
+                                       " SG_ B : 8|8@1+ (1,0)");
     const SignalDefinitions signals = parse_dbc(path);
     ASSERT_EQ(signals.size(), 2u);
     EXPECT_EQ(signals[0].message_name, "M\xEF\xBF\xBD");

@@ -36,18 +36,18 @@ TEST(DbcValueTables, AttachesTablesInFileOrder) {
                             "VAL_ 2566848770 GearPosition 0 \"N\" 1 \"1\" 7 \"R\" ;\n"
                             "VAL_ 2566848770 Mode -1 \"reverse \\\"creep\\\"\" -8 \"lowest\" 3 \"a; b\";\n";
     EXPECT_EQ(table_of(dbc), (ValueTable{{0, "N"}, {1, "1"}, {7, "R"}}));
-    EXPECT_EQ(table_of(dbc, "Transmission.Mode"),
-              (ValueTable{{-1, "reverse \"creep\""}, {-8, "lowest"}, {3, "a; b"}}));
+    EXPECT_EQ(table_of(dbc, "Transmission.Mode"), (ValueTable{{-1, "reverse \"creep\""}, {-8, "lowest"}, {3, "a; b"}}));
     EXPECT_TRUE(table_of(dbc, "Engine.State").empty());
 }
 
 TEST(DbcValueTables, ReadsStatementsOverSeveralLinesAndBeforeTheirMessage) {
-    const std::string dbc = "VAL_ 2566848770 GearPosition\n"
-                            "  0 \"N\"\n"
-                            "  1 \"first\n"
-                            "gear\"\n"
-                            "  ;\n" +
-                            std::string(kGearbox);
+    const std::string dbc =
+        "VAL_ 2566848770 GearPosition\n"
+        "  0 \"N\"\n"
+        "  1 \"first\n"
+        "gear\"\n"
+        "  ;\n" +
+        std::string(kGearbox);
     EXPECT_EQ(table_of(dbc), (ValueTable{{0, "N"}, {1, "first\ngear"}}));
 }
 

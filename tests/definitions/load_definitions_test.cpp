@@ -52,7 +52,8 @@ TEST(LoadDefinitions, HugeFilesFailBeforeBeingRead) {
     TempDir dir;
     for (const std::string name : {"huge.dbc", "huge.xlsx"})
         std::filesystem::resize_file(test::utf8_path(dir.write(name, "")), 10ull << 30);
-    EXPECT_EQ(refusal_of(load_definitions, dir.file("huge.dbc")), dir.file("huge.dbc") + " 超过 256 MiB，不能作为 DBC 文件读取");
+    EXPECT_EQ(refusal_of(load_definitions, dir.file("huge.dbc")),
+              dir.file("huge.dbc") + " 超过 256 MiB，不能作为 DBC 文件读取");
     EXPECT_EQ(refusal_of(load_definitions, dir.file("huge.xlsx")),
               dir.file("huge.xlsx") + " 不是有效的 XLSX 文件：文件超过 256 MiB");
     std::filesystem::create_symlink("/dev/zero", dir.file("zero.dbc"));

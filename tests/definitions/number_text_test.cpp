@@ -11,8 +11,9 @@ TEST(NumberText, ReadsFloatsLikeDecimalLiterals) {
     const struct {
         const char* text;
         double value;
-    } good[] = {{"1", 1.0},     {" -2.5e3 ", -2500.0}, {".5", 0.5},     {"5.", 5.0},      {"+1E+2", 100.0},
-                {"1_000.0_1", 1000.01}, {"\t0.01\n", 0.01}, {"-0", -0.0}, {"1e-400", 0.0}, {"00012", 12.0}};
+    } good[] = {{"1", 1.0},       {" -2.5e3 ", -2500.0},  {".5", 0.5},        {"5.", 5.0},
+                {"+1E+2", 100.0}, {"1_000.0_1", 1000.01}, {"\t0.01\n", 0.01}, {"-0", -0.0},
+                {"1e-400", 0.0},  {"00012", 12.0}};
     for (const auto& c : good) {
         const auto value = read_float(c.text);
         ASSERT_TRUE(value) << c.text;
@@ -22,8 +23,8 @@ TEST(NumberText, ReadsFloatsLikeDecimalLiterals) {
     EXPECT_LT(*read_float("-1e400"), 0);
     EXPECT_TRUE(std::isinf(*read_float("-Infinity")));
     EXPECT_TRUE(std::isnan(*read_float(" NaN ")));
-    for (const char* bad : {"", " ", "abc", "1..2", ".", "e5", "1e", "1_", "_1", "1__0", "1._5", "0x10", "1 2",
-                            "++1", "1e+", "nan1", "inf inity"})
+    for (const char* bad : {"", " ", "abc", "1..2", ".", "e5", "1e", "1_", "_1", "1__0", "1._5", "0x10", "1 2", "++1",
+                            "1e+", "nan1", "inf inity"})
         EXPECT_FALSE(read_float(bad)) << bad;
 }
 

@@ -49,16 +49,16 @@ TEST(Workbook, ReadsSharedRichTextFormulaAndNumberCellsOfLibreOffice) {
 
     const Row& body = sheet.data_rows()[0];
     EXPECT_EQ(body.number(), 2u);
-    EXPECT_EQ(body[3], CellValue::text("DoorState"));    // two rich-text runs
-    EXPECT_EQ(body[5], CellValue::integer(16));          // formula =2*8, cached
-    EXPECT_EQ(body[8], CellValue::floating(0.01));       // formula =1/100, cached
+    EXPECT_EQ(body[3], CellValue::text("DoorState"));  // two rich-text runs
+    EXPECT_EQ(body[5], CellValue::integer(16));        // formula =2*8, cached
+    EXPECT_EQ(body[8], CellValue::floating(0.01));     // formula =1/100, cached
 
     const Row& window = sheet.data_rows()[1];
     EXPECT_EQ(window[0], CellValue());                   // leading cells left out
     EXPECT_EQ(window[3], CellValue::text("WindowPos"));  // string formula result
     EXPECT_EQ(window[9], CellValue::integer(-40));
     EXPECT_EQ(window.size(), 10u);
-    EXPECT_EQ(window[42], CellValue());                  // past the end
+    EXPECT_EQ(window[42], CellValue());  // past the end
 
     const Row& diag = sheet.data_rows()[2];
     EXPECT_EQ(diag.number(), 5u);
@@ -81,11 +81,12 @@ TEST(Workbook, ReadsInlineStringsAndStoredTypesOfOpenpyxl) {
 TEST(Workbook, PlacesCellsByReferenceAndFollowsCellsWithout) {
     TempDir dir;
     const Workbook workbook(workbook_file(
-        dir, test::single_sheet("<row r=\"1\"><c r=\"C1\"><v>3</v></c><c><v>4</v></c></row>"
-                                "<row><c r=\"b2\" t=\"e\"><v>#DIV/0!</v></c></row>"
-                                "<row r=\"9\"><c r=\"A9\" t=\"inlineStr\"><is><r><t>in</t></r><r><t>line</t></r></is></c>"
-                                "<c r=\"B9\" t=\"n\"><v>291.0</v></c><c r=\"C9\"><v>1e-05</v></c>"
-                                "<c r=\"D9\"><f>A1</f></c><c r=\"E9\" t=\"str\"><v>  x  </v></c></row>")));
+        dir,
+        test::single_sheet("<row r=\"1\"><c r=\"C1\"><v>3</v></c><c><v>4</v></c></row>"
+                           "<row><c r=\"b2\" t=\"e\"><v>#DIV/0!</v></c></row>"
+                           "<row r=\"9\"><c r=\"A9\" t=\"inlineStr\"><is><r><t>in</t></r><r><t>line</t></r></is></c>"
+                           "<c r=\"B9\" t=\"n\"><v>291.0</v></c><c r=\"C9\"><v>1e-05</v></c>"
+                           "<c r=\"D9\"><f>A1</f></c><c r=\"E9\" t=\"str\"><v>  x  </v></c></row>")));
     const Worksheet sheet = workbook.sheet(0);
     const std::vector<CellValue> header = *sheet.header();
     ASSERT_EQ(header.size(), 4u);
@@ -117,16 +118,16 @@ TEST(Workbook, SheetWithoutRowOneHasNoHeader) {
 
 TEST(Workbook, ResolvesAbsoluteAndRelativeTargetsAndPrefixedElements) {
     TempDir dir;
-    Parts parts{{"_rels/.rels", test::root_rels("/book/main.xml")},
-                {"book/main.xml",
-                 std::string("<x:workbook xmlns:x=\"") + test::kMainNs + "\" xmlns:rel=\"" + test::kRelNs +
-                     "\"><x:sheets><x:sheet name=\"One\" sheetId=\"1\" rel:id=\"rId1\"/>"
-                     "<x:sheet name=\"Two\" sheetId=\"2\" rel:id=\"rId2\"/></x:sheets></x:workbook>"},
-                {"book/_rels/main.xml.rels", test::workbook_rels({{1, "/sheets/a.xml"}, {2, "../sheets/./b.xml"}},
-                                                                 "strings.xml")},
-                {"book/strings.xml", test::shared_strings_xml("<si><t>from table</t></si>")},
-                {"sheets/a.xml", test::sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>")},
-                {"sheets/b.xml", test::sheet_xml("<row r=\"1\"><c r=\"A1\"><v>2</v></c></row>")}};
+    Parts parts{
+        {"_rels/.rels", test::root_rels("/book/main.xml")},
+        {"book/main.xml", std::string("<x:workbook xmlns:x=\"") + test::kMainNs + "\" xmlns:rel=\"" + test::kRelNs +
+                              "\"><x:sheets><x:sheet name=\"One\" sheetId=\"1\" rel:id=\"rId1\"/>"
+                              "<x:sheet name=\"Two\" sheetId=\"2\" rel:id=\"rId2\"/></x:sheets></x:workbook>"},
+        {"book/_rels/main.xml.rels",
+         test::workbook_rels({{1, "/sheets/a.xml"}, {2, "../sheets/./b.xml"}}, "strings.xml")},
+        {"book/strings.xml", test::shared_strings_xml("<si><t>from table</t></si>")},
+        {"sheets/a.xml", test::sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>")},
+        {"sheets/b.xml", test::sheet_xml("<row r=\"1\"><c r=\"A1\"><v>2</v></c></row>")}};
     const Workbook workbook(workbook_file(dir, parts));
     ASSERT_EQ(workbook.sheet_count(), 2u);
     EXPECT_EQ(workbook.sheet(0).header()->at(0), CellValue::text("from table"));
@@ -137,8 +138,9 @@ TEST(Workbook, LeavesExternalEntitiesUnresolved) {
     TempDir dir;
     Parts parts = test::single_sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>", "x");
     parts["xl/sharedStrings.xml"] =
-        std::string("<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY xxe SYSTEM \"file:///etc/passwd\">"
-                    "<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;&lol;\">]><sst xmlns=\"") +
+        std::string(
+            "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY xxe SYSTEM \"file:///etc/passwd\">"
+            "<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;&lol;\">]><sst xmlns=\"") +
         test::kMainNs + "\"><si><t>&xxe;&lol2;</t></si></sst>";
     const Workbook workbook(workbook_file(dir, parts));
     EXPECT_EQ(workbook.sheet(0).header()->at(0), CellValue::text("&xxe;&lol2;"));
@@ -212,20 +214,21 @@ TEST_P(CorruptWorkbook, FailsWithAValueErrorNamingTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CorruptWorkbook,
-    testing::Values(CorruptCase{"NotAZip", not_a_zip, "无法作为 ZIP 压缩包打开"},
-                    CorruptCase{"NoWorkbook", no_workbook, "缺少工作簿部件 xl/workbook.xml"},
-                    CorruptCase{"MissingSheetPart", missing_sheet_part, "缺少工作表 Sheet1 的部件 xl/worksheets/sheet1.xml"},
-                    CorruptCase{"MalformedSheet", malformed_sheet, "部件 xl/worksheets/sheet1.xml 不是有效的 XML"},
-                    CorruptCase{"MalformedWorkbook", malformed_workbook, "部件 xl/workbook.xml 不是有效的 XML"},
-                    CorruptCase{"HugeStringIndex", huge_string_index, "单元格 A1 的共享字符串索引 4294967296000 超出范围"},
-                    CorruptCase{"StringIndexWithoutTable", string_index_without_table, "共享字符串索引 0 超出范围"},
-                    CorruptCase{"ColumnOutOfRange", column_out_of_range, "工作表 Sheet1 的单元格引用 XFE1 超出范围"},
-                    CorruptCase{"RowOutOfRange", row_out_of_range, "工作表 Sheet1 的行号 1048577 超出范围"},
-                    CorruptCase{"MalformedReference", malformed_reference, "单元格引用 1A 超出范围"},
-                    CorruptCase{"BadNumber", bad_number, "单元格 A1 的数值 12abc 无效"},
-                    CorruptCase{"NoWorksheets", no_worksheets, "不包含工作表"},
-                    CorruptCase{"DeclaredBomb", declared_bomb, "解压后超过 256 MiB"},
-                    CorruptCase{"LyingBomb", lying_bomb, "xl/worksheets/sheet1.xml"}),
+    testing::Values(
+        CorruptCase{"NotAZip", not_a_zip, "无法作为 ZIP 压缩包打开"},
+        CorruptCase{"NoWorkbook", no_workbook, "缺少工作簿部件 xl/workbook.xml"},
+        CorruptCase{"MissingSheetPart", missing_sheet_part, "缺少工作表 Sheet1 的部件 xl/worksheets/sheet1.xml"},
+        CorruptCase{"MalformedSheet", malformed_sheet, "部件 xl/worksheets/sheet1.xml 不是有效的 XML"},
+        CorruptCase{"MalformedWorkbook", malformed_workbook, "部件 xl/workbook.xml 不是有效的 XML"},
+        CorruptCase{"HugeStringIndex", huge_string_index, "单元格 A1 的共享字符串索引 4294967296000 超出范围"},
+        CorruptCase{"StringIndexWithoutTable", string_index_without_table, "共享字符串索引 0 超出范围"},
+        CorruptCase{"ColumnOutOfRange", column_out_of_range, "工作表 Sheet1 的单元格引用 XFE1 超出范围"},
+        CorruptCase{"RowOutOfRange", row_out_of_range, "工作表 Sheet1 的行号 1048577 超出范围"},
+        CorruptCase{"MalformedReference", malformed_reference, "单元格引用 1A 超出范围"},
+        CorruptCase{"BadNumber", bad_number, "单元格 A1 的数值 12abc 无效"},
+        CorruptCase{"NoWorksheets", no_worksheets, "不包含工作表"},
+        CorruptCase{"DeclaredBomb", declared_bomb, "解压后超过 256 MiB"},
+        CorruptCase{"LyingBomb", lying_bomb, "xl/worksheets/sheet1.xml"}),
     [](const testing::TestParamInfo<CorruptCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

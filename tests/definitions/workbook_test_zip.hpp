@@ -30,18 +30,21 @@ inline const char* const kMainNs = "http://schemas.openxmlformats.org/spreadshee
 inline const char* const kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 inline std::string root_rels(const std::string& workbook_target = "xl/workbook.xml") {
-    return std::string("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                       "<Relationship Id=\"rId1\" Type=\"") + kRelNs + "/officeDocument\" Target=\"" +
-           workbook_target + "\"/></Relationships>";
+    return std::string(
+               "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+               "<Relationship Id=\"rId1\" Type=\"") +
+           kRelNs + "/officeDocument\" Target=\"" + workbook_target + "\"/></Relationships>";
 }
 
 // A workbook whose sheets are (name, target) pairs, each with relationship rId<n>.
 inline std::string workbook_xml(const std::map<int, std::string>& sheet_names, int active_tab = -1) {
     std::string xml = std::string("<workbook xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRelNs + "\">";
-    if (active_tab >= 0) xml += "<bookViews><workbookView activeTab=\"" + std::to_string(active_tab) + "\"/></bookViews>";
+    if (active_tab >= 0)
+        xml += "<bookViews><workbookView activeTab=\"" + std::to_string(active_tab) + "\"/></bookViews>";
     xml += "<sheets>";
     for (const auto& [id, name] : sheet_names) {
-        xml += "<sheet name=\"" + name + "\" sheetId=\"" + std::to_string(id) + "\" r:id=\"rId" + std::to_string(id) + "\"/>";
+        xml += "<sheet name=\"" + name + "\" sheetId=\"" + std::to_string(id) + "\" r:id=\"rId" + std::to_string(id) +
+               "\"/>";
     }
     return xml + "</sheets></workbook>";
 }

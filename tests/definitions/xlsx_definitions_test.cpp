@@ -4,8 +4,8 @@
 
 #include "common/errors.hpp"
 #include "temp_dir.hpp"
-#include "workbook_test_zip.hpp"
 #include "value_error_message.hpp"
+#include "workbook_test_zip.hpp"
 
 namespace tolvane {
 namespace {
@@ -15,8 +15,8 @@ using test::data_path;
 SignalDefinition signal(std::uint32_t id, bool extended, std::string message, std::string name, int start, int length,
                         std::string order, bool is_signed, double factor, double offset,
                         std::optional<std::int64_t> multiplex = std::nullopt, bool multiplexer = false) {
-    return {id, extended, std::move(message), std::move(name), start, length, std::move(order), is_signed,
-            factor, offset, multiplex, multiplexer};
+    return {id,     extended, std::move(message), std::move(name), start, length, std::move(order), is_signed,
+            factor, offset,   multiplex,          multiplexer};
 }
 
 TEST(XlsxColumnTable, ReadsEveryColumnWithDefaults) {
@@ -40,11 +40,11 @@ TEST(XlsxColumnTable, ReadsLibreOfficeFormulasBooleansAndCsvImports) {
     EXPECT_EQ(parse_xlsx(data_path("xlsx/lo_table.xlsx")),
               (SignalDefinitions{signal(512, true, "Chassis", "WheelSpeed", 16, 16, "little", false, 0.015625, -0.5),
                                  signal(512, false, "CAN_512", "YawRate", 7, 12, "big", false, 1.0, 0.0)}));
-    EXPECT_EQ(parse_xlsx(data_path("xlsx/lo_csv_table.xlsx")),
-              (SignalDefinitions{signal(416, false, "CAN_0x1A0", "Speed", 0, 16, "little", true, 0.01, 0.0),
-                                 signal(416, false, "CAN_0x1A0", "Mux", 16, 4, "little", false, 1.0, 0.0,
-                                        std::nullopt, true),
-                                 signal(416, false, "CAN_0x1A0", "MuxedA", 20, 8, "big", true, 0.5, -10.0, 1)}));
+    EXPECT_EQ(
+        parse_xlsx(data_path("xlsx/lo_csv_table.xlsx")),
+        (SignalDefinitions{signal(416, false, "CAN_0x1A0", "Speed", 0, 16, "little", true, 0.01, 0.0),
+                           signal(416, false, "CAN_0x1A0", "Mux", 16, 4, "little", false, 1.0, 0.0, std::nullopt, true),
+                           signal(416, false, "CAN_0x1A0", "MuxedA", 20, 8, "big", true, 0.5, -10.0, 1)}));
 }
 
 TEST(XlsxProtocolMatrix, ReadsAMatrixOnANonActiveSecondSheet) {
@@ -75,8 +75,8 @@ TEST(XlsxProtocolMatrix, ReadsAShortRowAsEmptyPastItsEnd) {
         return std::string("<c r=\"") + ref + "\" t=\"inlineStr\"><is><t>" + value + "</t></is></c>";
     };
     std::string header = "<row r=\"1\">";
-    const char* names[] = {"Msg ID", "Msg Name", "Frame Format", "SignalName", "Byte Order", "Start Bit",
-                           "Bit Length", "Date Type", "Resolution", "Offset"};
+    const char* names[] = {"Msg ID",    "Msg Name",   "Frame Format", "SignalName", "Byte Order",
+                           "Start Bit", "Bit Length", "Date Type",    "Resolution", "Offset"};
     for (int i = 0; i < 10; ++i) header += text((std::string(1, static_cast<char>('A' + i)) + "1").c_str(), names[i]);
     header += "</row>";
     // Row 2 ends at "Offset"; its missing trailing cells are never read.
@@ -93,8 +93,8 @@ TEST(XlsxProtocolMatrix, IdentifiersAbove0x7FFAreExtended) {
         return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + value + "</t></is></c>";
     };
     std::string rows = "<row r=\"1\">";
-    const char* names[] = {"Msg ID", "Msg Name", "Frame Format", "SignalName", "Byte Order", "Start Bit",
-                           "Bit Length", "Date Type", "Resolution", "Offset"};
+    const char* names[] = {"Msg ID",    "Msg Name",   "Frame Format", "SignalName", "Byte Order",
+                           "Start Bit", "Bit Length", "Date Type",    "Resolution", "Offset"};
     for (int i = 0; i < 10; ++i) rows += text(std::string(1, static_cast<char>('A' + i)) + "1", names[i]);
     rows += "</row>";
     const char* ids[] = {"0x7FE", "0x7FF", "0x800", "0x801"};
@@ -128,16 +128,19 @@ TEST(XlsxDefinitions, BlankMessageNameTakesTheIdName) {
     };
     for (const char* blank : {"  ", "\t", "\u3000"}) {
         const std::string table = dir.file("table.xlsx");
-        test::write_zip(table, test::single_sheet(
-                                   row(1, {"message_id", "message_name", "signal_name", "start_bit", "length", "byte_order"}) +
-                                   row(2, {"0x10", blank, "S", "0", "8", "little"})));
-        EXPECT_EQ(parse_xlsx(table), SignalDefinitions{signal(16, false, "CAN_0x10", "S", 0, 8, "little", false, 1.0, 0.0)});
+        test::write_zip(table, test::single_sheet(row(1, {"message_id", "message_name", "signal_name", "start_bit",
+                                                          "length", "byte_order"}) +
+                                                  row(2, {"0x10", blank, "S", "0", "8", "little"})));
+        EXPECT_EQ(parse_xlsx(table),
+                  SignalDefinitions{signal(16, false, "CAN_0x10", "S", 0, 8, "little", false, 1.0, 0.0)});
 
         const std::string matrix = dir.file("matrix.xlsx");
-        test::write_zip(matrix, test::single_sheet(row(1, {"Msg ID", "Msg Name", "Frame Format", "SignalName", "Byte Order",
-                                                           "Start Bit", "Bit Length", "Date Type", "Resolution", "Offset"}) +
-                                                   row(2, {"0x7", blank, "", "S", "", "3", "5", "", "2", "1"})));
-        EXPECT_EQ(parse_xlsx(matrix), SignalDefinitions{signal(7, false, "CAN_0x7", "S", 3, 5, "little", false, 2.0, 1.0)});
+        test::write_zip(matrix,
+                        test::single_sheet(row(1, {"Msg ID", "Msg Name", "Frame Format", "SignalName", "Byte Order",
+                                                   "Start Bit", "Bit Length", "Date Type", "Resolution", "Offset"}) +
+                                           row(2, {"0x7", blank, "", "S", "", "3", "5", "", "2", "1"})));
+        EXPECT_EQ(parse_xlsx(matrix),
+                  SignalDefinitions{signal(7, false, "CAN_0x7", "S", 3, 5, "little", false, 2.0, 1.0)});
     }
 }
 
@@ -163,25 +166,25 @@ TEST_P(XlsxFailure, StopsWithTheMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, XlsxFailure,
-    testing::Values(
-        FailureCase{"err_no_header.xlsx", "XLSX 没有表头"},
-        FailureCase{"err_header_only.xlsx", "未在 {path} 中找到信号定义"},
-        FailureCase{"err_byte_order.xlsx", "XLSX 第 2 行 byte_order 只能是 little 或 big"},
-        FailureCase{"err_missing_column.xlsx", "XLSX 第 2 行缺少必填列 signal_name"},
-        FailureCase{"err_blank_required.xlsx", "XLSX 第 3 行缺少必填列 message_id"},
-        FailureCase{"err_bit_range.xlsx", "XLSX 第 2 行 start_bit 必须非负且 length 必须大于 0"},
-        FailureCase{"err_start_bit_text.xlsx", "XLSX 第 2 行 start_bit 不是有效的整数：abc"},
-        FailureCase{"err_id_leading_zero.xlsx", "报文 ID 无效：0416"},
-        FailureCase{"err_factor_text.xlsx", "XLSX 第 2 行 factor 不是有效的数值：x"},
-        FailureCase{"matrix_err_header_only.xlsx", "未在 {path} 的协议矩阵中找到信号定义"},
-        FailureCase{"matrix_err_signal_name.xlsx", "协议矩阵缺少 signalname 列"},
-        FailureCase{"matrix_err_start_byte.xlsx", "协议矩阵第 5 行 Start Byte=1 与 Start Bit=7 不一致"},
-        FailureCase{"matrix_err_no_message.xlsx", "协议矩阵第 2 行信号缺少所属报文 ID"},
-        FailureCase{"matrix_err_lsb_bound.xlsx", "Motorola LSB 信号超出报文起始边界"},
-        FailureCase{"matrix_err_lsb_length.xlsx", "起始位必须非负且长度必须大于 0"},
-        FailureCase{"matrix_err_bit_range.xlsx", "协议矩阵第 2 行 Start Bit 必须非负且 Bit Length 必须大于 0"},
-        FailureCase{"matrix_err_blank_id.xlsx", "报文 ID 不能为空"},
-        FailureCase{"matrix_err_empty_resolution.xlsx", "协议矩阵第 3 行 Resolution 不能为空"}),
+    testing::Values(FailureCase{"err_no_header.xlsx", "XLSX 没有表头"},
+                    FailureCase{"err_header_only.xlsx", "未在 {path} 中找到信号定义"},
+                    FailureCase{"err_byte_order.xlsx", "XLSX 第 2 行 byte_order 只能是 little 或 big"},
+                    FailureCase{"err_missing_column.xlsx", "XLSX 第 2 行缺少必填列 signal_name"},
+                    FailureCase{"err_blank_required.xlsx", "XLSX 第 3 行缺少必填列 message_id"},
+                    FailureCase{"err_bit_range.xlsx", "XLSX 第 2 行 start_bit 必须非负且 length 必须大于 0"},
+                    FailureCase{"err_start_bit_text.xlsx", "XLSX 第 2 行 start_bit 不是有效的整数：abc"},
+                    FailureCase{"err_id_leading_zero.xlsx", "报文 ID 无效：0416"},
+                    FailureCase{"err_factor_text.xlsx", "XLSX 第 2 行 factor 不是有效的数值：x"},
+                    FailureCase{"matrix_err_header_only.xlsx", "未在 {path} 的协议矩阵中找到信号定义"},
+                    FailureCase{"matrix_err_signal_name.xlsx", "协议矩阵缺少 signalname 列"},
+                    FailureCase{"matrix_err_start_byte.xlsx", "协议矩阵第 5 行 Start Byte=1 与 Start Bit=7 不一致"},
+                    FailureCase{"matrix_err_no_message.xlsx", "协议矩阵第 2 行信号缺少所属报文 ID"},
+                    FailureCase{"matrix_err_lsb_bound.xlsx", "Motorola LSB 信号超出报文起始边界"},
+                    FailureCase{"matrix_err_lsb_length.xlsx", "起始位必须非负且长度必须大于 0"},
+                    FailureCase{"matrix_err_bit_range.xlsx",
+                                "协议矩阵第 2 行 Start Bit 必须非负且 Bit Length 必须大于 0"},
+                    FailureCase{"matrix_err_blank_id.xlsx", "报文 ID 不能为空"},
+                    FailureCase{"matrix_err_empty_resolution.xlsx", "协议矩阵第 3 行 Resolution 不能为空"}),
     [](const testing::TestParamInfo<FailureCase>& test) {
         std::string name = test.param.file;
         name = name.substr(0, name.find('.'));

@@ -17,11 +17,22 @@ using xlsx::float_repr;
 
 TEST(XlsxCellText, FloatsReadLikePythonRepr) {
     const std::pair<double, const char*> cases[] = {
-        {291.0, "291.0"},   {0.1, "0.1"},        {-0.0, "-0.0"},  {0.0, "0.0"},
-        {1e-05, "1e-05"},   {0.0001, "0.0001"},  {1e16, "1e+16"}, {1e15, "1000000000000000.0"},
-        {1.5e16, "1.5e+16"}, {123456789.125, "123456789.125"}, {1.0 / 3, "0.3333333333333333"},
-        {2.5e-300, "2.5e-300"}, {1.7976931348623157e308, "1.7976931348623157e+308"}, {-12.5, "-12.5"},
-        {std::numeric_limits<double>::infinity(), "inf"}, {-std::numeric_limits<double>::infinity(), "-inf"},
+        {291.0, "291.0"},
+        {0.1, "0.1"},
+        {-0.0, "-0.0"},
+        {0.0, "0.0"},
+        {1e-05, "1e-05"},
+        {0.0001, "0.0001"},
+        {1e16, "1e+16"},
+        {1e15, "1000000000000000.0"},
+        {1.5e16, "1.5e+16"},
+        {123456789.125, "123456789.125"},
+        {1.0 / 3, "0.3333333333333333"},
+        {2.5e-300, "2.5e-300"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {-12.5, "-12.5"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
         {std::nan(""), "nan"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(float_repr(value), text) << text;
@@ -46,16 +57,25 @@ TEST(XlsxCellText, TrimsAsciiAndUnicodeBlanks) {
 
 TEST(XlsxNumericId, ReadsLiteralsFloatsAndReducesTo29Bits) {
     const std::pair<CellValue, std::uint32_t> cases[] = {
-        {CellValue::text("0x1A0"), 416},        {CellValue::text("416"), 416},
-        {CellValue::floating(416.0), 416},      {CellValue::integer(416), 416},
-        {CellValue::text(" 0X1a0 "), 416},      {CellValue::text("0o17"), 15},
-        {CellValue::text("0B101"), 5},          {CellValue::text("1_000"), 1000},
-        {CellValue::text("0x_1f"), 31},         {CellValue::text("+7"), 7},
-        {CellValue::text("-1"), 0x1FFFFFFF},    {CellValue::integer(-1), 0x1FFFFFFF},
-        {CellValue::floating(-1.0), 0x1FFFFFFF}, {CellValue::text("0"), 0},
-        {CellValue::text("00"), 0},             {CellValue::text("0x98FF50E5"), 0x18FF50E5},
+        {CellValue::text("0x1A0"), 416},
+        {CellValue::text("416"), 416},
+        {CellValue::floating(416.0), 416},
+        {CellValue::integer(416), 416},
+        {CellValue::text(" 0X1a0 "), 416},
+        {CellValue::text("0o17"), 15},
+        {CellValue::text("0B101"), 5},
+        {CellValue::text("1_000"), 1000},
+        {CellValue::text("0x_1f"), 31},
+        {CellValue::text("+7"), 7},
+        {CellValue::text("-1"), 0x1FFFFFFF},
+        {CellValue::integer(-1), 0x1FFFFFFF},
+        {CellValue::floating(-1.0), 0x1FFFFFFF},
+        {CellValue::text("0"), 0},
+        {CellValue::text("00"), 0},
+        {CellValue::text("0x98FF50E5"), 0x18FF50E5},
         {CellValue::text("0x1FFFFFFFFFFFFFFFFFFFF"), 0x1FFFFFFF},
-        {CellValue::floating(1e300), 0},         {CellValue::floating(4294967296.0 + 5), 5},
+        {CellValue::floating(1e300), 0},
+        {CellValue::floating(4294967296.0 + 5), 5},
     };
     for (const auto& [value, id] : cases) EXPECT_EQ(parse_numeric_id(value), id) << cell_text(value);
 }
@@ -85,20 +105,20 @@ TEST(XlsxNumericId, RefusesBlanksAndBadLiterals) {
 }
 
 TEST(XlsxBool, TrueOnlyForTheListedWords) {
-    for (const CellValue& yes : {CellValue::text("是"), CellValue::text(" Yes "), CellValue::text("Y"),
-                                 CellValue::text("TRUE"), CellValue::text("signed"), CellValue::text("1"),
-                                 CellValue::integer(1), CellValue::boolean(true)}) {
+    for (const CellValue& yes :
+         {CellValue::text("是"), CellValue::text(" Yes "), CellValue::text("Y"), CellValue::text("TRUE"),
+          CellValue::text("signed"), CellValue::text("1"), CellValue::integer(1), CellValue::boolean(true)}) {
         EXPECT_TRUE(parse_bool(yes)) << cell_text(yes);
     }
-    for (const CellValue& no : {CellValue(), CellValue::text("unsigned"), CellValue::text("否"),
-                                CellValue::text("no"), CellValue::floating(1.0), CellValue::integer(2),
-                                CellValue::boolean(false), CellValue::text("1.0")}) {
+    for (const CellValue& no :
+         {CellValue(), CellValue::text("unsigned"), CellValue::text("否"), CellValue::text("no"),
+          CellValue::floating(1.0), CellValue::integer(2), CellValue::boolean(false), CellValue::text("1.0")}) {
         EXPECT_FALSE(parse_bool(no)) << cell_text(no);
     }
 }
 
 TEST(XlsxMotorolaLsb, ConvertsToTheMostSignificantBit) {
-    const std::tuple<int, int, int> cases[] = {{8, 16, 7}, {0, 8, 7}, {7, 1, 7}, {0, 1, 0}, {12, 4, 15},
+    const std::tuple<int, int, int> cases[] = {{8, 16, 7},   {0, 8, 7},   {7, 1, 7},   {0, 1, 0}, {12, 4, 15},
                                                {16, 12, 11}, {60, 4, 63}, {56, 64, 7}, {11, 6, 0}};
     for (const auto& [start, length, expected] : cases) {
         EXPECT_EQ(motorola_lsb_to_dbc_start_bit(start, length), expected) << start << "/" << length;
@@ -106,10 +126,11 @@ TEST(XlsxMotorolaLsb, ConvertsToTheMostSignificantBit) {
 }
 
 TEST(XlsxMotorolaLsb, RefusesBadBitsAndSignalsBeforeByteZero) {
-    const std::tuple<int, int, const char*> cases[] = {
-        {0, 16, "Motorola LSB 信号超出报文起始边界"}, {8, 17, "Motorola LSB 信号超出报文起始边界"},
-        {-1, 8, "起始位必须非负且长度必须大于 0"},   {0, 0, "起始位必须非负且长度必须大于 0"},
-        {3, -2, "起始位必须非负且长度必须大于 0"}};
+    const std::tuple<int, int, const char*> cases[] = {{0, 16, "Motorola LSB 信号超出报文起始边界"},
+                                                       {8, 17, "Motorola LSB 信号超出报文起始边界"},
+                                                       {-1, 8, "起始位必须非负且长度必须大于 0"},
+                                                       {0, 0, "起始位必须非负且长度必须大于 0"},
+                                                       {3, -2, "起始位必须非负且长度必须大于 0"}};
     for (const auto& [start, length, message] : cases) {
         try {
             motorola_lsb_to_dbc_start_bit(start, length);
@@ -139,7 +160,9 @@ TEST(XlsxColumnLookup, FindsTheFirstNonEmptyHeadingByPrefix) {
 }
 
 TEST(XlsxRequireColumn, RefusesMissingEmptyAndBlankCells) {
-    const XlsxRow row{{"a", CellValue::text(" x ")}, {"b", CellValue()}, {"c", CellValue::text(" \u3000")},
+    const XlsxRow row{{"a", CellValue::text(" x ")},
+                      {"b", CellValue()},
+                      {"c", CellValue::text(" \u3000")},
                       {"d", CellValue::integer(0)}};
     EXPECT_EQ(require_column(row, "a", 3), CellValue::text(" x "));
     EXPECT_EQ(require_column(row, "d", 3), CellValue::integer(0));

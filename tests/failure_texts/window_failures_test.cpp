@@ -45,8 +45,8 @@ struct Case {
     const char* name;
     // Fails the way the window's job does, with files in `dir`.
     std::function<void(const TempDir& dir)> fail;
-    const char* frame_key;  // the sentence around a failure without a key
-    std::string zh_cn;      // also the command line's text
+    const char* frame_key;              // the sentence around a failure without a key
+    std::string zh_cn;                  // also the command line's text
     std::array<std::string, 3> others;  // en, ja, ko; {dir} stands for the scratch folder
 };
 
@@ -107,7 +107,8 @@ const std::vector<Case>& cases() {
           "프로토콜 파일을 읽을 수 없습니다: [Errno 2] No such file or directory: '{dir}/gone.dbc'"}},
         {"BadAscDataLine",
          [](const TempDir& dir) {
-             read_all_frames(dir.write("bad.asc", "date Mon Mar 3 10:00:00.000 am 2025\n1.0 CANFD 1 Rx 100 0 0 2 2 AA GG\n"));
+             read_all_frames(
+                 dir.write("bad.asc", "date Mon Mar 3 10:00:00.000 am 2025\n1.0 CANFD 1 Rx 100 0 0 2 2 AA GG\n"));
          },
          "analysis_failure",
          "{dir}/bad.asc:2 包含无效十六进制数据",
@@ -152,7 +153,9 @@ const std::vector<Case>& cases() {
          {"Only .asc and .blf logs can be converted", "変換できるログは .asc と .blf 形式のみです",
           "로그 변환은 .asc 및 .blf 형식만 지원합니다"}},
         {"ChannelBeyondBlf",
-         [](const TempDir& dir) { convert_log(dir.write("wide.asc", "1.0 70000 100 Rx d 1 00\n"), dir.file("wide.blf")); },
+         [](const TempDir& dir) {
+             convert_log(dir.write("wide.asc", "1.0 70000 100 Rx d 1 00\n"), dir.file("wide.blf"));
+         },
          "conversion_failure",
          "{dir}/wide.blf: CAN 通道 70000 超出 BLF 文件可记录的范围（1-65535）",
          {"{dir}/wide.blf: CAN channel 70000 is outside the range a BLF file can record (1-65535)",
@@ -177,7 +180,8 @@ const std::vector<Case>& cases() {
          },
          "update_check_failure",
          "无效版本号：未知版本",
-         {"Invalid version number: 未知版本", "無効なバージョン番号です: 未知版本", "올바르지 않은 버전 번호: 未知版本"}},
+         {"Invalid version number: 未知版本", "無効なバージョン番号です: 未知版本",
+          "올바르지 않은 버전 번호: 未知版本"}},
         {"ManifestInstallerNotHttps",
          [](const TempDir&) {
              read_update_manifest(R"({"version": "2.0.0", "download_url": "http://h.example/S.exe", "sha256": ")" +
@@ -185,7 +189,8 @@ const std::vector<Case>& cases() {
          },
          "update_check_failure",
          "安装包地址 必须是 HTTPS 地址",
-         {"The installer address must be an HTTPS address", "インストーラーのアドレスは HTTPS アドレスでなければなりません",
+         {"The installer address must be an HTTPS address",
+          "インストーラーのアドレスは HTTPS アドレスでなければなりません",
           "설치 프로그램 주소는 HTTPS 주소여야 합니다"}},
         {"DownloadFailed",
          // Nothing listens on port 1 of the loopback address: the connection is refused.

@@ -62,10 +62,10 @@ TEST(AppText, EveryTemplateHasTheSamePlaceholdersInEveryLanguageAndNoOtherBraces
 }
 
 TEST(AppText, FillsEveryTemplateInEveryLanguageWhenGivenItsValues) {
-    const std::vector<NamedValue> values{{"name", "n"},      {"count", 1},   {"channel", 1}, {"visible", 1},
-                                         {"total", 1},      {"error", "e"}, {"source", "s"}, {"target", "t"},
-                                         {"format", "f"},   {"version", "v"}, {"current", "c"}, {"latest", "l"},
-                                         {"notes", "n"},    {"progress", "p"}};
+    const std::vector<NamedValue> values{{"name", "n"},   {"count", 1},     {"channel", 1},   {"visible", 1},
+                                         {"total", 1},    {"error", "e"},   {"source", "s"},  {"target", "t"},
+                                         {"format", "f"}, {"version", "v"}, {"current", "c"}, {"latest", "l"},
+                                         {"notes", "n"},  {"progress", "p"}};
     for (const TextRow* row : all_rows())
         for (const auto& option : kLanguageOptions) {
             const std::string text = translate(option.code, row->key, values);
@@ -87,15 +87,27 @@ TEST(Translate, GivesTheTemplateOfTheNormalisedLanguageWithItsValues) {
         {"en", "ready", {{"name", "ignored"}}, "Ready · import a protocol and CAN log to begin"},
         {"en", "check_updates", {}, "Check updates"},
         {"ko", "check_updates", {}, "업데이트 확인"},
-        {"en", "conversion_result", {{"name", "a.blf"}, {"count", 1234567}}, "Created a.blf\nConverted 1,234,567 frames"},
+        {"en",
+         "conversion_result",
+         {{"name", "a.blf"}, {"count", 1234567}},
+         "Created a.blf\nConverted 1,234,567 frames"},
         {"en", "conversion_result", {{"name", "a.blf"}, {"count", 999}}, "Created a.blf\nConverted 999 frames"},
         {"zh-CN", "conversion_result", {{"name", "b.asc"}, {"count", 1000}}, "已生成 b.asc\n共转换 1,000 帧"},
-        {"ja", "conversion_result", {{"name", "c.blf"}, {"count", 12345}}, "c.blf を生成しました\n12,345 フレームを変換しました"},
+        {"ja",
+         "conversion_result",
+         {{"name", "c.blf"}, {"count", 12345}},
+         "c.blf を生成しました\n12,345 フレームを変換しました"},
         {"ko", "conversion_result", {{"name", "d.asc"}, {"count", 5}}, "d.asc 생성 완료\n5개 프레임 변환"},
         {"zh-CN", "signal_count", {{"visible", 3}, {"total", 10}}, "3 / 10 条"},
         {"en", "signal_count", {{"visible", 3}, {"total", 10}}, "3 / 10"},
-        {"en", "definition_indexed", {{"name", "car.dbc"}, {"count", 1234}}, "Protocol indexed · car.dbc · 1234 signals"},
-        {"ko", "definition_indexed", {{"name", "car.dbc"}, {"count", 12}}, "프로토콜 인덱싱 완료 · car.dbc · 신호 12개"},
+        {"en",
+         "definition_indexed",
+         {{"name", "car.dbc"}, {"count", 1234}},
+         "Protocol indexed · car.dbc · 1234 signals"},
+        {"ko",
+         "definition_indexed",
+         {{"name", "car.dbc"}, {"count", 12}},
+         "프로토콜 인덱싱 완료 · car.dbc · 신호 12개"},
         {"ja", "report_file", {{"name", "drive"}}, "drive_CANレポート.html"},
         {"en", "report_file", {{"name", "drive"}}, "drive_CAN_report.html"},
         {"ko", "report_file", {{"name", "drive"}}, "drive_CAN_보고서.html"},
@@ -103,14 +115,16 @@ TEST(Translate, GivesTheTemplateOfTheNormalisedLanguageWithItsValues) {
         {"en", "generating", {{"channel", 3}}, "Decoding CAN 3 and generating interactive report…"},
         {"zh-CN", "converting", {{"source", ".ASC"}, {"target", ".BLF"}}, "正在转换 .ASC → .BLF …"},
         {"ja", "converting", {{"source", ".BLF"}, {"target", ".ASC"}}, ".BLF → .ASC を変換中…"},
-        {"en", "open_error_message", {{"error", "denied"}}, "Unable to open the report with the default application:\ndenied"},
+        {"en",
+         "open_error_message",
+         {{"error", "denied"}},
+         "Unable to open the report with the default application:\ndenied"},
         {"zh-CN", "already_latest", {{"version", "2.3.1"}}, "当前已是最新版本（V2.3.1）。"},
         {"en", "downloading_update", {{"version", "2.4.0"}, {"progress", "42%"}}, "Downloading V2.4.0: 42%"},
         {"en", "save_conversion", {{"format", "Vector BLF"}}, "Save converted Vector BLF log"},
         {"en", "fullscreen", {}, "Full screen  F11"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(translate(c.language, c.key, c.values), c.expected) << c.key;
+    for (const auto& c : cases) EXPECT_EQ(translate(c.language, c.key, c.values), c.expected) << c.key;
 }
 
 TEST(Translate, FailsOnUnknownKeysAndMissingValues) {
@@ -130,8 +144,8 @@ TEST(AppText, KeepsTheTypographyOfTheWindow) {
         EXPECT_TRUE(exit.ends_with("  Esc") && !exit.ends_with("   Esc")) << exit;
 
         // current, offered, blank, notes heading, notes, blank, question
-        const std::string question = translate(option.code, "update_available_message",
-                                               {{"current", "1"}, {"latest", "2"}, {"notes", "NOTES"}});
+        const std::string question =
+            translate(option.code, "update_available_message", {{"current", "1"}, {"latest", "2"}, {"notes", "NOTES"}});
         std::vector<std::string> lines;
         for (std::size_t start = 0;;) {
             const std::size_t end = question.find('\n', start);

@@ -34,20 +34,23 @@ TEST(RenderFailure, ElsewhereAKeyedFailureReadsInTheCataloguesWordsAndAnyOtherIn
         std::string en;
         std::string ko;
     } cases[] = {
-        {"Keyed", thrown(kKeyed), "The update manifest is not valid JSON", "업데이트 매니페스트가 올바른 JSON이 아닙니다"},
+        {"Keyed", thrown(kKeyed), "The update manifest is not valid JSON",
+         "업데이트 매니페스트가 올바른 JSON이 아닙니다"},
         {"Unkeyed", thrown(kUnkeyed), "Could not convert the log: [Errno 13] Permission denied: 'a.blf'",
          "로그를 변환할 수 없습니다: [Errno 13] Permission denied: 'a.blf'"},
         {"LibraryError", thrown(std::bad_alloc()), "Could not convert the log: std::bad_alloc",
          "로그를 변환할 수 없습니다: std::bad_alloc"},
-        {"EmptyMessage", thrown(IoError("")), "Could not convert the log: OSError", "로그를 변환할 수 없습니다: OSError"},
+        {"EmptyMessage", thrown(IoError("")), "Could not convert the log: OSError",
+         "로그를 변환할 수 없습니다: OSError"},
         // A key the catalogue lacks, or a value missing, still lets the user read what happened.
-        {"UnknownKey", thrown(ValueError("未知的失败", {"no_such_failure_key"})), "Could not convert the log: 未知的失败",
-         "로그를 변환할 수 없습니다: 未知的失败"},
+        {"UnknownKey", thrown(ValueError("未知的失败", {"no_such_failure_key"})),
+         "Could not convert the log: 未知的失败", "로그를 변환할 수 없습니다: 未知的失败"},
         {"MissingValue", thrown(ValueError("找不到源日志文件：x.asc", {"conversion_source_missing"})),
          "Could not convert the log: 找不到源日志文件：x.asc", "로그를 변환할 수 없습니다: 找不到源日志文件：x.asc"},
         {"NotAStdException", std::make_exception_ptr(42), "Could not convert the log: Exception",
          "로그를 변환할 수 없습니다: Exception"},
-        {"NothingCaught", std::exception_ptr(), "Could not convert the log: Exception", "로그를 변환할 수 없습니다: Exception"},
+        {"NothingCaught", std::exception_ptr(), "Could not convert the log: Exception",
+         "로그를 변환할 수 없습니다: Exception"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(render_failure("en", c.error, "conversion_failure"), c.en) << c.name;
@@ -59,8 +62,9 @@ TEST(RenderFailure, InnerFailuresAndPhrasesReadInTheSameLanguage) {
     const ValueError inner("无法将“x”读作数值", {"dbc_not_a_number", {{"text", "x"}}});
     const ValueError keyed_cause("a.dbc:3 的信号定义无效：无法将“x”读作数值",
                                  {"dbc_invalid_signal", {{"path", "a.dbc"}, {"line", 3}, {"reason", inner}}});
-    const ValueError plain_cause("a.dbc:3 的信号定义无效：boom",
-                                 {"dbc_invalid_signal", {{"path", "a.dbc"}, {"line", 3}, {"reason", std::runtime_error("boom")}}});
+    const ValueError plain_cause(
+        "a.dbc:3 的信号定义无效：boom",
+        {"dbc_invalid_signal", {{"path", "a.dbc"}, {"line", 3}, {"reason", std::runtime_error("boom")}}});
     EXPECT_EQ(render_failure("en", keyed_cause, "definition_read_failure"),
               "a.dbc:3: invalid signal definition: \"x\" cannot be read as a number");
     EXPECT_EQ(render_failure("ja", keyed_cause, "definition_read_failure"),
@@ -89,8 +93,9 @@ TEST(RenderFailureWithin, TheSentenceStandsInEveryLanguage) {
               "无法创建应用数据目录：\n[Errno 13] Permission denied: 'a.blf'");
     EXPECT_EQ(render_failure_within("en", "data_directory_failed", kUnkeyed),
               "Unable to create the application data folder:\n[Errno 13] Permission denied: 'a.blf'");
-    EXPECT_EQ(render_failure_within("ja", "data_directory_failed", kKeyed),
-              "アプリケーションのデータフォルダーを作成できませんでした:\n更新マニフェストが有効な JSON ではありません");
+    EXPECT_EQ(
+        render_failure_within("ja", "data_directory_failed", kKeyed),
+        "アプリケーションのデータフォルダーを作成できませんでした:\n更新マニフェストが有効な JSON ではありません");
 }
 
 }  // namespace

@@ -9,10 +9,9 @@ namespace {
 
 TEST(NormalizeLanguage, KeepsExactCodesAndTurnsEverythingElseIntoChinese) {
     const std::pair<std::optional<std::string_view>, std::string_view> cases[] = {
-        {"zh-CN", "zh-CN"}, {"en", "en"},       {"ja", "ja"},       {"ko", "ko"},
-        {std::nullopt, "zh-CN"}, {"", "zh-CN"}, {"EN", "zh-CN"},    {"zh-cn", "zh-CN"},
-        {"zh", "zh-CN"},    {"fr", "zh-CN"},    {" en", "zh-CN"},   {"en ", "zh-CN"},
-        {"en-US", "zh-CN"}, {"KO", "zh-CN"},    {"j", "zh-CN"},
+        {"zh-CN", "zh-CN"}, {"en", "en"},     {"ja", "ja"},       {"ko", "ko"},    {std::nullopt, "zh-CN"},
+        {"", "zh-CN"},      {"EN", "zh-CN"},  {"zh-cn", "zh-CN"}, {"zh", "zh-CN"}, {"fr", "zh-CN"},
+        {" en", "zh-CN"},   {"en ", "zh-CN"}, {"en-US", "zh-CN"}, {"KO", "zh-CN"}, {"j", "zh-CN"},
     };
     for (const auto& [language, expected] : cases)
         EXPECT_EQ(normalize_language(language), expected) << (language ? *language : "<absent>");

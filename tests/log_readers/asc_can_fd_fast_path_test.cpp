@@ -24,8 +24,8 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o) {
     if (!o.failure.empty()) return out << "(fails: " << o.failure << ")";
     if (!o.is_frame) return out << "(no frame)";
     out << "[" << o.frame.timestamp << " id " << o.frame.can_id << (o.frame.is_extended ? "x" : "") << " ch "
-        << o.frame.channel.value_or(-1) << (o.frame.is_fd ? " fd" : "") << (o.frame.is_rx ? " rx" : " tx")
-        << " brs " << o.frame.bitrate_switch << " esi " << o.frame.error_state_indicator << " data";
+        << o.frame.channel.value_or(-1) << (o.frame.is_fd ? " fd" : "") << (o.frame.is_rx ? " rx" : " tx") << " brs "
+        << o.frame.bitrate_switch << " esi " << o.frame.error_state_indicator << " data";
     for (unsigned byte : o.frame.data) out << " " << byte;
     return out << "]";
 }
@@ -161,18 +161,18 @@ TEST(AscCanFdFastPath, AgreesWithTheFullRouteOnRandomLines) {
     // Well-formed lines of both layouts with pieces replaced, removed or repeated, and lines of
     // fragments alone.
     const std::vector<std::string> fragments = {
-        " ",  "  ",  "\t", "0",  "1",  "2",   "9",   "10", "32", ".",     "5",  "a",     "F",  "d", "g",
-        "x",  "0x",  "Rx", "tx", "TX", "CANFD", "canfd", "01", "ff", "AB", "100", "-1", "+", "Name", "_n1",
-        "ErrorFrame", "\xC3\xA9", "\xE2\x80\x83",
+        " ",  "  ", "\t", "0",   "1",  "2",  "9",    "10",  "32",         ".",        "5",
+        "a",  "F",  "d",  "g",   "x",  "0x", "Rx",   "tx",  "TX",         "CANFD",    "canfd",
+        "01", "ff", "AB", "100", "-1", "+",  "Name", "_n1", "ErrorFrame", "\xC3\xA9", "\xE2\x80\x83",
     };
     const std::vector<std::vector<std::string>> skeletons = {
-        {"  12.5", " ", "CANFD", "   ", "2", " ", "Rx", "  ", "1e8", "  ", "Msg29", "  ", "1", " ", "0", " ", "2",
-         " ", "2", " ", "AB", " ", "0c", "   ", "130000", "  ", "130"},
-        {"12.500", " ", "canfd", " ", "1", " ", "Tx", " ", "5aax", " ", "0", " ", "1", " ", "9", " ", "12", " ",
-         "00", " ", "01", " ", "02", " ", "03", " ", "04", " ", "05", " ", "06", " ", "07", " ", "08", " ", "09",
-         " ", "0a", " ", "0B"},
-        {"3", " ", "CANFD", " ", "2", " ", "1A2x", " ", "Rx", " ", "0", " ", "1", " ", "d", " ", "2", " ", "2", " ",
-         "AA", " ", "BB"},
+        {"  12.5", " ", "CANFD", "   ", "2", " ", "Rx", "  ", "1e8", "  ",  "Msg29",  "  ", "1",  " ",
+         "0",      " ", "2",     " ",   "2", " ", "AB", " ",  "0c",  "   ", "130000", "  ", "130"},
+        {"12.500", " ", "canfd", " ", "1",  " ", "Tx", " ", "5aax", " ", "0",  " ", "1",  " ",
+         "9",      " ", "12",    " ", "00", " ", "01", " ", "02",   " ", "03", " ", "04", " ",
+         "05",     " ", "06",    " ", "07", " ", "08", " ", "09",   " ", "0a", " ", "0B"},
+        {"3", " ", "CANFD", " ", "2", " ", "1A2x", " ", "Rx", " ", "0", " ",
+         "1", " ", "d",     " ", "2", " ", "2",    " ", "AA", " ", "BB"},
     };
     std::mt19937 random(20240604);
     int frames = 0, failures = 0, taken = 0;
@@ -182,10 +182,14 @@ TEST(AscCanFdFastPath, AgreesWithTheFullRouteOnRandomLines) {
             const auto& skeleton = skeletons[random() % skeletons.size()];
             for (const std::string& piece : skeleton) {
                 const unsigned dice = random() % 60;
-                if (dice == 0) line += fragments[random() % fragments.size()];
-                else if (dice == 1) continue;
-                else if (dice == 2) line += piece + piece;
-                else line += piece;
+                if (dice == 0)
+                    line += fragments[random() % fragments.size()];
+                else if (dice == 1)
+                    continue;
+                else if (dice == 2)
+                    line += piece + piece;
+                else
+                    line += piece;
             }
         } else {
             const int pieces = 1 + static_cast<int>(random() % 24);

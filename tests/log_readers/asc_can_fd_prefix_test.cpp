@@ -32,8 +32,10 @@ TEST(AscCanFdPrefix, AgreesWithThePatternOnTrickyLines) {
         "-2.5 CANFD 1",
         "2.5 1 CANFD 1",
         "x 2.5 CANFD 1",
-        "2.5 CANFD\xC2\xA0" "1",
-        "2.5\xE2\x80\x83" "CANFD 1",
+        "2.5 CANFD\xC2\xA0"
+        "1",
+        "2.5\xE2\x80\x83"
+        "CANFD 1",
         "\xEF\xBC\x92 CANFD 1",
         "   0.010000 1  123  Rx   d 2 01 02",
         "Begin Triggerblock Wed Aug 23 10:23:45.123 am 2023",
@@ -42,13 +44,14 @@ TEST(AscCanFdPrefix, AgreesWithThePatternOnTrickyLines) {
         "1",
         "1 ",
     };
-    for (const char* line : lines) EXPECT_EQ(match_can_fd_asc_prefix(line), by_pattern(line)) << "line: \"" << line << "\"";
+    for (const char* line : lines)
+        EXPECT_EQ(match_can_fd_asc_prefix(line), by_pattern(line)) << "line: \"" << line << "\"";
 }
 
 TEST(AscCanFdPrefix, AgreesWithThePatternOnRandomLines) {
     const std::vector<std::string> fragments = {
-        " ", "  ", "\t", "\v", "0", "1", "42", ".", "5", "CANFD", "canfd", "CanFd", "CANF", "D", "d", "x",
-        "CAN", "FD", "Rx", "\xC3\xA9", "\xE2\x80\x83", "-", "+", "e",
+        " ", "  ", "\t",  "\v", "0",  "1",        "42",           ".", "5", "CANFD", "canfd", "CanFd", "CANF", "D",
+        "d", "x",  "CAN", "FD", "Rx", "\xC3\xA9", "\xE2\x80\x83", "-", "+", "e",
     };
     std::mt19937 random(20240602);
     int matches = 0;

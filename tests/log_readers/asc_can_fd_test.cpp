@@ -30,7 +30,8 @@ std::string hex_tokens(int count) {
 }
 
 TEST(AscCanFd, ReadsTheDirectionFirstLayout) {
-    EXPECT_EQ(fd("2.0 CANFD 1 Rx 1A2 EngineFd 1 0 2 2 AA BB"), frame(2.0, 0x1A2, {0xAA, 0xBB}, false, 0, true, true, true, false));
+    EXPECT_EQ(fd("2.0 CANFD 1 Rx 1A2 EngineFd 1 0 2 2 AA BB"),
+              frame(2.0, 0x1A2, {0xAA, 0xBB}, false, 0, true, true, true, false));
     EXPECT_EQ(fd("  2.5   canfd   3 TX 18FEF100x 0 1 8 8 00 01 02 03 04 05 06 07 130000 130 303000 c85"),
               frame(2.5, 0x18FEF100, {0, 1, 2, 3, 4, 5, 6, 7}, true, 2, true, false, false, true));
     const auto sixteen = fd("2.0 CANFD 1 Rx 1A2 1 0 a 16" + hex_tokens(16));
@@ -41,7 +42,8 @@ TEST(AscCanFd, ReadsTheDirectionFirstLayout) {
 }
 
 TEST(AscCanFd, ReadsTheIdentifierFirstLayout) {
-    EXPECT_EQ(fd("3.0 CANFD 2 1A2x Rx 0 1 d 2 2 AA BB"), frame(3.0, 0x1A2, {0xAA, 0xBB}, true, 1, true, true, false, true));
+    EXPECT_EQ(fd("3.0 CANFD 2 1A2x Rx 0 1 d 2 2 AA BB"),
+              frame(3.0, 0x1A2, {0xAA, 0xBB}, true, 1, true, true, false, true));
     const auto ten = fd("3.0 CANFD 0 1A2 tx 1 1 D 10 16" + hex_tokens(16) + " trailing stuff");
     ASSERT_TRUE(ten);
     EXPECT_EQ(ten->data.size(), 16u);
@@ -53,8 +55,9 @@ TEST(AscCanFd, SkipsErrorFramesAndRemoteFrames) {
     EXPECT_FALSE(fd("1.0 CANFD 1 Rx ErrorFrame 0 0 0 0"));
     EXPECT_FALSE(fd("1.0 CANFD 1 ERRORFRAME Rx 0 0 d 0 0"));
     EXPECT_FALSE(fd("1.0 CANFD 1 Rx errorframe x y z w"));
-    EXPECT_FALSE(fd("  30.300981 CANFD   3 Tx     50005x                                0 0 5 0 140000 73 "
-                    "200050 7a60 46500250 460a0250 20011736 20010205"));
+    EXPECT_FALSE(
+        fd("  30.300981 CANFD   3 Tx     50005x                                0 0 5 0 140000 73 "
+           "200050 7a60 46500250 460a0250 20011736 20010205"));
     EXPECT_FALSE(fd("1.0 CANFD 1 100 Rx 0 0 d 9 0"));
     EXPECT_FALSE(fd("1.0 CANFD 1 Rx 100 Remote 0 0 f 0 1 2"));
     // A zero length with DLC 0 is an empty data frame; a remote-looking line with a bad DLC still fails.
@@ -112,7 +115,8 @@ TEST(AscCanFd, StreamsCanFdLinesFromALog) {
     TempDir dir;
     const std::string path = dir.write("fd.asc",
                                        "date Wed Aug 23 10:23:45 am 2023\n"
-                                       "   2.000000 CANFD   1 Rx        1a2  EngineFd                        1 0 2  2 aa bb   102000  130 303000 c8574a40 46500250 4b280150 20011736 2001040d\n"
+                                       "   2.000000 CANFD   1 Rx        1a2  EngineFd                        1 0 2  2 "
+                                       "aa bb   102000  130 303000 c8574a40 46500250 4b280150 20011736 2001040d\n"
                                        "   3.000000 CANFD   2 1A2x Rx 0 1 d 2 2 AA BB\n"
                                        "   4.000000 CANFD   1 Rx ErrorFrame 0 0 0 0\n"
                                        "   5.000000 1 7 Rx d 1 07\n"

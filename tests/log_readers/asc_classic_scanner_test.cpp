@@ -20,8 +20,8 @@ struct Outcome {
 
 std::ostream& operator<<(std::ostream& out, const Outcome& o) {
     if (!o.matched) return out << "(no match)";
-    return out << "[" << o.timestamp << "|" << o.channel << "|" << o.can_id << "|" << o.direction << "|" << o.dlc
-               << "|" << o.data << "]";
+    return out << "[" << o.timestamp << "|" << o.channel << "|" << o.can_id << "|" << o.direction << "|" << o.dlc << "|"
+               << o.data << "]";
 }
 
 Outcome by_pattern(std::string_view line) {
@@ -107,7 +107,8 @@ TEST(AscClassicScanner, AgreesWithThePatternOnTrickyLines) {
         "1 1 123 Rx d 1 2ALength = 0 BitCount = 0 ID = 1",
         "1 1 123 Rx d 2 01 02 Length = 0 BitCount = 0 ID = 1\t",
         "1 1 123 Rx d 2 01 02 \xE2\x80\x83",
-        "1\xC2\xA0" "1 123 Rx d 1 01",
+        "1\xC2\xA0"
+        "1 123 Rx d 1 01",
         "1 1 123 R\xC3\x97 d 1 01",
         "",
         " ",
@@ -130,13 +131,53 @@ TEST(AscClassicScanner, AgreesWithThePatternOnTrickyLines) {
 TEST(AscClassicScanner, AgreesWithThePatternOnRandomLines) {
     // Lines assembled from fragments that sit near the pattern's decisions.
     const std::vector<std::string> fragments = {
-        " ",  "  ", "\t", "0",   "1",  "9",  "12",  ".",  "5", "a", "A", "f", "F", "g", "x", "X",
-        "0x", "0X", "Rx", "tx",  "TX", "rX", "d",   "D",  "r", "8", "01", "ff", "0a", "ABC", "Length", "length",
-        "=",  " = ", "BitCount", "bitcount", "ID", "id", "Lengt", "\xC3\xA9", "\xE2\x80\x83", "-", "L",
+        " ",
+        "  ",
+        "\t",
+        "0",
+        "1",
+        "9",
+        "12",
+        ".",
+        "5",
+        "a",
+        "A",
+        "f",
+        "F",
+        "g",
+        "x",
+        "X",
+        "0x",
+        "0X",
+        "Rx",
+        "tx",
+        "TX",
+        "rX",
+        "d",
+        "D",
+        "r",
+        "8",
+        "01",
+        "ff",
+        "0a",
+        "ABC",
+        "Length",
+        "length",
+        "=",
+        " = ",
+        "BitCount",
+        "bitcount",
+        "ID",
+        "id",
+        "Lengt",
+        "\xC3\xA9",
+        "\xE2\x80\x83",
+        "-",
+        "L",
     };
-    const std::vector<std::string> skeleton = {"0.010000", " ", "1", " ", "123", " ", "Rx", " ", "d", " ", "2",
-                                               " ", "01", " ", "02", " ", "Length", " = ", "0", " ", "BitCount",
-                                               " = ", "0", " ", "ID", " = ", "100", "x", " "};
+    const std::vector<std::string> skeleton = {"0.010000", " ",   "1",  " ", "123", " ",   "Rx",     " ",   "d", " ",
+                                               "2",        " ",   "01", " ", "02",  " ",   "Length", " = ", "0", " ",
+                                               "BitCount", " = ", "0",  " ", "ID",  " = ", "100",    "x",   " "};
     std::mt19937 random(20240601);
     int matches = 0;
     for (int round = 0; round < 200000; ++round) {
@@ -147,10 +188,14 @@ TEST(AscClassicScanner, AgreesWithThePatternOnRandomLines) {
             const std::size_t keep = 9 + random() % (skeleton.size() - 8);
             for (std::size_t i = 0; i < keep; ++i) {
                 const unsigned dice = random() % 40;
-                if (dice == 0) line += fragments[random() % fragments.size()];
-                else if (dice == 1) continue;
-                else if (dice == 2) line += skeleton[i] + skeleton[i];
-                else line += skeleton[i];
+                if (dice == 0)
+                    line += fragments[random() % fragments.size()];
+                else if (dice == 1)
+                    continue;
+                else if (dice == 2)
+                    line += skeleton[i] + skeleton[i];
+                else
+                    line += skeleton[i];
             }
         } else {
             const int pieces = 1 + static_cast<int>(random() % 24);
@@ -259,8 +304,13 @@ TEST(AscClassicScanner, ReadsTheSameFrameAsThePatternGroups) {
         ++frames;
         double timestamp = 0.0;
         std::from_chars(groups.timestamp.data(), groups.timestamp.data() + groups.timestamp.size(), timestamp);
-        const CanFrame expected{timestamp, id->first, data, id->second, std::max(std::stoi(groups.channel) - 1, 0),
-                                false, groups.direction == "Rx" || groups.direction == "rx"};
+        const CanFrame expected{timestamp,
+                                id->first,
+                                data,
+                                id->second,
+                                std::max(std::stoi(groups.channel) - 1, 0),
+                                false,
+                                groups.direction == "Rx" || groups.direction == "rx"};
         ASSERT_TRUE(parse_classic_asc_line(line, path, 1, reused)) << line;
         ASSERT_EQ(reused, expected) << line;
     }

@@ -38,13 +38,13 @@ TEST(AscReader, IgnoresLinesThatAreNotDataFrames) {
     TempDir dir;
     const std::string path = dir.write("skip.asc",
                                        "// comment\n"
-                                       "   0.1 1  123  Rx   r\n"                  // remote frame
-                                       "   0.2 1  123  Rx   r 8\n"                // remote frame with DLC
-                                       "   0.3 1  ErrorFrame\n"                   // classic error frame
-                                       "   0.4 1  123  Rx   d 2 01 02 extra\n"    // text after the data
+                                       "   0.1 1  123  Rx   r\n"                // remote frame
+                                       "   0.2 1  123  Rx   r 8\n"              // remote frame with DLC
+                                       "   0.3 1  ErrorFrame\n"                 // classic error frame
+                                       "   0.4 1  123  Rx   d 2 01 02 extra\n"  // text after the data
                                        "   0.5 1  123  Rx   d 2 01 02 Length = 5\n"
                                        "   0.6 1  12G  Rx   d 2 01 02\n"
-                                       "   0.7 1  123  Rx   d 2 01 0\n"            // odd digit
+                                       "   0.7 1  123  Rx   d 2 01 0\n"  // odd digit
                                        "   0.8 Statistic: D 1 R 0 XD 0 XR 0 E 0 O 0 B 0.01%\n"
                                        "   0.9 CANFD 1 Rx ErrorFrame 0 0 0 0\n"
                                        "   1.0 1  321  Rx   d 1 AA\n");
@@ -55,10 +55,11 @@ TEST(AscReader, IgnoresLinesThatAreNotDataFrames) {
 
 TEST(AscReader, AcceptsAStatisticsNoteAfterTheDataBytes) {
     TempDir dir;
-    const std::string path = dir.write("note.asc",
-                                       "   0.019968 1  64              Rx   d 4 64 00 00 00  Length = 0 BitCount = 0 ID = 100\n"
-                                       "0.02 2 65x Tx d 1 01 length=228000 bitcount=118 id=101x\n"
-                                       "0.03 1 66 Rx d 0   LENGTH  =  1   BITCOUNT = 2   ID =  3   \n");
+    const std::string path =
+        dir.write("note.asc",
+                  "   0.019968 1  64              Rx   d 4 64 00 00 00  Length = 0 BitCount = 0 ID = 100\n"
+                  "0.02 2 65x Tx d 1 01 length=228000 bitcount=118 id=101x\n"
+                  "0.03 1 66 Rx d 0   LENGTH  =  1   BITCOUNT = 2   ID =  3   \n");
     const std::vector<CanFrame> frames = read_all(path);
     const std::vector<CanFrame> expected = {
         frame(0.019968, 0x64, {0x64, 0, 0, 0}, false, 0),
@@ -67,13 +68,15 @@ TEST(AscReader, AcceptsAStatisticsNoteAfterTheDataBytes) {
     };
     EXPECT_EQ(frames, expected);
 
-    const std::string mismatch = dir.write("note_dlc.asc", "0.5 1 123 Rx d 3 01 02  Length = 0 BitCount = 0 ID = 291\n");
+    const std::string mismatch =
+        dir.write("note_dlc.asc", "0.5 1 123 Rx d 3 01 02  Length = 0 BitCount = 0 ID = 291\n");
     EXPECT_EQ(value_error_of([&] { read_all(mismatch); }), mismatch + ":1 的 DLC 为 3，但数据字节数为 2");
 }
 
 TEST(AscReader, DlcMismatchStopsTheReading) {
     TempDir dir;
-    const std::string path = dir.write("dlc.asc", "header\n0.1 1 123 Rx d 1 01\n0.5 1 123 Rx d 3 01 02\n0.6 1 1 Rx d 0\n");
+    const std::string path =
+        dir.write("dlc.asc", "header\n0.1 1 123 Rx d 1 01\n0.5 1 123 Rx d 3 01 02\n0.6 1 1 Rx d 0\n");
     FrameSourcePtr source = parse_asc(path);
     CanFrame frame;
     ASSERT_TRUE(source->next(frame));
@@ -83,7 +86,8 @@ TEST(AscReader, DlcMismatchStopsTheReading) {
     const std::string zeros = dir.write("zeros.asc", "0.5 1 123 Rx d 0003 01 02\n");
     EXPECT_EQ(value_error_of([&] { read_all(zeros); }), zeros + ":1 的 DLC 为 3，但数据字节数为 2");
     const std::string huge = dir.write("huge.asc", "0.5 1 123 Rx d 123456789012345678901234 01\n");
-    EXPECT_EQ(value_error_of([&] { read_all(huge); }), huge + ":1 的 DLC 为 123456789012345678901234，但数据字节数为 1");
+    EXPECT_EQ(value_error_of([&] { read_all(huge); }),
+              huge + ":1 的 DLC 为 123456789012345678901234，但数据字节数为 1");
     // The DLC digits may run into the data: "12A" is DLC 1 with data "2A".
     const std::string joined = dir.write("joined.asc", "0.5 1 123 Rx d 12A\n");
     EXPECT_EQ(read_all(joined), std::vector<CanFrame>{test::frame(0.5, 0x123, {0x2A}, false, 0)});
@@ -98,8 +102,9 @@ TEST(AscReader, UsesTheLinePathAsPassed) {
 
 TEST(AscReader, ReadsBomLineBreaksAndInvalidUtf8) {
     TempDir dir;
-    const std::string path =
-        dir.write("enc.asc", "\xEF\xBB\xBF" "0.1 1 1 Rx d 1 01\r\n\xFF\xFE junk\r0.2 1 2 Rx d 1 02\r0.3 1 3 Rx d 3 01 02");
+    const std::string path = dir.write("enc.asc",
+                                       "\xEF\xBB\xBF"
+                                       "0.1 1 1 Rx d 1 01\r\n\xFF\xFE junk\r0.2 1 2 Rx d 1 02\r0.3 1 3 Rx d 3 01 02");
     FrameSourcePtr source = parse_asc(path);
     CanFrame frame;
     ASSERT_TRUE(source->next(frame));

@@ -75,7 +75,7 @@ TEST(AscStartTime, LaterReadableDateLineWinsAndUnreadableLinesAreSkipped) {
                                        "Begin Triggerblock not a date\r\n"
                                        "date   Thu Aug 24 11:00:00 pm 2023   \r\n"
                                        "date garbage\r\n"
-                                       " date Fri Aug 25 11:00:00 2023\r\n"    // not in the first column
+                                       " date Fri Aug 25 11:00:00 2023\r\n"  // not in the first column
                                        "dates Fri Aug 25 11:00:00 2023\r\n"
                                        "begin triggerblock\r\n");
     EXPECT_EQ(parse_asc_start_time(path), at(2023, 8, 24, 23, 0, 0));
@@ -85,7 +85,9 @@ TEST(AscStartTime, NoneWithoutAReadableHeader) {
     TempDir dir;
     EXPECT_EQ(parse_asc_start_time(dir.write("d.asc", "base hex\n0.1 1 1 Rx d 0\n")), std::nullopt);
     EXPECT_EQ(parse_asc_start_time(dir.write("e.asc", "")), std::nullopt);
-    EXPECT_EQ(parse_asc_start_time(dir.write("f.asc", "\xEF\xBB\xBF" "date Wed Aug 23 10:23:45 2023")),
+    EXPECT_EQ(parse_asc_start_time(dir.write("f.asc",
+                                             "\xEF\xBB\xBF"
+                                             "date Wed Aug 23 10:23:45 2023")),
               at(2023, 8, 23, 10, 23, 45));
     EXPECT_THROW(parse_asc_start_time(dir.file("missing.asc")), FileNotFoundError);
 }

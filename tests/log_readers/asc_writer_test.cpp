@@ -55,7 +55,8 @@ std::vector<LogMessage> mixed_messages(double t0) {
     std::vector<std::uint8_t> payload(64);
     for (int i = 0; i < 64; ++i) payload[i] = static_cast<std::uint8_t>(255 - i);
     out.push_back(make_log_message(t0, 0x123, false, false, true, false, false, 0, std::span(payload).first(2)));
-    out.push_back(make_log_message(t0 + 0.25, 0x18FEF100, true, false, false, false, false, 1, std::span(payload).first(8)));
+    out.push_back(
+        make_log_message(t0 + 0.25, 0x18FEF100, true, false, false, false, false, 1, std::span(payload).first(8)));
     LogMessage remote = make_log_message(t0 + 0.3, 0x7FF, false, false, true, false, false, 0, {});
     remote.is_remote_frame = true;
     remote.dlc = 3;
@@ -125,7 +126,8 @@ TEST(AscWriter, EveryRecordKindHasItsLine) {
     const std::pair<LogMessage, std::string> cases[] = {
         {make_log_message(0, 0x100, false, false, true, false, false, 0, std::span(bytes, 3)), "1 100 Rx d 3 00 0A FF"},
         {make_log_message(0, 0x1FFFFFFF, true, false, false, false, false, std::nullopt, {}), "1 1FFFFFFFx Tx d 0"},
-        {make_log_message(0, 0x1A2, false, true, true, true, false, 2, std::span(bytes, 2)), "CANFD 3 Rx 1A2 1 0 2 2 00 0A"},
+        {make_log_message(0, 0x1A2, false, true, true, true, false, 2, std::span(bytes, 2)),
+         "CANFD 3 Rx 1A2 1 0 2 2 00 0A"},
         // 13 bytes need DLC c (16 bytes): the rest is padded with zeros.
         {make_log_message(0, 0xABC, true, true, false, false, true, 3, bytes),
          "CANFD 4 Tx ABCx 0 1 a 16 00 0A FF 10 01 02 03 04 05 06 07 08 AB 00 00 00"},

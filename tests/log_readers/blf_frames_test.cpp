@@ -50,9 +50,8 @@ TEST(ParseBlf, TimesCountFromTheFirstDataRecordAndSkipErrorAndRemoteFrames) {
     remote.is_remote_frame = true;
     LogMessage fd = make_log_message(1700000000.75, 0x18FEF100, true, true, false, true, true, std::nullopt,
                                      std::vector<std::uint8_t>(12, 0xAB));
-    const auto path = write_blf(dir, "log.blf",
-                                {error_message(1700000000.0), remote, data_message(1700000000.25, 0x123, 1),
-                                 fd});
+    const auto path =
+        write_blf(dir, "log.blf", {error_message(1700000000.0), remote, data_message(1700000000.25, 0x123, 1), fd});
     const auto frames = frames_of(path);
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_DOUBLE_EQ(frames[0].timestamp, 0.0);
@@ -101,7 +100,8 @@ TEST(ParseBlf, InvalidHeaderDateGivesNoStartTime) {
         const char* name;
         std::size_t field;  // 2-byte field of the start time: 0 year, 1 month, 3 day, 4 hour
         std::uint16_t value;
-    } cases[] = {{"year 0", 0, 0}, {"year 30000", 0, 30000}, {"month 13", 1, 13}, {"day 40", 3, 40}, {"hour 24", 4, 24}};
+    } cases[] = {
+        {"year 0", 0, 0}, {"year 30000", 0, 30000}, {"month 13", 1, 13}, {"day 40", 3, 40}, {"hour 24", 4, 24}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -161,9 +161,9 @@ TEST(SelectBlfDatetime, FileNameDecidesWithinToleranceAndMargin) {
     const std::vector<Case> cases = {
         {"Trace_2024-03-05_14-07-09.blf", 72, local},
         {"Trace_2024-03-05_06-07-09.blf", std::nullopt, wall},
-        {"Trace_2024-03-05_10-07-09.blf", 252, wall},        // both 4 h away: no decision
+        {"Trace_2024-03-05_10-07-09.blf", 252, wall},  // both 4 h away: no decision
         {"Trace_2024-03-05_10-07-09.blf", 1, local},
-        {"Trace_2024-03-06_14-07-09.blf", 72, wall},          // a day away: beyond tolerance
+        {"Trace_2024-03-06_14-07-09.blf", 72, wall},  // a day away: beyond tolerance
         {"log.blf", std::nullopt, local},
         {"log.blf", 252, wall},
     };

@@ -140,9 +140,9 @@ TEST(BlfInflateAhead, SameRecordsPositionsAndFailuresAsOneThread) {
         {"corrupt_then_unknown_method", log_bytes(std::pair{30, corrupt}) + bad_method},
         {"unknown_method_late", log_bytes(std::pair{37, bad_method})},
         {"bad_signature_inside_late", log_bytes(std::pair{31, container(inner + bad_signature)})},
-        {"split_object_interrupted", log_bytes(std::pair{34, container(split.substr(0, 50)) +
-                                                                object(1, can_message(1, 0x5, "\x05")) +
-                                                                container(split.substr(50))})},
+        {"split_object_interrupted",
+         log_bytes(std::pair{34, container(split.substr(0, 50)) + object(1, can_message(1, 0x5, "\x05")) +
+                                     container(split.substr(50))})},
         {"truncated_in_last_container", log_bytes().substr(0, log_bytes().size() - 30)},
         {"truncated_in_an_object_header", log_bytes() + "LOBJ\x10"},
         {"object_left_incomplete", log_bytes() + container(inner.substr(0, inner.size() - 5))},

@@ -19,8 +19,8 @@ namespace tolvane {
 namespace {
 
 using namespace test::blf_bytes;
-using test::ScopedTimeZone;
 using test::read_blf_messages;
+using test::ScopedTimeZone;
 using test::TempDir;
 
 std::string hex(std::span<const std::uint8_t> data) {
@@ -48,7 +48,8 @@ TEST(BlfReader, ReadsEveryFrameOfPythonCanFixtures) {
             double timestamp;
             int channel, id, extended, error, remote, fd, rx, brs, esi, dlc;
             std::string data;
-            fields >> timestamp >> channel >> id >> extended >> error >> remote >> fd >> rx >> brs >> esi >> dlc >> data;
+            fields >> timestamp >> channel >> id >> extended >> error >> remote >> fd >> rx >> brs >> esi >> dlc >>
+                data;
             EXPECT_NEAR(m.timestamp, timestamp, 1e-6) << line;
             EXPECT_EQ(m.channel, channel) << line;
             EXPECT_EQ(m.arbitration_id, static_cast<std::uint32_t>(id)) << line;
@@ -71,8 +72,8 @@ TEST(BlfReader, ReadsEveryFrameOfPythonCanFixtures) {
 TEST(BlfReader, HeaderStartTimeIsTheLocalReadingOfItsCalendarFields) {
     ScopedTimeZone zone("Asia/Shanghai");
     TempDir dir;
-    const auto path = dir.write("start.blf", file_header(72, {2024, 3, 5, 14, 7, 9, 250}) +
-                                                 object(1, can_message(1, 0x10, "\x01"), 0));
+    const auto path = dir.write(
+        "start.blf", file_header(72, {2024, 3, 5, 14, 7, 9, 250}) + object(1, can_message(1, 0x10, "\x01"), 0));
     BlfReader reader(path);
     EXPECT_EQ(reader.header().application_id, 72);
     EXPECT_TRUE(reader.header().has_start_time);
@@ -85,11 +86,11 @@ TEST(BlfReader, HeaderStartTimeIsTheLocalReadingOfItsCalendarFields) {
 TEST(BlfReader, ObjectHeadersVersionOneAndTwoWithBothTimeResolutions) {
     ScopedTimeZone zone("UTC");
     TempDir dir;
-    const std::string objects = object(1, can_message(1, 0x123, "\xAA\xBB"), 150, 1, 1) +      // 10 us ticks
-                                object(86, can_message(2, 0x80000456u, "\x01\x02\x03", 1) + std::string(8, '\0'),
-                                       2'000'000'001ull, 2, 2) +                                  // 1 ns ticks
-                                object(101, can_fd_64(3, 0x7FF, 9, 12, std::string(12, '\x5A'), 0x1000 | 0x2000), 7,
-                                       2, 2);
+    const std::string objects =
+        object(1, can_message(1, 0x123, "\xAA\xBB"), 150, 1, 1) +  // 10 us ticks
+        object(86, can_message(2, 0x80000456u, "\x01\x02\x03", 1) + std::string(8, '\0'), 2'000'000'001ull, 2,
+               2) +  // 1 ns ticks
+        object(101, can_fd_64(3, 0x7FF, 9, 12, std::string(12, '\x5A'), 0x1000 | 0x2000), 7, 2, 2);
     const auto path = dir.write("versions.blf", file_header(0, {1970, 1, 1, 0, 0, 10, 0}) + container(objects));
     const auto messages = read_blf_messages(path);
     ASSERT_EQ(messages.size(), 3u);
@@ -187,8 +188,9 @@ TEST(BlfReader, RemoteAndErrorFramesAreDelivered) {
     TempDir dir;
     std::string error_ext(32, '\0');
     error_ext[0] = 2;
-    const std::string inner = object(1, can_message(1, 0x7FF, std::string(4, '\0'), 0x80)) + object(2, std::string("\x01\0\0\0", 4)) +
-                              object(73, error_ext) + object(104, std::string(44, '\0'));
+    const std::string inner = object(1, can_message(1, 0x7FF, std::string(4, '\0'), 0x80)) +
+                              object(2, std::string("\x01\0\0\0", 4)) + object(73, error_ext) +
+                              object(104, std::string(44, '\0'));
     const auto messages = read_blf_messages(dir.write("kinds.blf", file_header() + container(inner)));
     ASSERT_EQ(messages.size(), 4u);
     EXPECT_TRUE(messages[0].is_remote_frame);
@@ -224,7 +226,10 @@ std::vector<DamagedCase> damaged_cases() {
     std::string corrupt = container(frames);
     for (std::size_t i = 40; i < corrupt.size(); ++i) corrupt[i] = static_cast<char>(0xA5);
     std::string oversized = container(frames);
-    oversized[24] = 0; oversized[25] = 0; oversized[26] = 0; oversized[27] = 0x40;  // claims 1 GiB
+    oversized[24] = 0;
+    oversized[25] = 0;
+    oversized[26] = 0;
+    oversized[27] = 0x40;  // claims 1 GiB
     std::string bad_method = container(frames);
     bad_method[16] = 7;
     std::string bad_inner = object(1, can_message(1, 0x1, "\x01"));

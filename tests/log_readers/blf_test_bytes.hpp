@@ -36,8 +36,8 @@ inline std::string file_header(int application_id = 0, SystemTime start = {}, st
 }
 
 // One object with header version 1 (32 bytes) or 2 (40 bytes), padded by its size mod 4.
-inline std::string object(std::uint32_t type, const std::string& body, std::uint64_t ticks = 0,
-                          std::uint32_t flags = 2, int header_version = 1) {
+inline std::string object(std::uint32_t type, const std::string& body, std::uint64_t ticks = 0, std::uint32_t flags = 2,
+                          int header_version = 1) {
     const std::uint16_t header_size = header_version == 1 ? 32 : 40;
     std::string out = "LOBJ";
     put(out, header_size, 2);
@@ -66,8 +66,8 @@ inline std::string can_message(int channel, std::uint32_t id, const std::string&
 }
 
 // CAN_FD_MESSAGE_64 body: `valid` bytes claimed, `data` stored.
-inline std::string can_fd_64(int channel, std::uint32_t id, std::uint8_t dlc, std::uint8_t valid, const std::string& data,
-                             std::uint32_t flags = 0x1000) {
+inline std::string can_fd_64(int channel, std::uint32_t id, std::uint8_t dlc, std::uint8_t valid,
+                             const std::string& data, std::uint32_t flags = 0x1000) {
     std::string out;
     out.push_back(static_cast<char>(channel));
     out.push_back(static_cast<char>(dlc));

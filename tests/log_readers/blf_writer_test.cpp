@@ -16,8 +16,8 @@
 namespace tolvane {
 namespace {
 
-using test::ScopedTimeZone;
 using test::read_blf_messages;
+using test::ScopedTimeZone;
 using test::TempDir;
 
 // Every record kind the reader delivers, on several channels.
@@ -33,7 +33,9 @@ std::vector<LogMessage> sample_messages() {
         const double t = t0 + i * 0.000731;
         const std::span<const std::uint8_t> data(payload64.data() + i % 5, static_cast<std::size_t>(i % 9));
         switch (i % 6) {
-            case 0: out.push_back(make_log_message(t, 0x100 + i % 50, false, false, true, false, false, i % 3, data)); break;
+            case 0:
+                out.push_back(make_log_message(t, 0x100 + i % 50, false, false, true, false, false, i % 3, data));
+                break;
             case 1: out.push_back(make_log_message(t, 0x18FEF100, true, false, false, false, false, 1, data)); break;
             case 2: {
                 const std::size_t len = std::array<std::size_t, 5>{0, 12, 20, 48, 64}[i % 5];
@@ -55,7 +57,8 @@ std::vector<LogMessage> sample_messages() {
                 break;
             }
             default: {
-                LogMessage m = make_log_message(t, 0x66, true, true, true, true, false, 7, std::span(payload64.data(), 16));
+                LogMessage m =
+                    make_log_message(t, 0x66, true, true, true, true, false, 7, std::span(payload64.data(), 16));
                 m.is_error_frame = true;
                 out.push_back(m);
                 break;
@@ -106,7 +109,8 @@ TEST(BlfWriter, CompressionThreadsWriteTheSameFile) {
             SCOPED_TRACE(std::to_string(level) + " " + std::to_string(threads));
             const auto path = dir.file("threads.blf");
             ReplacingFile output(path);
-            BlfWriter writer(output, {.compression_level = level, .container_size = 1000, .compression_threads = threads});
+            BlfWriter writer(output,
+                             {.compression_level = level, .container_size = 1000, .compression_threads = threads});
             for (const auto& m : messages) writer.write(m);
             writer.finish();
             output.commit();

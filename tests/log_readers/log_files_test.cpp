@@ -41,7 +41,8 @@ TEST(LogFiles, PassesTheProgressCallbackOn) {
     std::vector<double> reports;
     FrameSourcePtr frames = parse_log(path, [&](double f) { reports.push_back(f); });
     CanFrame frame;
-    while (frames->next(frame)) {}
+    while (frames->next(frame)) {
+    }
     EXPECT_EQ(reports, std::vector<double>{1.0});
 }
 
@@ -80,8 +81,8 @@ TEST(LogFiles, HandsBlfFilesToTheBlfReader) {
 
 #ifndef _WIN32  // FIFOs and devices as POSIX systems have them
 std::vector<CanFrame> all_frames(const std::string& path, std::vector<double>* progress = nullptr) {
-    FrameSourcePtr frames = parse_log(path, progress ? ProgressCallback([progress](double f) { progress->push_back(f); })
-                                                     : ProgressCallback());
+    FrameSourcePtr frames = parse_log(
+        path, progress ? ProgressCallback([progress](double f) { progress->push_back(f); }) : ProgressCallback());
     std::vector<CanFrame> read;
     CanFrame frame;
     while (frames->next(frame)) read.push_back(frame);
@@ -117,7 +118,8 @@ private:
 
 TEST(LogFiles, StreamsThatAreNoFilesAreReadWithoutASize) {
     TempDir dir;
-    const std::string asc = dir.write("drive.asc", "date Wed Aug 23 10:23:45 2023\n0.1 1 123 Rx d 1 01\n0.2 1 124 Rx d 1 02\n");
+    const std::string asc =
+        dir.write("drive.asc", "date Wed Aug 23 10:23:45 2023\n0.1 1 123 Rx d 1 01\n0.2 1 124 Rx d 1 02\n");
     for (const std::string& source : {asc, test::data_path("blf/python_can_compressed.blf")}) {
         SCOPED_TRACE(source);
         const std::vector<CanFrame> expected = all_frames(source);

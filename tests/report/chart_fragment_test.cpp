@@ -16,7 +16,8 @@ std::string small_fragment() {
     Figure figure;
     figure.add_trace({{{"type", "scattergl"}, {"name", "<S>"}}, {&pairs, std::nullopt}});
     figure.update_layout({{"height", 720}});
-    return render_fragment(figure, {"can-scope-chart", {{"scrollZoom", true}, {"displaylogo", false}, {"responsive", true}}});
+    return render_fragment(figure,
+                           {"can-scope-chart", {{"scrollZoom", true}, {"displaylogo", false}, {"responsive", true}}});
 }
 
 TEST(ChartFragment, CarriesTheLibraryTheChartElementAndTheDrawCall) {
@@ -46,15 +47,17 @@ TEST(ChartFragment, LibraryElementIsCutWhole) {
     const std::string_view library = find_library_element(fragment);
     EXPECT_TRUE(library.starts_with("<script"));
     EXPECT_TRUE(library.ends_with("window.Plotly = Plotly;</script>"));
-    EXPECT_EQ(library.size(), resources::plotly_library().size() + std::string_view(
-        "<script type=\"text/javascript\">\nwindow.Plotly = Plotly;</script>").size());
+    EXPECT_EQ(library.size(),
+              resources::plotly_library().size() +
+                  std::string_view("<script type=\"text/javascript\">\nwindow.Plotly = Plotly;</script>").size());
 }
 
 TEST(ChartFragment, LibraryElementRules) {
     EXPECT_EQ(find_library_element("<div><script a>x</script><script b>lib window.Plotly = Plotly;</script><p>"),
               "<script b>lib window.Plotly = Plotly;</script>");
     // A "<script" that overlaps the marker does not count.
-    EXPECT_EQ(find_library_element("<script>window.Plotly = Plotly</script>"), "<script>window.Plotly = Plotly</script>");
+    EXPECT_EQ(find_library_element("<script>window.Plotly = Plotly</script>"),
+              "<script>window.Plotly = Plotly</script>");
     for (const char* broken : {"<script>no marker</script>", "window.Plotly = Plotly</script>",
                                "<script>window.Plotly = Plotly", "</script><script>window.Plotly = Plotly", ""}) {
         SCOPED_TRACE(broken);

@@ -43,7 +43,11 @@ TEST(InstalledVersion, ReaderGivesNothingForWhatIsNoVersion) {
     test::TempDir dir;
     EXPECT_EQ(read_version_file(dir.write("VERSION", "\t2.3.1 \r\n")), "2.3.1");
     EXPECT_EQ(read_version_file(dir.write("VERSION", " \n")), std::nullopt);
-    EXPECT_EQ(read_version_file(dir.write("VERSION", "\xFF\xFE" "2")), std::nullopt) << "not UTF-8";
+    EXPECT_EQ(read_version_file(dir.write("VERSION",
+                                          "\xFF\xFE"
+                                          "2")),
+              std::nullopt)
+        << "not UTF-8";
     EXPECT_EQ(read_version_file(dir.file("missing")), std::nullopt);
     EXPECT_EQ(read_version_file(dir.path()), std::nullopt) << "a folder";
 }

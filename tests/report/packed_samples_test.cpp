@@ -89,8 +89,10 @@ Unpacked unpack(const std::string& text, const std::vector<double>* shared_secon
                     if (!(byte & 0x80)) break;
                 }
                 tick += static_cast<std::int64_t>(code >> 1) ^ -static_cast<std::int64_t>(code & 1);
-                if (d.contains("origin")) out.microseconds.push_back(d.at("origin").get<std::int64_t>() + tick);
-                else out.seconds.push_back(static_cast<double>(tick) / 1e6);
+                if (d.contains("origin"))
+                    out.microseconds.push_back(d.at("origin").get<std::int64_t>() + tick);
+                else
+                    out.seconds.push_back(static_cast<double>(tick) / 1e6);
             }
         } else {
             for (std::size_t i = 0; i < n; ++i) out.seconds.push_back(double_at(bytes, 0, n, i));
@@ -104,7 +106,8 @@ Unpacked unpack(const std::string& text, const std::vector<double>* shared_secon
             if (d.at("values") == "table") {
                 out.values.push_back(table.at(unsigned_at(bytes, offset, n, width, i)));
             } else if (d.at("values") == "scaled") {
-                const auto k = d.at("base").get<std::int64_t>() + static_cast<std::int64_t>(unsigned_at(bytes, offset, n, width, i));
+                const auto k = d.at("base").get<std::int64_t>() +
+                               static_cast<std::int64_t>(unsigned_at(bytes, offset, n, width, i));
                 out.values.push_back(static_cast<double>(k) * d.at("scale").get<double>());
             } else {
                 out.values.push_back(double_at(bytes, offset, n, i));
@@ -166,15 +169,24 @@ TEST(PackedSamples, ValuesComeBackBitForBitInTheNarrowestExactForm) {
         std::size_t width;       // for "scaled"
     };
     const Case cases[] = {
-        {"256 distinct: one-byte indexes", 20'000, [](std::size_t i) { return static_cast<double>(i % 256) - 40; }, "table", 256, 0, 0},
-        {"257 distinct: two-byte indexes", 20'000, [](std::size_t i) { return static_cast<double>(i % 257) * 0.1; }, "table", 257, 0, 0},
+        {"256 distinct: one-byte indexes", 20'000, [](std::size_t i) { return static_cast<double>(i % 256) - 40; },
+         "table", 256, 0, 0},
+        {"257 distinct: two-byte indexes", 20'000, [](std::size_t i) { return static_cast<double>(i % 257) * 0.1; },
+         "table", 257, 0, 0},
         {"NaN, -0 and +0 keep their bits", 20'000,
-         [](std::size_t i) { return i % 3 == 0 ? std::numeric_limits<double>::quiet_NaN() : i % 3 == 1 ? -0.0 : 0.0; }, "table", 3, 0, 0},
-        {"65,536 distinct still a table", 70'000, [](std::size_t i) { return static_cast<double>(i % 65'536) * 0.25; }, "table", 65'536, 0, 0},
-        {"raw x 0.001", 70'000, [](std::size_t i) { return static_cast<double>(i * 7919 % 4'000'000'000ULL) * 0.001; }, "scaled", 0, 0.001, 4},
-        {"negative raw x 0.01", 70'000, [](std::size_t i) { return (static_cast<double>(i) - 40'000.0) * 0.01; }, "scaled", 0, 0.01, 3},
+         [](std::size_t i) { return i % 3 == 0   ? std::numeric_limits<double>::quiet_NaN()
+                                    : i % 3 == 1 ? -0.0
+                                                 : 0.0; },
+         "table", 3, 0, 0},
+        {"65,536 distinct still a table", 70'000, [](std::size_t i) { return static_cast<double>(i % 65'536) * 0.25; },
+         "table", 65'536, 0, 0},
+        {"raw x 0.001", 70'000, [](std::size_t i) { return static_cast<double>(i * 7919 % 4'000'000'000ULL) * 0.001; },
+         "scaled", 0, 0.001, 4},
+        {"negative raw x 0.01", 70'000, [](std::size_t i) { return (static_cast<double>(i) - 40'000.0) * 0.01; },
+         "scaled", 0, 0.01, 3},
         {"whole numbers", 70'000, [](std::size_t i) { return static_cast<double>(i) * 3.0; }, "scaled", 0, 1, 3},
-        {"raw x 0.3 + 0.7: doubles", 70'000, [](std::size_t i) { return static_cast<double>(i) * 0.3 + 0.7; }, "float64", 0, 0, 0},
+        {"raw x 0.3 + 0.7: doubles", 70'000, [](std::size_t i) { return static_cast<double>(i) * 0.3 + 0.7; },
+         "float64", 0, 0, 0},
     };
     for (const Case& c : cases) {
         const SampleList samples = make_samples(c.count, every_ms, c.value);
@@ -200,11 +212,14 @@ TEST(PackedSamples, TimesComeBackAsThePlainColumnWritesThem) {
         const char* relative_form;
     };
     const Case cases[] = {
-        {"logger times of whole microseconds", [](std::size_t i) { return static_cast<double>(i * 1237 % 1'000'000'007ULL) / 1e6; }, "microseconds"},
-        {"times that go back, and a gap of days", [](std::size_t i) {
+        {"logger times of whole microseconds",
+         [](std::size_t i) { return static_cast<double>(i * 1237 % 1'000'000'007ULL) / 1e6; }, "microseconds"},
+        {"times that go back, and a gap of days",
+         [](std::size_t i) {
              const double tick = i % 5 == 0 ? 9e10 + static_cast<double>(i) : static_cast<double>(i) * 10'000 - 3e6;
              return tick / 1e6;
-         }, "microseconds"},
+         },
+         "microseconds"},
         {"nanosecond times", [](std::size_t i) { return static_cast<double>(i) * 1.2345e-5 + 1e-9; }, "float64"},
     };
     for (const Case& c : cases) {
@@ -218,7 +233,8 @@ TEST(PackedSamples, TimesComeBackAsThePlainColumnWritesThem) {
         std::size_t i = 0;
         for (const Sample& sample : samples) {
             ASSERT_EQ(bits(relative.seconds[i]), bits(sample.time)) << c.name << " time " << i;
-            const auto expected = to_epoch_microseconds(origin) + static_cast<std::int64_t>(std::round(sample.time * 1e6));
+            const auto expected =
+                to_epoch_microseconds(origin) + static_cast<std::int64_t>(std::round(sample.time * 1e6));
             ASSERT_EQ(absolute.microseconds[i], expected) << c.name << " date-time " << i;
             ++i;
         }
@@ -228,13 +244,15 @@ TEST(PackedSamples, TimesComeBackAsThePlainColumnWritesThem) {
 TEST(PackedSamples, ATraceWithAnEarlierTracesTimesStoresNone) {
     const auto time = [](std::size_t i) { return static_cast<double>(i) * 0.002 + 0.000137; };
     const SampleList first = make_samples(30'000, time, [](std::size_t i) { return static_cast<double>(i % 9); });
-    const SampleList second = make_samples(30'000, time, [](std::size_t i) { return static_cast<double>(i % 4) * 0.5; });
+    const SampleList second =
+        make_samples(30'000, time, [](std::size_t i) { return static_cast<double>(i % 4) * 0.5; });
     SampleList shifted = make_samples(30'000, time, [](std::size_t i) { return static_cast<double>(i % 4) * 0.5; });
     shifted.push_back({100.0, 1.0});
     EXPECT_TRUE(same_times(first, second));
     EXPECT_FALSE(same_times(first, shifted));
-    EXPECT_FALSE(same_times(first, make_samples(30'000, [](std::size_t i) { return static_cast<double>(i) * 0.002; },
-                                                [](std::size_t) { return 0.0; })));
+    EXPECT_FALSE(same_times(first, make_samples(
+                                       30'000, [](std::size_t i) { return static_cast<double>(i) * 0.002; },
+                                       [](std::size_t) { return 0.0; })));
 
     const Unpacked own = unpack(packed_text(first));
     const std::string shared_text = packed_text(second, std::nullopt, 0);

@@ -16,7 +16,7 @@ namespace tolvane::test {
 struct Tag {
     std::string name;
     std::map<std::string, std::string> attributes;  // values as written (still escaped)
-    std::string text;                                // raw text up to the next tag
+    std::string text;                               // raw text up to the next tag
     bool has(const std::string& attribute) const { return attributes.count(attribute) != 0; }
     std::string attr(const std::string& attribute) const {
         auto it = attributes.find(attribute);
@@ -117,7 +117,8 @@ inline DrawCall read_draw_call(std::string_view page) {
     DrawCall call;
     const auto chart = page.find("<div id=\"can-scope-chart\"");  // the library's own text mentions newPlot too
     EXPECT_NE(chart, std::string_view::npos);
-    call.arguments = between(page.substr(chart == std::string_view::npos ? 0 : chart), "Plotly.newPlot(", ");\n</script>");
+    call.arguments =
+        between(page.substr(chart == std::string_view::npos ? 0 : chart), "Plotly.newPlot(", ");\n</script>");
     const auto all = nlohmann::ordered_json::parse("[" + call.arguments + "]");
     call.element_id = all.at(0).get<std::string>();
     call.data = all.at(1);

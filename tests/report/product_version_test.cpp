@@ -15,14 +15,11 @@ namespace {
 TEST(ProductVersion, ReadsTrimmedTextOrUnknown) {
     const test::TempDir dir;
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"2.3.1", "2.3.1"},
-        {" 2.3.1\n", "2.3.1"},
-        {"\r\n\tv2.4.0  \r\n", "v2.4.0"},
-        {"\n", "Unknown"},
-        {"", "Unknown"},
-        {"2.3\xff", "Unknown"},
+        {"2.3.1", "2.3.1"}, {" 2.3.1\n", "2.3.1"}, {"\r\n\tv2.4.0  \r\n", "v2.4.0"},
+        {"\n", "Unknown"},  {"", "Unknown"},       {"2.3\xff", "Unknown"},
     };
-    for (const auto& [content, expected] : cases) EXPECT_EQ(read_product_version(dir.write("VERSION", content)), expected) << content;
+    for (const auto& [content, expected] : cases)
+        EXPECT_EQ(read_product_version(dir.write("VERSION", content)), expected) << content;
 }
 
 TEST(ProductVersion, MissingOrUnreadableFileIsUnknown) {

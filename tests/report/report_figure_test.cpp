@@ -76,7 +76,8 @@ TEST(ReportFigure, AxesMarginsAndColoursBySeriesCount) {
             EXPECT_EQ(axis["showgrid"], i == 0);
             EXPECT_EQ(axis["zeroline"], i == 0);
             if (i == 0) {
-                for (const char* absent : {"overlaying", "side", "anchor", "autoshift"}) EXPECT_FALSE(axis.contains(absent));
+                for (const char* absent : {"overlaying", "side", "anchor", "autoshift"})
+                    EXPECT_FALSE(axis.contains(absent));
             } else {
                 EXPECT_EQ(axis["overlaying"], "y");
                 EXPECT_EQ(axis["side"], i % 2 == 1 ? "right" : "left");
@@ -122,8 +123,8 @@ TEST(ReportFigure, TracesAreStepLinesWithTheLanguagesHoverText) {
 }
 
 TEST(ReportFigure, NumbersReadBackExactly) {
-    const std::vector<double> values{0.1, 1.0 / 3.0, -2.5e-300, 1.7976931348623157e308, 123456789.123456789,
-                                     4.9406564584124654e-324, -0.0, 42.0};
+    const std::vector<double> values{
+        0.1, 1.0 / 3.0, -2.5e-300, 1.7976931348623157e308, 123456789.123456789, 4.9406564584124654e-324, -0.0, 42.0};
     SampleSeries samples;
     auto& pairs = samples.at(samples.add_key("M.S"));
     for (double v : values) pairs.push_back({v, -v});
@@ -211,7 +212,8 @@ TEST(ReportFigure, LayoutOfTheDarkTheme) {
     EXPECT_EQ(layout["plot_bgcolor"], "#0E1929");
     EXPECT_EQ(layout["hovermode"], "x unified");
     EXPECT_EQ(layout["dragmode"], "zoom");
-    EXPECT_EQ(layout["font"], (ordered_json{{"family", "Segoe UI, Microsoft YaHei, sans-serif"}, {"color", "#D8E6F5"}}));
+    EXPECT_EQ(layout["font"],
+              (ordered_json{{"family", "Segoe UI, Microsoft YaHei, sans-serif"}, {"color", "#D8E6F5"}}));
     EXPECT_EQ(layout["legend"],
               (ordered_json{{"orientation", "h"}, {"y", 1.12}, {"x", 0}, {"font", {{"color", "#C8D9EC"}}}}));
 }
@@ -297,8 +299,8 @@ TEST(ReportFigure, ValueTicksUpToSixteenEntries) {
         if (entries <= 16) {
             EXPECT_EQ(figure.layout["yaxis"]["tickmode"], "array");
             EXPECT_EQ(figure.layout["yaxis"]["tickvals"].size(), static_cast<std::size_t>(entries));
-            EXPECT_EQ(figure.layout["yaxis"]["ticktext"].back(), "c" + std::to_string(entries - 1) + " (" +
-                                                                     std::to_string(entries - 1) + ")");
+            EXPECT_EQ(figure.layout["yaxis"]["ticktext"].back(),
+                      "c" + std::to_string(entries - 1) + " (" + std::to_string(entries - 1) + ")");
         } else {
             EXPECT_EQ(figure.layout["yaxis"], plain.layout["yaxis"]);
         }

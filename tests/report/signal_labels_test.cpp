@@ -37,9 +37,11 @@ TEST(CompactSignalLabel, FixedLabelsAndPrefixes) {
 }
 
 TEST(DisplaySignalLabels, ShortLabelsWhereUniqueFullKeysWhereShared) {
-    const SignalLabels labels =
-        display_signal_labels(series({{"A.VDC_Speed", true}, {"B.Speed", true}, {"C.VDC_PercentInstantneousPower", true},
-                                      {"NoDot", true}, {"M.N.VIU_Door", true}}));
+    const SignalLabels labels = display_signal_labels(series({{"A.VDC_Speed", true},
+                                                              {"B.Speed", true},
+                                                              {"C.VDC_PercentInstantneousPower", true},
+                                                              {"NoDot", true},
+                                                              {"M.N.VIU_Door", true}}));
     const SignalLabels expected{{"A.VDC_Speed", "A.VDC_Speed"},
                                 {"B.Speed", "B.Speed"},
                                 {"C.VDC_PercentInstantneousPower", "Power (%)"},

@@ -59,7 +59,8 @@ std::string masked_page(const std::string& path) {
 SampleList ramp(std::size_t count, double step, double first_value) {
     SampleList samples;
     for (std::size_t i = 0; i < count; ++i)
-        samples.push_back({0.0123 + static_cast<double>(i) * step, first_value + static_cast<double>(i * 7919 % 1000) * 0.01});
+        samples.push_back(
+            {0.0123 + static_cast<double>(i) * step, first_value + static_cast<double>(i * 7919 % 1000) * 0.01});
     return samples;
 }
 
@@ -97,10 +98,30 @@ TEST(SmallReportDigest, AllTracesAtOrBelowTenThousandSamplesKeepTheirBytes) {
         ValueLabels labels;
     };
     const Case cases[] = {
-        {{"relative, en", 0x7489fb7e72d137bfULL}, &relative, "CAN signals: run <1> & \"x\".asc", std::nullopt, "en", {}},
-        {{"absolute, value texts", 0xc8e2ad5d655a51b4ULL}, &absolute, "CAN signals: gear.asc", start, "zh-CN", gear_texts},
-        {{"10,000 samples, gaps", 0xda68d7c0a178879dULL}, &at_threshold, "CAN signals: fast.asc · CAN 2", start, "ja", {}},
-        {{"relative, unknown language", 0x660906e421bcdbebULL}, &at_threshold, "CAN signals: fast.blf", std::nullopt, "fr", {}},
+        {{"relative, en", 0x7489fb7e72d137bfULL},
+         &relative,
+         "CAN signals: run <1> & \"x\".asc",
+         std::nullopt,
+         "en",
+         {}},
+        {{"absolute, value texts", 0xc8e2ad5d655a51b4ULL},
+         &absolute,
+         "CAN signals: gear.asc",
+         start,
+         "zh-CN",
+         gear_texts},
+        {{"10,000 samples, gaps", 0xda68d7c0a178879dULL},
+         &at_threshold,
+         "CAN signals: fast.asc · CAN 2",
+         start,
+         "ja",
+         {}},
+        {{"relative, unknown language", 0x660906e421bcdbebULL},
+         &at_threshold,
+         "CAN signals: fast.blf",
+         std::nullopt,
+         "fr",
+         {}},
     };
     for (const Case& c : cases) {
         const std::string path = dir.file("report.html");

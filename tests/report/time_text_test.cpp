@@ -27,7 +27,8 @@ std::string plain_number(double value) {
 
 std::string digits(std::int64_t value, int width) {
     std::string text(static_cast<std::size_t>(width), '0');
-    for (int i = width - 1; i >= 0; --i, value /= 10) text[static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        text[static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
     return text;
 }
 
@@ -35,9 +36,10 @@ std::string plain_entry(double time, const std::optional<DateTime>& origin) {
     if (!origin || !std::isfinite(time)) return plain_number(time);
     const double bound = 20000 * 366 * 86'400e6;
     const auto offset = static_cast<std::int64_t>(std::clamp(std::round(time * 1e6), -bound, bound));
-    const std::int64_t base = ((days_from_civil(origin->year, origin->month, origin->day) * 24 + origin->hour) * 60 +
-                               origin->minute) * 60'000'000LL +
-                              origin->second * 1'000'000LL + origin->microsecond;
+    const std::int64_t base =
+        ((days_from_civil(origin->year, origin->month, origin->day) * 24 + origin->hour) * 60 + origin->minute) *
+            60'000'000LL +
+        origin->second * 1'000'000LL + origin->microsecond;
     const std::int64_t micro = base + offset;
     const std::int64_t day_length = 86'400'000'000LL;
     std::int64_t days = micro / day_length;
@@ -49,22 +51,45 @@ std::string plain_entry(double time, const std::optional<DateTime>& origin) {
     const std::int64_t fraction = rest % 1'000'000;
     rest /= 1'000'000;
     std::string text = "\"";
-    for (const auto& [value, width, after] : {std::tuple{std::int64_t{year}, 4, '-'}, {month, 2, '-'}, {day, 2, 'T'},
-                                              {rest / 3600, 2, ':'}, {rest % 3600 / 60, 2, ':'}, {rest % 60, 2, '.'}}) {
+    for (const auto& [value, width, after] : {std::tuple{std::int64_t{year}, 4, '-'},
+                                              {month, 2, '-'},
+                                              {day, 2, 'T'},
+                                              {rest / 3600, 2, ':'},
+                                              {rest % 3600 / 60, 2, ':'},
+                                              {rest % 60, 2, '.'}}) {
         text += digits(value, width);
         text += after;
     }
-    if (fraction != 0) text += digits(fraction, 6);
-    else text.pop_back();  // no fraction: no point
+    if (fraction != 0)
+        text += digits(fraction, 6);
+    else
+        text.pop_back();  // no fraction: no point
     text += '"';
     return text;
 }
 
 std::vector<double> test_times(std::mt19937_64& random) {
-    std::vector<double> times{0.0,     -0.0,    1e-7,    4e-7,     5e-7,    0.9999995, 86399.9999995, 86400.0,
-                              -1e-6,   -86400,  1e300,   -1e300,   5e-324,  1.7976931348623157e308,
-                              std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                              -std::numeric_limits<double>::infinity(), 0.1, 0.2, 0.30000000000000004, 123456.789012};
+    std::vector<double> times{0.0,
+                              -0.0,
+                              1e-7,
+                              4e-7,
+                              5e-7,
+                              0.9999995,
+                              86399.9999995,
+                              86400.0,
+                              -1e-6,
+                              -86400,
+                              1e300,
+                              -1e300,
+                              5e-324,
+                              1.7976931348623157e308,
+                              std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              0.1,
+                              0.2,
+                              0.30000000000000004,
+                              123456.789012};
     // A recording: rising times with small and large steps, across midnights.
     double t = 0.0;
     std::exponential_distribution<double> step(200.0);

@@ -109,9 +109,9 @@ TEST(WriteHtml, PageStructureAndHooks) {
                              "data-axis-auto", "data-save-remark", "data-export-remarks"})
         for (const Tag& tag : test::tags_with(page.tags, hook)) EXPECT_EQ(tag.attr("class"), "axis-button") << hook;
 
-    for (const char* hook : {"data-measurement-result", "data-remarks-list", "data-remarks-composer", "data-remark-input",
-                             "data-remarks-status", "data-plotly-library", "data-axis-auto", "data-save-remark",
-                             "data-export-remarks", "data-remarks-hint", "data-i18n-placeholder"})
+    for (const char* hook : {"data-measurement-result", "data-remarks-list", "data-remarks-composer",
+                             "data-remark-input", "data-remarks-status", "data-plotly-library", "data-axis-auto",
+                             "data-save-remark", "data-export-remarks", "data-remarks-hint", "data-i18n-placeholder"})
         EXPECT_EQ(test::tags_with(page.tags, hook).size(), 1u) << hook;
     EXPECT_EQ(test::tags_with(page.tags, "data-measurement-result").at(0).text, "");
     EXPECT_EQ(test::tags_with(page.tags, "data-remarks-list").at(0).text, "");
@@ -206,8 +206,11 @@ TEST(WriteHtml, ScriptEmbedsCatalogueLanguageAndAbsoluteTimeFlag) {
         std::string language;
         bool absolute;
     };
-    for (const Case& c : std::vector<Case>{{"ja", "ja", true}, {"fr", "zh-CN", false}, {"EN", "zh-CN", true},
-                                           {"ko", "ko", false}, {"zh-CN", "zh-CN", true}}) {
+    for (const Case& c : std::vector<Case>{{"ja", "ja", true},
+                                           {"fr", "zh-CN", false},
+                                           {"EN", "zh-CN", true},
+                                           {"ko", "ko", false},
+                                           {"zh-CN", "zh-CN", true}}) {
         SCOPED_TRACE(c.requested);
         const std::optional<DateTime> start =
             c.absolute ? std::optional<DateTime>(DateTime{2025, 3, 1, 14, 5, 9, 0}) : std::nullopt;
@@ -223,13 +226,16 @@ TEST(WriteHtml, ScriptEmbedsCatalogueLanguageAndAbsoluteTimeFlag) {
         EXPECT_EQ(catalogue.size(), 4u);
         EXPECT_EQ(ordered_json::parse(test::between(script, "let language = ", ";\n")), c.language);
         EXPECT_EQ(ordered_json::parse(test::between(script, "const hasAbsoluteTime = ", ";\n")), c.absolute);
-        EXPECT_NE(script.find(report_language("ko").text("remarks_title")), std::string::npos);  // characters, not escapes
+        EXPECT_NE(script.find(report_language("ko").text("remarks_title")),
+                  std::string::npos);  // characters, not escapes
 
         const test::DrawCall call = test::read_draw_call(page.text);
         EXPECT_EQ(call.layout["xaxis"]["title"]["text"],
                   report_language(c.language).text(c.absolute ? "actual_time" : "relative_time"));
-        if (c.absolute) EXPECT_EQ(call.data[0]["x"][1], "2025-03-01T14:05:10.500000");
-        else EXPECT_EQ(call.data[0]["x"][1], 1.5);
+        if (c.absolute)
+            EXPECT_EQ(call.data[0]["x"][1], "2025-03-01T14:05:10.500000");
+        else
+            EXPECT_EQ(call.data[0]["x"][1], 1.5);
     }
 }
 
@@ -279,11 +285,15 @@ TEST(WriteHtml, TimesBeyondTheDateRangeFailNamingTheFrameTime) {
         const char* message;  // empty: the date is representable
     };
     for (const Case& c : {
-             Case{{9999, 12, 31, 23, 59, 59, 999999}, 0.5,
+             Case{{9999, 12, 31, 23, 59, 59, 999999},
+                  0.5,
                   "帧时间 0.5 秒加上记录开始时间 9999-12-31 23:59:59.999999 超出可表示的日期范围（1 至 9999 年）"},
-             Case{{2023, 8, 23, 10, 23, 45, 0}, 99999999999999.5,
-                  "帧时间 99999999999999.5 秒加上记录开始时间 2023-08-23 10:23:45 超出可表示的日期范围（1 至 9999 年）"},
-             Case{{1, 1, 1, 0, 0, 0, 0}, -0.000001,
+             Case{
+                 {2023, 8, 23, 10, 23, 45, 0},
+                 99999999999999.5,
+                 "帧时间 99999999999999.5 秒加上记录开始时间 2023-08-23 10:23:45 超出可表示的日期范围（1 至 9999 年）"},
+             Case{{1, 1, 1, 0, 0, 0, 0},
+                  -0.000001,
                   "帧时间 -1e-06 秒加上记录开始时间 0001-01-01 00:00:00 超出可表示的日期范围（1 至 9999 年）"},
              Case{{9999, 12, 31, 23, 59, 59, 999998}, 0.000001, ""},
              Case{{1, 1, 1, 0, 0, 0, 1}, -0.000001, ""},
@@ -359,9 +369,7 @@ TEST(WriteHtml, DefaultLanguageIsChinese) {
     EXPECT_EQ(test::scan_tags(read_file(path)).at(0).attr("lang"), "zh-CN");
 }
 
-TEST(HtmlEscape, FiveCharacters) {
-    EXPECT_EQ(html_escape("a&b<c>d\"e'f 中"), "a&amp;b&lt;c&gt;d&quot;e&#x27;f 中");
-}
+TEST(HtmlEscape, FiveCharacters) { EXPECT_EQ(html_escape("a&b<c>d\"e'f 中"), "a&amp;b&lt;c&gt;d&quot;e&#x27;f 中"); }
 
 }  // namespace
 }  // namespace tolvane

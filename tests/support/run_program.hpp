@@ -43,8 +43,8 @@ inline std::wstring command_line_argument(const std::wstring& argument) {
     return quoted;
 }
 
-inline int run_program(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::string& folder, const std::string& out_file, const std::string& err_file) {
+inline int run_program(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,
+                       const std::string& out_file, const std::string& err_file) {
     std::wstring command = command_line_argument(wide_text(program));
     for (const auto& argument : arguments) command += L' ' + command_line_argument(wide_text(argument));
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -62,8 +62,8 @@ inline int run_program(const std::string& program, const std::vector<std::string
     PROCESS_INFORMATION process{};
     DWORD status = static_cast<DWORD>(-1);
     if (out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
-        CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, wide_text(folder).c_str(),
-                       &startup, &process)) {
+        CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, wide_text(folder).c_str(), &startup,
+                       &process)) {
         WaitForSingleObject(process.hProcess, INFINITE);
         GetExitCodeProcess(process.hProcess, &status);
         CloseHandle(process.hThread);
@@ -89,8 +89,8 @@ inline std::string shell_quoted(const std::string& text) {
     return quoted;
 }
 
-inline int run_program(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::string& folder, const std::string& out_file, const std::string& err_file) {
+inline int run_program(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,
+                       const std::string& out_file, const std::string& err_file) {
     std::string command = "cd " + shell_quoted(folder) + " && " + shell_quoted(program);
     for (const auto& argument : arguments) command += ' ' + shell_quoted(argument);
     command += " >" + shell_quoted(out_file) + " 2>" + shell_quoted(err_file);

@@ -20,7 +20,9 @@ const std::string kConnectFailed = "无法连接更新服务";
 
 class CheckForUpdate : public test::UpdateServerTest {
 protected:
-    void publish(const std::string& body) { server.on("/latest.json", reply(200, body, {"Content-Type: application/json"})); }
+    void publish(const std::string& body) {
+        server.on("/latest.json", reply(200, body, {"Content-Type: application/json"}));
+    }
     std::string manifest_url() const { return server.url("/latest.json"); }
     std::string installer_url() const { return server.url("/Setup.exe"); }
     std::string failure(const std::string& url, const char* current = "1.0.0") {
@@ -143,8 +145,8 @@ TEST_F(CheckForUpdate, RefusesARedirectToPlainHttp) {
 TEST_F(CheckForUpdate, RefusesAPlainHttpLocationBeforeAnyConnection) {
     test::TestServer plain(std::nullopt);
     plain.on("/latest.json", reply(200, manifest_body("9.0.0", installer_url(), kDigest)));
-    for (const std::string& url : {plain.url("/latest.json"), "ftp" + plain.url("/latest.json").substr(4),
-                                   std::string("https:///latest.json")})
+    for (const std::string& url :
+         {plain.url("/latest.json"), "ftp" + plain.url("/latest.json").substr(4), std::string("https:///latest.json")})
         EXPECT_EQ(failure(url), "更新清单地址 必须是 HTTPS 地址") << url;
     EXPECT_EQ(plain.connections(), 0);
 }
@@ -179,7 +181,9 @@ TEST_F(CheckForUpdate, WaitsForASlowServerWithinTheTimeOutOnly) {
 TEST_F(CheckForUpdate, ReadsAtMostTheManifestLimit) {
     std::string opening = manifest_body("2.0.0", installer_url(), kDigest);
     opening.pop_back();  // the closing brace comes after the padding
-    const auto padded_to = [&](std::size_t size) { return opening + std::string(size - opening.size() - 1, ' ') + "}"; };
+    const auto padded_to = [&](std::size_t size) {
+        return opening + std::string(size - opening.size() - 1, ' ') + "}";
+    };
     publish(padded_to(kManifestReadLimit));  // exactly at the limit: read whole
     EXPECT_TRUE(check_for_update("1.0.0", manifest_url(), &opener));
     publish(padded_to(kManifestReadLimit + 1));  // one byte beyond: the brace is cut off
@@ -215,12 +219,16 @@ class ScopedEnvironment {
 public:
     ScopedEnvironment(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~ScopedEnvironment() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
     }
 
 private:

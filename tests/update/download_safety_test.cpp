@@ -73,9 +73,9 @@ TEST_F(DownloadSafety, NeverWritesThroughALinkPlantedUnderATemporaryOrTheInstall
         const char* name;
         std::string target;
     } plants[] = {
-        {"Tolvane_CAN_Setup_9.0.0.exe.part", victim},             // the name earlier versions wrote to
-        {"Tolvane_CAN_Setup_9.0.0.exe", victim},                  // the installer's own name
-        {"Tolvane_CAN_Setup_9.0.0.exe.part", dangling_target},    // a link to nothing yet
+        {"Tolvane_CAN_Setup_9.0.0.exe.part", victim},           // the name earlier versions wrote to
+        {"Tolvane_CAN_Setup_9.0.0.exe", victim},                // the installer's own name
+        {"Tolvane_CAN_Setup_9.0.0.exe.part", dangling_target},  // a link to nothing yet
     };
     for (const auto& plant : plants) {
         fs::remove(updates + "/" + plant.name);
@@ -170,7 +170,8 @@ TEST_F(DownloadSafety, StopsABodyLongerThanAnnouncedOrThanTheLimit) {
         std::uint64_t most = 0;
         const UpdateInfo update{"9.0.0", "https://h.example/Setup.exe", test::sha256_hex(c.body), ""};
         EXPECT_EQ(update_error_message([&] {
-                      download_update(update, installer, [&](auto received, auto) { most = received; }, &transport, &control);
+                      download_update(
+                          update, installer, [&](auto received, auto) { most = received; }, &transport, &control);
                   }),
                   "下载安装包失败")
             << c.label;
@@ -182,14 +183,16 @@ TEST_F(DownloadSafety, StopsABodyLongerThanAnnouncedOrThanTheLimit) {
 TEST_F(DownloadSafety, IgnoresTheLengthOfAChunkedResponse) {
     const std::string body = payload(kDownloadChunkSize + 4321);
     server.on("/Setup.exe", [body](test::Exchange& exchange) {
-        std::string response = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+        std::string response =
+            "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
         char size[32];
         std::snprintf(size, sizeof size, "%zx\r\n", body.size());
         exchange.send(response + size + body + "\r\n0\r\n\r\n");
     });
     std::vector<std::optional<std::uint64_t>> totals;
-    download_update({"9.0.0", server.url("/Setup.exe"), test::sha256_hex(body), ""}, installer,
-                    [&](auto, auto total) { totals.push_back(total); }, &opener);
+    download_update(
+        {"9.0.0", server.url("/Setup.exe"), test::sha256_hex(body), ""}, installer,
+        [&](auto, auto total) { totals.push_back(total); }, &opener);
     EXPECT_EQ(read_file(installer), body);
     EXPECT_EQ(totals, (std::vector<std::optional<std::uint64_t>>{std::nullopt, std::nullopt}));
 }
@@ -284,7 +287,8 @@ TEST_F(DownloadSafety, ACancelStopsAWaitingDownloadAndLeavesNoFile) {
     server.on("/Setup.exe", with_pause(body, 4000ms));
     const UpdateInfo update{"9.0.0", server.url("/Setup.exe"), test::sha256_hex(body), ""};
     DownloadControl control;
-    auto running = std::async(std::launch::async, [&] { return update_error_message([&] { download(update, &control); }); });
+    auto running =
+        std::async(std::launch::async, [&] { return update_error_message([&] { download(update, &control); }); });
     // wait until the temporary file exists, then cancel while the server is silent
     for (int i = 0; i < 500 && left_in_updates().empty(); ++i) std::this_thread::sleep_for(10ms);
     ASSERT_EQ(left_in_updates().size(), 1u);

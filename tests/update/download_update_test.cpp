@@ -41,8 +41,12 @@ protected:
         return {"1.4.0", server.url("/Setup.exe"), test::sha256_hex(body), ""};
     }
     std::string download(const UpdateInfo& update, Opener* through = nullptr) {
-        return download_update(update, destination, [this](auto received, auto total) { calls.push_back({received, total}); },
-                               through ? through : &opener);
+        return download_update(
+            update, destination,
+            [this](auto received, auto total) {
+                calls.push_back({received, total});
+            },
+            through ? through : &opener);
     }
     std::string failure(const UpdateInfo& update, Opener* through = nullptr) {
         return update_error_message([&] { download(update, through); });
@@ -68,7 +72,8 @@ TEST_F(DownloadUpdate, StreamsInChunksReportingTheGrowingCount) {
     EXPECT_EQ(read_file(destination), body);
     expect_no_temporary_file();
     const std::uint64_t total = body.size();
-    EXPECT_EQ(calls, (std::vector<ProgressCall>{{kDownloadChunkSize, total}, {2 * kDownloadChunkSize, total}, {total, total}}));
+    EXPECT_EQ(calls, (std::vector<ProgressCall>{
+                         {kDownloadChunkSize, total}, {2 * kDownloadChunkSize, total}, {total, total}}));
 
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -127,7 +132,8 @@ TEST_F(DownloadUpdate, ReportsNoTotalWithoutAContentLength) {
 // A transport whose response carries a chosen Content-Length, to check which values count.
 class FixedResponseOpener : public Opener {
 public:
-    FixedResponseOpener(std::optional<std::string> length, std::string body) : length_(std::move(length)), body_(std::move(body)) {}
+    FixedResponseOpener(std::optional<std::string> length, std::string body)
+        : length_(std::move(length)), body_(std::move(body)) {}
     std::unique_ptr<HttpResponse> open(const HttpRequest&) override {
         struct Response : HttpResponse {
             std::optional<std::string> length;
@@ -158,9 +164,18 @@ TEST_F(DownloadUpdate, CountsOnlyADecimalContentLengthAsTheTotal) {
         std::optional<std::string> header;
         std::optional<std::uint64_t> total;
     } cases[] = {
-        {"9", 9}, {"0012", 12}, {"3000000", 3000000}, {std::nullopt, std::nullopt}, {"", std::nullopt},
-        {"abc", std::nullopt}, {"+9", std::nullopt}, {"-9", std::nullopt}, {"9 ", std::nullopt},
-        {"9.0", std::nullopt}, {"0x9", std::nullopt}, {"99999999999999999999999", std::nullopt},
+        {"9", 9},
+        {"0012", 12},
+        {"3000000", 3000000},
+        {std::nullopt, std::nullopt},
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"+9", std::nullopt},
+        {"-9", std::nullopt},
+        {"9 ", std::nullopt},
+        {"9.0", std::nullopt},
+        {"0x9", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
     };
     for (const auto& c : cases) {
         calls.clear();

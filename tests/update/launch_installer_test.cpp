@@ -64,7 +64,8 @@ TEST_F(LaunchInstaller, HandsTheInstallerNoOpenFileOfOurs) {
 
 TEST_F(LaunchInstaller, RefusesAMissingInstaller) {
     fs::create_directories(folder.file("a folder.exe"));
-    for (const std::string& path : {folder.file("Tolvane_CAN_Setup_9.9.9.exe"), folder.file("a folder.exe"), std::string()})
+    for (const std::string& path :
+         {folder.file("Tolvane_CAN_Setup_9.9.9.exe"), folder.file("a folder.exe"), std::string()})
         EXPECT_EQ(update_error_message([&] { launch_installer(path); }), "安装包不存在") << path;
 }
 

@@ -37,8 +37,10 @@ TEST(ReadUpdateManifest, RefusesBadInputWithItsMessage) {
     auto manifest = [&](nlohmann::json changes) {
         nlohmann::json body{{"version", "1.4.0"}, {"download_url", good_url}, {"sha256", kDigest}};
         for (auto& [key, value] : changes.items()) {
-            if (value.is_discarded()) body.erase(key);
-            else body[key] = value;
+            if (value.is_discarded())
+                body.erase(key);
+            else
+                body[key] = value;
         }
         return body.dump();
     };
@@ -111,10 +113,11 @@ TEST(RequireHttpsUrl, NeedsTheHttpsSchemeAndAHost) {
     for (const char* url : {"https://h.example/latest.json", "HTTPS://h.example", "hTtPs://u:p@h.example:8443/x",
                             "https://[::1]:8443/latest.json", "https://127.0.0.1/x"})
         EXPECT_NO_THROW(require_https_url(url, "更新清单地址", "manifest_url_field")) << url;
-    for (const char* url : {"http://h.example/latest.json", "https:/h.example/latest.json", "https://", "https://:443/x",
-                            "https://u@/x", "https://[]/x", "//h.example/x", "h.example/latest.json", "", "https",
-                            "httpss://h.example/", " https://h.example/"})
-        EXPECT_EQ(update_error_message([&] { require_https_url(url, "更新清单地址", "manifest_url_field"); }), "更新清单地址 必须是 HTTPS 地址")
+    for (const char* url : {"http://h.example/latest.json", "https:/h.example/latest.json", "https://",
+                            "https://:443/x", "https://u@/x", "https://[]/x", "//h.example/x", "h.example/latest.json",
+                            "", "https", "httpss://h.example/", " https://h.example/"})
+        EXPECT_EQ(update_error_message([&] { require_https_url(url, "更新清单地址", "manifest_url_field"); }),
+                  "更新清单地址 必须是 HTTPS 地址")
             << url;
 }
 
@@ -122,18 +125,30 @@ TEST(RequireHttpsUrl, NeedsTheHttpsSchemeAndAHost) {
 TEST(RequireHttpsUrl, RefusesAddressesARequestCouldNotCarry) {
     using namespace std::string_literals;
     const std::string refused[] = {
-        "https://h.example/file/inst\0aller.exe"s, "https://h.example/my setup.exe", "https:// /Setup.exe",
-        "https://h.example\t/Setup.exe", "https://h.example/Setup.exe\r\nX-Injected: 1", "https://h.example/\x7f.exe",
-        "https://h.example:65536/Setup.exe", "https://h.example:99999999999/Setup.exe", "https://h.example:0/Setup.exe",
-        "https://h.example:44x/Setup.exe", "https://h.example:-1/Setup.exe", "https://[::1]x/Setup.exe",
+        "https://h.example/file/inst\0aller.exe"s,
+        "https://h.example/my setup.exe",
+        "https:// /Setup.exe",
+        "https://h.example\t/Setup.exe",
+        "https://h.example/Setup.exe\r\nX-Injected: 1",
+        "https://h.example/\x7f.exe",
+        "https://h.example:65536/Setup.exe",
+        "https://h.example:99999999999/Setup.exe",
+        "https://h.example:0/Setup.exe",
+        "https://h.example:44x/Setup.exe",
+        "https://h.example:-1/Setup.exe",
+        "https://[::1]x/Setup.exe",
     };
     for (const auto& url : refused) {
-        EXPECT_EQ(update_error_message([&] { require_https_url(url, "安装包地址", "installer_url_field"); }), "安装包地址 必须是 HTTPS 地址") << url;
+        EXPECT_EQ(update_error_message([&] { require_https_url(url, "安装包地址", "installer_url_field"); }),
+                  "安装包地址 必须是 HTTPS 地址")
+            << url;
         const nlohmann::json manifest = {{"version", "1.4.0"}, {"download_url", url}, {"sha256", kDigest}};
-        EXPECT_EQ(update_error_message([&] { read_update_manifest(manifest.dump()); }), "安装包地址 必须是 HTTPS 地址") << url;
+        EXPECT_EQ(update_error_message([&] { read_update_manifest(manifest.dump()); }), "安装包地址 必须是 HTTPS 地址")
+            << url;
     }
-    for (const char* url : {"https://h.example:65535/Setup.exe", "https://h.example:1/Setup.exe", "https://h.example:/Setup.exe",
-                            "https://[::1]:443/Setup.exe", "https://h.example/%20setup.exe", "https://例子.example/安装.exe"})
+    for (const char* url :
+         {"https://h.example:65535/Setup.exe", "https://h.example:1/Setup.exe", "https://h.example:/Setup.exe",
+          "https://[::1]:443/Setup.exe", "https://h.example/%20setup.exe", "https://例子.example/安装.exe"})
         EXPECT_NO_THROW(require_https_url(url, "安装包地址", "installer_url_field")) << url;
 }
 

@@ -21,7 +21,8 @@ TEST(Sha256, MatchesPublishedDigestsWhateverThePieces) {
         whole.update(c.data);
         EXPECT_EQ(whole.hex_digest(), c.digest);
         Sha256 pieces;
-        for (std::size_t at = 0; at < c.data.size(); at += 7777) pieces.update(std::string_view(c.data).substr(at, 7777));
+        for (std::size_t at = 0; at < c.data.size(); at += 7777)
+            pieces.update(std::string_view(c.data).substr(at, 7777));
         EXPECT_EQ(pieces.hex_digest(), c.digest);
     }
 }

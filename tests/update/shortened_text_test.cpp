@@ -26,7 +26,9 @@ TEST(ShortenedText, CutsAtTheFirstLimitReachedAndSaysWhere) {
 }
 
 TEST(ShortenedText, KeepsBrokenUtf8WholeOrCutsBeforeALeadByte) {
-    const std::string broken = "ab\xE4\xB8\xAD\xFF\x80" "cd";  // a stray continuation byte counts with its lead
+    const std::string broken =
+        "ab\xE4\xB8\xAD\xFF\x80"
+        "cd";  // a stray continuation byte counts with its lead
     EXPECT_EQ(shortened(broken, 100, 1), broken);
     EXPECT_EQ(shortened(broken, 3, 1), "ab\xE4\xB8\xAD…（已截断：仅显示前 3 个字符，共 6 个）");
 }

@@ -43,7 +43,8 @@ std::shared_ptr<X509> new_certificate(EVP_PKEY* key, const char* common_name, X5
     X509_gmtime_adj(X509_getm_notAfter(certificate), 7 * 24 * 3600);
     X509_set_pubkey(certificate, key);
     X509_NAME* name = X509_get_subject_name(certificate);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(common_name), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(common_name), -1, -1,
+                               0);
     X509_set_issuer_name(certificate, issuer ? X509_get_subject_name(issuer) : name);
 
     X509V3_CTX context;

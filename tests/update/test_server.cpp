@@ -17,7 +17,8 @@ namespace tolvane::test {
 namespace {
 
 bool same_name(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+    return std::ranges::equal(a, b,
+                              [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 std::string reason(int status) {
@@ -76,7 +77,8 @@ bool Exchange::pause(std::chrono::milliseconds duration) {
     // The client sends nothing after its request, so anything readable means it hung up.
     const auto deadline = std::chrono::steady_clock::now() + duration;
     while (!server_.stopping_) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return true;
         pollfd peer{socket_, POLLIN | POLLRDHUP, 0};
         if (::poll(&peer, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 20))) > 0) return false;
@@ -174,7 +176,8 @@ void TestServer::answer(int socket) {
     std::string head;
     char buffer[4096];
     while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
-        const int got = tls ? SSL_read(tls, buffer, sizeof buffer) : static_cast<int>(::recv(socket, buffer, sizeof buffer, 0));
+        const int got =
+            tls ? SSL_read(tls, buffer, sizeof buffer) : static_cast<int>(::recv(socket, buffer, sizeof buffer, 0));
         if (got <= 0) break;
         head.append(buffer, static_cast<std::size_t>(got));
     }

@@ -49,8 +49,10 @@ TEST_F(TransferLimits, TheManifestCheckEndsByItsDeadlineHoweverSlowlyItDrips) {
     };
     for (const auto& c : cases) {
         server.on("/latest.json", c.handler);
-        const std::string chain = failure_chain_of([&] { check_for_update("1.0.0", server.url("/latest.json"), &limited); });
-        EXPECT_EQ(chain.rfind("UpdateError: 无法连接更新服务\n原因：OSError: deadline passed: ", 0), 0u) << c.label << ": " << chain;
+        const std::string chain =
+            failure_chain_of([&] { check_for_update("1.0.0", server.url("/latest.json"), &limited); });
+        EXPECT_EQ(chain.rfind("UpdateError: 无法连接更新服务\n原因：OSError: deadline passed: ", 0), 0u)
+            << c.label << ": " << chain;
     }
 }
 
@@ -58,7 +60,8 @@ TEST_F(TransferLimits, ADownloadBelowTheMinimumRateFailsAndAFastOneMayTakeLonger
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 40000\r\n\r\n";
     server.on("/slow.exe", drip(head, std::string(64, 'x'), 100ms));  // 640 bytes a second
     const UpdateInfo slow{"9.0.0", server.url("/slow.exe"), test::sha256_hex(std::string(40000, 'x')), ""};
-    const std::string chain = failure_chain_of([&] { download_update(slow, folder.file("a/Setup.exe"), {}, &limited); });
+    const std::string chain =
+        failure_chain_of([&] { download_update(slow, folder.file("a/Setup.exe"), {}, &limited); });
     EXPECT_EQ(chain.rfind("UpdateError: 下载安装包失败\n原因：OSError: too slow: ", 0), 0u) << chain;
 
     // 40 kB a second for two seconds: longer than the manifest's deadline, fast enough

@@ -31,8 +31,12 @@ public:
     std::string language() const override { return language_code; }
     void set_update_button_enabled(bool enabled) override { button_enabled = enabled; }
     void set_status(const std::string& text) override { statuses.push_back(text); }
-    void show_info(const std::string& title, const std::string& text) override { boxes.push_back({"info", title, text}); }
-    void show_error(const std::string& title, const std::string& text) override { boxes.push_back({"error", title, text}); }
+    void show_info(const std::string& title, const std::string& text) override {
+        boxes.push_back({"info", title, text});
+    }
+    void show_error(const std::string& title, const std::string& text) override {
+        boxes.push_back({"error", title, text});
+    }
     bool ask_yes_no(const std::string& title, const std::string& text) override {
         boxes.push_back({"question", title, text});
         return answer;
@@ -64,7 +68,8 @@ class UpdateFlowTest : public test::UpdateServerTest {
 protected:
     UpdateFlowTest() {
         setenv("TOLVANE_STAND_IN_RECORD", record.c_str(), 1);
-        server.on("/latest.json", reply(200, test::manifest_body("1.0.0", server.url("/Setup.exe"), std::string(64, 'a'))));
+        server.on("/latest.json",
+                  reply(200, test::manifest_body("1.0.0", server.url("/Setup.exe"), std::string(64, 'a'))));
     }
     ~UpdateFlowTest() override { unsetenv("TOLVANE_STAND_IN_RECORD"); }
 
@@ -75,7 +80,8 @@ protected:
     }
     // Offers 1.4.0 with `installer` served at `path` and announced with `digest_of`'s digest.
     void offer(const std::string& installer, const std::string& digest_of, const std::string& path = "/Setup.exe") {
-        server.on("/latest.json", reply(200, test::manifest_body("1.4.0", server.url(path), test::sha256_hex(digest_of), "")));
+        server.on("/latest.json",
+                  reply(200, test::manifest_body("1.4.0", server.url(path), test::sha256_hex(digest_of), "")));
         server.on(path, reply(200, installer));
     }
     // One round of the window: the workers run, then the drain.
@@ -212,7 +218,8 @@ TEST_F(UpdateFlowTest, AWrongDigestShowsTheFailureAndFreesTheButton) {
     // no Content-Length: the progress shows an ellipsis
     offer("", "genuine", "/chunked.exe");
     server.on("/chunked.exe", [](test::Exchange& exchange) {
-        exchange.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n8\r\ntampered\r\n0\r\n\r\n");
+        exchange.send(
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n8\r\ntampered\r\n0\r\n\r\n");
     });
     UpdateFlow flow(window, settings());
     flow.check_for_updates();
@@ -220,7 +227,8 @@ TEST_F(UpdateFlowTest, AWrongDigestShowsTheFailureAndFreesTheButton) {
     run(flow);
     EXPECT_EQ(window.statuses, (std::vector<std::string>{"Downloading V1.4.0: 0%", "Downloading V1.4.0: …",
                                                          "Unable to download the installer"}));
-    EXPECT_EQ(window.boxes.back(), (Box{"error", "Unable to download the installer", "The installer failed its integrity check"}));
+    EXPECT_EQ(window.boxes.back(),
+              (Box{"error", "Unable to download the installer", "The installer failed its integrity check"}));
     EXPECT_EQ(error_lines, std::vector<std::string>{"更新下载安装失败"});
     EXPECT_TRUE(window.button_enabled);
     EXPECT_FALSE(flow.update_download_running());
@@ -315,7 +323,8 @@ TEST_F(UpdateFlowDownloading, ASecondWindowAsksNothingWhileTheFirstDownloads) {
     std::thread worker = start_download(first);
     RecordingWindow other;
     test::TestServer manifests(test::test_authority().server_identity());  // the first server is busy serving
-    manifests.on("/latest.json", reply(200, test::manifest_body("1.4.0", server.url("/Setup.exe"), std::string(64, 'a'))));
+    manifests.on("/latest.json",
+                 reply(200, test::manifest_body("1.4.0", server.url("/Setup.exe"), std::string(64, 'a'))));
     auto second_settings = settings();
     second_settings.manifest_url = manifests.url("/latest.json");
     UpdateFlow second(other, second_settings);
@@ -334,7 +343,8 @@ TEST_F(UpdateFlowDownloading, ASecondWindowAsksNothingWhileTheFirstDownloads) {
 TEST_F(UpdateFlowTest, LongNotesAreShortenedToFitTheQuestion) {
     std::string notes;
     for (int line = 1; line <= 400; ++line) notes += "Line " + std::to_string(line) + "\n";
-    server.on("/latest.json", reply(200, test::manifest_body("1.4.0", server.url("/Setup.exe"), std::string(64, 'a'), notes)));
+    server.on("/latest.json",
+              reply(200, test::manifest_body("1.4.0", server.url("/Setup.exe"), std::string(64, 'a'), notes)));
     window.answer = false;
     UpdateFlow flow(window, settings());
     flow.check_for_updates();

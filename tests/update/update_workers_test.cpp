@@ -56,10 +56,8 @@ TEST(UpdateWorkflowTexts, AsksWithTheNotesOrTheirStandIn) {
 
 TEST(UpdateWorkflowTexts, NamesEveryEvent) {
     const std::pair<UpdateEvent, const char*> cases[] = {
-        {CheckComplete{true, std::nullopt}, "check_complete"},
-        {CheckFailed{false, "x"}, "check_failed"},
-        {DownloadProgressed{"1.0.0", 3}, "download_progress"},
-        {DownloadFailed{"x"}, "download_failed"},
+        {CheckComplete{true, std::nullopt}, "check_complete"}, {CheckFailed{false, "x"}, "check_failed"},
+        {DownloadProgressed{"1.0.0", 3}, "download_progress"}, {DownloadFailed{"x"}, "download_failed"},
         {DownloadComplete{"x"}, "download_complete"},
     };
     for (const auto& [event, name] : cases) EXPECT_EQ(update_event_name(event), name);
@@ -74,8 +72,9 @@ struct Recorder {
         return [this](UpdateEvent event) { events.push_back(std::move(event)); };
     }
     UpdateLog log() {
-        return {[this](const std::string& line) { info_lines.push_back(line); },
-                [this](const std::string& line, const std::string& details) { error_lines.emplace_back(line, details); }};
+        return {
+            [this](const std::string& line) { info_lines.push_back(line); },
+            [this](const std::string& line, const std::string& details) { error_lines.emplace_back(line, details); }};
     }
 };
 
@@ -110,7 +109,8 @@ TEST_F(UpdateWorkers, CheckTurnsEveryFailureIntoOneEventAndOneLogLine) {
     const auto& unknown = std::get<CheckFailed>(recorded.events[1]);
     EXPECT_TRUE(unknown.manual);
     EXPECT_EQ(unknown.failure_text, "无效版本号：未知版本");
-    EXPECT_EQ(recorded.info_lines, (std::vector<std::string>{"更新检查失败：无法连接更新服务", "更新检查失败：无效版本号：未知版本"}));
+    EXPECT_EQ(recorded.info_lines,
+              (std::vector<std::string>{"更新检查失败：无法连接更新服务", "更新检查失败：无效版本号：未知版本"}));
 }
 
 TEST_F(UpdateWorkers, DownloadReportsProgressThenTheInstaller) {
@@ -139,7 +139,8 @@ TEST_F(UpdateWorkers, DownloadTurnsEveryFailureIntoOneEventAndOneLogLine) {
     EXPECT_EQ(std::get<DownloadFailed>(recorded.events[1]).failure_text, "安装包完整性校验失败");
     EXPECT_NE(std::get<DownloadFailed>(recorded.events[2]).failure_text, "");
     ASSERT_EQ(recorded.error_lines.size(), 2u);
-    EXPECT_EQ(recorded.error_lines[0], (std::pair<std::string, std::string>{"更新下载安装失败", "UpdateError: 安装包完整性校验失败"}));
+    EXPECT_EQ(recorded.error_lines[0],
+              (std::pair<std::string, std::string>{"更新下载安装失败", "UpdateError: 安装包完整性校验失败"}));
     EXPECT_EQ(recorded.error_lines[1].first, "更新下载安装失败");
     EXPECT_EQ(recorded.error_lines[1].second.rfind("OSError: [Errno ", 0), 0u) << recorded.error_lines[1].second;
     EXPECT_FALSE(std::filesystem::exists(installer_path(folder.file("updates"), update)));
@@ -157,9 +158,11 @@ TEST_F(UpdateWorkers, DownloadLogsTheWholeChainOfCauses) {
 
 TEST_F(UpdateWorkers, LogsAndShowsLongManifestTextsShortened) {
     const std::string version(200000, '9');
-    server.on("/latest.json", reply(200, test::manifest_body(version + ".x", server.url("/Setup.exe"), std::string(64, 'b'))));
+    server.on("/latest.json",
+              reply(200, test::manifest_body(version + ".x", server.url("/Setup.exe"), std::string(64, 'b'))));
     run_update_check(false, "1.0.0", recorded.sink(), recorded.log(), server.url("/latest.json"), &opener);
-    const std::string shown = "无效版本号：" + std::string(kMessageQuoteCharacters, '9') + "…（已截断：仅显示前 120 个字符，共 200002 个）";
+    const std::string shown =
+        "无效版本号：" + std::string(kMessageQuoteCharacters, '9') + "…（已截断：仅显示前 120 个字符，共 200002 个）";
     EXPECT_EQ(std::get<CheckFailed>(recorded.events.at(0)).failure_text, shown);
     EXPECT_EQ(recorded.info_lines, std::vector<std::string>{"更新检查失败：" + shown});
 }

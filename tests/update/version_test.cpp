@@ -31,9 +31,8 @@ TEST(ParseVersion, ReadsThreeNumbersAfterAnOptionalV) {
 }
 
 TEST(ParseVersion, RefusesAnythingElseNamingTheTextAsGiven) {
-    for (const char* text : {"1.4", "1.4.0.2", "1.4.0-beta", "1.4.0+build5", "vv1.4.0", "v 1.4.0", "1..4",
-                             "1.4.x", "-1.4.0", "+1.4.0", "1.-4.0", "", "   ", "1.4.0 1", "１.２.３",
-                             "未知版本"}) {
+    for (const char* text : {"1.4", "1.4.0.2", "1.4.0-beta", "1.4.0+build5", "vv1.4.0", "v 1.4.0", "1..4", "1.4.x",
+                             "-1.4.0", "+1.4.0", "1.-4.0", "", "   ", "1.4.0 1", "１.２.３", "未知版本"}) {
         EXPECT_EQ(update_error_message([&] { parse_version(text); }), std::string("无效版本号：") + text) << text;
     }
     EXPECT_EQ(update_error_message([] { parse_version(" 1.4 "); }), "无效版本号： 1.4 ");
@@ -45,15 +44,24 @@ TEST(IsNewerVersion, ComparesNumbersNotText) {
         const char* current;
         bool newer;
     } cases[] = {
-        {"1.10.0", "1.9.9", true}, {"2.0.0", "1.99.99", true}, {"1.4.1", "1.4.0", true}, {"v1.5.0", "1.4.9", true},
-        {"1.4.0", "1.4.0", false}, {"V1.4.0", "v1.4.0", false}, {"1.3.9", "1.4.0", false}, {"0.9.10", "1.0.0", false},
+        {"1.10.0", "1.9.9", true},
+        {"2.0.0", "1.99.99", true},
+        {"1.4.1", "1.4.0", true},
+        {"v1.5.0", "1.4.9", true},
+        {"1.4.0", "1.4.0", false},
+        {"V1.4.0", "v1.4.0", false},
+        {"1.3.9", "1.4.0", false},
+        {"0.9.10", "1.0.0", false},
         // numbers of any size, leading zeros not counted
         {"18446744073709551616.0.0", "18446744073709551615.0.0", true},
         {"1.0.100000000000000000000", "1.0.99999999999999999999", true},
         {"1.0.99999999999999999999", "1.0.100000000000000000000", false},
-        {"01.02.03", "1.2.3", false}, {"1.2.10", "0001.0002.0009", true}, {"9.0.0", "10.0.0", false},
+        {"01.02.03", "1.2.3", false},
+        {"1.2.10", "0001.0002.0009", true},
+        {"9.0.0", "10.0.0", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(is_newer_version(c.latest, c.current), c.newer) << c.latest << " vs " << c.current;
+    for (const auto& c : cases)
+        EXPECT_EQ(is_newer_version(c.latest, c.current), c.newer) << c.latest << " vs " << c.current;
 }
 
 TEST(ParseVersion, ShortensALongTextInItsMessage) {

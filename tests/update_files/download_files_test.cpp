@@ -54,7 +54,10 @@ TEST_F(DownloadFiles, PublishesTheWrittenFileOverAnEarlierOne) {
 }
 
 TEST_F(DownloadFiles, RemovesAnUnpublishedFileAndNeverOpensAnExistingOne) {
-    { DownloadFile abandoned(at("a.part")); abandoned.write("half"); }
+    {
+        DownloadFile abandoned(at("a.part"));
+        abandoned.write("half");
+    }
     EXPECT_FALSE(fs::exists(at("a.part")));
 
     write_file(folder.file("b.part"), "someone else's");

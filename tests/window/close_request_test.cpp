@@ -39,7 +39,9 @@ TEST(CloseRequestWindow, TheInstallersCloseMessageReachesTheCallbackUntilTheWind
 TEST(CloseRequestWindow, TwoWindowsOneAfterTheOtherEachReachTheirOwnCallback) {
     int first = 0;
     int second = 0;
-    { const CloseRequestWindow window([&first] { ++first; }); }
+    {
+        const CloseRequestWindow window([&first] { ++first; });
+    }
     const CloseRequestWindow window([&second] { ++second; });
     SendMessageW(own_close_request_window(), WM_CLOSE, 0, 0);
     EXPECT_EQ(first, 0);
@@ -48,7 +50,9 @@ TEST(CloseRequestWindow, TwoWindowsOneAfterTheOtherEachReachTheirOwnCallback) {
 #else
 TEST(CloseRequestWindow, NeverCallsOffWindows) {
     int requests = 0;
-    { const CloseRequestWindow window([&requests] { ++requests; }); }
+    {
+        const CloseRequestWindow window([&requests] { ++requests; });
+    }
     EXPECT_EQ(requests, 0);
 }
 #endif

@@ -129,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
     Sources, NoConvertibleLogTest,
     testing::Values(NoSourceCase{"Empty", [](ConversionTest&) { return std::string(); }},
                     NoSourceCase{"Missing", [](ConversionTest& fixture) { return fixture.temp.file("gone.asc"); }},
-                    NoSourceCase{"OtherType", [](ConversionTest& fixture) { return fixture.temp.write("notes.txt", "x"); }},
+                    NoSourceCase{"OtherType",
+                                 [](ConversionTest& fixture) { return fixture.temp.write("notes.txt", "x"); }},
                     NoSourceCase{"FolderNamedLikeALog",
                                  [](ConversionTest& fixture) {
                                      fs::create_directories(fixture.temp.file("folder.blf"));
@@ -255,7 +256,8 @@ TEST_F(ConversionTest, TheCountIsGroupedByThreesInEveryLanguage) {
         ASSERT_TRUE(conversion_finished());
         EXPECT_EQ(status(), translate(option.code, "conversion_complete") + " · run1.blf · " + count) << option.code;
         EXPECT_EQ(dialogs.calls_of("info").back().text,
-                  translate(option.code, "conversion_result", {{"name", "run1.blf"}, {"count", static_cast<std::int64_t>(written)}}));
+                  translate(option.code, "conversion_result",
+                            {{"name", "run1.blf"}, {"count", static_cast<std::int64_t>(written)}}));
     }
 }
 

@@ -151,9 +151,13 @@ const std::vector<FailureCase>& failure_cases() {
              ASSERT_TRUE(t.job_finished());
          },
          "open_error",
-         {{"en", "Unable to open the report with the default application:\nxdg-open ended with status 3: '{dir}/r.html'"},
-          {"ja", "既定のアプリケーションでレポートを開けません：\nxdg-open が終了コード 3 で終了しました: '{dir}/r.html'"},
-          {"ko", "기본 응용 프로그램으로 보고서를 열 수 없습니다:\nxdg-open이(가) 종료 코드 3(으)로 끝났습니다: '{dir}/r.html'"}}},
+         {{"en",
+           "Unable to open the report with the default application:\nxdg-open ended with status 3: '{dir}/r.html'"},
+          {"ja",
+           "既定のアプリケーションでレポートを開けません：\nxdg-open が終了コード 3 で終了しました: '{dir}/r.html'"},
+          {"ko",
+           "기본 응용 프로그램으로 보고서를 열 수 없습니다:\nxdg-open이(가) 종료 코드 3(으)로 끝났습니다: "
+           "'{dir}/r.html'"}}},
         {"UpdateManifestInvalid",
          [](FailureLanguageTest& t) {
              t.start_idle();
@@ -223,8 +227,7 @@ TEST_P(FailureLanguageTest, TheErrorBoxSpeaksTheWindowsLanguage) {
 
     const auto errors = dialogs.calls_of("error");
     ASSERT_EQ(errors.size(), 1u) << "one box";
-    const std::string title =
-        *failure.title_key ? translate(language, failure.title_key) : kStartUpTitles.at(language);
+    const std::string title = *failure.title_key ? translate(language, failure.title_key) : kStartUpTitles.at(language);
     EXPECT_EQ(errors[0].title, title);
     if (*failure.title_key && language != "zh-CN") {
         EXPECT_NE(errors[0].title, translate("zh-CN", failure.title_key)) << "a title of its own";

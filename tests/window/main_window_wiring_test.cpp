@@ -88,8 +88,8 @@ TEST_F(WiringTest, ChoosingALanguageShowsTheWindowInIt) {
 
 TEST_F(WiringTest, QtsOwnDialogTextsFollowTheWindowLanguage) {
     const QString english = "Save As";
-    for (const auto& [name, code] : std::vector<std::pair<std::string, std::string>>{
-             {"日本語", "ja"}, {"한국어", "ko"}, {"简体中文", "zh-CN"}}) {
+    for (const auto& [name, code] :
+         std::vector<std::pair<std::string, std::string>>{{"日本語", "ja"}, {"한국어", "ko"}, {"简体中文", "zh-CN"}}) {
         window->model().choose_language(name);
         EXPECT_NE(QCoreApplication::translate("QFileDialog", "Save As"), english) << code;
         EXPECT_NE(QCoreApplication::translate("QPlatformTheme", "&Yes"), "&Yes") << code;

@@ -62,14 +62,19 @@ INSTANTIATE_TEST_SUITE_P(
     Checks, GenerateCheckTest,
     testing::Values(
         CheckCase{"NoLog", [](auto&, MainWindowModel& m) { m.type_log_path(""); }, "missing_log"},
-        CheckCase{"LogIsAFolder", [](ReportJobTest& fixture, MainWindowModel& m) { m.type_log_path(fixture.temp.path()); },
+        CheckCase{"LogIsAFolder",
+                  [](ReportJobTest& fixture, MainWindowModel& m) { m.type_log_path(fixture.temp.path()); },
                   "missing_log"},
         CheckCase{"LogVanished", [](auto&, MainWindowModel& m) { m.type_log_path(m.log_path() + ".gone"); },
                   "missing_log"},
-        CheckCase{"NoDefinitions",
-                  [](ReportJobTest& fixture, MainWindowModel& m) { m.drop_files({fixture.temp.write("bad.dbc", "BO_ x")}); },
-                  "missing_definition"},
-        CheckCase{"EmptyAnalysisSet", [](auto&, MainWindowModel& m) { m.remove_signals({0, 1, 2, 3}); },
+        CheckCase{
+            "NoDefinitions",
+            [](ReportJobTest& fixture, MainWindowModel& m) { m.drop_files({fixture.temp.write("bad.dbc", "BO_ x")}); },
+            "missing_definition"},
+        CheckCase{"EmptyAnalysisSet",
+                  [](auto&, MainWindowModel& m) {
+                      m.remove_signals({0, 1, 2, 3});
+                  },
                   "missing_signal"},
         CheckCase{"ChannelNine", [](auto&, MainWindowModel& m) { m.choose_channel("9"); }, "invalid_channel"},
         CheckCase{"ChannelEmpty", [](auto&, MainWindowModel& m) { m.choose_channel(""); }, "invalid_channel"}),
@@ -287,7 +292,8 @@ TEST_F(WindowTest, AStateFileThatCannotBeWrittenAtStartIsSaidAndTheWindowOpens) 
     write_state(R"({"definition_path": )" + json_string(dbc) + "}");
 #ifdef _WIN32
     // Windows keeps the open log's folder in place: a read-only state file, which nothing replaces.
-    std::filesystem::permissions(app_state_path, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    std::filesystem::permissions(app_state_path, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
 #else
     std::filesystem::remove_all(app_log_directory);
     temp.write("data/logs", "a file where the logs folder belongs");  // every save makes that folder first

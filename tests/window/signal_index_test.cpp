@@ -40,7 +40,8 @@ protected:
 
     std::vector<Row> rows_of(const char* list) const {
         std::vector<Row> rows;
-        for (int i = 0; i < row_count(list); ++i) rows.push_back({cell(list, i, 0), cell(list, i, 1), cell(list, i, 2)});
+        for (int i = 0; i < row_count(list); ++i)
+            rows.push_back({cell(list, i, 0), cell(list, i, 1), cell(list, i, 2)});
         return rows;
     }
 
@@ -51,7 +52,8 @@ protected:
     }
     std::vector<std::string> shown_keys() const {
         std::vector<std::string> keys;
-        for (int i = 0; i < row_count("signal_list"); ++i) keys.push_back(cell("signal_list", i, 1) + "." + cell("signal_list", i, 0));
+        for (int i = 0; i < row_count("signal_list"); ++i)
+            keys.push_back(cell("signal_list", i, 1) + "." + cell("signal_list", i, 0));
         return keys;
     }
 };
@@ -84,14 +86,15 @@ TEST_P(SearchTest, FindsTheRowsWhoseSearchTextHoldsTheQuery) {
 
 INSTANTIATE_TEST_SUITE_P(
     Queries, SearchTest,
-    testing::Values(SearchCase{"", {"Ext.alpha", "Body.Level", "Body.Level", "Brake.Speed", "Engine.Speed", "Engine.Torque"}},
-                    SearchCase{"1A0", {"Engine.Speed", "Engine.Torque"}},  // the identifier in hexadecimal
-                    SearchCase{"0x1a0", {"Engine.Speed", "Engine.Torque"}}, SearchCase{"416", {}},  // not the decimal identifier
-                    SearchCase{"  SPEED \t", {"Brake.Speed", "Engine.Speed"}},                    // trimmed, any case
-                    SearchCase{"speed engine", {"Engine.Speed"}},  // spans the key and the message name
-                    SearchCase{"body.level", {"Body.Level", "Body.Level"}},
-                    SearchCase{"18ff0102", {"Ext.alpha"}},  // extended identifier, 29 bits
-                    SearchCase{"spe*d", {}}));             // no wildcards
+    testing::Values(
+        SearchCase{"", {"Ext.alpha", "Body.Level", "Body.Level", "Brake.Speed", "Engine.Speed", "Engine.Torque"}},
+        SearchCase{"1A0", {"Engine.Speed", "Engine.Torque"}},                           // the identifier in hexadecimal
+        SearchCase{"0x1a0", {"Engine.Speed", "Engine.Torque"}}, SearchCase{"416", {}},  // not the decimal identifier
+        SearchCase{"  SPEED \t", {"Brake.Speed", "Engine.Speed"}},                      // trimmed, any case
+        SearchCase{"speed engine", {"Engine.Speed"}},  // spans the key and the message name
+        SearchCase{"body.level", {"Body.Level", "Body.Level"}},
+        SearchCase{"18ff0102", {"Ext.alpha"}},  // extended identifier, 29 bits
+        SearchCase{"spe*d", {}}));              // no wildcards
 
 TEST_F(SignalIndexTest, AddingKeepsTheFirstPlaceOfAKeyAndRemovingDropsIt) {
     model().search("speed");

@@ -17,8 +17,8 @@ namespace tolvane::app::test {
 namespace {
 
 namespace fs = std::filesystem;
-using tolvane::test::http_response;
 using tolvane::test::Exchange;
+using tolvane::test::http_response;
 using tolvane::test::manifest_body;
 using tolvane::test::reply;
 using tolvane::test::sha256_hex;

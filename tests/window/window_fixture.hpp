@@ -49,7 +49,7 @@ public:
     bool answer_yes = true;
     bool allow_overwrite = true;
     std::optional<std::string> open_failure;  // the opener's error text, when it should fail
-    bool platform_opener = false;              // open with the platform's opener instead
+    bool platform_opener = false;             // open with the platform's opener instead
 
     std::vector<DialogCall> calls;
     std::vector<SaveRequest> save_requests;

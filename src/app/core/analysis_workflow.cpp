@@ -15,9 +15,11 @@
 namespace tolvane::app {
 
 void MainWindowModel::select_log() {
-    const auto chosen = view_.ask_open_file(
-        {text("choose_log"),
-         {{text("ruzede"), "*.asc *.blf"}, {"Vector ASC", "*.asc"}, {"Vector BLF", "*.blf"}, {text("all_files"), "*.*"}}});
+    const auto chosen = view_.ask_open_file({text("choose_log"),
+                                             {{text("ruzede"), "*.asc *.blf"},
+                                              {"Vector ASC", "*.asc"},
+                                              {"Vector BLF", "*.blf"},
+                                              {text("all_files"), "*.*"}}});
     if (chosen) choose_log_file(*chosen);
 }
 
@@ -29,8 +31,9 @@ void MainWindowModel::choose_log_file(const std::string& path) {
 }
 
 void MainWindowModel::select_definition() {
-    const auto chosen = view_.ask_open_file(
-        {text("choose_definition"), {{text("definition_file"), "*.dbc *.xlsx"}, {"DBC", "*.dbc"}, {"Excel", "*.xlsx"}}});
+    const auto chosen =
+        view_.ask_open_file({text("choose_definition"),
+                             {{text("definition_file"), "*.dbc *.xlsx"}, {"DBC", "*.dbc"}, {"Excel", "*.xlsx"}}});
     if (!chosen) return;
     definition_path_ = *chosen;
     view_.show_definition_path(definition_path_);
@@ -119,8 +122,9 @@ void MainWindowModel::generate_report() {
     report_channel_ = channel;
     begin_job(JobKind::report, [this, channel] { return text("generating", {{"channel", channel}}); });
     save_current_state();  // the chosen report folder
-    workers_.start([job = ReportJob{log_path_, analysis_set_.definitions(), definitions_, *report_path, channel, language_},
-                    post = event_sink()](const std::stop_token& stop) { run_report_job(job, stop, post); });
+    workers_.start(
+        [job = ReportJob{log_path_, analysis_set_.definitions(), definitions_, *report_path, channel, language_},
+         post = event_sink()](const std::stop_token& stop) { run_report_job(job, stop, post); });
 }
 
 std::optional<std::string> MainWindowModel::ask_output_path(

@@ -8,7 +8,8 @@ void run_conversion_job(const std::string& source_path, const std::string& outpu
                         const EventSink& post) {
     std::int64_t count = 0;
     try {
-        count = static_cast<std::int64_t>(convert_log(source_path, output_path, [&stop] { return stop.stop_requested(); }));
+        count =
+            static_cast<std::int64_t>(convert_log(source_path, output_path, [&stop] { return stop.stop_requested(); }));
     } catch (const ConversionStopped&) {
         return;
     } catch (...) {

@@ -12,9 +12,9 @@ void MainWindowModel::convert_log() {
     std::string source = log_path_;
     if (!is_conversion_source(source)) {
         // A file picked here is only converted; it does not become the current log.
-        const auto chosen = view_.ask_open_file(
-            {text("choose_conversion_log"),
-             {{text("ruzede"), "*.asc *.blf"}, {"Vector ASC", "*.asc"}, {"Vector BLF", "*.blf"}}});
+        const auto chosen =
+            view_.ask_open_file({text("choose_conversion_log"),
+                                 {{text("ruzede"), "*.asc *.blf"}, {"Vector ASC", "*.asc"}, {"Vector BLF", "*.blf"}}});
         if (!chosen) return;
         source = *chosen;
     }
@@ -49,8 +49,9 @@ void MainWindowModel::conversion_complete(const ConversionComplete& complete) {
     set_status_text(conversion_complete_status(text("conversion_complete"), complete.output_path,
                                                static_cast<std::uint64_t>(complete.count)));
     save_current_state();
-    view_.show_message(MessageKind::info, text("conversion_complete"),
-                       text("conversion_result", {{"name", file_name(complete.output_path)}, {"count", complete.count}}));
+    view_.show_message(
+        MessageKind::info, text("conversion_complete"),
+        text("conversion_result", {{"name", file_name(complete.output_path)}, {"count", complete.count}}));
 }
 
 void MainWindowModel::conversion_failed(const ConversionFailed& failed) {

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "app/core/utf8_path.hpp"
 #include "app/core/report_path.hpp"
+#include "app/core/utf8_path.hpp"
 #include "common/file_io.hpp"
 
 namespace tolvane::app {

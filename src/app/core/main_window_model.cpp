@@ -42,8 +42,9 @@ MainWindowModel::MainWindowModel(MainWindowView& view, ModelSettings settings)
     channel_ = state.channel.value_or("1");
     language_ = normalize_language(state.language.value_or(std::string(kDefaultLanguage)));
     status_ = text("ready");
-    UpdateSettings update{app_version, app_update_directory, settings.manifest_url, settings.update_opener, worker_log(),
-                          [this](UpdateEvent event) { channel_events_.post(std::move(event)); }};
+    UpdateSettings update{app_version,           app_update_directory,
+                          settings.manifest_url, settings.update_opener,
+                          worker_log(),          [this](UpdateEvent event) { channel_events_.post(std::move(event)); }};
     update_flow_ = std::make_unique<UpdateFlow>(static_cast<UpdateWindow&>(*this), std::move(update));
 }
 
@@ -105,7 +106,8 @@ void MainWindowModel::save_current_state() {
         state_save_failed_ = false;
     } catch (const std::exception& error) {
         log_error("无法保存窗口状态：" + app_state_path, error);
-        if (!state_save_failed_) set_status_text(failure_message(error, "state_save_failure"));  // once, not at every change
+        if (!state_save_failed_)
+            set_status_text(failure_message(error, "state_save_failure"));  // once, not at every change
         state_save_failed_ = true;
     }
 }
@@ -202,8 +204,7 @@ void MainWindowModel::present_failure(const std::string& title, const std::excep
                        note.message_key.empty() ? shown : text(note.message_key, {{"error", shown}}));
 }
 
-void MainWindowModel::show_failure(std::string_view title_key, const std::exception& failure,
-                                   const FailureNote& note) {
+void MainWindowModel::show_failure(std::string_view title_key, const std::exception& failure, const FailureNote& note) {
     present_failure(text(title_key), failure, note);
 }
 

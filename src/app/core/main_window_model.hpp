@@ -132,7 +132,8 @@ private:
     void choose_log_file(const std::string& path);
     void refresh_signal_index();
     void refresh_analysis_set();
-    std::optional<std::string> ask_output_path(SaveRequest request, const std::function<std::string(const std::string&)>& normalize);
+    std::optional<std::string> ask_output_path(SaveRequest request,
+                                               const std::function<std::string(const std::string&)>& normalize);
     std::optional<std::string> select_report_path();
     std::optional<std::string> select_conversion_path(const std::string& source, const std::string& target_extension);
     void save_current_state();
@@ -163,7 +164,7 @@ private:
     std::unique_ptr<UpdateFlow> update_flow_;
     WindowEventChannel channel_events_;
     std::deque<WindowEvent> pending_;  // taken from the channel, not yet handled
-    OwnedWorkers workers_;  // last: joined before anything the workers might reach goes
+    OwnedWorkers workers_;             // last: joined before anything the workers might reach goes
 };
 
 }  // namespace tolvane::app

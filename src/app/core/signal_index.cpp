@@ -39,8 +39,7 @@ void SignalIndex::assign(const SignalDefinitions& definitions) {
         const SignalDefinition& definition = definitions[i];
         sorted_.push_back(definition);
         rows_.push_back(signal_row(definition));
-        haystacks_.push_back(
-            fold_case(definition.key() + " " + definition.message_name + " " + rows_.back().can_id));
+        haystacks_.push_back(fold_case(definition.key() + " " + definition.message_name + " " + rows_.back().can_id));
     }
 }
 

@@ -35,7 +35,7 @@ struct OpenFailed {
     std::exception_ptr failure;
 };
 
-using WindowEvent =
-    std::variant<JobProgress, ReportComplete, ReportFailed, ConversionComplete, ConversionFailed, OpenFailed, UpdateEvent>;
+using WindowEvent = std::variant<JobProgress, ReportComplete, ReportFailed, ConversionComplete, ConversionFailed,
+                                 OpenFailed, UpdateEvent>;
 
 }  // namespace tolvane::app

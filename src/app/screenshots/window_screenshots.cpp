@@ -4,11 +4,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QPixmap>
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTreeView>
-#include <QLineEdit>
 #include <QWidget>
 #include <cstdio>
 #include <string>
@@ -16,8 +16,8 @@
 #include "app/core/app_data.hpp"
 #include "app/core/app_log.hpp"
 #include "app/window/main_window.hpp"
-#include "app/window/window_dialogs.hpp"
 #include "app/window/startup_steps.hpp"
+#include "app/window/window_dialogs.hpp"
 #include "i18n/language.hpp"
 
 namespace {

@@ -70,8 +70,10 @@ MainWindow::MainWindow(WindowDialogs& dialogs, ModelSettings settings, QWidget* 
     set_rows_ = new SignalListModel(this);
     model_ = std::make_unique<MainWindowModel>(static_cast<MainWindowView&>(*this), std::move(settings));
     // Bound on the window so they work whatever widget has the focus.
-    connect(new QShortcut(QKeySequence(Qt::Key_F11), this), &QShortcut::activated, this, &MainWindow::toggle_fullscreen);
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &MainWindow::exit_fullscreen);
+    connect(new QShortcut(QKeySequence(Qt::Key_F11), this), &QShortcut::activated, this,
+            &MainWindow::toggle_fullscreen);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            &MainWindow::exit_fullscreen);
 }
 
 MainWindow::~MainWindow() {
@@ -193,12 +195,11 @@ void MainWindow::open_with_default_application(const std::string& path, const st
 
 void MainWindow::wake_ui_thread() {
     // Queued onto the UI thread; dropped by Qt if the window is gone by then.
-    QMetaObject::invokeMethod(this, [this] { model_->deliver_events(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { model_->deliver_events(); }, Qt::QueuedConnection);
 }
 
-void MainWindow::close_after(std::chrono::milliseconds delay) {
-    QTimer::singleShot(delay, this, &QWidget::close);
-}
+void MainWindow::close_after(std::chrono::milliseconds delay) { QTimer::singleShot(delay, this, &QWidget::close); }
 
 void MainWindow::add_chosen_signals() {
     model_->run_handler([this] { model_->add_signals(chosen_rows(signal_list_)); });
@@ -238,7 +239,8 @@ void MainWindow::dropEvent(QDropEvent* event) {
     if (!event->mimeData()->hasUrls()) return;
     std::vector<std::string> paths;
     for (const QUrl& url : event->mimeData()->urls())
-        paths.push_back((url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString()).toStdString());
+        paths.push_back(
+            (url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString()).toStdString());
     event->acceptProposedAction();
     model_->run_handler([this, &paths] { model_->drop_files(paths); });
 }

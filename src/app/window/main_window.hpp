@@ -96,11 +96,12 @@ private:
     void build_workspace(QGridLayout* shell);
     void build_library(QWidget* content);
     void build_selection(QWidget* content);
-    QWidget* build_section_heading(QWidget* parent, const char* eyebrow, std::string_view title,
-                                   std::string_view hint, QPointer<QLabel>& badge);
+    QWidget* build_section_heading(QWidget* parent, const char* eyebrow, std::string_view title, std::string_view hint,
+                                   QPointer<QLabel>& badge);
     void build_status_bar(QBoxLayout* place);
     std::pair<QWidget*, QWidget*> create_card(QWidget* parent, const char* rail_look);
-    QWidget* create_list(QWidget* parent, QPointer<QTreeView>& list, SignalListModel* rows, const std::vector<int>& widths);
+    QWidget* create_list(QWidget* parent, QPointer<QTreeView>& list, SignalListModel* rows,
+                         const std::vector<int>& widths);
     QPushButton* button(QWidget* parent, std::string_view key, const char* look);
     QLabel* label(QWidget* parent, const std::string& text, const char* look);
 

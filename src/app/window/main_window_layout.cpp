@@ -22,8 +22,8 @@
 #include "app/core/app_data.hpp"
 #include "app/core/resources.hpp"
 #include "app/window/event_hook.hpp"
-#include "app/window/palette.hpp"
 #include "app/window/main_window.hpp"
+#include "app/window/palette.hpp"
 #include "app/window/signal_list_model.hpp"
 #include "app/window/style_sheet.hpp"
 #include "i18n/language.hpp"
@@ -342,8 +342,8 @@ void MainWindow::build_library(QWidget* content) {
     grid->setVerticalSpacing(10);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(2, 1);
-    grid->addWidget(
-        build_section_heading(content, "03 / SIGNAL INDEX", "signal_index", "signal_hint", index_badge_), 0, 0);
+    grid->addWidget(build_section_heading(content, "03 / SIGNAL INDEX", "signal_index", "signal_hint", index_badge_), 0,
+                    0);
 
     auto* search_row = frame_with_look(content, "Card");
     auto* row = bare_layout<QHBoxLayout>(search_row);
@@ -373,9 +373,8 @@ void MainWindow::build_selection(QWidget* content) {
     grid->setVerticalSpacing(10);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(1, 1);
-    grid->addWidget(
-        build_section_heading(content, "04 / ANALYSIS SET", "analysis_set", "analysis_hint", set_badge_), 0,
-        0);
+    grid->addWidget(build_section_heading(content, "04 / ANALYSIS SET", "analysis_set", "analysis_hint", set_badge_), 0,
+                    0);
 
     auto* container = create_list(content, selection_list_, set_rows_, {165, 135, 82});
     selection_list_->setObjectName("selection_list");

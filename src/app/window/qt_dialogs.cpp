@@ -37,12 +37,9 @@ std::optional<std::string> answer(const QString& path) {
 
 QMessageBox::Icon icon_of(MessageKind kind) {
     switch (kind) {
-        case MessageKind::info:
-            return QMessageBox::Information;
-        case MessageKind::warning:
-            return QMessageBox::Warning;
-        case MessageKind::error:
-            break;
+        case MessageKind::info: return QMessageBox::Information;
+        case MessageKind::warning: return QMessageBox::Warning;
+        case MessageKind::error: break;
     }
     return QMessageBox::Critical;
 }
@@ -90,7 +87,8 @@ std::optional<std::string> QtDialogs::save_file(QWidget* parent, const SaveReque
 
 bool QtDialogs::ask_overwrite(QWidget* parent, const std::string& path) {
     // Qt's own question, in the language of Qt's loaded translation.
-    const QString text = QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(q(path)).fileName());
+    const QString text =
+        QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(q(path)).fileName());
     QMessageBox box(QMessageBox::Warning, QFileDialog::tr("Save As"), text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);

@@ -46,17 +46,15 @@ QVariant SignalListModel::data(const QModelIndex& index, int role) const {
     const SignalDefinition* definition = definition_at(index.row());
     if (!definition) return {};
     switch (index.column()) {
-        case 0:
-            return QString::fromStdString(definition->name);
-        case 1:
-            return QString::fromStdString(definition->message_name);
-        default:
-            return QString::fromStdString(signal_row(*definition).can_id);
+        case 0: return QString::fromStdString(definition->name);
+        case 1: return QString::fromStdString(definition->message_name);
+        default: return QString::fromStdString(signal_row(*definition).can_id);
     }
 }
 
 QVariant SignalListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= headings_.size()) return {};
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= headings_.size())
+        return {};
     return headings_[section];
 }
 

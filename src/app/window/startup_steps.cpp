@@ -8,8 +8,8 @@
 #include <QWidget>
 
 #include "app/core/app_log.hpp"
-#include "app/core/resources.hpp"
 #include "app/core/file_paths.hpp"
+#include "app/core/resources.hpp"
 #include "app/window/palette.hpp"
 #include "common/platform/dpi.hpp"
 

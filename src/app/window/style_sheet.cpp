@@ -130,7 +130,7 @@ QString build_style_sheet(double pixels_per_point) {
     s.rule("QPushButton[look=\"Primary\"]:focus", QString("border: 1px solid #F8FCFF;"));
 
     s.rule("QTreeView", QString("background: %1; color: #E2ECF7; border: 1px solid %2; outline: none; %3")
-                              .arg(q(kControl), q(kBorder), s.font(false, 9)));
+                            .arg(q(kControl), q(kBorder), s.font(false, 9)));
     s.rule("QTreeView:focus", QString("border: 1px solid %1;").arg(q(kAccent)));  // the list that has the keyboard
     s.rule("QTreeView::item", "height: 32px; border: none;");
     s.rule("QTreeView::item:selected", "background: #075985; color: #FFFFFF;");
@@ -142,7 +142,8 @@ QString build_style_sheet(double pixels_per_point) {
     s.rule("QScrollBar::handle:vertical", QString("background: %1; min-height: 24px;").arg(q(kBorderStrong)));
     s.rule("QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical", "height: 0px;");
     s.rule("QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical", "background: none;");
-    s.rule("QScrollBar:horizontal", QString("background: %1; height: 12px; margin: 0px; border: none;").arg(q(kControl)));
+    s.rule("QScrollBar:horizontal",
+           QString("background: %1; height: 12px; margin: 0px; border: none;").arg(q(kControl)));
     s.rule("QScrollBar::handle:horizontal", QString("background: %1; min-width: 24px;").arg(q(kBorderStrong)));
     s.rule("QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal", "width: 0px;");
     s.rule("QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal", "background: none;");

@@ -42,7 +42,8 @@ void open_with_default_application(const std::string& path) {
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
         message.pop_back();
     const std::u8string utf8 = std::filesystem::path(message).u8string();
-    throw IoError("[WinError " + std::to_string(code) + "] " + std::string(utf8.begin(), utf8.end()) + ": '" + path + "'");
+    throw IoError("[WinError " + std::to_string(code) + "] " + std::string(utf8.begin(), utf8.end()) + ": '" + path +
+                  "'");
 }
 
 void open_with_default_application_and_wait(const std::string& path, const std::stop_token&) {

@@ -100,7 +100,8 @@ int link_follow_error(const std::filesystem::path&) { return 0; }  // links ther
 
 void remove_if_abandoned(const std::filesystem::path& path) {
     std::error_code ignored;
-    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored))) std::filesystem::remove(path, ignored);
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)))
+        std::filesystem::remove(path, ignored);
 }
 
 #else

@@ -42,7 +42,7 @@ private:
 struct CreatedFile {
     std::FILE* file = nullptr;  // owned by the caller; nullptr on failure
     InUseMark mark;
-    int error_number = 0;       // errno of the failure
+    int error_number = 0;  // errno of the failure
 };
 
 // Creates `path` for writing with `mode` ("w" or "wb"): fails with EEXIST when anything

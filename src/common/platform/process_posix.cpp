@@ -33,7 +33,8 @@ void start_process(const std::string& program, const std::vector<std::string>& a
     if (error == 0) error = posix_spawn_file_actions_addclosefrom_np(&actions.actions, 3);
     pid_t child = 0;
     if (error == 0) error = posix_spawn(&child, program.c_str(), &actions.actions, nullptr, argv.data(), environ);
-    if (error != 0) throw IoError("[Errno " + std::to_string(error) + "] " + std::strerror(error) + ": '" + program + "'");
+    if (error != 0)
+        throw IoError("[Errno " + std::to_string(error) + "] " + std::strerror(error) + ": '" + program + "'");
     // Collected in the background so that the finished program leaves no zombie behind.
     std::thread([child] { waitpid(child, nullptr, 0); }).detach();
 }

@@ -40,8 +40,8 @@ void start_process(const std::string& program, const std::vector<std::string>& a
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     // The program is named exactly; nothing is searched for and no shell reads the line.
-    if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.c_str(), &startup, &process))
+    if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                        &startup, &process))
         throw IoError("[WinError " + std::to_string(GetLastError()) + "] cannot start '" + program + "'");
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);

@@ -37,7 +37,8 @@ std::optional<std::string> home_folder() {
     if (auto profile = environment_variable("USERPROFILE"); profile && !profile->empty()) return profile;
     PWSTR folder = nullptr;
     std::optional<std::string> result;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &folder)) && folder && *folder) result = utf8_from_wide(folder);
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &folder)) && folder && *folder)
+        result = utf8_from_wide(folder);
     CoTaskMemFree(folder);
     return result;
 }

@@ -12,7 +12,7 @@ namespace tolvane {
 
 // Settings for tests against a server of their own; the program uses the defaults.
 struct HttpsOptions {
-    std::string trusted_ca_file;  // PEM file trusted instead of the system's store (Linux only)
+    std::string trusted_ca_file;                       // PEM file trusted instead of the system's store (Linux only)
     std::optional<std::chrono::milliseconds> timeout;  // replaces the request's time-out
     // Replace the request's deadline and minimum rate where the request has them.
     std::optional<std::chrono::milliseconds> deadline = std::nullopt;

@@ -17,7 +17,6 @@
 namespace tolvane {
 namespace {
 
-
 // The library's handles, released even when a response fails while being opened.
 struct CurlHandles {
     CURL* easy = curl_easy_init();
