@@ -52,7 +52,9 @@ TEST_F(DesktopEntryTest, ALogThatCannotBeOpenedNamesItsCauseInTheDialogAndOnStan
     EXPECT_EQ(dialogs.calls[0].kind, "error");
     EXPECT_EQ(dialogs.calls[0].title, "Tolvane CAN 启动失败");
     const std::string cause = dialogs.calls[0].text;
-    EXPECT_NE(cause.find(temp.file("data/logs/app.log")), std::string::npos) << cause;
+    // The log's path as the program forms it below the data folder (Windows joins with "\\").
+    const std::string log = (std::filesystem::path(temp.file("data")) / "logs" / "app.log").string();
+    EXPECT_NE(cause.find(log), std::string::npos) << cause;
     EXPECT_EQ(cause.find("请查看错误日志"), std::string::npos) << "not a pointer to a log that does not exist";
     EXPECT_NE(errors.find(cause), std::string::npos) << errors;
 }

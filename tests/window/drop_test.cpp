@@ -34,10 +34,12 @@ TEST_F(DropTest, ADefinitionFileIsReadAsIfImported) {
         const std::string name = file_name(source);
         const std::string path = temp.write(name, read_text(source));
         ASSERT_TRUE(drop({path}));
-        EXPECT_EQ(widget<QLineEdit>("definition_entry")->text().toStdString(), path);
+        EXPECT_TRUE(same_path(widget<QLineEdit>("definition_entry")->text().toStdString(), path));
+        EXPECT_TRUE(same_path(model().definition_path(), path)) << model().definition_path();
         ASSERT_FALSE(model().definitions().empty());
         EXPECT_EQ(status(), "协议已索引 · " + name + " · " + std::to_string(model().definitions().size()) + " 条信号");
-        EXPECT_NE(state_text().find("\"definition_path\": " + json_string(path)), std::string::npos);
+        EXPECT_NE(state_text().find("\"definition_path\": " + json_string(model().definition_path())),
+                  std::string::npos);
     }
 }
 
@@ -48,16 +50,17 @@ TEST_F(DropTest, ALogIsChosenAsIfBrowsed) {
         const std::string name = file_name(source);
         const std::string path = temp.write(name, read_text(source));
         ASSERT_TRUE(drop({path}));
-        EXPECT_EQ(widget<QLineEdit>("log_entry")->text().toStdString(), path);
+        EXPECT_TRUE(same_path(widget<QLineEdit>("log_entry")->text().toStdString(), path));
+        EXPECT_TRUE(same_path(model().log_path(), path)) << model().log_path();
         EXPECT_EQ(status(), "日志已就绪 · " + file_name(path));
-        EXPECT_NE(state_text().find("\"log_path\": " + json_string(path)), std::string::npos);
+        EXPECT_NE(state_text().find("\"log_path\": " + json_string(model().log_path())), std::string::npos);
     }
 }
 
 TEST_F(DropTest, AnUpperCaseExtensionCounts) {
     const std::string path = temp.write("RUN.ASC", read_text(example_path("demo.asc")));
     ASSERT_TRUE(drop({path}));
-    EXPECT_EQ(widget<QLineEdit>("log_entry")->text().toStdString(), path);
+    EXPECT_TRUE(same_path(widget<QLineEdit>("log_entry")->text().toStdString(), path));
 }
 
 TEST_F(DropTest, OtherFilesAndSeveralAtOnceAreRefusedAndChangeNothing) {

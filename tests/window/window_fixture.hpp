@@ -180,8 +180,12 @@ public:
     bool wait_until(Condition done, int timeout_ms = 30000) {
         return QTest::qWaitFor(done, timeout_ms);
     }
+    // Until no job runs and no worker is left, and what the last workers posted is handled.
     bool job_finished() {
-        return wait_until([&] { return model().running_job() == JobKind::none && model().workers_running() == 0; });
+        const bool finished =
+            wait_until([&] { return model().running_job() == JobKind::none && model().workers_running() == 0; });
+        QCoreApplication::sendPostedEvents();  // a worker posts its last event before it ends
+        return finished;
     }
 
     std::string status() { return model().status(); }

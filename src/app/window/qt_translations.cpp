@@ -32,8 +32,10 @@ void install_qt_translations(std::string_view language) {
     if (locale.isEmpty()) return;
     auto translator = std::make_unique<QTranslator>();
     const QString name = "qtbase_" + locale;
-    if (translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
-        translator->load(name, QCoreApplication::applicationDirPath() + "/translations")) {
+    // Beside the program first, as installed: a static Qt's own folder is a path on the machine
+    // that built it.
+    if (translator->load(name, QCoreApplication::applicationDirPath() + "/translations") ||
+        translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QCoreApplication::installTranslator(translator.get());
         current = std::move(translator);
     }
