@@ -69,7 +69,8 @@ if ! run-clang-tidy "${tidy_args[@]}" "^$PWD/(src|tests|bench|fuzz|tools)/" >bui
 fi
 
 echo "check-style: page scripts and browser tests"
-if ! npx --no-install eslint src/report/viewer.js src/report/chart_reduction.js tests/browser bench/*.mjs; then
+if ! npx --no-install eslint src/report/viewer.js src/report/chart_reduction.js src/report/chart_samples.js tests/browser \
+    bench/*.mjs; then
   failed=1
 fi
 

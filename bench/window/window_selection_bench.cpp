@@ -38,7 +38,7 @@ std::string scratch_folder() {
 
 // A DBC file of kMessages messages with kSignalsPerMessage one-byte signals each.
 std::string large_definition_file() {
-    const std::string path = scratch_folder() + "/large.dbc";
+    std::string path = scratch_folder() + "/large.dbc";
     if (std::filesystem::exists(path)) return path;
     std::ofstream dbc(path);
     dbc << "VERSION \"\"\n\n";

@@ -17,7 +17,7 @@ std::vector<std::string> resource_root_candidates(const std::string& program_fol
         candidates.push_back(utf8_path_text(native_path(program_folder).parent_path() / "share" / "tolvane-can"));
     }
 #ifdef TOLVANE_SOURCE_ROOT
-    if (std::string_view(TOLVANE_SOURCE_ROOT) != "") candidates.emplace_back(TOLVANE_SOURCE_ROOT);
+    if (!std::string_view(TOLVANE_SOURCE_ROOT).empty()) candidates.emplace_back(TOLVANE_SOURCE_ROOT);
 #endif
     return candidates;
 }

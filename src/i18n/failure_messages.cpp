@@ -51,7 +51,7 @@ std::string render_keyed_text(std::optional<std::string_view> language, const Ke
 
 std::string render_failure(std::optional<std::string_view> language, const std::exception& error,
                            std::string_view frame_key) {
-    const std::string message = failure_text(error);
+    std::string message = failure_text(error);
     if (is_default(language)) return message;
     if (auto said = said_in(language, error)) return std::move(*said);
     return framed(language, frame_key, message);

@@ -76,7 +76,7 @@ void remove_abandoned_temporaries(const fs::path& folder) {
 
 // Creates the destination's folder; failures name the folder, which is what failed.
 fs::path prepare_folder(const fs::path& target) {
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::error_code error;
     fs::create_directories(folder, error);
     if (!error && !fs::is_directory(folder, error)) error = std::make_error_code(std::errc::not_a_directory);

@@ -376,7 +376,7 @@ namespace {
 
 // An ASC log long enough that decoding it takes a while: the demo's frames, repeated.
 std::string long_log(const tolvane::test::TempDir& temp) {
-    const std::string path = temp.file("long.asc");
+    std::string path = temp.file("long.asc");
     std::ofstream log(path);
     log << "date Wed Aug 23 10:23:45.123 am 2023\nbase hex  timestamps absolute\nBegin Triggerblock\n";
     char line[96];

@@ -39,7 +39,7 @@ LogMessage error_at(double t) {
 }
 
 std::string write_log(const TempDir& dir, const std::vector<LogMessage>& messages) {
-    const auto path = dir.file("log.blf");
+    auto path = dir.file("log.blf");
     ReplacingFile output(path);
     BlfWriter writer(output);
     for (const auto& m : messages) writer.write(m);

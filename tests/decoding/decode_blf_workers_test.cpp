@@ -56,7 +56,7 @@ Decoded decode_with(const std::string& path, const SignalDefinitions& selected, 
 // channels, error and remote frames now and then; `short_at` gets a one-byte payload.
 std::string write_log(const TempDir& dir, const std::string& name, std::optional<int> short_at = std::nullopt,
                       int compression_level = 6) {
-    const std::string path = dir.file(name);
+    std::string path = dir.file(name);
     BlfWriterOptions options;
     options.container_size = 4096;
     options.compression_level = compression_level;

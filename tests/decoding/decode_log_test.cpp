@@ -18,7 +18,7 @@ using test::TempDir;
 const SignalDefinitions kSignals{{0x123, false, "Msg", "Value", 0, 8, "little", false, 1.0, 0.0}};
 
 std::string write_blf(const TempDir& dir, const std::string& name) {
-    const std::string path = dir.file(name);
+    std::string path = dir.file(name);
     ReplacingFile output(path);
     BlfWriter writer(output);
     const std::vector<std::uint8_t> first{7}, second{9};

@@ -27,7 +27,7 @@ LogMessage error_message(double t) {
 
 std::string write_blf(const TempDir& dir, const std::string& name, const std::vector<LogMessage>& messages,
                       std::uint8_t application_id = 0) {
-    const auto path = dir.file(name);
+    auto path = dir.file(name);
     ReplacingFile output(path);
     BlfWriter writer(output, {.application_id = application_id});
     for (const auto& m : messages) writer.write(m);

@@ -12,10 +12,9 @@ namespace tolvane {
 namespace {
 
 using namespace std::chrono_literals;
-using test::reply;
 
 // Sends `head`, then `drop` every `gap` until the client hangs up (at most a minute).
-test::Handler drip(std::string head, std::string drop, std::chrono::milliseconds gap) {
+test::Handler drip(const std::string& head, const std::string& drop, std::chrono::milliseconds gap) {
     return [=](test::Exchange& exchange) {
         if (!exchange.send(head)) return;
         for (int i = 0; i < 60000 / gap.count(); ++i)

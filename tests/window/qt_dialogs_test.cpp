@@ -17,7 +17,7 @@ namespace tolvane::app::test {
 namespace {
 
 // Runs `inspect` on the modal dialog once it is open, then closes it with its first button.
-void when_open(std::function<void(QWidget*)> inspect) {
+void when_open(const std::function<void(QWidget*)>& inspect) {
     QTimer::singleShot(50, [inspect] {
         QWidget* dialog = QApplication::activeModalWidget();
         ASSERT_NE(dialog, nullptr);

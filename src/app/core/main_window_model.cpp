@@ -33,7 +33,7 @@ UpdateLog worker_log() {
 
 }  // namespace
 
-MainWindowModel::MainWindowModel(MainWindowView& view, ModelSettings settings)
+MainWindowModel::MainWindowModel(MainWindowView& view, const ModelSettings& settings)
     : view_(view), channel_events_([&view] { view.wake_ui_thread(); }) {
     const SavedState state = load_state();
     log_path_ = state.log_path.value_or("");

@@ -43,7 +43,7 @@ struct FailureNote {
 
 class MainWindowModel : private UpdateWindow {
 public:
-    MainWindowModel(MainWindowView& view, ModelSettings settings = {});
+    MainWindowModel(MainWindowView& view, const ModelSettings& settings = {});
     MainWindowModel(const MainWindowModel&) = delete;
     MainWindowModel& operator=(const MainWindowModel&) = delete;
     ~MainWindowModel() override;
