@@ -61,14 +61,14 @@ bool is_enter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key
 
 }  // namespace
 
-MainWindow::MainWindow(WindowDialogs& dialogs, ModelSettings settings, QWidget* parent)
+MainWindow::MainWindow(WindowDialogs& dialogs, const ModelSettings& settings, QWidget* parent)
     : QWidget(parent), dialogs_(dialogs) {
     setObjectName("RuzedeApp");
     setAttribute(Qt::WA_StyledBackground, true);  // the sheet's default background: kCanvas
     setAcceptDrops(true);
     index_rows_ = new SignalListModel(this);
     set_rows_ = new SignalListModel(this);
-    model_ = std::make_unique<MainWindowModel>(static_cast<MainWindowView&>(*this), std::move(settings));
+    model_ = std::make_unique<MainWindowModel>(static_cast<MainWindowView&>(*this), settings);
     // Bound on the window so they work whatever widget has the focus.
     connect(new QShortcut(QKeySequence(Qt::Key_F11), this), &QShortcut::activated, this,
             &MainWindow::toggle_fullscreen);

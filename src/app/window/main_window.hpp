@@ -28,7 +28,7 @@ class MainWindow : public QWidget, private MainWindowView {
     Q_OBJECT
 
 public:
-    explicit MainWindow(WindowDialogs& dialogs, ModelSettings settings = {}, QWidget* parent = nullptr);
+    explicit MainWindow(WindowDialogs& dialogs, const ModelSettings& settings = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Builds the window's content and restores the saved state; the automatic update
