@@ -30,7 +30,7 @@ std::vector<std::string> names_in(const std::string& folder) {
     return names;
 }
 
-std::vector<std::string> temporaries_in(const std::string& folder) {
+[[maybe_unused]] std::vector<std::string> temporaries_in(const std::string& folder) {  // POSIX cases only
     std::vector<std::string> found;
     for (const std::string& name : names_in(folder))
         if (name.starts_with(ReplacingFile::kTemporaryPrefix)) found.push_back(name);
