@@ -36,7 +36,6 @@ using Compressor = std::unique_ptr<libdeflate_compressor, CompressorDeleter>;
 constexpr double kScaleFactors[] = {1,       0.5,    0.25,     0.2,     0.125,   0.1,     0.0625,  0.05,  0.03125,
                                     0.025,   0.02,   0.015625, 0.01,    0.005,   0.0025,  0.002,   0.001, 0.0005,
                                     0.00025, 0.0002, 0.0001,   0.00005, 0.00002, 0.00001, 0.000001};
-constexpr std::size_t kScaleCount = std::size(kScaleFactors);
 
 std::uint64_t bits_of(double value) { return std::bit_cast<std::uint64_t>(value); }
 
