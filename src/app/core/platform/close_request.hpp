@@ -20,7 +20,7 @@ public:
 
 private:
     std::function<void()> close_;
-    void* window_ = nullptr;
+    [[maybe_unused]] void* window_ = nullptr;  // the hidden window; Windows only
 };
 
 }  // namespace tolvane::platform
