@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "app/core/resources.hpp"
-#include "app/core/utf8_path.hpp"
 #include "common/file_io.hpp"
 #include "common/platform/file_system.hpp"
 #include "common/platform/user_folders.hpp"
@@ -47,10 +46,10 @@ bool is_can_channel(std::string_view channel) {
 }
 
 AppLocations AppLocations::below(const std::string& data_directory) {
-    const auto root = to_path(data_directory);
+    const auto root = native_path(data_directory);
     const auto logs = root / "logs";
-    return {data_directory, to_utf8(root / "state.json"), to_utf8(logs), to_utf8(logs / "app.log"),
-            to_utf8(root / "updates")};
+    return {data_directory, utf8_path_text(root / "state.json"), utf8_path_text(logs), utf8_path_text(logs / "app.log"),
+            utf8_path_text(root / "updates")};
 }
 
 std::string get_data_directory() {
@@ -60,22 +59,22 @@ std::string get_data_directory() {
     if (configured) return expand_home(*configured);
 
     if (const auto local = non_empty_environment("LOCALAPPDATA")) {
-        const auto base = to_path(*local);
+        const auto base = native_path(*local);
         const auto current = base / kAppName;
         std::error_code ec;
         if (!std::filesystem::exists(current, ec))
             for (const std::string_view legacy : kLegacyAppNames)
-                if (std::filesystem::is_directory(base / legacy, ec)) return to_utf8(base / legacy);
-        return to_utf8(current);
+                if (std::filesystem::is_directory(base / legacy, ec)) return utf8_path_text(base / legacy);
+        return utf8_path_text(current);
     }
     // Without a home folder the path stays relative to the working directory.
-    const auto home = to_path(platform::home_folder().value_or(""));
-    return to_utf8(home / "AppData" / "Local" / kAppName);
+    const auto home = native_path(platform::home_folder().value_or(""));
+    return utf8_path_text(home / "AppData" / "Local" / kAppName);
 }
 
 void ensure_data_directories(const AppLocations& locations) {
     std::error_code ec;
-    std::filesystem::create_directories(to_path(locations.log_directory), ec);
+    std::filesystem::create_directories(native_path(locations.log_directory), ec);
     if (ec) throw_io_error(locations.log_directory, ec.default_error_condition().value());
 }
 

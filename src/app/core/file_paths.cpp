@@ -3,24 +3,23 @@
 #include <filesystem>
 
 #include "app/core/report_path.hpp"
-#include "app/core/utf8_path.hpp"
 #include "common/file_io.hpp"
 
 namespace tolvane::app {
 
 bool is_directory(const std::string& path) {
     std::error_code error;
-    return !path.empty() && std::filesystem::is_directory(to_path(path), error);
+    return !path.empty() && std::filesystem::is_directory(native_path(path), error);
 }
 
 bool path_exists(const std::string& path) {
     std::error_code error;
     if (path.empty()) return false;
-    const auto type = std::filesystem::symlink_status(to_path(path), error).type();
+    const auto type = std::filesystem::symlink_status(native_path(path), error).type();
     return type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none;
 }
 
-std::string parent_folder(const std::string& path) { return to_utf8(to_path(path).parent_path()); }
+std::string parent_folder(const std::string& path) { return utf8_path_text(native_path(path).parent_path()); }
 
 std::string name_without_extension(const std::string& path) {
     const std::string name = file_name(path);

@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "app/core/owned_workers.hpp"
-#include "app/core/utf8_path.hpp"
 #include "common/errors.hpp"
 #include "common/file_io.hpp"
 #include "decoding/decoder.hpp"
@@ -50,7 +49,7 @@ void run_report_job(const ReportJob& job, const std::stop_token& stop, const Eve
             if (list.empty()) left_out.push_back(key);
 
         post(JobProgress{88});
-        const std::filesystem::path report = to_path(job.report_path);
+        const std::filesystem::path report = native_path(job.report_path);
         if (report.has_parent_path()) std::filesystem::create_directories(report.parent_path());
         write_html(job.report_path, samples,
                    "CAN signals: " + file_name(job.log_path) + " · CAN " + std::to_string(job.channel_number),

@@ -1,13 +1,13 @@
 #include "app/core/resources.hpp"
 
-#include "app/core/utf8_path.hpp"
+#include "common/file_io.hpp"
 
 namespace tolvane::app {
 
 std::string get_resource_path(std::string_view relative) { return resource_path(relative); }
 
 std::string get_asset_path(std::string_view file_name) {
-    return to_utf8(to_path(resource_root()) / "assets" / to_path(file_name));
+    return utf8_path_text(native_path(resource_root()) / "assets" / native_path(file_name));
 }
 
 std::string read_app_version(const std::string& version_file) {
