@@ -2,7 +2,13 @@
 // CAN FD line reader alone for comparison with the one-pass route.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -53,41 +59,54 @@ BENCHMARK(BM_CanFdLine);
 
 // The floor for classic lines: a scanner that knows the layout and checks nothing, reading the
 // same fields (time, channel, identifier, direction, payload) into the same frame.
+// Blanks: a few one at a time, the column padding eight at a time (no line ends in blanks here).
 std::size_t skip(const std::string& s, std::size_t i) {
-    while (s[i] == ' ') ++i;
-    return i;
+    for (int k = 0; k < 4; ++k, ++i)
+        if (s[i] != ' ') return i;
+    for (;; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, s.data() + i, std::min<std::size_t>(8, s.size() - i));
+        if (const std::uint64_t other = word ^ 0x2020202020202020ULL) return i + (std::countr_zero(other) >> 3);
+    }
 }
-int hex_value(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+// By table: payload digits are random, so a branch on digit or letter would be mispredicted.
+constexpr auto kHexValues = [] {
+    std::array<std::uint8_t, 256> values{};
+    for (int c = '0'; c <= '9'; ++c) values[c] = static_cast<std::uint8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) values[c] = values[c - 32] = static_cast<std::uint8_t>(c - 'a' + 10);
+    return values;
+}();
+int hex_value(char c) { return kHexValues[static_cast<unsigned char>(c)]; }
 
-void BM_ClassicLineFloor(benchmark::State& state) {
-    run(state, kClassicLines, [](const std::string& s, tolvane::CanFrame& frame) {
-        std::size_t i = skip(s, 0);
-        std::uint64_t whole = 0, fraction = 0, scale = 1;
-        while (s[i] != '.') whole = whole * 10 + static_cast<std::uint64_t>(s[i++] - '0');
-        for (++i; s[i] != ' '; ++i, scale *= 10) fraction = fraction * 10 + static_cast<std::uint64_t>(s[i] - '0');
-        frame.timestamp = static_cast<double>(whole * scale + fraction) / static_cast<double>(scale);
-        i = skip(s, i);
-        int channel = 0;
-        while (s[i] != ' ') channel = channel * 10 + (s[i++] - '0');
-        frame.channel = channel > 0 ? channel - 1 : 0;
-        i = skip(s, i);
-        std::uint32_t id = 0;
-        while (s[i] != ' ' && s[i] != 'x') id = id << 4 | static_cast<std::uint32_t>(hex_value(s[i++]));
-        frame.is_extended = s[i] == 'x';
-        frame.can_id = id & 0x1FFFFFFF;
-        i = skip(s, i + frame.is_extended);
-        frame.is_rx = s[i] == 'R';
-        i = skip(s, skip(s, i + 2) + 1);
-        const std::size_t dlc = static_cast<std::size_t>(s[i] - '0');
-        frame.data.resize(dlc);
-        for (std::size_t k = 0; k < dlc; ++k) {
-            i = skip(s, i + 1);
-            frame.data[k] = static_cast<std::uint8_t>(hex_value(s[i]) << 4 | hex_value(s[i + 1]));
-            ++i;
-        }
-        return true;
-    });
+bool read_classic_floor(const std::string& s, tolvane::CanFrame& frame) {
+    std::size_t i = skip(s, 0);
+    std::uint64_t whole = 0, fraction = 0, scale = 1;
+    while (s[i] != '.') whole = whole * 10 + static_cast<std::uint64_t>(s[i++] - '0');
+    for (++i; s[i] != ' '; ++i, scale *= 10) fraction = fraction * 10 + static_cast<std::uint64_t>(s[i] - '0');
+    frame.timestamp = static_cast<double>(whole * scale + fraction) / static_cast<double>(scale);
+    i = skip(s, i);
+    int channel = 0;
+    while (s[i] != ' ') channel = channel * 10 + (s[i++] - '0');
+    frame.channel = channel > 0 ? channel - 1 : 0;
+    i = skip(s, i);
+    std::uint32_t id = 0;
+    while (s[i] != ' ' && s[i] != 'x') id = id << 4 | static_cast<std::uint32_t>(hex_value(s[i++]));
+    frame.is_extended = s[i] == 'x';
+    frame.can_id = id & 0x1FFFFFFF;
+    i = skip(s, i + frame.is_extended);
+    frame.is_rx = s[i] == 'R';
+    i = skip(s, skip(s, i + 2) + 1);
+    const std::size_t dlc = static_cast<std::size_t>(s[i] - '0');
+    frame.data.resize(dlc);
+    for (std::size_t k = 0; k < dlc; ++k) {
+        i = skip(s, i + 1);
+        frame.data[k] = static_cast<std::uint8_t>(hex_value(s[i]) << 4 | hex_value(s[i + 1]));
+        ++i;
+    }
+    return true;
 }
+
+void BM_ClassicLineFloor(benchmark::State& state) { run(state, kClassicLines, read_classic_floor); }
 BENCHMARK(BM_ClassicLineFloor);
 
 // The route without the one-pass reader: classic scan, CAN FD prefix, then the full CAN FD reader.
@@ -99,5 +118,57 @@ void BM_CanFdLineFullReader(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_CanFdLineFullReader);
+
+// The lines of a real log (the file named by ASC_LINES_LOG, its first 4 MiB, which stay in the cache as the reader's
+// buffer does), so that the branches see the log's own mix of identifiers, payload lengths and line kinds; the cases
+// below skip when it is not set. `classic` keeps only the lines the classic scanner takes.
+const std::vector<std::string>& log_lines(bool classic) {
+    static const auto lines = [] {
+        std::pair<std::vector<std::string>, std::vector<std::string>> all;
+        const char* path = std::getenv("ASC_LINES_LOG");
+        if (path == nullptr) return all;
+        std::ifstream in(path);
+        std::string line;
+        std::size_t bytes = 0;
+        tolvane::CanFrame frame;
+        tolvane::ClassicAscLine groups;
+        while (bytes < (4u << 20) && std::getline(in, line)) {
+            bytes += line.size() + 1;
+            if (tolvane::parse_classic_asc_line(line, kPath, 1, frame, groups)) all.second.push_back(line);
+            all.first.push_back(std::move(line));
+        }
+        return all;
+    }();
+    return classic ? lines.second : lines.first;
+}
+
+template <typename Read>
+void run_log(benchmark::State& state, bool classic, Read read) {
+    const auto& lines = log_lines(classic);
+    if (lines.empty()) {
+        state.SkipWithError("ASC_LINES_LOG names no log");
+        return;
+    }
+    run(state, lines, read);
+}
+
+void BM_LogLines(benchmark::State& state) {
+    tolvane::ClassicAscLine groups;
+    run_log(state, false, [&](const std::string& line, tolvane::CanFrame& frame) {
+        return tolvane::parse_asc_line(line, kPath, 1, frame, groups);
+    });
+}
+BENCHMARK(BM_LogLines);
+
+void BM_LogClassicLines(benchmark::State& state) {
+    tolvane::ClassicAscLine groups;
+    run_log(state, true, [&](const std::string& line, tolvane::CanFrame& frame) {
+        return tolvane::parse_asc_line(line, kPath, 1, frame, groups);
+    });
+}
+BENCHMARK(BM_LogClassicLines);
+
+void BM_LogClassicLinesFloor(benchmark::State& state) { run_log(state, true, read_classic_floor); }
+BENCHMARK(BM_LogClassicLinesFloor);
 
 }  // namespace
