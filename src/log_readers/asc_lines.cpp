@@ -131,12 +131,52 @@ bool is_classic_tail(std::string_view s, std::size_t i, std::string_view& data, 
     return i == n || is_statistics_note(s, i);
 }
 
+// The text from `begin` to `end` of a line, both within it (unchecked: the scanners' own indices).
+std::string_view text(std::string_view s, std::size_t begin, std::size_t end) {
+    return {s.data() + begin, end - begin};
+}
+
+// Nibble values by byte, with kNotHex set for every byte that is no hexadecimal digit.
+constexpr std::uint8_t kNotHex = 0x10;
+constexpr auto kHexDigits = [] {
+    std::array<std::uint8_t, 256> values{};
+    for (std::size_t c = 0; c < values.size(); ++c) values[c] = kChars.classes[c] & hex ? kChars.nibble[c] : kNotHex;
+    return values;
+}();
+
+// The common tail from `i` on: a one-digit DLC and as many bytes, each after one blank, up to
+// the end of the line. Gives what is_classic_tail gives for it, and the bytes into `data`;
+// false for every other tail (`g` then untouched, `data` unspecified). The payload's characters
+// are checked together after the loop, so random hexadecimal digits cost no mispredictions.
+bool read_plain_classic_tail(std::string_view s, std::size_t i, ClassicAscLine& g, std::vector<std::uint8_t>& data) {
+    const std::size_t n = s.size();
+    if (i >= n || !is_digit(s[i])) return false;
+    const auto count = static_cast<std::size_t>(s[i] - '0');
+    const std::size_t first = i + 1;  // the blank before the first byte
+    if (n - first != 3 * count) return false;
+    if (data.size() != count) data.resize(count);
+    std::uint8_t* const out = data.data();  // held: a byte store could alias the vector's own pointer
+    const char* const chars = s.data();
+    unsigned odd = 0;
+    for (std::size_t k = 0, j = first; k < count; ++k, j += 3) {
+        const unsigned high = kHexDigits[static_cast<unsigned char>(chars[j + 1])];
+        const unsigned low = kHexDigits[static_cast<unsigned char>(chars[j + 2])];
+        odd |= high | low | static_cast<unsigned>(chars[j] ^ ' ') << 8;
+        out[k] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    if (odd & ~0xFu) return false;
+    g.dlc = text(s, i, first);
+    g.data = text(s, first + (count > 0), n);
+    return true;
+}
+
 // Hexadecimal digits from s[i], optionally followed by one "x", then a blank: the identifier token
 // of a classic line. Gives the value (low 32 bits) and the marker; returns the end, or 0 on failure.
 std::size_t take_hex_id(std::string_view s, std::size_t i, std::uint32_t& value, bool& extended) {
     const std::size_t n = s.size(), begin = i;
     value = 0;
-    while (i < n && is_hex(s[i])) value = value << 4 | nibble(s[i++]);
+    for (unsigned digit; i < n && !((digit = kHexDigits[static_cast<unsigned char>(s[i])]) & kNotHex); ++i)
+        value = value << 4 | digit;
     if (i == begin) return 0;
     extended = i < n && lower(s[i]) == 'x';
     i += extended;
@@ -291,7 +331,7 @@ bool scan_classic_asc_line(std::string_view s, ClassicAscLine& g, double& timest
         if (i == first) return false;
         fraction_digits = i - first;
     }
-    g.timestamp = s.substr(begin, i - begin);
+    g.timestamp = text(s, begin, i);
     if (i >= n || !is_space(s[i])) return false;
     // Up to 15 characters (so at most 15 digits, fewer than 2^53): one exact integer divided by an
     // exact power of ten, which rounds correctly. Longer texts go the general way.
@@ -303,21 +343,24 @@ bool scan_classic_asc_line(std::string_view s, ClassicAscLine& g, double& timest
     begin = i = skip_blanks(s, i);
     i = skip_digits(s, i);
     if (i == begin || i >= n || !is_space(s[i])) return false;
-    g.channel = s.substr(begin, i - begin);
+    g.channel = text(s, begin, i);
 
     begin = i = skip_blanks(s, i);
     i = take_classic_can_id(s, i, id, extended);
     if (i == 0) return false;
-    g.can_id = s.substr(begin, i - begin);
+    g.can_id = text(s, begin, i);
 
     i = skip_blanks(s, i);
-    if (n - i < 3 || !is_direction(s.substr(i, 2)) || !is_space(s[i + 2])) return false;
-    g.direction = s.substr(i, 2);
+    if (n - i < 3 || !is_space(s[i + 2])) return false;
+    const char first = lower(s[i]), second = lower(s[i + 1]);
+    if ((first != 'r' && first != 't') || second != 'x') return false;
+    g.direction = std::string_view(s.data() + i, 2);
 
     i = skip_blanks(s, i + 2);
     if (n - i < 2 || lower(s[i]) != 'd' || !is_space(s[i + 1])) return false;
 
     begin = i = skip_blanks(s, i + 1);
+    if (read_plain_classic_tail(s, i, g, data)) return true;
     i = skip_digits(s, i);
     if (i == begin) return false;
     std::array<std::uint8_t, kTailBytes> bytes;

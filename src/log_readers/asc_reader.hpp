@@ -35,7 +35,8 @@ struct ClassicAscLine {
 // Matches a line (no line break inside) exactly as ASC_FRAME_PATTERN does, without the regex engine.
 bool match_classic_asc_line(std::string_view line, ClassicAscLine& groups);
 
-// A classic data line as a frame into a reused record; false when the line is no classic data line.
+// A classic data line as a frame into a reused record; false when the line is no classic data line
+// (the record's payload is then unspecified).
 // Raises ValueError when the DLC differs from the number of data bytes.
 bool parse_classic_asc_line(std::string_view line, const std::string& path, std::uint64_t line_number, CanFrame& frame);
 // The same, also giving the line's groups (a reused record spares the hot loop its initialisation).
