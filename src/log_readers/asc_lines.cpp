@@ -651,6 +651,20 @@ bool take_plain_payload(std::string_view s, std::size_t i, std::size_t expected_
                         std::vector<std::uint8_t>& out) {
     const std::size_t n = s.size();
     out.resize(expected_length);
+    // The usual layout, one space before each byte, read as the classic tail is; anything else
+    // (other blanks, a bad byte) goes the general way below from the start.
+    if (n - i >= 3 * expected_length) {
+        std::uint8_t* const bytes = out.data();
+        const char* const chars = s.data();
+        unsigned odd = 0;
+        for (std::size_t k = 0, j = i; k < expected_length; ++k, j += 3) {
+            const unsigned high = kHexDigits[static_cast<unsigned char>(chars[j + 1])];
+            const unsigned low = kHexDigits[static_cast<unsigned char>(chars[j + 2])];
+            odd |= high | low | static_cast<unsigned>(chars[j] ^ ' ') << 8;
+            bytes[k] = static_cast<std::uint8_t>(high << 4 | low);
+        }
+        if (!(odd & ~0xFu) && token_ends(s, i + 3 * expected_length)) return true;
+    }
     for (std::uint8_t& byte : out) {
         if (i + 3 <= n && is_space(s[i]) && !is_space(s[i + 1]))
             ++i;  // the usual single blank
