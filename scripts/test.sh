@@ -19,10 +19,10 @@ done
 # Once more on the serial reference path of the log readers (the runs above use every core).
 TOLVANE_CAN_THREADS=1 ctest --preset release -j "$(nproc)" | tee -a "$results"
 
-# The threaded log readers under the thread sanitizer.
+# The threaded log readers and report packing under the thread sanitizer.
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan
-for suite in test_common test_decoding test_log_readers; do
+for suite in test_common test_decoding test_log_readers test_report; do
   TSAN_OPTIONS=halt_on_error=1 "build/tsan/tests/$suite" --gtest_brief=1
 done
 

@@ -12,9 +12,13 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "common/errors.hpp"
+#include "common/worker_threads.hpp"
+#include "report/blocks_in_order.hpp"
 
 namespace tolvane {
 namespace {
@@ -185,41 +189,142 @@ void append_doubles(std::vector<unsigned char>& out, std::size_t count, Value va
 
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-void append_base64(std::span<const unsigned char> bytes, BufferedOutput& out) {
-    constexpr std::size_t kGroups = 16 * 1024;  // 3 bytes in, 4 characters out
+std::size_t base64_size(std::size_t bytes) { return (bytes + 2) / 3 * 4; }
+
+// Writes the base64 text of `bytes` at `cursor`; returns its end.
+char* write_base64(std::span<const unsigned char> bytes, char* cursor) {
     std::size_t i = 0;
-    while (i < bytes.size()) {
-        char* cursor = out.reserve(4 * kGroups);
-        const std::size_t end = std::min(bytes.size(), i + 3 * kGroups);
-        for (; i + 3 <= end; i += 3) {
-            const std::uint32_t group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-            *cursor++ = kBase64[group >> 18];
-            *cursor++ = kBase64[(group >> 12) & 63];
-            *cursor++ = kBase64[(group >> 6) & 63];
-            *cursor++ = kBase64[group & 63];
-        }
-        if (i < end) {  // the last one or two bytes
-            const std::uint32_t group = (bytes[i] << 16) | (i + 1 < end ? bytes[i + 1] << 8 : 0);
-            *cursor++ = kBase64[group >> 18];
-            *cursor++ = kBase64[(group >> 12) & 63];
-            *cursor++ = i + 1 < end ? kBase64[(group >> 6) & 63] : '=';
-            *cursor++ = '=';
-            i = end;
-        }
-        out.commit(cursor);
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const std::uint32_t group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+        *cursor++ = kBase64[group >> 18];
+        *cursor++ = kBase64[(group >> 12) & 63];
+        *cursor++ = kBase64[(group >> 6) & 63];
+        *cursor++ = kBase64[group & 63];
     }
+    if (i < bytes.size()) {  // the last one or two bytes
+        const bool two = i + 1 < bytes.size();
+        const std::uint32_t group = (bytes[i] << 16) | (two ? bytes[i + 1] << 8 : 0);
+        *cursor++ = kBase64[group >> 18];
+        *cursor++ = kBase64[(group >> 12) & 63];
+        *cursor++ = two ? kBase64[(group >> 6) & 63] : '=';
+        *cursor++ = '=';
+    }
+    return cursor;
 }
 
-// Deflates `raw` (zlib format) and appends it as a quoted base64 text.
-void append_block(libdeflate_compressor* compressor, const std::vector<unsigned char>& raw,
-                  std::vector<unsigned char>& deflated, BufferedOutput& out) {
-    deflated.resize(libdeflate_zlib_compress_bound(compressor, raw.size()));
-    const std::size_t size =
-        libdeflate_zlib_compress(compressor, raw.data(), raw.size(), deflated.data(), deflated.size());
-    if (size == 0) throw RuntimeError("Report: deflating the packed samples failed");
+// Appends `bytes` as a quoted base64 text.
+void append_quoted_base64(std::span<const unsigned char> bytes, BufferedOutput& out) {
+    constexpr std::size_t kGroups = 16 * 1024;  // 3 bytes in, 4 characters out
     out += '"';
-    append_base64(std::span(deflated.data(), size), out);
+    for (std::size_t i = 0; i < bytes.size(); i += 3 * kGroups)
+        out.commit(write_base64(bytes.subspan(i, std::min(3 * kGroups, bytes.size() - i)), out.reserve(4 * kGroups)));
     out += '"';
+}
+
+using Cursor = SampleList::const_iterator;
+
+// Where a block starts, and the tick its first time difference is taken from (the last
+// tick of the block before).
+struct BlockStart {
+    Cursor first;
+    std::int64_t previous_tick = 0;
+};
+
+// Fills blocks of samples and deflates them (zlib format), with buffers kept from block to block.
+class BlockPacker {
+public:
+    BlockPacker(const Plan& plan, bool absolute, bool with_times)
+        : plan_(plan),
+          absolute_(absolute),
+          with_times_(with_times),
+          compressor_(libdeflate_alloc_compressor(kDeflateLevel)) {
+        if (!compressor_) throw RuntimeError("Report: out of memory for deflating the packed samples");
+    }
+
+    std::span<const unsigned char> pack_table() {
+        raw_.clear();
+        append_doubles(raw_, plan_.table.size(), [&](std::size_t i) { return plan_.table[i]; });
+        return deflate();
+    }
+
+    // The `count` samples from `start`: their times, then their values.
+    std::span<const unsigned char> pack(const BlockStart& start, std::size_t count) {
+        raw_.clear();
+        if (with_times_) write_times(start, count);
+        write_values(start.first, count);
+        return deflate();
+    }
+
+private:
+    void write_times(const BlockStart& start, std::size_t count) {
+        Cursor at = start.first;
+        if (!plan_.microsecond_ticks) {
+            append_doubles(raw_, count, [&](std::size_t) { return (at++)->time; });
+            return;
+        }
+        std::int64_t previous_tick = start.previous_tick;
+        for (std::size_t i = 0; i < count; ++i, ++at) {
+            std::int64_t tick = 0;
+            tick_of(at->time, absolute_, tick);
+            append_varint(raw_, tick - previous_tick);
+            previous_tick = tick;
+        }
+    }
+
+    void write_values(Cursor at, std::size_t count) {
+        const std::size_t start = raw_.size();
+        if (!plan_.table.empty()) {
+            const bool wide_index = plan_.table.size() > 256;
+            raw_.resize(start + (wide_index ? 2 : 1) * count);
+            for (std::size_t i = 0; i < count; ++i, ++at) {
+                const std::uint32_t index = plan_.index.position_of(at->value);
+                raw_[start + i] = static_cast<unsigned char>(index);
+                if (wide_index) raw_[start + count + i] = static_cast<unsigned char>(index >> 8);
+            }
+        } else if (plan_.width != 0) {
+            raw_.resize(start + plan_.width * count);
+            for (std::size_t i = 0; i < count; ++i, ++at) {
+                std::int64_t k = 0;
+                scaled_integer(at->value, plan_.scale, k);
+                const auto stored = static_cast<std::uint64_t>(k - plan_.base);
+                for (std::size_t plane = 0; plane < plan_.width; ++plane)
+                    raw_[start + plane * count + i] = static_cast<unsigned char>(stored >> (8 * plane));
+            }
+        } else {
+            append_doubles(raw_, count, [&](std::size_t) { return (at++)->value; });
+        }
+    }
+
+    std::span<const unsigned char> deflate() {
+        deflated_.resize(libdeflate_zlib_compress_bound(compressor_.get(), raw_.size()));
+        const std::size_t size =
+            libdeflate_zlib_compress(compressor_.get(), raw_.data(), raw_.size(), deflated_.data(), deflated_.size());
+        if (size == 0) throw RuntimeError("Report: deflating the packed samples failed");
+        return std::span(deflated_.data(), size);
+    }
+
+    const Plan& plan_;
+    bool absolute_;
+    bool with_times_;
+    Compressor compressor_;
+    std::vector<unsigned char> raw_;
+    std::vector<unsigned char> deflated_;
+};
+
+// The start of every block, found in one walk over the samples.
+std::vector<BlockStart> block_starts(const TraceData& data, const Plan& plan) {
+    const std::size_t size = data.samples->size();
+    std::vector<BlockStart> starts;
+    starts.reserve((size + kPackedBlockSamples - 1) / kPackedBlockSamples);
+    BlockStart start{data.samples->begin(), 0};
+    for (std::size_t done = 0; done < size; done += kPackedBlockSamples) {
+        starts.push_back(start);
+        if (size - done <= kPackedBlockSamples) break;
+        std::advance(start.first, kPackedBlockSamples - 1);
+        if (plan.microsecond_ticks) tick_of(start.first->time, data.time_origin.has_value(), start.previous_tick);
+        ++start.first;
+    }
+    return starts;
 }
 
 }  // namespace
@@ -239,12 +344,14 @@ bool is_packed(const TraceData& data) {
 }
 
 void append_packed_samples(const TraceData& data, std::optional<std::size_t> times_of, BufferedOutput& out) {
+    append_packed_samples(data, times_of, out, worker_threads());
+}
+
+void append_packed_samples(const TraceData& data, std::optional<std::size_t> times_of, BufferedOutput& out,
+                           unsigned threads) {
     const Plan plan = plan_for(data);
     const bool absolute = data.time_origin.has_value();
-    const Compressor compressor(libdeflate_alloc_compressor(kDeflateLevel));
-    if (!compressor) throw RuntimeError("Report: out of memory for deflating the packed samples");
-    std::vector<unsigned char> raw;
-    std::vector<unsigned char> deflated;
+    BlockPacker packer(plan, absolute, !times_of);
 
     out += "{\"count\":";
     out += std::to_string(data.samples->size());
@@ -259,8 +366,7 @@ void append_packed_samples(const TraceData& data, std::optional<std::size_t> tim
     }
     if (!plan.table.empty()) {
         out += ",\"values\":\"table\",\"table\":";
-        append_doubles(raw, plan.table.size(), [&](std::size_t i) { return plan.table[i]; });
-        append_block(compressor.get(), raw, deflated, out);
+        append_quoted_base64(packer.pack_table(), out);
     } else if (plan.width != 0) {
         out += ",\"values\":\"scaled\",\"scale\":";
         out += script_safe_json(plan.scale);
@@ -273,55 +379,35 @@ void append_packed_samples(const TraceData& data, std::optional<std::size_t> tim
     }
     out += ",\"blocks\":[";
 
-    const bool wide_index = plan.table.size() > 256;
-    std::int64_t previous_tick = 0;
-    // The samples of a block are read twice, times then values, from its first sample on.
-    using Cursor = SampleList::const_iterator;
-    const auto write_times = [&](Cursor at, std::size_t count) {
-        if (times_of) return;  // the times of an earlier trace
-        if (!plan.microsecond_ticks) {
-            append_doubles(raw, count, [&](std::size_t) { return (at++)->time; });
-            return;
-        }
-        for (std::size_t i = 0; i < count; ++i, ++at) {
-            std::int64_t tick = 0;
-            tick_of(at->time, absolute, tick);
-            append_varint(raw, tick - previous_tick);
-            previous_tick = tick;
-        }
+    const std::vector<BlockStart> starts = block_starts(data, plan);
+    const auto count_of = [&](std::size_t block) {
+        return std::min(kPackedBlockSamples, data.samples->size() - block * kPackedBlockSamples);
     };
-    const auto write_values = [&](Cursor at, std::size_t count) {
-        const std::size_t start = raw.size();
-        if (!plan.table.empty()) {
-            raw.resize(start + (wide_index ? 2 : 1) * count);
-            for (std::size_t i = 0; i < count; ++i, ++at) {
-                const std::uint32_t index = plan.index.position_of(at->value);
-                raw[start + i] = static_cast<unsigned char>(index);
-                if (wide_index) raw[start + count + i] = static_cast<unsigned char>(index >> 8);
-            }
-        } else if (plan.width != 0) {
-            raw.resize(start + plan.width * count);
-            for (std::size_t i = 0; i < count; ++i, ++at) {
-                std::int64_t k = 0;
-                scaled_integer(at->value, plan.scale, k);
-                const auto stored = static_cast<std::uint64_t>(k - plan.base);
-                for (std::size_t plane = 0; plane < plan.width; ++plane)
-                    raw[start + plane * count + i] = static_cast<unsigned char>(stored >> (8 * plane));
-            }
-        } else {
-            append_doubles(raw, count, [&](std::size_t) { return (at++)->value; });
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, starts.size()));
+    if (threads < 2) {
+        for (std::size_t block = 0; block < starts.size(); ++block) {
+            if (block != 0) out += ',';
+            append_quoted_base64(packer.pack(starts[block], count_of(block)), out);
         }
-    };
-    Cursor block = data.samples->begin();
-    for (std::size_t done = 0; done < data.samples->size();) {
-        const std::size_t count = std::min(kPackedBlockSamples, data.samples->size() - done);
-        raw.clear();
-        write_times(block, count);
-        write_values(block, count);
-        if (done != 0) out += ',';
-        append_block(compressor.get(), raw, deflated, out);
-        std::advance(block, count);
-        done += count;
+    } else {
+        // The first worker takes the caller's packer (the caller only writes); each further worker has its own.
+        std::vector<BlockPacker> packers;
+        packers.reserve(threads - 1);
+        for (unsigned worker = 1; worker < threads; ++worker) packers.emplace_back(plan, absolute, !times_of);
+        make_blocks_in_order(
+            starts.size(), threads,
+            [&](unsigned worker, std::size_t block, std::string& text) {
+                BlockPacker& own = worker == 0 ? packer : packers[worker - 1];
+                const std::span<const unsigned char> deflated = own.pack(starts[block], count_of(block));
+                text.resize(base64_size(deflated.size()));
+                write_base64(deflated, text.data());
+            },
+            [&](std::size_t block, std::string_view text) {
+                if (block != 0) out += ',';
+                out += '"';
+                out += text;
+                out += '"';
+            });
     }
     out += "]}";
 }

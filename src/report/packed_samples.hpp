@@ -43,8 +43,12 @@ inline constexpr std::size_t kPackedBlockSamples = 16'384;
 bool is_packed(const TraceData& data);
 
 // Appends the descriptor of a trace that is_packed. With `times_of`, the trace has the very
-// times of that earlier trace (same_times) and stores none of its own.
+// times of that earlier trace (same_times) and stores none of its own. The blocks are packed
+// on worker_threads() threads.
 void append_packed_samples(const TraceData& data, std::optional<std::size_t> times_of, BufferedOutput& out);
+// The same on up to `threads` threads (1: the calling thread alone); the text is the same for any number.
+void append_packed_samples(const TraceData& data, std::optional<std::size_t> times_of, BufferedOutput& out,
+                           unsigned threads);
 
 // The two lists have the same times, bit for bit, in the same order.
 bool same_times(const SampleList& a, const SampleList& b);

@@ -1,0 +1,101 @@
+#include "report/blocks_in_order.hpp"
+
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+namespace tolvane {
+namespace {
+
+constexpr std::size_t kBlocksAheadPerThread = 2;
+
+class BlocksInOrder {
+public:
+    BlocksInOrder(std::size_t count, unsigned threads) : count_(count), slots_(kBlocksAheadPerThread * threads) {}
+
+    void run(unsigned threads, const std::function<void(unsigned, std::size_t, std::string&)>& make,
+             const std::function<void(std::size_t, std::string_view)>& write) {
+        Workers workers;
+        workers.threads.reserve(threads);
+        for (unsigned worker = 0; worker < threads; ++worker)
+            workers.threads.emplace_back(
+                [this, worker, &make](const std::stop_token& stop) { work(stop, worker, make); });
+        for (std::size_t block = 0; block < count_; ++block) {
+            Slot& slot = slots_[block % slots_.size()];
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return slot.ready || failure_; });
+                if (failure_) break;
+            }
+            write(block, slot.text);
+            const std::scoped_lock lock(mutex_);
+            slot.ready = false;
+            ++written_;
+            changed_.notify_all();
+        }
+        workers.stop_and_join();
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    struct Slot {
+        std::string text;
+        bool ready = false;
+    };
+
+    // Stops the workers, also when the writer throws: each stops at its next wait.
+    struct Workers {
+        std::vector<std::jthread> threads;
+        ~Workers() { stop_and_join(); }
+        void stop_and_join() {
+            for (std::jthread& thread : threads) thread.request_stop();
+            threads.clear();
+        }
+    };
+
+    void work(const std::stop_token& stop, unsigned worker,
+              const std::function<void(unsigned, std::size_t, std::string&)>& make) {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            // Block `next_` takes the slot of block next_ - slots, once that one is written.
+            const bool go = changed_.wait(
+                lock, stop, [&] { return failure_ || next_ == count_ || next_ < written_ + slots_.size(); });
+            if (!go || failure_ || next_ == count_) return;
+            const std::size_t block = next_++;
+            Slot& slot = slots_[block % slots_.size()];
+            lock.unlock();
+            try {
+                make(worker, block, slot.text);
+            } catch (...) {
+                lock.lock();
+                if (!failure_) failure_ = std::current_exception();
+                changed_.notify_all();
+                return;
+            }
+            lock.lock();
+            slot.ready = true;
+            changed_.notify_all();
+        }
+    }
+
+    const std::size_t count_;
+    std::vector<Slot> slots_;
+    std::mutex mutex_;
+    std::condition_variable_any changed_;  // a block is made or written, or a worker failed
+    std::size_t next_ = 0;                 // the next block to make
+    std::size_t written_ = 0;              // blocks handed to the writer
+    std::exception_ptr failure_;
+};
+
+}  // namespace
+
+void make_blocks_in_order(std::size_t count, unsigned threads,
+                          const std::function<void(unsigned worker, std::size_t block, std::string& text)>& make,
+                          const std::function<void(std::size_t block, std::string_view text)>& write) {
+    BlocksInOrder(count, threads).run(threads, make, write);
+}
+
+}  // namespace tolvane
