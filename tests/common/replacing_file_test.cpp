@@ -236,7 +236,10 @@ public:
             file.write(std::string(100'000, 'x'));
             std::fflush(file.handle());
             (void)!::write(ready[1], "r", 1);
-            for (;;) ::pause();
+            // Short sleeps, not pause(): under the thread sanitizer a signal that arrives before
+            // the wait is held back until the next call into the C library, which pause() would
+            // never make.
+            for (;;) ::usleep(10'000);
         }
         ::close(ready[1]);
         char byte = 0;
