@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/worker_threads.hpp"
+#include "report/figure_packing.hpp"
 #include "report/packed_samples.hpp"
 
 namespace tolvane {
@@ -166,25 +168,20 @@ void append_figure_data(const Figure& figure, std::string& out, SampleForm form)
 }
 
 void append_figure_data(const Figure& figure, BufferedOutput& out, SampleForm form) {
+    append_figure_data(figure, out, form, worker_threads());
+}
+
+void append_figure_data(const Figure& figure, BufferedOutput& out, SampleForm form, unsigned threads) {
     out += '[';
-    std::vector<std::size_t> packed;  // indexes of the packed traces so far
     const auto& traces = figure.traces();
+    FigurePacking packing(traces, threads);
     for (std::size_t i = 0; i < traces.size(); ++i) {
         const Trace& trace = traces[i];
         if (i != 0) out += ',';
-        if (form == SampleForm::packed_when_large && is_packed(trace.data)) {
-            // Signals of one message share their times: the first of them carries them.
-            std::optional<std::size_t> times_of;
-            for (const std::size_t earlier : packed) {
-                if (traces[earlier].data.time_origin == trace.data.time_origin &&
-                    same_times(*traces[earlier].data.samples, *trace.data.samples)) {
-                    times_of = earlier;
-                    break;
-                }
-            }
-            packed.push_back(i);
+        const TracePacking* packed = form == SampleForm::packed_when_large ? packing.packing_of(i) : nullptr;
+        if (packed) {
             out += "{\"packed\":";
-            append_packed_samples(trace.data, times_of, out);
+            append_packed_samples(trace.data, packed->plan, packed->times_of, out, threads);
         } else {
             out += "{\"x\":";
             append_x_column(trace.data, out);

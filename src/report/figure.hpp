@@ -57,6 +57,9 @@ enum class SampleForm { packed_when_large, plain };
 
 void append_figure_data(const Figure& figure, BufferedOutput& out, SampleForm form = SampleForm::packed_when_large);
 void append_figure_data(const Figure& figure, std::string& out, SampleForm form = SampleForm::packed_when_large);
+// The same with the packed traces planned and packed on up to `threads` threads (1: the calling
+// thread alone; the default is worker_threads()); the text is the same for any number.
+void append_figure_data(const Figure& figure, BufferedOutput& out, SampleForm form, unsigned threads);
 
 // Longest text of one column entry: a quoted date-time, or a double in shortest form.
 inline constexpr std::size_t kMaxColumnEntry = 32;

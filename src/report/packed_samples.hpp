@@ -31,16 +31,11 @@
 
 #include "common/buffered_output.hpp"
 #include "report/figure.hpp"
+#include "report/packed_plan.hpp"
 
 namespace tolvane {
 
-// Traces of more samples than this are packed (the chart draws traces of up to this many
-// samples whole, see chart_reduction.js).
-inline constexpr std::size_t kLargestPlainTrace = 10'000;
 inline constexpr std::size_t kPackedBlockSamples = 16'384;
-
-// A trace that is written packed: more than kLargestPlainTrace samples, every time finite.
-bool is_packed(const TraceData& data);
 
 // Appends the descriptor of a trace that is_packed. With `times_of`, the trace has the very
 // times of that earlier trace (same_times) and stores none of its own. The blocks are packed
@@ -49,8 +44,9 @@ void append_packed_samples(const TraceData& data, std::optional<std::size_t> tim
 // The same on up to `threads` threads (1: the calling thread alone); the text is the same for any number.
 void append_packed_samples(const TraceData& data, std::optional<std::size_t> times_of, BufferedOutput& out,
                            unsigned threads);
-
-// The two lists have the same times, bit for bit, in the same order.
-bool same_times(const SampleList& a, const SampleList& b);
+// The same with the trace's plan_packed made before; the value table's block is one of the
+// blocks the threads make.
+void append_packed_samples(const TraceData& data, const PackedPlan& plan, std::optional<std::size_t> times_of,
+                           BufferedOutput& out, unsigned threads);
 
 }  // namespace tolvane

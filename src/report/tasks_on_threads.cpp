@@ -1,0 +1,41 @@
+#include "report/tasks_on_threads.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tolvane {
+
+void run_tasks_on_threads(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task) {
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, count));
+    if (threads < 2) {
+        for (std::size_t i = 0; i < count; ++i) task(i);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    std::mutex failure_mutex;
+    std::exception_ptr failure;
+    {
+        std::vector<std::jthread> workers;
+        workers.reserve(threads);
+        for (unsigned worker = 0; worker < threads; ++worker)
+            workers.emplace_back([&] {
+                for (std::size_t i = next++; i < count; i = next++) {
+                    try {
+                        task(i);
+                    } catch (...) {
+                        const std::scoped_lock lock(failure_mutex);
+                        if (!failure) failure = std::current_exception();
+                        next = count;  // the others start nothing more
+                        return;
+                    }
+                }
+            });
+    }  // joined
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace tolvane
