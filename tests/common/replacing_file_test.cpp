@@ -236,10 +236,7 @@ public:
             file.write(std::string(100'000, 'x'));
             std::fflush(file.handle());
             (void)!::write(ready[1], "r", 1);
-            // Short sleeps, not pause(): under the thread sanitizer a signal that arrives before
-            // the wait is held back until the next call into the C library, which pause() would
-            // never make.
-            for (;;) ::usleep(10'000);
+            for (;;) ::pause();
         }
         ::close(ready[1]);
         char byte = 0;
@@ -263,6 +260,11 @@ private:
 };
 
 TEST(ReplacingFile, InterruptedWriterRemovesItsTemporaryFile) {
+#ifdef __SANITIZE_THREAD__
+    // The thread sanitizer keeps its own handler for every signal and defers the one the
+    // cleanup raises again with the default action; the writer then waits for good.
+    GTEST_SKIP() << "a signal raised again from its handler does not end a process under the thread sanitizer";
+#endif
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         test::TempDir dir;
         const std::string target = dir.write("report.html", "old");
