@@ -144,10 +144,25 @@ constexpr auto kHexDigits = [] {
     return values;
 }();
 
+// `count` bytes of two hexadecimal digits, each after one space, from `chars` (the first space)
+// on, into `out`; false when a character is not what belongs there. The characters are checked
+// together after the loop, so random digits cost no mispredicted branches. `out` is a plain
+// pointer: a byte store through a vector could alias the vector's own pointer, which the
+// compiler would then reload for every byte.
+bool read_spaced_bytes(const char* chars, std::size_t count, std::uint8_t* out) {
+    unsigned odd = 0;
+    for (std::size_t k = 0; k < count; ++k, chars += 3) {
+        const unsigned high = kHexDigits[static_cast<unsigned char>(chars[1])];
+        const unsigned low = kHexDigits[static_cast<unsigned char>(chars[2])];
+        odd |= high | low | static_cast<unsigned>(chars[0] ^ ' ') << 8;
+        out[k] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    return !(odd & ~0xFu);
+}
+
 // The common tail from `i` on: a one-digit DLC and as many bytes, each after one blank, up to
 // the end of the line. Gives what is_classic_tail gives for it, and the bytes into `data`;
-// false for every other tail (`g` then untouched, `data` unspecified). The payload's characters
-// are checked together after the loop, so random hexadecimal digits cost no mispredictions.
+// false for every other tail (`g` then untouched, `data` unspecified).
 bool read_plain_classic_tail(std::string_view s, std::size_t i, ClassicAscLine& g, std::vector<std::uint8_t>& data) {
     const std::size_t n = s.size();
     if (i >= n || !is_digit(s[i])) return false;
@@ -155,16 +170,7 @@ bool read_plain_classic_tail(std::string_view s, std::size_t i, ClassicAscLine& 
     const std::size_t first = i + 1;  // the blank before the first byte
     if (n - first != 3 * count) return false;
     if (data.size() != count) data.resize(count);
-    std::uint8_t* const out = data.data();  // held: a byte store could alias the vector's own pointer
-    const char* const chars = s.data();
-    unsigned odd = 0;
-    for (std::size_t k = 0, j = first; k < count; ++k, j += 3) {
-        const unsigned high = kHexDigits[static_cast<unsigned char>(chars[j + 1])];
-        const unsigned low = kHexDigits[static_cast<unsigned char>(chars[j + 2])];
-        odd |= high | low | static_cast<unsigned>(chars[j] ^ ' ') << 8;
-        out[k] = static_cast<std::uint8_t>(high << 4 | low);
-    }
-    if (odd & ~0xFu) return false;
+    if (!read_spaced_bytes(s.data() + first, count, data.data())) return false;
     g.dlc = text(s, i, first);
     g.data = text(s, first + (count > 0), n);
     return true;
@@ -653,18 +659,9 @@ bool take_plain_payload(std::string_view s, std::size_t i, std::size_t expected_
     out.resize(expected_length);
     // The usual layout, one space before each byte, read as the classic tail is; anything else
     // (other blanks, a bad byte) goes the general way below from the start.
-    if (n - i >= 3 * expected_length) {
-        std::uint8_t* const bytes = out.data();
-        const char* const chars = s.data();
-        unsigned odd = 0;
-        for (std::size_t k = 0, j = i; k < expected_length; ++k, j += 3) {
-            const unsigned high = kHexDigits[static_cast<unsigned char>(chars[j + 1])];
-            const unsigned low = kHexDigits[static_cast<unsigned char>(chars[j + 2])];
-            odd |= high | low | static_cast<unsigned>(chars[j] ^ ' ') << 8;
-            bytes[k] = static_cast<std::uint8_t>(high << 4 | low);
-        }
-        if (!(odd & ~0xFu) && token_ends(s, i + 3 * expected_length)) return true;
-    }
+    if (n - i >= 3 * expected_length && read_spaced_bytes(s.data() + i, expected_length, out.data()) &&
+        token_ends(s, i + 3 * expected_length))
+        return true;
     for (std::uint8_t& byte : out) {
         if (i + 3 <= n && is_space(s[i]) && !is_space(s[i + 1]))
             ++i;  // the usual single blank
