@@ -38,7 +38,9 @@ scripts/windows-libraries.sh
 wait "$wine_prefix"
 cmake --preset windows >/dev/null
 cmake --build --preset windows
-ctest --preset windows -j "$(nproc)" | tee -a "$results"
+# A test that fails is run once more: now and then, with many programs starting under Wine at
+# once, one fails before it runs at all (no output, well under a second); a real failure fails twice.
+ctest --preset windows -j "$(nproc)" --repeat until-pass:2 | tee -a "$results"
 
 # The Windows window and its installer need Qt for Windows, built once per machine and cached
 # outside the clone (scripts/windows-qt.sh: minutes on 8 cores, most of an hour on 2). Without the
@@ -48,7 +50,8 @@ if scripts/windows-qt.sh --cached-only >/dev/null 2>&1 || (($(nproc) >= qt_cores
   scripts/build.sh windows-app
   # Native windows (the close request, the installer's checks) need an X server under Wine.
   xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" sh -c \
-    'TOLVANE_WINE_DISPLAY="$DISPLAY" ctest --preset windows-app -j "$0"' "$(nproc)" | tee -a "$results"
+    'TOLVANE_WINE_DISPLAY="$DISPLAY" ctest --preset windows-app -j "$0" --repeat until-pass:2' "$(nproc)" |
+    tee -a "$results"
 else
   echo "NOT RUN: the Windows window and installer tests: Qt for Windows is not cached and this machine has" \
     "$(nproc) cores (fewer than $qt_cores); run scripts/windows-qt.sh once to cache it" | tee -a "$results"
