@@ -41,20 +41,18 @@ void run(benchmark::State& state, const std::vector<std::string>& lines, Read re
     benchmark::DoNotOptimize(frame);
 }
 
-void BM_ClassicLine(benchmark::State& state) {
+// A line read as the reader reads it, into the frame, with a reused record of its groups.
+struct ParsedLine {
     tolvane::ClassicAscLine groups;
-    run(state, kClassicLines, [&](const std::string& line, tolvane::CanFrame& frame) {
+    bool operator()(const std::string& line, tolvane::CanFrame& frame) {
         return tolvane::parse_asc_line(line, kPath, 1, frame, groups);
-    });
-}
+    }
+};
+
+void BM_ClassicLine(benchmark::State& state) { run(state, kClassicLines, ParsedLine{}); }
 BENCHMARK(BM_ClassicLine);
 
-void BM_CanFdLine(benchmark::State& state) {
-    tolvane::ClassicAscLine groups;
-    run(state, kCanFdLines, [&](const std::string& line, tolvane::CanFrame& frame) {
-        return tolvane::parse_asc_line(line, kPath, 1, frame, groups);
-    });
-}
+void BM_CanFdLine(benchmark::State& state) { run(state, kCanFdLines, ParsedLine{}); }
 BENCHMARK(BM_CanFdLine);
 
 // The floor for classic lines: a scanner that knows the layout and checks nothing, reading the
@@ -152,20 +150,10 @@ void run_log(benchmark::State& state, bool classic, Read read) {
     run(state, lines, read);
 }
 
-void BM_LogLines(benchmark::State& state) {
-    tolvane::ClassicAscLine groups;
-    run_log(state, false, [&](const std::string& line, tolvane::CanFrame& frame) {
-        return tolvane::parse_asc_line(line, kPath, 1, frame, groups);
-    });
-}
+void BM_LogLines(benchmark::State& state) { run_log(state, false, ParsedLine{}); }
 BENCHMARK(BM_LogLines);
 
-void BM_LogClassicLines(benchmark::State& state) {
-    tolvane::ClassicAscLine groups;
-    run_log(state, true, [&](const std::string& line, tolvane::CanFrame& frame) {
-        return tolvane::parse_asc_line(line, kPath, 1, frame, groups);
-    });
-}
+void BM_LogClassicLines(benchmark::State& state) { run_log(state, true, ParsedLine{}); }
 BENCHMARK(BM_LogClassicLines);
 
 void BM_LogClassicLinesFloor(benchmark::State& state) { run_log(state, true, read_classic_floor); }

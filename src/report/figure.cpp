@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/worker_threads.hpp"
 #include "report/figure_packing.hpp"
 #include "report/packed_samples.hpp"
 
@@ -165,10 +164,6 @@ void append_figure_data(const Figure& figure, std::string& out, SampleForm form)
     BufferedOutput buffered(append_to(out));
     append_figure_data(figure, buffered, form);
     buffered.flush();
-}
-
-void append_figure_data(const Figure& figure, BufferedOutput& out, SampleForm form) {
-    append_figure_data(figure, out, form, worker_threads());
 }
 
 void append_figure_data(const Figure& figure, BufferedOutput& out, SampleForm form, unsigned threads) {

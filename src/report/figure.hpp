@@ -12,6 +12,7 @@
 
 #include "common/buffered_output.hpp"
 #include "common/dates.hpp"
+#include "common/worker_threads.hpp"
 #include "decoding/sample_series.hpp"
 
 namespace tolvane {
@@ -55,11 +56,11 @@ void append_script_safe_json(const ordered_json& value, std::string& out);
 // Samples form of a page: large traces packed, or every trace in plain columns.
 enum class SampleForm { packed_when_large, plain };
 
-void append_figure_data(const Figure& figure, BufferedOutput& out, SampleForm form = SampleForm::packed_when_large);
+// The packed traces are planned and packed on up to `threads` threads (1: the calling thread
+// alone); the text is the same for any number.
+void append_figure_data(const Figure& figure, BufferedOutput& out, SampleForm form = SampleForm::packed_when_large,
+                        unsigned threads = worker_threads());
 void append_figure_data(const Figure& figure, std::string& out, SampleForm form = SampleForm::packed_when_large);
-// The same with the packed traces planned and packed on up to `threads` threads (1: the calling
-// thread alone; the default is worker_threads()); the text is the same for any number.
-void append_figure_data(const Figure& figure, BufferedOutput& out, SampleForm form, unsigned threads);
 
 // Longest text of one column entry: a quoted date-time, or a double in shortest form.
 inline constexpr std::size_t kMaxColumnEntry = 32;

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "common/errors.hpp"
-#include "common/worker_threads.hpp"
 #include "report/blocks_in_order.hpp"
 
 namespace tolvane {
@@ -192,10 +191,6 @@ std::vector<BlockStart> block_starts(const TraceData& data, const PackedPlan& pl
 }
 
 }  // namespace
-
-void append_packed_samples(const TraceData& data, std::optional<std::size_t> times_of, BufferedOutput& out) {
-    append_packed_samples(data, times_of, out, worker_threads());
-}
 
 void append_packed_samples(const TraceData& data, std::optional<std::size_t> times_of, BufferedOutput& out,
                            unsigned threads) {

@@ -30,6 +30,7 @@
 #include <optional>
 
 #include "common/buffered_output.hpp"
+#include "common/worker_threads.hpp"
 #include "report/figure.hpp"
 #include "report/packed_plan.hpp"
 
@@ -39,11 +40,9 @@ inline constexpr std::size_t kPackedBlockSamples = 16'384;
 
 // Appends the descriptor of a trace that is_packed. With `times_of`, the trace has the very
 // times of that earlier trace (same_times) and stores none of its own. The blocks are packed
-// on worker_threads() threads.
-void append_packed_samples(const TraceData& data, std::optional<std::size_t> times_of, BufferedOutput& out);
-// The same on up to `threads` threads (1: the calling thread alone); the text is the same for any number.
+// on up to `threads` threads (1: the calling thread alone); the text is the same for any number.
 void append_packed_samples(const TraceData& data, std::optional<std::size_t> times_of, BufferedOutput& out,
-                           unsigned threads);
+                           unsigned threads = worker_threads());
 // The same with the trace's plan_packed made before; the value table's block is one of the
 // blocks the threads make.
 void append_packed_samples(const TraceData& data, const PackedPlan& plan, std::optional<std::size_t> times_of,
