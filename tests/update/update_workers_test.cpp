@@ -67,13 +67,17 @@ TEST(UpdateWorkflowTexts, NamesEveryEvent) {
 struct Recorder {
     std::vector<UpdateEvent> events;
     std::vector<std::string> info_lines;
+    std::vector<std::string> info_details;                         // the details below each info line
     std::vector<std::pair<std::string, std::string>> error_lines;  // message, details
     UpdateEventSink sink() {
         return [this](UpdateEvent event) { events.push_back(std::move(event)); };
     }
     UpdateLog log() {
         return {
-            [this](const std::string& line) { info_lines.push_back(line); },
+            [this](const std::string& line, const std::string& details) {
+                info_lines.push_back(line);
+                info_details.push_back(details);
+            },
             [this](const std::string& line, const std::string& details) { error_lines.emplace_back(line, details); }};
     }
 };

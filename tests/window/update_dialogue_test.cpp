@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "app/core/resources.hpp"
+#include "update/download_control_text.hpp"
+#include "update/platform/download_files.hpp"
 #include "update_test_support.hpp"
 #include "window_fixture.hpp"
 
@@ -119,6 +121,9 @@ TEST_F(UpdateDialogueTest, AFailedAutomaticCheckLeavesOnlyOneInformationLine) {
     const std::string line = " INFO 更新检查失败：无法连接更新服务\n";
     ASSERT_NE(log.find(line), std::string::npos) << log;
     EXPECT_EQ(log.find(line), log.rfind(line)) << "one line";
+    const std::string causes =
+        line + "UpdateError: 无法连接更新服务\n原因：OSError: HTTP status 500: " + server.url("/latest.json") + "\n";
+    EXPECT_NE(log.find(causes), std::string::npos) << "with its causes below it: " << log;
 }
 
 TEST_F(UpdateDialogueTest, AManualCheckWithTheLatestVersionSaysSoInTheStatusAndABox) {
@@ -351,6 +356,43 @@ TEST_F(UpdateDialogueTest, ClosingTheWindowMidDownloadLeavesNoTemporaryFile) {
     window->close();
     window.reset();
     EXPECT_TRUE(temporary_files().empty());
+}
+
+TEST_F(UpdateDialogueTest, ClosingTheWindowDuringACheckEndsItAtOnce) {
+    server.on("/latest.json", [](Exchange& exchange) { exchange.pause(std::chrono::seconds(20)); });  // never answers
+    start_checking();
+    window->show();
+    ASSERT_TRUE(wait_until([&] { return server.hits("/latest.json") == 1; }));
+    QTest::qWait(300);  // the check waits for its answer now
+    const auto closing = std::chrono::steady_clock::now();
+    window->close();
+    const auto took = std::chrono::steady_clock::now() - closing;
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_LT(took, std::chrono::seconds(1)) << "the window waited for the check";
+    window.reset();
+    EXPECT_NE(log_text().find(" INFO 更新检查失败：已取消检查更新\n"), std::string::npos) << log_text();
+}
+
+TEST_F(UpdateDialogueTest, AnotherWindowStartingItsDownloadDuringTheQuestionIsToldAsAtTheQuestion) {
+    publish(kOffered);
+    std::unique_ptr<platform::DownloadLock> other_window;
+    dialogs.while_asking = [&] {
+        fs::create_directories(app_update_directory);
+        other_window = platform::DownloadLock::try_acquire(fs::path(app_update_directory));
+    };
+    start_idle();
+    ASSERT_NE(other_window, nullptr);
+    ASSERT_TRUE(wait_until([&] { return !model().update_download_running(); }));
+    const std::string notice = download_control_text("zh-CN", "update_download_in_progress");
+    ASSERT_EQ(dialogs.calls.size(), 2u);
+    EXPECT_EQ(dialogs.calls[1].kind, "info");
+    EXPECT_EQ(dialogs.calls[1].title, "发现新版本") << "the whole title, as when the other window came first";
+    EXPECT_EQ(dialogs.calls[1].text, notice);
+    EXPECT_EQ(status(), notice);
+    EXPECT_TRUE(widget("update_button")->isEnabled());
+    EXPECT_NE(log_text().find(" INFO 更新下载未开始：已有更新正在下载\n"), std::string::npos) << log_text();
+    EXPECT_EQ(log_text().find(" ERROR "), std::string::npos) << log_text();
+    EXPECT_EQ(server.hits("/Setup.exe"), 0);
 }
 
 TEST_F(UpdateDialogueTest, ALanguageSwitchDuringACheckKeepsTheButtonDisabledAndStartsNoSecond) {
