@@ -43,8 +43,9 @@ struct RequestState {
 };
 
 void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, LPVOID information, DWORD length) {
-    auto* state = reinterpret_cast<RequestState*>(context);
-    if (!state) return;  // the session's and the connection's handles carry none
+    // The context value is the request's state as set on its handle.
+    auto* state = reinterpret_cast<RequestState*>(context);  // NOLINT(performance-no-int-to-ptr)
+    if (!state) return;                                      // the session's and the connection's handles carry none
     switch (status) {
         case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
         case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
