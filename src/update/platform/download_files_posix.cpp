@@ -64,19 +64,15 @@ void DownloadFile::publish(const std::filesystem::path& destination, const std::
     }
 }
 
-struct DownloadLock::State {
-    std::filesystem::path path;
-    int fd = -1;
-    ~State() {
-        if (fd < 0) return;
-        // Removed while still locked: a process that opened it meanwhile finds, once it
-        // holds the lock, that the name is no longer its file and takes a new one.
-        ::unlink(path.c_str());
-        ::close(fd);
-    }
-};
-
 namespace {
+
+// Whether `fd` is the file that `path` names now.
+bool still_named(int fd, const std::filesystem::path& path) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
 
 // Removes what is left at the lock's name when it is a stale entry of this user's that
 // holds nothing: an empty folder or a link to nothing. False for anything else.
@@ -105,15 +101,20 @@ struct flock whole_file(short type) {
     throw IoError("not a regular file, and not a stale entry that could be replaced: '" + shown(path) + "'");
 }
 
-// Whether `fd` is the file that `path` names now.
-bool still_named(int fd, const std::filesystem::path& path) {
-    struct stat held {
-    }, named{};
-    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-           held.st_ino == named.st_ino;
-}
-
 }  // namespace
+
+struct DownloadLock::State {
+    std::filesystem::path path;
+    int fd = -1;
+    ~State() {
+        if (fd < 0) return;
+        // Removed while still locked (and only when the name is still this file): a
+        // process that opened it meanwhile finds, once it holds the lock, that the name is
+        // no longer its file and takes a new one.
+        if (still_named(fd, path)) ::unlink(path.c_str());
+        ::close(fd);
+    }
+};
 
 DownloadLock::DownloadLock(std::unique_ptr<State> state) : state_(std::move(state)) {}
 DownloadLock::~DownloadLock() = default;
@@ -140,7 +141,6 @@ std::unique_ptr<DownloadLock> DownloadLock::try_acquire(const std::filesystem::p
             replaced = true;
             continue;
         }
-        auto state = std::make_unique<State>();
         struct flock whole = whole_file(F_WRLCK);
         if (::fcntl(fd, F_OFD_SETLK, &whole) != 0) {
             const int lock_error = errno;
@@ -152,6 +152,7 @@ std::unique_ptr<DownloadLock> DownloadLock::try_acquire(const std::filesystem::p
             ::close(fd);
             continue;
         }
+        auto state = std::make_unique<State>();
         state->path = path;
         state->fd = fd;
         return std::unique_ptr<DownloadLock>(new DownloadLock(std::move(state)));
