@@ -395,6 +395,43 @@ TEST_F(UpdateDialogueTest, AnotherWindowStartingItsDownloadDuringTheQuestionIsTo
     EXPECT_EQ(server.hits("/Setup.exe"), 0);
 }
 
+TEST_F(UpdateDialogueTest, ALongVersionIsShortenedInTheQuestionAndAnImpossibleOneRefused) {
+    dialogs.answer_yes = false;
+    const std::string long_version = "9.9." + std::string(200, '9');
+    publish(long_version);
+    start_idle();
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].kind, "question");
+    EXPECT_EQ(dialogs.calls[0].text.find(long_version), std::string::npos) << "shortened";
+    EXPECT_NE(dialogs.calls[0].text.find("（已截断：仅显示前 120 个字符，共 204 个）"), std::string::npos)
+        << dialogs.calls[0].text;
+
+    publish("9.9." + std::string(200000, '9'));  // its installer's name could not exist
+    press_update_button();
+    ASSERT_TRUE(check_finished());
+    ASSERT_EQ(dialogs.calls.size(), 2u);
+    EXPECT_EQ(dialogs.calls[1].kind, "error");
+    EXPECT_EQ(dialogs.calls[1].title, "检查更新失败");
+    EXPECT_TRUE(dialogs.calls[1].text.starts_with("无效版本号：9.9.999")) << dialogs.calls[1].text.substr(0, 100);
+    EXPECT_LT(dialogs.calls[1].text.size(), 400u);
+    EXPECT_EQ(server.hits("/Setup.exe"), 0);
+}
+
+TEST_F(UpdateDialogueTest, ALockFileThatCannotBeUsedIsNamedInTheBox) {
+    const std::string lock = app_update_directory + "/.download.lock";
+    fs::create_directories(lock + "/someone's");  // not a stale entry: not replaced
+    serve_installer("installer bytes");
+    publish(kOffered);
+    start_idle();
+    ASSERT_TRUE(wait_until([&] { return !model().update_download_running(); }));
+    const auto errors = dialogs.calls_of("error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].title, "下载安装包失败");
+    EXPECT_EQ(errors[0].text, "无法使用下载锁文件：'" + lock + "'");
+    EXPECT_TRUE(fs::is_directory(lock + "/someone's"));
+    EXPECT_EQ(server.hits("/Setup.exe"), 0);
+}
+
 TEST_F(UpdateDialogueTest, ALanguageSwitchDuringACheckKeepsTheButtonDisabledAndStartsNoSecond) {
     Gate gate;
     server.on("/latest.json", gate.holding(reply(200, manifest_body(app_version, server.url("/Setup.exe"), digest))));
