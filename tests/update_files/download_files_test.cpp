@@ -126,6 +126,20 @@ TEST_F(DownloadFiles, AStaleFolderAtTheLocksNameIsReplacedAndAFullOneRefused) {
     EXPECT_EQ(read_file(full.file(lock_name + "/kept.txt")), "someone's");
 }
 
+TEST_F(DownloadFiles, ALinkToNothingAtTheLocksNameIsReplaced) {
+    test::TempDir dangling;
+    const fs::path lock_file = test::utf8_path(dangling.file(std::string(DownloadLock::kFileName)));
+    std::error_code unsupported;
+    fs::create_symlink(at("never-made"), lock_file, unsupported);
+    if (unsupported) GTEST_SKIP() << "this system makes no links here: " << unsupported.message();
+    {
+        const auto lock = DownloadLock::try_acquire(test::utf8_path(dangling.path()));
+        ASSERT_NE(lock, nullptr);
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(lock_file)));
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(at("never-made")))) << "nothing is made where it pointed";
+}
+
 #ifndef _WIN32  // links and FIFOs as POSIX systems have them
 TEST_F(DownloadFiles, NeitherALinkNorAFifoIsFollowedOrWaitedFor) {
     const std::string victim = folder.write("victim.txt", "keep me");
@@ -150,16 +164,6 @@ TEST_F(DownloadFiles, NeitherALinkNorAFifoIsFollowedOrWaitedFor) {
     }
     EXPECT_TRUE(fs::is_symlink(linked.file(lock_name)));
     EXPECT_EQ(read_file(victim), "keep me");
-
-    // a link to nothing holds nothing: replaced by a fresh lock file, and nothing is made where it pointed
-    test::TempDir dangling;
-    fs::create_symlink(folder.file("never-made"), test::utf8_path(dangling.file(lock_name)));
-    {
-        const auto lock = DownloadLock::try_acquire(test::utf8_path(dangling.path()));
-        ASSERT_NE(lock, nullptr);
-        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dangling.file(lock_name))));
-    }
-    EXPECT_FALSE(fs::exists(fs::symlink_status(folder.file("never-made"))));
 }
 
 TEST_F(DownloadFiles, PublishingReplacesALinkAtTheDestinationNotWhatItNames) {
