@@ -35,6 +35,7 @@ int timeout_value(std::chrono::milliseconds wait) {
 struct RequestState {
     HANDLE completed = CreateEventW(nullptr, FALSE, FALSE, nullptr);  // set once per finished operation
     DWORD error = 0;                                                  // of the last operation; 0: it succeeded
+    DWORD bytes_available = 0;
     DWORD bytes_read = 0;
     std::vector<char> buffer = std::vector<char>(kReadPiece);
     ~RequestState() {
@@ -50,6 +51,11 @@ void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, LPVOID infor
         case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
         case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
             state->error = 0;
+            SetEvent(state->completed);
+            break;
+        case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
+            state->error = 0;
+            state->bytes_available = *static_cast<const DWORD*>(information);
             SetEvent(state->completed);
             break;
         case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
@@ -165,7 +171,16 @@ public:
         watch_.arrived(0);  // the time-out counts from the start of each read
         while (body.size() < max_bytes && !ended_) {
             if (!request_.handle) fail("read after a failure", 0);
-            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(max_bytes - body.size(), kReadPiece));
+            // Asked first how much has come, so that the read takes only that: a read of
+            // more may wait for the rest where it cannot be ended.
+            if (!WinHttpQueryDataAvailable(request_.handle, nullptr)) fail("read failed");
+            await("read failed");
+            if (state_->bytes_available == 0) {
+                ended_ = true;
+                break;
+            }
+            const DWORD want = static_cast<DWORD>(
+                std::min<std::size_t>({max_bytes - body.size(), std::size_t{kReadPiece}, state_->bytes_available}));
             if (!WinHttpReadData(request_.handle, state_->buffer.data(), want, nullptr)) fail("read failed");
             await("read failed");
             const DWORD got = state_->bytes_read;
