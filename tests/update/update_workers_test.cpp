@@ -56,9 +56,13 @@ TEST(UpdateWorkflowTexts, AsksWithTheNotesOrTheirStandIn) {
 
 TEST(UpdateWorkflowTexts, NamesEveryEvent) {
     const std::pair<UpdateEvent, const char*> cases[] = {
-        {CheckComplete{true, std::nullopt}, "check_complete"}, {CheckFailed{false, "x"}, "check_failed"},
-        {DownloadProgressed{"1.0.0", 3}, "download_progress"}, {DownloadFailed{"x"}, "download_failed"},
+        {CheckComplete{true, std::nullopt}, "check_complete"},
+        {CheckFailed{false, "x"}, "check_failed"},
+        {DownloadProgressed{"1.0.0", 3}, "download_progress"},
+        {DownloadFailed{"x"}, "download_failed"},
         {DownloadComplete{"x"}, "download_complete"},
+        {DownloadCancelled{}, "download_cancelled"},
+        {DownloadBusy{}, "download_busy"},
     };
     for (const auto& [event, name] : cases) EXPECT_EQ(update_event_name(event), name);
 }
