@@ -412,6 +412,13 @@ constexpr std::array kFailureRows{
              "업데이트를 이미 다운로드하고 있습니다"}},
     TextRow{"installer_download_cancelled",
             {"已取消下载", "The download was cancelled", "ダウンロードを中止しました", "다운로드를 취소했습니다"}},
+    TextRow{"download_lock_unusable",
+            {"无法使用下载锁文件：'{path}'", "Unable to use the download lock file: '{path}'",
+             "ダウンロードのロックファイルを使用できません: '{path}'",
+             "다운로드 잠금 파일을 사용할 수 없습니다: '{path}'"}},
+    TextRow{"update_check_cancelled",
+            {"已取消检查更新", "The update check was cancelled", "更新の確認を中止しました",
+             "업데이트 확인을 취소했습니다"}},
     TextRow{
         "installer_missing",
         {"安装包不存在", "The installer does not exist", "インストーラーが見つかりません", "설치 프로그램이 없습니다"}},
@@ -478,7 +485,7 @@ constexpr std::array kFailureRows{
 
 }  // namespace
 
-constinit const std::array<TextRow, 132> kFailureText = kFailureRows;
+constinit const std::array<TextRow, 134> kFailureText = kFailureRows;
 
 std::optional<std::string_view> find_failure_template(std::optional<std::string_view> language, std::string_view key) {
     for (const auto& row : kFailureText)

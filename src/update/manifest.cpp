@@ -9,6 +9,8 @@
 #include "common/errors.hpp"
 #include "common/file_io.hpp"
 #include "common/white_space.hpp"
+#include "update/installer_name.hpp"
+#include "update/manifest_json.hpp"
 #include "update/url.hpp"
 #include "update/version.hpp"
 
@@ -67,8 +69,10 @@ bool is_sha256_hex(std::string_view digest) {
 UpdateInfo read_update_manifest(std::string_view body) {
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     nlohmann::json manifest;
-    if (!body.starts_with(kByteOrderMark) && is_utf8(body))
-        manifest = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+    std::optional<std::string> readable;
+    if (!body.starts_with(kByteOrderMark) && is_utf8(body)) readable = library_readable_json(body);
+    if (readable)
+        manifest = nlohmann::json::parse(*readable, nullptr, false);
     else
         manifest = nlohmann::json(nlohmann::json::value_t::discarded);
     if (manifest.is_discarded()) throw UpdateError("更新清单不是有效 JSON", {"manifest_not_json"});
@@ -87,6 +91,8 @@ UpdateInfo parse_update_manifest(const nlohmann::json& manifest) {
     }
 
     parse_version(version);
+    // A version so long that its installer could not be saved would fail every download.
+    if (!installer_name_fits(version)) throw invalid_version_error(version);
     require_https_url(download_url, "安装包地址", "installer_url_field");
     if (lower_extension(url_file_name(split_url(download_url).path)) != ".exe")
         throw UpdateError("安装包必须是 .exe 文件", {"installer_not_exe"});

@@ -10,6 +10,7 @@
 #include "common/errors.hpp"
 #include "common/file_io.hpp"
 #include "common/platform/process.hpp"
+#include "update/installer_name.hpp"
 #include "update/manifest.hpp"
 #include "update/manifest_url.hpp"
 #include "update/platform/download_files.hpp"
@@ -54,24 +55,14 @@ std::string temporary_suffix() {
     return suffix;
 }
 
-// "<installer>.exe.part" (as earlier versions named it) or "<installer>.exe.<16 hex>.part".
-bool is_temporary_name(std::string_view name) {
-    if (!name.ends_with(kTemporarySuffix)) return false;
-    name.remove_suffix(kTemporarySuffix.size());
-    if (name.ends_with(".exe")) return true;
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || name.size() - dot - 1 != 16) return false;
-    const std::string_view random = name.substr(dot + 1);
-    return name.substr(0, dot).ends_with(".exe") &&
-           random.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-}
-
 // Temporary files of downloads that ended without clearing up (a killed process, a
 // power cut). Only called under the folder's lock, so none of them is still being written.
+// Only names that downloads make go: the folder may be shared with other programs.
 void remove_abandoned_temporaries(const fs::path& folder) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (is_temporary_name(utf8_path_text(it->path().filename()))) platform::remove_download_file(it->path());
+        if (is_download_temporary_name(utf8_path_text(it->path().filename())))
+            platform::remove_download_file(it->path());
 }
 
 // Creates the destination's folder; failures name the folder, which is what failed.
@@ -82,6 +73,18 @@ fs::path prepare_folder(const fs::path& target) {
     if (!error && !fs::is_directory(folder, error)) error = std::make_error_code(std::errc::not_a_directory);
     if (error) throw_io_error(utf8_path_text(folder), error.value());
     return folder;
+}
+
+// The folder's download lock, or none while another download holds it. A lock that
+// cannot be taken fails every download until someone sees to it, so the message names it.
+std::unique_ptr<platform::DownloadLock> take_download_lock(const fs::path& folder) {
+    try {
+        return platform::DownloadLock::try_acquire(folder);
+    } catch (const IoError&) {
+        const std::string lock = utf8_path_text(folder / native_path(std::string(platform::DownloadLock::kFileName)));
+        std::throw_with_nested(
+            UpdateError("无法使用下载锁文件：'" + lock + "'", {"download_lock_unusable", {{"path", lock}}}));
+    }
 }
 
 }  // namespace
@@ -125,7 +128,7 @@ private:
 };
 
 std::optional<UpdateInfo> check_for_update(std::string_view current_version, std::string_view manifest_url,
-                                           Opener* opener) {
+                                           Opener* opener, const std::atomic<bool>* cancelled) {
     const std::string location = manifest_url.empty() ? get_update_manifest_url() : std::string(manifest_url);
     require_https_url(location, "更新清单地址", "manifest_url_field");
     std::string body;
@@ -135,9 +138,12 @@ std::optional<UpdateInfo> check_for_update(std::string_view current_version, std
             {{"Accept", "application/json"}, {"User-Agent", "Tolvane-CAN/" + std::string(current_version)}},
             kRequestTimeout};
         request.deadline = kManifestDeadline;
+        request.cancelled = cancelled;
         const auto response = or_default(opener).open(request);
         body = response->read(kManifestReadLimit);
     } catch (const IoError&) {
+        if (cancelled && cancelled->load())
+            std::throw_with_nested(UpdateError("已取消检查更新", {"update_check_cancelled"}));
         std::throw_with_nested(UpdateError("无法连接更新服务", {"update_service_unreachable"}));
     }
     UpdateInfo update = read_update_manifest(body);
@@ -146,14 +152,7 @@ std::optional<UpdateInfo> check_for_update(std::string_view current_version, std
 }
 
 bool download_running_in(const std::string& folder) {
-    const fs::path native = native_path(folder);
-    std::error_code ec;
-    if (!fs::is_directory(native, ec)) return false;
-    try {
-        return platform::DownloadLock::try_acquire(native) == nullptr;
-    } catch (const IoError&) {
-        return false;  // the download itself then says what is wrong
-    }
+    return platform::DownloadLock::held_elsewhere(native_path(folder));
 }
 
 std::string download_update(const UpdateInfo& update, const std::string& destination,
@@ -167,7 +166,7 @@ std::string download_update(const UpdateInfo& update, const std::string& destina
     std::optional<DownloadInProgress> file;
     std::string digest;
     try {
-        lock = platform::DownloadLock::try_acquire(folder);
+        lock = take_download_lock(folder);
         if (!lock) throw UpdateError("已有更新正在下载", {"installer_download_running"});
         remove_abandoned_temporaries(folder);
 

@@ -48,9 +48,10 @@ private:
 
 // The offer of the manifest at `manifest_url` (get_update_manifest_url() when empty)
 // when it is newer than `current_version`, otherwise none. `opener` defaults to the
-// platform's HTTPS client.
+// platform's HTTPS client. Setting `cancelled` from another thread ends the check within
+// a fraction of a second with "已取消检查更新", whatever the server does.
 std::optional<UpdateInfo> check_for_update(std::string_view current_version, std::string_view manifest_url = {},
-                                           Opener* opener = nullptr);
+                                           Opener* opener = nullptr, const std::atomic<bool>* cancelled = nullptr);
 
 // Downloads the installer to `destination` (UTF-8) and moves it into place only once its
 // digest matches; returns `destination`. One download at a time per folder: while

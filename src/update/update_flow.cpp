@@ -45,22 +45,25 @@ void UpdateFlow::check_for_updates(bool manual) {
     check_running_ = true;
     window_.set_update_button_enabled(false);
     if (manual) window_.set_status(text("checking_updates"));
-    window_.run_in_background([manual, settings = settings_, put = sink()] {
-        run_update_check(manual, settings.app_version, put, settings.log, settings.manifest_url, settings.opener);
+    check_cancelled_ = std::make_shared<std::atomic<bool>>(false);
+    window_.run_in_background([manual, settings = settings_, put = sink(), cancelled = check_cancelled_] {
+        run_update_check(manual, settings.app_version, put, settings.log, settings.manifest_url, settings.opener,
+                         cancelled.get());
     });
 }
 
 void UpdateFlow::prompt_for_update(const UpdateInfo& update) {
     const std::string language = window_.language();
     // Another window on the same data folder is downloading: nothing to ask.
-    if (download_running_in(settings_.update_directory)) {
-        const std::string notice = download_control_text(language, "update_download_in_progress");
-        window_.set_status(notice);
-        window_.show_info(text("update_available"), notice);
-        return;
-    }
+    if (download_running_in(settings_.update_directory)) return show_download_elsewhere();
     if (window_.ask_yes_no(text("update_available"), update_question_text(language, settings_.app_version, update)))
         download_and_install_update(update);
+}
+
+void UpdateFlow::show_download_elsewhere() {
+    const std::string notice = download_control_text(window_.language(), "update_download_in_progress");
+    window_.set_status(notice);
+    window_.show_info(text("update_available"), notice);
 }
 
 void UpdateFlow::download_and_install_update(const UpdateInfo& update) {
@@ -78,7 +81,10 @@ void UpdateFlow::cancel_download() {
     if (download_control_) download_control_->cancel();
 }
 
-void UpdateFlow::window_closing() { cancel_download(); }
+void UpdateFlow::window_closing() {
+    if (check_cancelled_) *check_cancelled_ = true;
+    cancel_download();
+}
 
 void UpdateFlow::download_ended() {
     download_control_.reset();
@@ -121,6 +127,11 @@ void UpdateFlow::handle(const UpdateEvent& event) {
     } else if (const auto* complete = std::get_if<DownloadComplete>(&event)) {
         download_ended();
         start_update_installer(complete->installer);
+    } else if (std::holds_alternative<DownloadBusy>(event)) {
+        download_ended();
+        download_running_ = false;
+        window_.set_update_button_enabled(true);
+        show_download_elsewhere();
     } else if (std::holds_alternative<DownloadCancelled>(event)) {
         download_ended();
         download_running_ = false;

@@ -4,6 +4,7 @@
 // installer start and the close. The window implements UpdateWindow and forwards its
 // update operations and its 100 ms drain here; everything runs on the UI thread except
 // the workers, which only put events on the queue.
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <exception>
@@ -79,7 +80,8 @@ public:
     // Stops the running download, if any: its temporary file goes at once, and the status
     // line says so once the worker has stopped.
     void cancel_download();
-    // The window closes: a running download stops and leaves no temporary file behind.
+    // The window closes: a running check ends at once, and a running download stops and
+    // leaves no temporary file behind.
     void window_closing();
     ~UpdateFlow();
     UpdateFlow(const UpdateFlow&) = delete;
@@ -93,6 +95,8 @@ public:
 
 private:
     void download_ended();
+    // Another window on the same data folder downloads: says so instead of asking or failing.
+    void show_download_elsewhere();
     std::string text(const char* key) const;
     // The failure in the window's language; its text when the event carries no failure.
     std::string failure_message(const std::exception_ptr& failure, const std::string& failure_text,
@@ -106,6 +110,8 @@ private:
     bool download_running_ = false;
     // The running download's; shared with its worker, which may outlive the window.
     std::shared_ptr<DownloadControl> download_control_;
+    // Set to end the running check; shared with its worker likewise.
+    std::shared_ptr<std::atomic<bool>> check_cancelled_;
 };
 
 }  // namespace tolvane

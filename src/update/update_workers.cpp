@@ -8,6 +8,7 @@
 #include "common/file_io.hpp"
 #include "i18n/app_text.hpp"
 #include "update/failure_chain.hpp"
+#include "update/installer_name.hpp"
 #include "update/shortened_text.hpp"
 #include "update/update_client.hpp"
 
@@ -16,8 +17,20 @@ namespace {
 
 // The names of UpdateEvent's alternatives, in their order.
 constexpr std::array<std::string_view, std::variant_size_v<UpdateEvent>> kEventNames{
-    "check_complete",  "check_failed",      "download_progress",
-    "download_failed", "download_complete", "download_cancelled"};
+    "check_complete",    "check_failed",       "download_progress", "download_failed",
+    "download_complete", "download_cancelled", "download_busy"};
+
+// Whether the worker's failure is that another download holds the updates folder.
+bool another_download_runs() {
+    try {
+        throw;
+    } catch (const UpdateError& error) {
+        const KeyedText* meaning = failure_meaning(error);
+        return meaning && meaning->key == "installer_download_running";
+    } catch (...) {
+        return false;
+    }
+}
 
 // The failure text of whatever the worker caught.
 std::string current_failure_text() {
@@ -35,7 +48,7 @@ std::string current_failure_text() {
 std::string_view update_event_name(const UpdateEvent& event) { return kEventNames[event.index()]; }
 
 std::string installer_path(const std::string& update_directory, const UpdateInfo& update) {
-    return utf8_path_text(native_path(update_directory) / native_path("Tolvane_CAN_Setup_" + update.version + ".exe"));
+    return utf8_path_text(native_path(update_directory) / native_path(installer_file_name(update.version)));
 }
 
 std::optional<int> download_percentage(std::uint64_t received, std::optional<std::uint64_t> total) {
@@ -47,7 +60,8 @@ std::optional<int> download_percentage(std::uint64_t received, std::optional<std
 
 std::string downloading_text(std::string_view language, std::string_view version, std::optional<int> percentage) {
     const std::string progress = percentage ? std::to_string(*percentage) + "%" : "…";
-    return translate(language, "downloading_update", {{"version", version}, {"progress", progress}});
+    return translate(language, "downloading_update",
+                     {{"version", shortened_for_message(version)}, {"progress", progress}});
 }
 
 std::string update_question_text(std::string_view language, std::string_view current_version,
@@ -55,17 +69,19 @@ std::string update_question_text(std::string_view language, std::string_view cur
     const std::string notes =
         update.notes.empty() ? translate(language, "update_notes_unavailable") : shortened_notes(update.notes);
     return translate(language, "update_available_message",
-                     {{"current", current_version}, {"latest", update.version}, {"notes", notes}});
+                     {{"current", shortened_for_message(current_version)},
+                      {"latest", shortened_for_message(update.version)},
+                      {"notes", notes}});
 }
 
 void run_update_check(bool manual, std::string_view current_version, const UpdateEventSink& put, const UpdateLog& log,
-                      std::string_view manifest_url, Opener* opener) {
+                      std::string_view manifest_url, Opener* opener, const std::atomic<bool>* cancelled) {
     std::optional<UpdateInfo> update;
     try {
-        update = check_for_update(current_version, manifest_url, opener);
+        update = check_for_update(current_version, manifest_url, opener, cancelled);
     } catch (...) {
         const std::string failure = current_failure_text();
-        if (log.info) log.info("更新检查失败：" + shortened_for_log(failure));
+        if (log.info) log.info("更新检查失败：" + shortened_for_log(failure), failure_chain(std::current_exception()));
         put(CheckFailed{manual, failure, std::current_exception()});
         return;
     }
@@ -82,8 +98,13 @@ void run_update_download(const UpdateInfo& update, const std::string& update_dir
         installer = download_update(update, installer_path(update_directory, update), report, opener, control);
     } catch (...) {
         if (control && control->cancelled()) {
-            if (log.info) log.info("更新下载已取消");
+            if (log.info) log.info("更新下载已取消", {});
             put(DownloadCancelled{});
+            return;
+        }
+        if (another_download_runs()) {
+            if (log.info) log.info("更新下载未开始：已有更新正在下载", {});
+            put(DownloadBusy{});
             return;
         }
         const std::string failure = current_failure_text();

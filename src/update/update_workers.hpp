@@ -1,6 +1,7 @@
 #pragma once
 // The update workers of the window: the events they send, their bodies, the
 // installer's place and the texts the window shows.
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -38,24 +39,27 @@ struct DownloadComplete {
     std::string installer;
 };
 struct DownloadCancelled {};
-using UpdateEvent =
-    std::variant<CheckComplete, CheckFailed, DownloadProgressed, DownloadFailed, DownloadComplete, DownloadCancelled>;
+// Another window on the same data folder started its download first: nothing was fetched.
+struct DownloadBusy {};
+using UpdateEvent = std::variant<CheckComplete, CheckFailed, DownloadProgressed, DownloadFailed, DownloadComplete,
+                                 DownloadCancelled, DownloadBusy>;
 
 // "check_complete", "check_failed", "download_progress", "download_failed",
-// "download_complete" or "download_cancelled".
+// "download_complete", "download_cancelled" or "download_busy".
 std::string_view update_event_name(const UpdateEvent& event);
 
 // Where the workers report: puts the event on the window's queue (called on the worker).
 using UpdateEventSink = std::function<void(UpdateEvent)>;
 
 // The application log as the workers write to it.
+// Each record has its details, when there are any, on the lines below it: a failure and
+// every cause nested in it, one per line (see failure_chain).
 struct UpdateLog {
-    std::function<void(const std::string& message)> info;
-    // With the failure and every cause nested in it, one per line (see failure_chain).
+    std::function<void(const std::string& message, const std::string& details)> info;
     std::function<void(const std::string& message, const std::string& details)> error;
 };
 
-// "Tolvane_CAN_Setup_{version}.exe" in `update_directory`.
+// The installer's file in `update_directory` (see installer_file_name).
 std::string installer_path(const std::string& update_directory, const UpdateInfo& update);
 
 // The whole percent of `received` in `total`; none without a total or with a total of 0.
@@ -65,15 +69,18 @@ std::optional<int> download_percentage(std::uint64_t received, std::optional<std
 std::string downloading_text(std::string_view language, std::string_view version, std::optional<int> percentage);
 
 // The question's text: `update_available_message`, with `update_notes_unavailable`
-// standing in for empty notes and long notes shortened to fit on the screen.
+// standing in for empty notes, and long notes and versions shortened to fit on the screen.
 std::string update_question_text(std::string_view language, std::string_view current_version, const UpdateInfo& update);
 
-// The check worker's body: always sends exactly one CheckComplete or CheckFailed.
+// The check worker's body: always sends exactly one CheckComplete or CheckFailed; a
+// check ended through `cancelled` fails with "已取消检查更新".
 void run_update_check(bool manual, std::string_view current_version, const UpdateEventSink& put, const UpdateLog& log,
-                      std::string_view manifest_url = {}, Opener* opener = nullptr);
+                      std::string_view manifest_url = {}, Opener* opener = nullptr,
+                      const std::atomic<bool>* cancelled = nullptr);
 
 // The download worker's body: progress once per chunk, then exactly one DownloadComplete,
-// DownloadFailed or, once `control` was cancelled, DownloadCancelled.
+// DownloadFailed, DownloadBusy (another download holds the folder) or, once `control`
+// was cancelled, DownloadCancelled.
 void run_update_download(const UpdateInfo& update, const std::string& update_directory, const UpdateEventSink& put,
                          const UpdateLog& log, Opener* opener = nullptr, DownloadControl* control = nullptr);
 

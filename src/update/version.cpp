@@ -37,11 +37,13 @@ Version parse_version(std::string_view version) {
     Version parts{};
     const bool valid = take_number(rest, parts[0]) && take_char(rest, '.') && take_number(rest, parts[1]) &&
                        take_char(rest, '.') && take_number(rest, parts[2]) && rest.empty();
-    if (!valid) {
-        const std::string shown = shortened_for_message(version);
-        throw UpdateError("无效版本号：" + shown, {"version_invalid", {{"version", shown}}});
-    }
+    if (!valid) throw invalid_version_error(version);
     return parts;
+}
+
+UpdateError invalid_version_error(std::string_view version) {
+    const std::string shown = shortened_for_message(version);
+    return UpdateError("无效版本号：" + shown, {"version_invalid", {{"version", shown}}});
 }
 
 bool is_newer_version(std::string_view latest, std::string_view current) {

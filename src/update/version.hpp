@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/errors.hpp"
+
 namespace tolvane {
 
 // A number of any size, as its decimal digits without leading zeros ("0" for zero), so
@@ -25,6 +27,9 @@ using Version = std::array<VersionNumber, 3>;  // major, minor, patch
 // a pre-release or build suffix) raises UpdateError "无效版本号：{version}" with the text
 // as handed in (shortened when it is long).
 Version parse_version(std::string_view version);
+
+// UpdateError "无效版本号：{version}" quoting `version` (shortened when it is long).
+UpdateError invalid_version_error(std::string_view version);
 
 // True only when `latest` is a greater triple than `current`; `latest` is parsed first.
 bool is_newer_version(std::string_view latest, std::string_view current);

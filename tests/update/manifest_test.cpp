@@ -58,7 +58,7 @@ TEST(ReadUpdateManifest, RefusesBadInputWithItsMessage) {
         {"{\"version\":", "更新清单不是有效 JSON"},
         {"<html>Not here</html>", "更新清单不是有效 JSON"},
         {manifest({}) + "x", "更新清单不是有效 JSON"},
-        {R"({"notes":"\ud800"})", "更新清单不是有效 JSON"},
+        {R"({"version":)" + std::string(5000, '1') + "}", missing},  // JSON, but no text
         // not an object
         {"[" + manifest({}) + "]", "更新清单必须是 JSON 对象"},
         {"\"1.4.0\"", "更新清单必须是 JSON 对象"},
@@ -107,6 +107,66 @@ TEST(ReadUpdateManifest, RefusesBadInputWithItsMessage) {
     };
     for (const auto& [body, message] : cases)
         EXPECT_EQ(update_error_message([&text = body] { read_update_manifest(text); }), message) << body;
+}
+
+// The JSON grammar decides what is JSON; only the members that are read must be valid.
+TEST(ReadUpdateManifest, AcceptsWhatTheJsonGrammarAccepts) {
+    const std::string members =
+        R"("version":"1.4.0","download_url":"https://h.example/Setup.exe","sha256":")" + kDigest + "\"";
+    const UpdateInfo offer{"1.4.0", "https://h.example/Setup.exe", kDigest, ""};
+    const struct {
+        std::string body;
+        std::string notes;
+    } cases[] = {
+        {"{" + members + R"(,"size":1e999})", ""},
+        {"{" + members + R"(,"size":-1E+999,"tiny":1e-999})", ""},
+        {"{" + members + ",\"size\":" + std::string(5000, '7') + "}", ""},
+        {"{" + members + ",\"size\":-0." + std::string(5000, '3') + "e-5}", ""},
+        {"{" + members + R"(,"\udc00":"\ud800x"})", ""},                        // lone surrogates where nothing reads
+        {"{" + members + R"(,"notes":"a\ud800b\udc00c"})", "a\uFFFDb\uFFFDc"},  // read: each becomes U+FFFD
+        {"{" + members + R"(,"notes":"\ud83d\ude00 \u00e9"})", "\U0001F600 \u00e9"},  // pairs stay one character
+        {"{" + members + R"(,"deep":)" + std::string(20000, '[') + std::string(20000, ']') + "}", ""},
+        {" \r\n\t{ " + members + R"( , "x" : [ 1 , { } , [ ] , true , false , null ] } )", ""},
+        {R"({"version":"0.0.1",)" + members + "}", ""},  // a repeated member: the last one counts
+    };
+    for (const auto& c : cases) {
+        UpdateInfo expected = offer;
+        expected.notes = c.notes;
+        EXPECT_EQ(read_update_manifest(c.body), expected) << c.body.substr(0, 200);
+    }
+    // and nothing the grammar refuses
+    for (const std::string& body :
+         {"{" + members + R"(,"n":01})", "{" + members + R"(,"n":1.})", "{" + members + R"(,"n":+1})",
+          "{" + members + R"(,"n":.5})", "{" + members + R"(,"n":1e})", "{" + members + R"(,"n":NaN})",
+          "{" + members + R"(,"n":-})", "{" + members + R"(,"n":'x'})", "{" + members + ",}",
+          "{" + members + R"(,"n":[1,]})", "{" + members + R"(,"n":"\x41"})", "{" + members + R"(,"n":"\u12"})",
+          "{" + members + ",\"n\":\"tab\there\"}", "{" + members + R"(,"n":tru})", "{" + members + R"(,n:1})",
+          "{" + members + R"(,"n":[})", "{" + members + R"(,"n":{"a"}})", "{" + members + "} {}",
+          "{" + members + R"(,"n":"open})"})
+        EXPECT_EQ(update_error_message([&] { read_update_manifest(body); }), "更新清单不是有效 JSON") << body;
+}
+
+// The installer is saved as "Tolvane_CAN_Setup_<version>.exe" (first with ".<16 hex>.part"):
+// a version too long for a file name could never install, so the check refuses it.
+TEST(ReadUpdateManifest, RefusesAVersionWhoseInstallerCannotBeNamed) {
+    // 255 = 18 for "Tolvane_CAN_Setup_", the version, 4 for ".exe" and 22 for the temporary suffix
+    const std::string longest = "1.0." + std::string(207, '9');
+    const std::string too_long = "1.0." + std::string(208, '9');
+    auto manifest = [](const std::string& version) {
+        return nlohmann::json{
+            {"version", version}, {"download_url", "https://h.example/Setup.exe"}, {"sha256", kDigest}}
+            .dump();
+    };
+    EXPECT_EQ(read_update_manifest(manifest(longest)).version, longest);
+    EXPECT_EQ(read_update_manifest(manifest("v00" + longest)).version, "00" + longest) << "leading zeros do not count";
+    for (const std::string& version : {too_long, "1.0." + std::string(200000, '9')}) {
+        const std::string message = update_error_message([&] { read_update_manifest(manifest(version)); });
+        EXPECT_TRUE(message.starts_with("无效版本号：1.0.999")) << message.substr(0, 300);
+        EXPECT_LT(message.size(), 400u) << "the quote is shortened";
+        EXPECT_NE(message.find("（已截断：仅显示前 120 个字符，共 " + std::to_string(version.size()) + " 个）"),
+                  std::string::npos)
+            << message;
+    }
 }
 
 TEST(RequireHttpsUrl, NeedsTheHttpsSchemeAndAHost) {

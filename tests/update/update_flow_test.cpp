@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include "common/file_io.hpp"
+#include "update/platform/download_files.hpp"
 #include "update_test_support.hpp"
 
 namespace tolvane {
@@ -74,7 +76,10 @@ protected:
     ~UpdateFlowTest() override { unsetenv("TOLVANE_STAND_IN_RECORD"); }
 
     UpdateSettings settings(const std::string& version = "1.0.0") {
-        UpdateLog log{[this](const std::string& line) { info_lines.push_back(line); },
+        UpdateLog log{[this](const std::string& line, const std::string& details) {
+                          info_lines.push_back(line);
+                          info_details.push_back(details);
+                      },
                       [this](const std::string& line, const std::string&) { error_lines.push_back(line); }};
         return {version, updates, server.url("/latest.json"), &opener, log};
     }
@@ -94,6 +99,7 @@ protected:
     std::string updates = folder.file("updates");
     std::string record = folder.file("record.txt");
     std::vector<std::string> info_lines;
+    std::vector<std::string> info_details;  // the details below each info line
     std::vector<std::string> error_lines;
 };
 
@@ -115,6 +121,9 @@ TEST_F(UpdateFlowTest, AutomaticCheckShowsNothingButTheBusyButton) {
     EXPECT_TRUE(window.statuses.empty());
     EXPECT_TRUE(window.boxes.empty());
     EXPECT_EQ(info_lines, std::vector<std::string>{"更新检查失败：无法连接更新服务"});
+    EXPECT_EQ(info_details, std::vector<std::string>{"UpdateError: 无法连接更新服务\n原因：OSError: HTTP status 404: " +
+                                                     server.url("/gone.json")})
+        << "the line has the whole chain of causes below it";
 }
 
 TEST_F(UpdateFlowTest, ManualCheckSaysSoWhenTheVersionIsTheLatest) {
@@ -187,6 +196,11 @@ TEST_F(UpdateFlowTest, DecliningReturnsToIdleAndTheNextCheckAsksAgain) {
     run(flow);
     EXPECT_EQ(window.boxes.size(), 2u);
     EXPECT_EQ(server.hits("/Setup.exe"), 0);
+    EXPECT_FALSE(fs::exists(updates)) << "nothing is made in the data folder for a question";
+    fs::create_directories(updates);
+    flow.check_for_updates();
+    run(flow);
+    EXPECT_TRUE(fs::is_empty(updates)) << "no lock file either";
 }
 
 TEST_F(UpdateFlowTest, DownloadsVerifiesAndStartsTheInstallerThenCloses) {
@@ -212,6 +226,49 @@ TEST_F(UpdateFlowTest, DownloadsVerifiesAndStartsTheInstallerThenCloses) {
     for (int i = 0; i < 400 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(fs::exists(record) ? read_file(record) : "no record",
               "arguments:1\n/CLOSEAPPLICATIONS\nfolder:" + fs::path(updates).string() + "\n");
+    EXPECT_FALSE(fs::exists(updates + "/.download.lock")) << "the lock goes with the download";
+}
+
+TEST_F(UpdateFlowTest, TheInstallerIsNamedByTheVersionsNumbersWithoutLeadingZeros) {
+    server.on("/latest.json",
+              reply(200, test::manifest_body("09.00.001", server.url("/Setup.exe"), test::sha256_hex("x"), "")));
+    server.on("/Setup.exe", reply(200, "x"));
+    UpdateFlow flow(window, settings());
+    flow.check_for_updates();
+    run(flow);
+    window.run_jobs();
+    EXPECT_EQ(read_file(updates + "/Tolvane_CAN_Setup_9.0.1.exe"), "x");
+    EXPECT_FALSE(fs::exists(updates + "/Tolvane_CAN_Setup_09.00.001.exe"));
+}
+
+// A version can be long and valid: what the window shows of it is shortened, and one whose
+// installer could not be named at all is refused at the check, quoted shortened.
+TEST_F(UpdateFlowTest, LongVersionsAreShortenedInTheQuestionAndImpossibleOnesRefused) {
+    const std::string long_version = "1.0." + std::string(200, '7');
+    server.on("/latest.json",
+              reply(200, test::manifest_body(long_version, server.url("/Setup.exe"), std::string(64, 'a'), "")));
+    window.answer = false;
+    UpdateFlow flow(window, settings());
+    flow.check_for_updates(true);
+    run(flow);
+    ASSERT_EQ(window.boxes.size(), 1u);
+    const std::string& question = window.boxes[0].text;
+    EXPECT_EQ(window.boxes[0].kind, "question");
+    EXPECT_NE(question.find("Latest version: V1.0.777"), std::string::npos) << question;
+    EXPECT_EQ(question.find(long_version), std::string::npos) << "shortened";
+    EXPECT_NE(question.find("（已截断：仅显示前 120 个字符，共 204 个）"), std::string::npos) << question;
+
+    const std::string impossible = "1.0." + std::string(200000, '7');
+    server.on("/latest.json",
+              reply(200, test::manifest_body(impossible, server.url("/Setup.exe"), std::string(64, 'a'), "")));
+    flow.check_for_updates(true);
+    run(flow);
+    ASSERT_EQ(window.boxes.size(), 2u);
+    EXPECT_EQ(window.boxes[1].kind, "error");
+    EXPECT_TRUE(window.boxes[1].text.starts_with("Invalid version number: 1.0.777"))
+        << window.boxes[1].text.substr(0, 200);
+    EXPECT_LT(window.boxes[1].text.size(), 400u);
+    EXPECT_EQ(server.hits("/Setup.exe"), 0);
 }
 
 TEST_F(UpdateFlowTest, AWrongDigestShowsTheFailureAndFreesTheButton) {
@@ -338,6 +395,102 @@ TEST_F(UpdateFlowDownloading, ASecondWindowAsksNothingWhileTheFirstDownloads) {
     EXPECT_TRUE(other.button_enabled);
     first.cancel_download();
     worker.join();
+}
+
+// The second window asked before the first started: its yes then meets the first's
+// download, which it says just as it would have said it instead of asking.
+TEST_F(UpdateFlowTest, ASecondWindowAtTheQuestionIsToldTheSameWhenTheFirstStartsFirst) {
+    offer("installer", "installer");
+    fs::create_directories(updates);
+    class AnsweredWhileAnotherStarts : public RecordingWindow {
+    public:
+        explicit AnsweredWhileAnotherStarts(std::string folder) : folder_(std::move(folder)) {}
+        bool ask_yes_no(const std::string& title, const std::string& text) override {
+            other_download = platform::DownloadLock::try_acquire(native_path(folder_));
+            return RecordingWindow::ask_yes_no(title, text);
+        }
+        std::unique_ptr<platform::DownloadLock> other_download;
+
+    private:
+        std::string folder_;
+    } second(updates);
+    UpdateFlow flow(second, settings());
+    flow.check_for_updates();
+    second.run_jobs();
+    flow.poll_update_events();
+    ASSERT_NE(second.other_download, nullptr);
+    second.run_jobs();
+    flow.poll_update_events();
+    const std::string notice = "Another window is downloading the update. Please wait until it has finished.";
+    ASSERT_EQ(second.boxes.size(), 2u);
+    EXPECT_EQ(second.boxes[1], (Box{"info", "Update available", notice}));
+    EXPECT_EQ(second.statuses.back(), notice);
+    EXPECT_TRUE(second.button_enabled);
+    EXPECT_FALSE(second.cancel_visible);
+    EXPECT_FALSE(flow.update_download_running());
+    EXPECT_TRUE(error_lines.empty());
+    EXPECT_EQ(info_lines, std::vector<std::string>{"更新下载未开始：已有更新正在下载"});
+    EXPECT_EQ(server.hits("/Setup.exe"), 0);
+}
+
+// Closing the window while a check waits for its server ends the check at once, however
+// the server behaves; the window never waits for the check's own time limits.
+TEST_F(UpdateFlowTest, ClosingTheWindowEndsARunningCheckAtOnce) {
+    const struct {
+        const char* label;
+        test::Handler handler;
+    } servers[] = {
+        {"silent", [](test::Exchange& exchange) { exchange.pause(std::chrono::seconds(20)); }},
+        {"dripping",
+         [](test::Exchange& exchange) {
+             if (!exchange.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n{")) return;
+             while (exchange.pause(std::chrono::milliseconds(200)) && exchange.send(" ")) {
+             }
+         }},
+    };
+    for (const auto& c : servers) {
+        server.on("/latest.json", c.handler);
+        info_lines.clear();
+        const int before = server.hits("/latest.json");
+        std::future<void> checking;
+        {
+            UpdateFlow flow(window, settings());
+            flow.check_for_updates();
+            ASSERT_EQ(window.jobs.size(), 1u);
+            checking = std::async(std::launch::async, std::exchange(window.jobs, {}).at(0));
+            while (server.hits("/latest.json") == before) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the check is waiting now
+            flow.window_closing();
+            EXPECT_EQ(checking.wait_for(std::chrono::seconds(1)), std::future_status::ready) << c.label;
+        }
+        checking.wait();
+        EXPECT_EQ(info_lines, std::vector<std::string>{"更新检查失败：已取消检查更新"}) << c.label;
+    }
+}
+
+TEST_F(UpdateFlowTest, ALockThatCannotBeTakenIsNamedInTheMessage) {
+    offer("installer", "installer");
+    fs::create_directories(updates + "/.download.lock/inside");  // not ours to replace
+    UpdateFlow flow(window, settings());
+    flow.check_for_updates();
+    run(flow);
+    run(flow);
+    const std::string lock = updates + "/.download.lock";
+    EXPECT_EQ(window.boxes.back(), (Box{"error", "Unable to download the installer",
+                                        "Unable to use the download lock file: '" + lock + "'"}));
+    EXPECT_TRUE(fs::is_directory(updates + "/.download.lock/inside"));
+    EXPECT_EQ(server.hits("/Setup.exe"), 0);
+}
+
+TEST_F(UpdateFlowTest, AStaleLockEntryThatHoldsNothingIsReplaced) {
+    offer("installer", "installer");
+    fs::create_directories(updates + "/.download.lock");  // an empty folder
+    UpdateFlow flow(window, settings());
+    flow.check_for_updates();
+    run(flow);
+    window.run_jobs();
+    EXPECT_EQ(read_file(updates + "/Tolvane_CAN_Setup_1.4.0.exe"), "installer");
+    EXPECT_FALSE(fs::exists(updates + "/.download.lock"));
 }
 
 TEST_F(UpdateFlowTest, LongNotesAreShortenedToFitTheQuestion) {

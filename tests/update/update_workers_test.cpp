@@ -56,9 +56,13 @@ TEST(UpdateWorkflowTexts, AsksWithTheNotesOrTheirStandIn) {
 
 TEST(UpdateWorkflowTexts, NamesEveryEvent) {
     const std::pair<UpdateEvent, const char*> cases[] = {
-        {CheckComplete{true, std::nullopt}, "check_complete"}, {CheckFailed{false, "x"}, "check_failed"},
-        {DownloadProgressed{"1.0.0", 3}, "download_progress"}, {DownloadFailed{"x"}, "download_failed"},
+        {CheckComplete{true, std::nullopt}, "check_complete"},
+        {CheckFailed{false, "x"}, "check_failed"},
+        {DownloadProgressed{"1.0.0", 3}, "download_progress"},
+        {DownloadFailed{"x"}, "download_failed"},
         {DownloadComplete{"x"}, "download_complete"},
+        {DownloadCancelled{}, "download_cancelled"},
+        {DownloadBusy{}, "download_busy"},
     };
     for (const auto& [event, name] : cases) EXPECT_EQ(update_event_name(event), name);
 }
@@ -67,13 +71,17 @@ TEST(UpdateWorkflowTexts, NamesEveryEvent) {
 struct Recorder {
     std::vector<UpdateEvent> events;
     std::vector<std::string> info_lines;
+    std::vector<std::string> info_details;                         // the details below each info line
     std::vector<std::pair<std::string, std::string>> error_lines;  // message, details
     UpdateEventSink sink() {
         return [this](UpdateEvent event) { events.push_back(std::move(event)); };
     }
     UpdateLog log() {
         return {
-            [this](const std::string& line) { info_lines.push_back(line); },
+            [this](const std::string& line, const std::string& details) {
+                info_lines.push_back(line);
+                info_details.push_back(details);
+            },
             [this](const std::string& line, const std::string& details) { error_lines.emplace_back(line, details); }};
     }
 };

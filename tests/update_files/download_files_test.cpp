@@ -88,10 +88,56 @@ TEST_F(DownloadFiles, OneLockPerFolderUntilItIsReleased) {
     EXPECT_EQ(DownloadLock::try_acquire(test::utf8_path(folder.path())), nullptr);
     first.reset();
     EXPECT_NE(DownloadLock::try_acquire(test::utf8_path(folder.path())), nullptr);
+}
 
-    test::TempDir other;
-    fs::create_directory(test::utf8_path(other.file(std::string(DownloadLock::kFileName))));
-    EXPECT_NE(io_error([&] { DownloadLock::try_acquire(test::utf8_path(other.path())); }), "no IoError");
+TEST_F(DownloadFiles, TheLockFileExistsOnlyWhileADownloadHoldsIt) {
+    const fs::path here = test::utf8_path(folder.path());
+    const fs::path lock_file = at(std::string(DownloadLock::kFileName).c_str());
+    EXPECT_FALSE(DownloadLock::held_elsewhere(here));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(lock_file))) << "looking makes nothing";
+    {
+        const auto held = DownloadLock::try_acquire(here);
+        ASSERT_NE(held, nullptr);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(lock_file)));
+        EXPECT_TRUE(DownloadLock::held_elsewhere(here));
+        EXPECT_TRUE(DownloadLock::held_elsewhere(here)) << "looking takes nothing";
+    }
+    EXPECT_FALSE(DownloadLock::held_elsewhere(here));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(lock_file))) << "released, it goes";
+    EXPECT_FALSE(DownloadLock::held_elsewhere(test::utf8_path(folder.file("missing"))));
+}
+
+TEST_F(DownloadFiles, AStaleFolderAtTheLocksNameIsReplacedAndAFullOneRefused) {
+    test::TempDir stale;
+    const std::string lock_name = std::string(DownloadLock::kFileName);
+    fs::create_directory(test::utf8_path(stale.file(lock_name)));
+    {
+        const auto lock = DownloadLock::try_acquire(test::utf8_path(stale.path()));
+        ASSERT_NE(lock, nullptr) << "an empty folder holds nothing";
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(test::utf8_path(stale.file(lock_name)))));
+    }
+
+    test::TempDir full;
+    fs::create_directory(test::utf8_path(full.file(lock_name)));
+    write_file(full.file(lock_name + "/kept.txt"), "someone's");
+    const std::string message = io_error([&] { DownloadLock::try_acquire(test::utf8_path(full.path())); });
+    const std::string named = utf8_path_text(test::utf8_path(full.path()) / lock_name);
+    EXPECT_NE(message.find("'" + named + "'"), std::string::npos) << message;
+    EXPECT_EQ(read_file(full.file(lock_name + "/kept.txt")), "someone's");
+}
+
+TEST_F(DownloadFiles, ALinkToNothingAtTheLocksNameIsReplaced) {
+    test::TempDir dangling;
+    const fs::path lock_file = test::utf8_path(dangling.file(std::string(DownloadLock::kFileName)));
+    std::error_code unsupported;
+    fs::create_symlink(at("never-made"), lock_file, unsupported);
+    if (unsupported) GTEST_SKIP() << "this system makes no links here: " << unsupported.message();
+    {
+        const auto lock = DownloadLock::try_acquire(test::utf8_path(dangling.path()));
+        ASSERT_NE(lock, nullptr);
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(lock_file)));
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(at("never-made")))) << "nothing is made where it pointed";
 }
 
 #ifndef _WIN32  // links and FIFOs as POSIX systems have them
@@ -105,12 +151,19 @@ TEST_F(DownloadFiles, NeitherALinkNorAFifoIsFollowedOrWaitedFor) {
     EXPECT_EQ(read_file(victim), "keep me");
     EXPECT_FALSE(fs::exists(fs::symlink_status(at("nowhere"))));
 
+    // at the lock's name: a link to something and a FIFO are refused, naming the lock file
+    const std::string lock_name = std::string(DownloadLock::kFileName);
     test::TempDir linked;
-    fs::create_symlink(victim, test::utf8_path(linked.file(std::string(DownloadLock::kFileName))));
-    EXPECT_NE(io_error([&] { DownloadLock::try_acquire(test::utf8_path(linked.path())); }), "no IoError");
+    fs::create_symlink(victim, test::utf8_path(linked.file(lock_name)));
     test::TempDir piped;
-    ASSERT_EQ(mkfifo(piped.file(std::string(DownloadLock::kFileName)).c_str(), 0600), 0);
-    EXPECT_NE(io_error([&] { DownloadLock::try_acquire(test::utf8_path(piped.path())); }), "no IoError");
+    ASSERT_EQ(mkfifo(piped.file(lock_name).c_str(), 0600), 0);
+    for (const test::TempDir* refused : {&linked, &piped}) {
+        const std::string message = io_error([&] { DownloadLock::try_acquire(test::utf8_path(refused->path())); });
+        EXPECT_NE(message.find("'" + refused->file(lock_name) + "'"), std::string::npos) << message;
+        EXPECT_FALSE(DownloadLock::held_elsewhere(test::utf8_path(refused->path())));
+    }
+    EXPECT_TRUE(fs::is_symlink(linked.file(lock_name)));
+    EXPECT_EQ(read_file(victim), "keep me");
 }
 
 TEST_F(DownloadFiles, PublishingReplacesALinkAtTheDestinationNotWhatItNames) {

@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "app/core/resources.hpp"
+#include "update/download_control_text.hpp"
+#include "update/platform/download_files.hpp"
 #include "update_test_support.hpp"
 #include "window_fixture.hpp"
 
@@ -119,6 +121,9 @@ TEST_F(UpdateDialogueTest, AFailedAutomaticCheckLeavesOnlyOneInformationLine) {
     const std::string line = " INFO 更新检查失败：无法连接更新服务\n";
     ASSERT_NE(log.find(line), std::string::npos) << log;
     EXPECT_EQ(log.find(line), log.rfind(line)) << "one line";
+    const std::string causes =
+        line + "UpdateError: 无法连接更新服务\n原因：OSError: HTTP status 500: " + server.url("/latest.json") + "\n";
+    EXPECT_NE(log.find(causes), std::string::npos) << "with its causes below it: " << log;
 }
 
 TEST_F(UpdateDialogueTest, AManualCheckWithTheLatestVersionSaysSoInTheStatusAndABox) {
@@ -351,6 +356,80 @@ TEST_F(UpdateDialogueTest, ClosingTheWindowMidDownloadLeavesNoTemporaryFile) {
     window->close();
     window.reset();
     EXPECT_TRUE(temporary_files().empty());
+}
+
+TEST_F(UpdateDialogueTest, ClosingTheWindowDuringACheckEndsItAtOnce) {
+    server.on("/latest.json", [](Exchange& exchange) { exchange.pause(std::chrono::seconds(20)); });  // never answers
+    start_checking();
+    window->show();
+    ASSERT_TRUE(wait_until([&] { return server.hits("/latest.json") == 1; }));
+    QTest::qWait(300);  // the check waits for its answer now
+    const auto closing = std::chrono::steady_clock::now();
+    window->close();
+    const auto took = std::chrono::steady_clock::now() - closing;
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_LT(took, std::chrono::seconds(1)) << "the window waited for the check";
+    window.reset();
+    EXPECT_NE(log_text().find(" INFO 更新检查失败：已取消检查更新\n"), std::string::npos) << log_text();
+}
+
+TEST_F(UpdateDialogueTest, AnotherWindowStartingItsDownloadDuringTheQuestionIsToldAsAtTheQuestion) {
+    publish(kOffered);
+    std::unique_ptr<platform::DownloadLock> other_window;
+    dialogs.while_asking = [&] {
+        fs::create_directories(app_update_directory);
+        other_window = platform::DownloadLock::try_acquire(fs::path(app_update_directory));
+    };
+    start_idle();
+    ASSERT_NE(other_window, nullptr);
+    ASSERT_TRUE(wait_until([&] { return !model().update_download_running(); }));
+    const std::string notice = download_control_text("zh-CN", "update_download_in_progress");
+    ASSERT_EQ(dialogs.calls.size(), 2u);
+    EXPECT_EQ(dialogs.calls[1].kind, "info");
+    EXPECT_EQ(dialogs.calls[1].title, "发现新版本") << "the whole title, as when the other window came first";
+    EXPECT_EQ(dialogs.calls[1].text, notice);
+    EXPECT_EQ(status(), notice);
+    EXPECT_TRUE(widget("update_button")->isEnabled());
+    EXPECT_NE(log_text().find(" INFO 更新下载未开始：已有更新正在下载\n"), std::string::npos) << log_text();
+    EXPECT_EQ(log_text().find(" ERROR "), std::string::npos) << log_text();
+    EXPECT_EQ(server.hits("/Setup.exe"), 0);
+}
+
+TEST_F(UpdateDialogueTest, ALongVersionIsShortenedInTheQuestionAndAnImpossibleOneRefused) {
+    dialogs.answer_yes = false;
+    const std::string long_version = "9.9." + std::string(200, '9');
+    publish(long_version);
+    start_idle();
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].kind, "question");
+    EXPECT_EQ(dialogs.calls[0].text.find(long_version), std::string::npos) << "shortened";
+    EXPECT_NE(dialogs.calls[0].text.find("（已截断：仅显示前 120 个字符，共 204 个）"), std::string::npos)
+        << dialogs.calls[0].text;
+
+    publish("9.9." + std::string(200000, '9'));  // its installer's name could not exist
+    press_update_button();
+    ASSERT_TRUE(check_finished());
+    ASSERT_EQ(dialogs.calls.size(), 2u);
+    EXPECT_EQ(dialogs.calls[1].kind, "error");
+    EXPECT_EQ(dialogs.calls[1].title, "检查更新失败");
+    EXPECT_TRUE(dialogs.calls[1].text.starts_with("无效版本号：9.9.999")) << dialogs.calls[1].text.substr(0, 100);
+    EXPECT_LT(dialogs.calls[1].text.size(), 400u);
+    EXPECT_EQ(server.hits("/Setup.exe"), 0);
+}
+
+TEST_F(UpdateDialogueTest, ALockFileThatCannotBeUsedIsNamedInTheBox) {
+    const std::string lock = app_update_directory + "/.download.lock";
+    fs::create_directories(lock + "/someone's");  // not a stale entry: not replaced
+    serve_installer("installer bytes");
+    publish(kOffered);
+    start_idle();
+    ASSERT_TRUE(wait_until([&] { return !model().update_download_running(); }));
+    const auto errors = dialogs.calls_of("error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].title, "下载安装包失败");
+    EXPECT_EQ(errors[0].text, "无法使用下载锁文件：'" + lock + "'");
+    EXPECT_TRUE(fs::is_directory(lock + "/someone's"));
+    EXPECT_EQ(server.hits("/Setup.exe"), 0);
 }
 
 TEST_F(UpdateDialogueTest, ALanguageSwitchDuringACheckKeepsTheButtonDisabledAndStartsNoSecond) {

@@ -14,6 +14,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -50,6 +51,7 @@ public:
     bool allow_overwrite = true;
     std::optional<std::string> open_failure;  // the opener's error text, when it should fail
     bool platform_opener = false;             // open with the platform's opener instead
+    std::function<void()> while_asking;       // what happens elsewhere while a question is open
 
     std::vector<DialogCall> calls;
     std::vector<SaveRequest> save_requests;
@@ -72,6 +74,7 @@ public:
     }
     bool ask_yes_no(QWidget*, const std::string& title, const std::string& text) override {
         calls.push_back({"question", title, text});
+        if (while_asking) while_asking();
         return answer_yes;
     }
     void show_message(QWidget*, MessageKind kind, const std::string& title, const std::string& text) override {

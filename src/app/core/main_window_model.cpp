@@ -27,8 +27,9 @@ Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 // The update workers' lines in the application log.
 UpdateLog worker_log() {
-    return {[](const std::string& message) { log_info(message); },
-            [](const std::string& message, const std::string& details) { log_error(message, details); }};
+    return {
+        [](const std::string& message, const std::string& details) { log_message(LogLevel::info, message, details); },
+        [](const std::string& message, const std::string& details) { log_error(message, details); }};
 }
 
 }  // namespace

@@ -38,8 +38,13 @@ private:
 class DownloadLock {
 public:
     // The lock on `folder` (an existing folder), or none when another download holds it.
-    // Raises IoError naming the lock file when it cannot be taken for another reason.
+    // The lock file is made here and removed again when the lock is released. A stale
+    // entry at its name that holds nothing (an empty folder, a link to nothing) is
+    // replaced; anything else there raises IoError naming the lock file, as does every
+    // other reason the lock cannot be taken.
     static std::unique_ptr<DownloadLock> try_acquire(const std::filesystem::path& folder);
+    // Whether a download holds the lock on `folder` now; makes nothing and takes nothing.
+    static bool held_elsewhere(const std::filesystem::path& folder);
     ~DownloadLock();
     DownloadLock(const DownloadLock&) = delete;
     DownloadLock& operator=(const DownloadLock&) = delete;

@@ -81,28 +81,76 @@ void DownloadFile::publish(const std::filesystem::path& destination, const std::
 struct DownloadLock::State {
     HANDLE file = INVALID_HANDLE_VALUE;
     ~State() {
-        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);  // deletes the lock file
     }
 };
+
+namespace {
+
+// Removes what is left at the lock's name when it is a stale entry that holds nothing:
+// an empty folder, or a link or junction to nothing. False for anything else.
+bool remove_stale_entry(const std::filesystem::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;  // gone meanwhile
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) && RemoveDirectoryW(path.c_str());  // refused unless empty
+    // A link: only when what it names does not exist.
+    HANDLE target = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (target != INVALID_HANDLE_VALUE) {
+        CloseHandle(target);
+        return false;
+    }
+    const DWORD why = GetLastError();
+    if (why != ERROR_FILE_NOT_FOUND && why != ERROR_PATH_NOT_FOUND) return false;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
+}
+
+[[noreturn]] void refuse_lock_entry(const std::filesystem::path& path) {
+    throw IoError("not a regular file, and not a stale entry that could be replaced: '" + shown(path) + "'");
+}
+
+}  // namespace
 
 DownloadLock::DownloadLock(std::unique_ptr<State> state) : state_(std::move(state)) {}
 DownloadLock::~DownloadLock() = default;
 
 std::unique_ptr<DownloadLock> DownloadLock::try_acquire(const std::filesystem::path& folder) {
     const std::filesystem::path path = folder / std::string(kFileName);
-    auto state = std::make_unique<State>();
-    // Opened without sharing: a second opener gets a sharing violation until this handle closes.
-    state->file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (state->file == INVALID_HANDLE_VALUE) {
-        if (GetLastError() == ERROR_SHARING_VIOLATION) return nullptr;
-        fail(shown(path));
+    for (bool replaced = false;; replaced = true) {
+        // Looked at before it is opened: what is opened is deleted when it closes.
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+            if (replaced || !remove_stale_entry(path)) refuse_lock_entry(path);
+            continue;
+        }
+        auto state = std::make_unique<State>();
+        // Opened without sharing: a second opener gets a sharing violation until this
+        // handle closes, which deletes the file; a link put there meanwhile is opened as
+        // itself, never followed.
+        state->file =
+            CreateFileW(path.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_ALWAYS,
+                        FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (state->file == INVALID_HANDLE_VALUE) {
+            const DWORD why = GetLastError();
+            if (why == ERROR_SHARING_VIOLATION) return nullptr;
+            fail(shown(path), why);
+        }
+        return std::unique_ptr<DownloadLock>(new DownloadLock(std::move(state)));
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(state->file, &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
-        fail(shown(path), ERROR_INVALID_FUNCTION);
-    return std::unique_ptr<DownloadLock>(new DownloadLock(std::move(state)));
+}
+
+bool DownloadLock::held_elsewhere(const std::filesystem::path& folder) {
+    const std::filesystem::path path = folder / std::string(kFileName);
+    // The holder shares nothing, so an opener that reads is refused while it holds the lock.
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 void remove_download_file(const std::filesystem::path& path) {
