@@ -21,6 +21,9 @@ using namespace blf;
 
 constexpr std::size_t kContainersPerThread = 8;
 
+// Object times are 64-bit nanosecond counts from the file's start: about 584 years.
+constexpr double kTicksBeyondTheField = 18446744073709551616.0;
+
 // SYSTEMTIME of the local reading of `timestamp`: year, month, weekday, day, h, m, s, ms.
 void put_system_time(std::uint8_t* p, double timestamp) {
     const DateTime t = platform::local_from_epoch(timestamp);
@@ -49,6 +52,9 @@ std::uint32_t file_id(const LogMessage& message) {
 }  // namespace
 
 BlfWriter::BlfWriter(ReplacingFile& output, BlfWriterOptions options) : output_(output), options_(options) {
+    // The header is completed at the end: an output that only streams (a FIFO, a pipe)
+    // would receive a whole log with a provisional header and then fail.
+    if (!output_.seekable()) throw_io_error(output_.path(), ESPIPE);
     if (options_.container_size == 0) options_.container_size = 128 * 1024;
     options_.compression_threads = std::clamp(options_.compression_threads, 1u, 64u);
     if (options_.start_timestamp) {
@@ -113,7 +119,10 @@ std::uint8_t* BlfWriter::begin_object(std::uint32_t type, std::size_t body_size,
                          {"blf_time_before_start", {{"path", output_.path()}}});
     last_timestamp_ = std::max(last_timestamp_, timestamp);
     const double offset = (timestamp - start_timestamp_) * 1e9;
-    const std::uint64_t ticks = static_cast<std::uint64_t>(std::llround(offset));
+    if (!(offset < kTicksBeyondTheField))
+        throw ValueError(output_.path() + ": 报文时间超出 BLF 文件可记录的范围",
+                         {"blf_time_out_of_range", {{"path", output_.path()}}});
+    const auto ticks = static_cast<std::uint64_t>(std::round(offset));
     const std::size_t object_size = kObjectHeaderV1Size + body_size;
     const std::size_t at = buffer_.size();
     buffer_.resize(at + object_size + object_size % 4);
@@ -158,7 +167,9 @@ void BlfWriter::write(const LogMessage& m) {
         std::memcpy(d + 24, m.bytes.data(), std::min<std::size_t>(length, 8));
     } else if ((m.is_fd || length > 8) && channel > kMaxNarrowChannel) {
         // The older CAN FD object keeps a 16-bit channel.
-        std::uint8_t* d = begin_object(can_fd_message, kCanFdMessageHead + length, m.timestamp);
+        // Always of its full fixed size, 64 data bytes whatever the length: readers take a
+        // shorter one at the end of a container for a cut object.
+        std::uint8_t* d = begin_object(can_fd_message, kCanFdMessageHead + kCanFdMessageData, m.timestamp);
         put16(d, static_cast<std::uint16_t>(channel));
         d[2] = static_cast<std::uint8_t>((m.is_rx ? 0 : kDirectionTx) | (m.is_remote_frame ? kRemoteFrame : 0));
         d[3] = m.dlc;

@@ -316,6 +316,48 @@ TEST_F(HostileUseTest, ReplacedReportKeepsItsMode) {
     EXPECT_EQ(fs::status(report).permissions() & fs::perms::all, fs::perms(0666));
 }
 
+// /dev/stdout is a link to the process's own standard output; into a pipe, its target is
+// no path ("pipe:[…]") and the link itself is written, as the shell's redirection would.
+TEST_F(HostileUseTest, LinkToStandardOutputIntoAPipeIsWrittenThrough) {
+    fs::create_symlink("/dev/stdout", dir.file("piped.html"));
+    fs::create_symlink("/dev/stdout", dir.file("piped.asc"));
+    const std::string cd = "cd " + shell_quoted(dir.path()) + " && ";
+    EXPECT_EQ(run_shell(cd + executable_command(report_to("piped.html")) + " 2>cli.err | cat >report.out"), 0)
+        << read_file(dir.file("cli.err"));
+    const std::string report = read_file(dir.file("report.out"));
+    EXPECT_TRUE(report.starts_with("<!doctype html>"));
+    EXPECT_TRUE(report.ends_with("</html>\n已生成交互报告：piped.html\n")) << report.substr(report.size() - 80);
+
+    const std::string convert = shell_quoted(TOLVANE_CONVERT_EXECUTABLE);
+    ASSERT_EQ(run_shell(cd + convert + " drive.asc drive.blf >/dev/null"), 0);
+    EXPECT_EQ(run_shell(cd + convert + " drive.blf piped.asc 2>convert.err | cat >log.out"), 0)
+        << read_file(dir.file("convert.err"));
+    const std::string log = read_file(dir.file("log.out"));
+    EXPECT_TRUE(log.starts_with("date ")) << log;
+    EXPECT_TRUE(log.ends_with("已转换 5 条 CAN 报文：piped.asc\n")) << log;
+    EXPECT_TRUE(fs::is_symlink(dir.file("piped.asc")));
+}
+
+// A BLF log's header is completed at its end, which a stream cannot take: a FIFO is
+// refused before it receives anything; an ASC log streams into one.
+TEST_F(HostileUseTest, BlfIntoAFifoIsRefusedAndAscStreams) {
+    ASSERT_EQ(::mkfifo(dir.file("live.blf").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(dir.file("live.asc").c_str(), 0644), 0);
+    const std::string cd = "cd " + shell_quoted(dir.path()) + " && ";
+    const std::string convert = shell_quoted(TOLVANE_CONVERT_EXECUTABLE);
+    ASSERT_EQ(run_shell(cd + convert + " drive.asc drive.blf >/dev/null"), 0);
+    EXPECT_EQ(run_shell(cd + "{ timeout 60 cat live.blf >blf.out & } && timeout 60 " + convert +
+                        " drive.asc live.blf >/dev/null 2>blf.err; status=$?; wait; exit $status"),
+              1);
+    EXPECT_EQ(read_file(dir.file("blf.err")), "错误：[Errno 29] Illegal seek: 'live.blf'\n");
+    EXPECT_EQ(read_file(dir.file("blf.out")), "");
+    EXPECT_EQ(run_shell(cd + "{ timeout 60 cat live.asc >asc.out & } && timeout 60 " + convert +
+                        " drive.blf live.asc >/dev/null 2>asc.err; status=$?; wait; exit $status"),
+              0)
+        << read_file(dir.file("asc.err"));
+    EXPECT_TRUE(read_file(dir.file("asc.out")).starts_with("date "));
+}
+
 TEST_F(HostileUseTest, LogsThatAreStreamsAreRead) {
     ASSERT_EQ(::mkfifo(dir.file("live.asc").c_str(), 0644), 0);
     const std::string feed = "cd " + shell_quoted(dir.path()) +
