@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "common/file_io.hpp"
@@ -65,7 +66,9 @@ public:
         int last_percent = -1;
         for (std::size_t i = 0; i < parts_.size(); ++i) {
             Part& part = parts_[i];
-            {
+            if (workers.none()) {  // not one thread could start: this one reads the parts in turn
+                read_part(part);
+            } else {
                 std::unique_lock lock(mutex_);
                 part_done_.wait(lock, [&] { return part.done; });
             }
@@ -99,12 +102,11 @@ private:
             threads_.reserve(count);
             try {
                 for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([&decode] { decode.work(); });
-            } catch (...) {  // no more threads to be had: those started are stopped before the failure goes on
-                stop();
-                throw;
+            } catch (const std::system_error&) {  // no more threads to be had: fewer do the parts
             }
         }
         ~Workers() { stop(); }
+        bool none() const { return threads_.empty(); }
 
     private:
         void stop() {

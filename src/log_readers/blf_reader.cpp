@@ -11,6 +11,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "common/errors.hpp"
@@ -141,10 +142,8 @@ public:
         try {
             for (unsigned i = 0; i < threads; ++i)
                 workers_.emplace_back([this, inflater = inflaters_[i].get()] { work(inflater); });
-        } catch (...) {  // no more threads to be had: those started are stopped before the failure goes on
-            stop();
-            throw;
-        }
+        } catch (const std::system_error&) {  // no more threads to be had: fewer workers, or the
+        }                                     // reading thread alone, which inflates what waits
     }
     ~Inflaters() { stop(); }
 

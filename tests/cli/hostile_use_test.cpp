@@ -358,6 +358,40 @@ TEST_F(HostileUseTest, BlfIntoAFifoIsRefusedAndAscStreams) {
     EXPECT_TRUE(read_file(dir.file("asc.out")).starts_with("date "));
 }
 
+// A process limit of one (the program itself) leaves no thread to start: both programs
+// then do all their work on the calling thread, with the results of every core.
+TEST_F(HostileUseTest, NoThreadsToBeHadMeansTheCallingThreadAlone) {
+    if (!can_switch_user()) GTEST_SKIP() << "needs root to run the program as a second user";
+    fs::permissions(dir.path(), fs::perms::all);
+    std::string asc = "date Wed Aug 23 10:23:45.123 am 2023\nbase hex  timestamps absolute\n";
+    char line[96];
+    for (int i = 0; i < 60'000; ++i) {  // past the size at which logs are read in parts
+        std::snprintf(line, sizeof line, "%11.6f 1  100  Rx   d 8 %02X %02X 20 00 00 00 00 00\n", 0.001 * (i + 1),
+                      i & 255, (i >> 8) & 255);
+        asc += line;
+    }
+    dir.write("big.asc", asc);
+    const std::string cd = "cd " + shell_quoted(dir.path()) + " && TOLVANE_CAN_THREADS=8 ";
+    const std::string limited = "prlimit --nproc=1:1 ";
+    const std::string convert = shell_quoted(TOLVANE_CONVERT_EXECUTABLE);
+    const auto run = [&](const std::string& command) {
+        return run_shell(cd + as_other_user() + command + " >/dev/null 2>>" + shell_quoted(dir.file("runs.err")));
+    };
+    EXPECT_EQ(run(limited + executable_command(report_to("one.html", "Speed,Temp", "big.asc"))), 0);
+    EXPECT_EQ(run(executable_command(report_to("all.html", "Speed,Temp", "big.asc"))), 0);
+    EXPECT_TRUE(is_whole_report(read_file(dir.file("one.html"))));
+    EXPECT_EQ(read_file(dir.file("one.html")).size(), read_file(dir.file("all.html")).size());
+    EXPECT_EQ(run(limited + convert + " big.asc one.blf"), 0);
+    EXPECT_EQ(run(convert + " big.asc all.blf"), 0);
+    EXPECT_EQ(read_file(dir.file("one.blf")), read_file(dir.file("all.blf")));
+    EXPECT_EQ(run(limited + convert + " all.blf one.asc"), 0);
+    EXPECT_EQ(run(convert + " all.blf all.asc"), 0);
+    EXPECT_EQ(read_file(dir.file("one.asc")), read_file(dir.file("all.asc")));
+    EXPECT_EQ(read_file(dir.file("runs.err")), "");
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+}
+
 TEST_F(HostileUseTest, LogsThatAreStreamsAreRead) {
     ASSERT_EQ(::mkfifo(dir.file("live.asc").c_str(), 0644), 0);
     const std::string feed = "cd " + shell_quoted(dir.path()) +
