@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <system_error>
 #include <thread>
 
@@ -43,7 +44,10 @@ constexpr int kMaxWideChannel = 65535;  // a 16-bit field
 constexpr int kMaxNarrowChannel = 255;  // the 8-bit field of the 64-byte CAN FD objects
 
 // The channel counted from 1, as files count them.
-int file_channel(const LogMessage& message) { return message.channel.value_or(0) + 1; }
+std::int64_t file_channel(const LogMessage& message) {
+    const std::int64_t channel = message.channel.value_or(0);
+    return channel < std::numeric_limits<std::int64_t>::max() ? channel + 1 : channel;
+}
 
 std::uint32_t file_id(const LogMessage& message) {
     return (message.arbitration_id & 0x1FFFFFFFu) | (message.is_extended ? kExtendedIdFlag : 0u);
@@ -142,7 +146,7 @@ std::uint8_t* BlfWriter::begin_object(std::uint32_t type, std::size_t body_size,
 void BlfWriter::write(const LogMessage& m) {
     const std::uint32_t id = file_id(m);
     const std::size_t length = m.length;
-    const int channel = file_channel(m);
+    const std::int64_t channel = file_channel(m);
     const int max_channel = m.is_error_frame && m.is_fd ? kMaxNarrowChannel : kMaxWideChannel;
     if (channel < 0 || channel > max_channel)
         throw ValueError(
