@@ -4,6 +4,7 @@
 // for sample; so is a failure: the parts are joined in order and the first failed part
 // ends the decode, its bad line read again with its number in the whole file.
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -23,6 +24,8 @@ namespace {
 constexpr std::uint64_t kSmallestParallelLog = 2 << 20;
 constexpr std::uint64_t kSmallestPart = 1 << 20;
 constexpr std::uint64_t kLargestPart = 16 << 20;
+// Lines between two looks whether an earlier part failed.
+constexpr std::uint64_t kLinesBetweenLooks = 4096;
 
 struct Part {
     std::uint64_t offset = 0;
@@ -67,7 +70,7 @@ public:
         for (std::size_t i = 0; i < parts_.size(); ++i) {
             Part& part = parts_[i];
             if (workers.none()) {  // not one thread could start: this one reads the parts in turn
-                read_part(part);
+                read_part(part, i);
             } else {
                 std::unique_lock lock(mutex_);
                 part_done_.wait(lock, [&] { return part.done; });
@@ -131,20 +134,21 @@ private:
             {
                 std::unique_lock lock(mutex_);
                 room_.wait(lock, [&] { return stopping_ || next_ >= parts_.size() || next_ < joined_ + ahead_; });
-                if (stopping_ || next_ >= parts_.size() || next_ > first_failed_) return;
+                if (stopping_ || next_ >= parts_.size() || next_ > first_failed_.load()) return;
                 index = next_++;
             }
-            read_part(parts_[index]);
+            read_part(parts_[index], index);
             {
                 std::lock_guard lock(mutex_);
                 parts_[index].done = true;
-                if (parts_[index].failure) first_failed_ = std::min(first_failed_, index);
+                if (parts_[index].failure && index < first_failed_) first_failed_ = index;
             }
             part_done_.notify_all();
         }
     }
 
-    void read_part(Part& part) {
+    // Parts after one that failed are never joined: they stop as soon as they see it.
+    void read_part(Part& part, std::size_t index) {
         try {
             part.samples = context_.samples.empty_copy();
             TextLineReader lines(path_, part.offset, part.length);
@@ -152,6 +156,8 @@ private:
             ClassicAscLine groups;
             std::string_view line;
             while (lines.next(line)) {
+                if (lines.line_number() % kLinesBetweenLooks == 0 && first_failed_.load(std::memory_order_relaxed) < index)
+                    return;
                 bool is_frame;
                 try {
                     is_frame = parse_asc_line(line, path_, lines.line_number(), frame, groups);
@@ -198,7 +204,7 @@ private:
     std::size_t ahead_ = 0;              // how far past the join parts may be taken
     std::size_t next_ = 0;               // the next part to take
     std::size_t joined_ = 0;             // parts joined so far
-    std::size_t first_failed_ = SIZE_MAX;
+    std::atomic<std::size_t> first_failed_ = SIZE_MAX;  // written under the mutex
     bool stopping_ = false;
 };
 
