@@ -138,7 +138,7 @@ Timing timing_for(const std::string& source_path, const std::string& output_path
 }  // namespace
 
 std::uint64_t convert_log(const std::string& source_path, const std::string& output_path,
-                          const StopRequested& stop_requested) {
+                          const StopRequested& stop_requested, const ProgressCallback& progress) {
     const std::string source_extension = lower_extension(source_path);
     const std::string output_extension = lower_extension(output_path);
     if (!is_log_extension(source_extension) || !is_log_extension(output_extension))
@@ -150,7 +150,7 @@ std::uint64_t convert_log(const std::string& source_path, const std::string& out
                                 {"conversion_source_missing", {{"path", source_path}}});
     if (is_same_file(source_path, output_path)) throw ValueError(same_file_message(output_path));
 
-    LogMessageSourcePtr source = open_log_messages(source_path);
+    LogMessageSourcePtr source = open_log_messages(source_path, progress);
     LogMessage message;
     if (!source->next(message))
         throw ValueError(file_name(source_path) + " 中没有可转换的 CAN 报文",
@@ -162,7 +162,7 @@ std::uint64_t convert_log(const std::string& source_path, const std::string& out
     const Timing in_order = timing_for(source_path, output_path, message.timestamp);
     if (const auto count = write_output(output_path, *source, message, in_order, stop_requested)) return *count;
     const double earliest = earliest_time(*source, message, stop_requested);
-    source = open_log_messages(source_path);
+    source = open_log_messages(source_path, progress);
     if (!source->next(message))
         throw ValueError(file_name(source_path) + " 中没有可转换的 CAN 报文",
                          {"conversion_no_messages", {{"name", file_name(source_path)}}});
