@@ -74,7 +74,7 @@ int execute(const CommandLine& line, std::ostream& out, std::ostream& err) {
 
     if (!has_html_extension(line.output)) throw ValueError("--output 必须使用 .html 或 .htm 扩展名");
     for (const std::string& input : {line.log, line.definition})
-        if (is_same_file(input, line.output)) throw ValueError(same_file_message(line.output));
+        if (is_same_file(input, line.output)) throw_output_is_input(line.output);
 
     const std::optional<DateTime> start_time = line.relative_time ? std::nullopt : parse_log_start_time(line.log);
 

@@ -148,7 +148,7 @@ std::uint64_t convert_log(const std::string& source_path, const std::string& out
     if (!is_regular_file(source_path))
         throw FileNotFoundError("找不到源日志文件：" + source_path,
                                 {"conversion_source_missing", {{"path", source_path}}});
-    if (is_same_file(source_path, output_path)) throw ValueError(same_file_message(output_path));
+    if (is_same_file(source_path, output_path)) throw_output_is_input(output_path);
 
     LogMessageSourcePtr source = open_log_messages(source_path, progress);
     LogMessage message;
