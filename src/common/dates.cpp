@@ -95,8 +95,9 @@ void throw_absolute_time_range(double seconds, const DateTime& start) {
     char text[32];
     const auto end = std::to_chars(text, text + sizeof text, seconds).ptr;
     const std::string time(text, end);
-    throw ValueError("帧时间 " + time + " 秒加上记录开始时间 " + format_iso(start) + " 超出可表示的日期范围（1 至 9999 年）",
-                     {"absolute_time_range", {{"time", time}, {"start", format_iso(start)}}});
+    throw ValueError(
+        "帧时间 " + time + " 秒加上记录开始时间 " + format_iso(start) + " 超出可表示的日期范围（1 至 9999 年）",
+        {"absolute_time_range", {{"time", time}, {"start", format_iso(start)}}});
 }
 
 }  // namespace tolvane

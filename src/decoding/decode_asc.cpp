@@ -156,7 +156,8 @@ private:
             ClassicAscLine groups;
             std::string_view line;
             while (lines.next(line)) {
-                if (lines.line_number() % kLinesBetweenLooks == 0 && first_failed_.load(std::memory_order_relaxed) < index)
+                if (lines.line_number() % kLinesBetweenLooks == 0 &&
+                    first_failed_.load(std::memory_order_relaxed) < index)
                     return;
                 bool is_frame;
                 try {
@@ -199,11 +200,11 @@ private:
     std::vector<Part> parts_;
 
     std::mutex mutex_;
-    std::condition_variable part_done_;  // a part is finished
-    std::condition_variable room_;       // a part was joined, or the decode stops
-    std::size_t ahead_ = 0;              // how far past the join parts may be taken
-    std::size_t next_ = 0;               // the next part to take
-    std::size_t joined_ = 0;             // parts joined so far
+    std::condition_variable part_done_;                 // a part is finished
+    std::condition_variable room_;                      // a part was joined, or the decode stops
+    std::size_t ahead_ = 0;                             // how far past the join parts may be taken
+    std::size_t next_ = 0;                              // the next part to take
+    std::size_t joined_ = 0;                            // parts joined so far
     std::atomic<std::size_t> first_failed_ = SIZE_MAX;  // written under the mutex
     bool stopping_ = false;
 };

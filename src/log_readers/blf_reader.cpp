@@ -297,10 +297,10 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_workers_;
     std::condition_variable ready_;
-    std::deque<TopObject*> to_inflate_;  // in file order
+    std::deque<TopObject*> to_inflate_;   // in file order
     std::uint64_t bytes_to_inflate_ = 0;  // what those hold
-    bool reading_ended_ = false;         // ended_, for the workers
-    bool waiting_ = false;               // the reading thread waits for the front
+    bool reading_ended_ = false;          // ended_, for the workers
+    bool waiting_ = false;                // the reading thread waits for the front
     bool stopping_ = false;
     const BlfBatchMaker* maker_ = nullptr;
     std::vector<std::unique_ptr<libdeflate_decompressor, InflaterDeleter>> inflaters_;

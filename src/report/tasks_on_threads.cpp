@@ -39,7 +39,7 @@ void run_tasks_on_threads(std::size_t count, unsigned threads, const std::functi
         } catch (const std::system_error&) {  // no more threads to be had: fewer do the work
         }
         if (workers.empty()) work();  // not even one: the calling thread does it all
-    }  // joined
+    }                                 // joined
     if (failure) std::rethrow_exception(failure);
 }
 

@@ -228,9 +228,9 @@ protected:
 
 TEST_F(InPlaceOutputTest, FailedRunsKeepTheOldBytes) {
     // A full disk, as a file size limit gives it, while the report is written.
-    const std::string full = as_user("sh -c " + shell_quoted("trap '' XFSZ; ulimit -f 64; exec " +
-                                                             executable_command(report_to("report.html")) +
-                                                             " >/dev/null 2>&1"));
+    const std::string full =
+        as_user("sh -c " + shell_quoted("trap '' XFSZ; ulimit -f 64; exec " +
+                                        executable_command(report_to("report.html")) + " >/dev/null 2>&1"));
     EXPECT_EQ(run_shell(full), 1);
     EXPECT_EQ(read_file(report), "the old report");
     EXPECT_TRUE(nothing_left());
@@ -253,12 +253,12 @@ TEST_F(InPlaceOutputTest, FailedRunsKeepTheOldBytes) {
 
 // The final copy is made under a lock on the report: two runs take turns.
 TEST_F(InPlaceOutputTest, TwoRunsEachPublishOneWholeOutput) {
-    const std::string both = as_user("sh -c " + shell_quoted("{ " + executable_command(report_to("report.html", "Speed")) +
-                                                             " >/dev/null 2>&1; echo $? >" +
-                                                             shell_quoted(system_temporary.file("a")) + "; } & { " +
-                                                             executable_command(report_to("report.html", "Door,Temp")) +
-                                                             " >/dev/null 2>&1; echo $? >" +
-                                                             shell_quoted(system_temporary.file("b")) + "; } & wait"));
+    const std::string both =
+        as_user("sh -c " +
+                shell_quoted("{ " + executable_command(report_to("report.html", "Speed")) +
+                             " >/dev/null 2>&1; echo $? >" + shell_quoted(system_temporary.file("a")) + "; } & { " +
+                             executable_command(report_to("report.html", "Door,Temp")) + " >/dev/null 2>&1; echo $? >" +
+                             shell_quoted(system_temporary.file("b")) + "; } & wait"));
     for (int round = 0; round < 4; ++round) {
         ASSERT_EQ(run_shell(both), 0);
         EXPECT_EQ(read_file(system_temporary.file("a")), "0\n");

@@ -219,14 +219,14 @@ TEST(ConversionOutput, AscChannelsUpTo65535ReachTheBlf) {
     const std::string kept = dir.write("kept.blf", "previous output");
     for (const std::string channel : {"65536", "4294967296", "9223372036854775807"}) {
         SCOPED_TRACE(channel);
-        const std::string too_wide = dir.write(
-            "too_wide.asc", "base hex  timestamps absolute\n   0.001000 " + channel + "  100  Rx   d 1 01\n");
+        const std::string too_wide =
+            dir.write("too_wide.asc", "base hex  timestamps absolute\n   0.001000 " + channel + "  100  Rx   d 1 01\n");
         EXPECT_EQ(test::value_error_message([&] { convert_log(too_wide, kept); }),
                   kept + ": CAN 通道 " + channel + " 超出 BLF 文件可记录的范围（1-65535）");
         EXPECT_EQ(read_file(kept), "previous output");
     }
-    const std::string fd_wide = dir.write(
-        "fd_wide.asc", "base hex  timestamps absolute\n   0.004000 CANFD 4294967296 Rx 1A2 1 0 1 1 01\n");
+    const std::string fd_wide =
+        dir.write("fd_wide.asc", "base hex  timestamps absolute\n   0.004000 CANFD 4294967296 Rx 1A2 1 0 1 1 01\n");
     EXPECT_EQ(test::value_error_message([&] { convert_log(fd_wide, kept); }),
               kept + ": CAN 通道 4294967296 超出 BLF 文件可记录的范围（1-65535）");
 }
