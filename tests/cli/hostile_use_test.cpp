@@ -372,7 +372,8 @@ TEST_F(HostileUseTest, NoThreadsToBeHadMeansTheCallingThreadAlone) {
     }
     dir.write("big.asc", asc);
     const std::string cd = "cd " + shell_quoted(dir.path()) + " && TOLVANE_CAN_THREADS=8 ";
-    const std::string limited = "prlimit --nproc=1:1 ";
+    // The leak checker of a sanitizer build needs a thread of its own at exit.
+    const std::string limited = "env ASAN_OPTIONS=detect_leaks=0 prlimit --nproc=1:1 ";
     const std::string convert = shell_quoted(TOLVANE_CONVERT_EXECUTABLE);
     const auto run = [&](const std::string& command) {
         return run_shell(cd + as_other_user() + command + " >/dev/null 2>>" + shell_quoted(dir.file("runs.err")));
