@@ -440,6 +440,23 @@ TEST(ReplacingFile, TargetInAClosedFolderChangesOnlyOnCommit) {
     EXPECT_TRUE(names_in(closed.system_temporary.path()).empty());
 }
 
+// With no temporary file possible anywhere, the target is written in place, under its lock.
+TEST(ReplacingFile, WithoutAnyTemporaryFolderTheTargetIsWrittenInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to write as a second user";
+    ClosedFolder closed;
+    test::TempDir closed_temporary;  // root's, 0755: closed to the second user too
+    EXPECT_EQ(as_second_user(closed_temporary.path(),
+                             [&] {
+                                 ReplacingFile file(closed.target);
+                                 file.write("new");
+                                 file.commit();
+                                 return 0;
+                             }),
+              0);
+    EXPECT_EQ(read_file(closed.target), "new");
+    EXPECT_TRUE(names_in(closed_temporary.path()).empty());
+}
+
 // Two writers in place never mix: each text is whole in its temporary file until its commit.
 TEST(ReplacingFile, TwoWritersOfATargetInAClosedFolderEachPublishTheirOwnText) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to write as a second user";
