@@ -2,8 +2,12 @@
 // same data frames, ~10 % of them CAN FD and ~30 % of identifiers absent from its DBC,
 // stamped with the ASC header's start time read as local time.
 //
-//   generate_blf LOG.asc OUT.blf
+//   generate_blf LOG.asc OUT.blf [CONTAINER_BYTES]
+//
+// CONTAINER_BYTES (default 128 KiB) packs the objects into containers of that many bytes,
+// down to a few: the log of a logger that writes tiny containers.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "common/errors.hpp"
@@ -12,8 +16,8 @@
 #include "log_readers/blf_writer.hpp"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: generate_blf LOG.asc OUT.blf\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: generate_blf LOG.asc OUT.blf [CONTAINER_BYTES]\n");
         return 2;
     }
     try {
@@ -21,7 +25,9 @@ int main(int argc, char** argv) {
         const double base = start ? tolvane::platform::epoch_from_local(*start) : 0.0;
         auto frames = tolvane::parse_asc(argv[1]);
         tolvane::ReplacingFile output(argv[2]);
-        tolvane::BlfWriter writer(output);
+        tolvane::BlfWriterOptions options;
+        if (argc == 4) options.container_size = std::strtoull(argv[3], nullptr, 10);
+        tolvane::BlfWriter writer(output, options);
         tolvane::CanFrame frame;
         std::uint64_t count = 0, fd = 0;
         while (frames->next(frame)) {

@@ -1,6 +1,7 @@
 #include "cli/convert_command.hpp"
 
 #include "cli/program_status.hpp"
+#include "cli/terminal_progress.hpp"
 #include "conversion/convert_log.hpp"
 
 namespace tolvane::cli {
@@ -20,7 +21,9 @@ int run_convert(const std::vector<std::string>& arguments, std::ostream& out, st
     const std::string input = parsed->text("input").value_or("");
     const std::string output = parsed->text("output").value_or("");
     return report_failures(err, [&] {
-        const std::uint64_t count = convert_log(input, output);
+        TerminalProgress progress(err, TerminalProgress::shown_on(err), input);
+        const std::uint64_t count = convert_log(input, output, {}, progress.callback());
+        progress.clear();
         out << "已转换 " << count << " 条 CAN 报文：" << output << '\n';
         flush_or_fail(out);
         return kStatusOk;

@@ -1,6 +1,8 @@
 #include "cli/program_status.hpp"
 
 #include <cerrno>
+#include <new>
+#include <system_error>
 
 #include "common/errors.hpp"
 #include "common/file_io.hpp"
@@ -39,6 +41,10 @@ int report_failures(std::ostream& err, const std::function<int()>& body) {
         return body();
     } catch (const Error& error) {  // value, runtime and I/O errors: the program's own failures
         err << "错误：" << failure_text(error) << '\n';
+    } catch (const std::bad_alloc&) {  // even the calling thread found no room to go on
+        err << "错误：" << kOutOfMemoryMessage << '\n';
+    } catch (const std::system_error& error) {  // a resource the system would not give
+        err << "错误：" << error.what() << '\n';
     }
     err.flush();
     return kStatusFailed;

@@ -27,8 +27,13 @@ std::optional<ParsedArguments> parse_command_line(const ArgumentParser& parser,
 // reader: a list or a success line that was lost is a failure, not a success.
 void flush_or_fail(std::ostream& out);
 
+// The message for a run that memory, or the threads the system would give, ran out for.
+inline constexpr const char* kOutOfMemoryMessage = "内存不足，无法继续";
+
 // The status `body` returns; value, runtime and I/O errors it raises are printed to `err`
-// as "错误：" and the message, and give status 1. Failures of other kinds propagate.
+// as "错误：" and the message, and give status 1, as do memory and system resources that
+// ran out (what unwinding then frees: temporary files are removed). Failures of other
+// kinds propagate.
 int report_failures(std::ostream& err, const std::function<int()>& body);
 
 }  // namespace tolvane::cli

@@ -6,6 +6,7 @@
 
 #include "cli/command_line.hpp"
 #include "cli/program_status.hpp"
+#include "cli/terminal_progress.hpp"
 #include "common/errors.hpp"
 #include "common/file_io.hpp"
 #include "common/white_space.hpp"
@@ -40,7 +41,7 @@ bool has_html_extension(const std::string& path) {
 }
 
 // Steps after a successful parse; failures are raised.
-int execute(const CommandLine& line, std::ostream& out) {
+int execute(const CommandLine& line, std::ostream& out, std::ostream& err) {
     const SignalDefinitions definitions = load_definitions(line.definition);
 
     if (line.list_signals) {
@@ -60,7 +61,10 @@ int execute(const CommandLine& line, std::ostream& out) {
     options.time_end = line.time_end;
     options.definitions = &definitions;
     if (line.channel) options.channel = *line.channel - 1;
+    TerminalProgress progress(err, TerminalProgress::shown_on(err), line.log);
+    options.progress_callback = progress.callback();
     const SampleSeries samples = decode_log(line.log, selected, options);
+    progress.clear();
 
     if (line.channel && samples.all_empty())
         throw ValueError("CAN " + std::to_string(*line.channel) + " 中没有与当前信号匹配的报文");
@@ -70,7 +74,7 @@ int execute(const CommandLine& line, std::ostream& out) {
 
     if (!has_html_extension(line.output)) throw ValueError("--output 必须使用 .html 或 .htm 扩展名");
     for (const std::string& input : {line.log, line.definition})
-        if (is_same_file(input, line.output)) throw ValueError(same_file_message(line.output));
+        if (is_same_file(input, line.output)) throw_output_is_input(line.output);
 
     const std::optional<DateTime> start_time = line.relative_time ? std::nullopt : parse_log_start_time(line.log);
 
@@ -89,7 +93,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     const std::optional<ParsedArguments> parsed = parse_command_line(parser, arguments, out, err, status);
     if (!parsed) return status;
     const CommandLine line = to_command_line(*parsed);
-    return report_failures(err, [&] { return execute(line, out); });
+    return report_failures(err, [&] { return execute(line, out, err); });
 }
 
 }  // namespace tolvane::cli

@@ -1,7 +1,10 @@
 #include "common/dates.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include "common/errors.hpp"
 
 namespace tolvane {
 
@@ -76,6 +79,25 @@ std::string format_iso(const DateTime& v, char separator) {
                           v.hour, v.minute, v.second);
     if (v.microsecond) std::snprintf(text + n, sizeof text - n, ".%06d", v.microsecond);
     return text;
+}
+
+bool is_representable_after(const DateTime& start, double seconds) {
+    static const std::int64_t earliest = to_epoch_microseconds(DateTime{1, 1, 1, 0, 0, 0, 0});
+    static const std::int64_t latest = to_epoch_microseconds(DateTime{9999, 12, 31, 23, 59, 59, 999'999});
+    constexpr double kBeyondAnyOrigin = 4e17;  // microseconds, more than the whole range
+    const double offset = std::round(seconds * 1e6);
+    if (!(std::fabs(offset) < kBeyondAnyOrigin)) return false;
+    const std::int64_t at = to_epoch_microseconds(start) + static_cast<std::int64_t>(offset);
+    return at >= earliest && at <= latest;
+}
+
+void throw_absolute_time_range(double seconds, const DateTime& start) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, seconds).ptr;
+    const std::string time(text, end);
+    throw ValueError(
+        "帧时间 " + time + " 秒加上记录开始时间 " + format_iso(start) + " 超出可表示的日期范围（1 至 9999 年）",
+        {"absolute_time_range", {{"time", time}, {"start", format_iso(start)}}});
 }
 
 }  // namespace tolvane

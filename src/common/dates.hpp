@@ -37,4 +37,12 @@ DateTime from_epoch_seconds(double seconds);
 // "2023-08-23 10:23:45.123000" (fraction only when non-zero), or with 'T' as the separator.
 std::string format_iso(const DateTime& value, char separator = ' ');
 
+// Whether `seconds` after `start` (rounded to the microsecond) is still a date-time of the
+// years 1 to 9999.
+bool is_representable_after(const DateTime& start, double seconds);
+
+// The value error for a frame time `seconds` that, added to the recording start `start`,
+// leaves the years 1 to 9999.
+[[noreturn]] void throw_absolute_time_range(double seconds, const DateTime& start);
+
 }  // namespace tolvane

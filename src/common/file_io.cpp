@@ -72,6 +72,10 @@ bool is_same_file(const std::string& a, const std::string& b) {
 
 std::string same_file_message(const std::string& output_path) { return "输出文件不能是输入文件：" + output_path; }
 
+void throw_output_is_input(const std::string& output_path) {
+    throw ValueError(same_file_message(output_path), {"output_is_input", {{"path", output_path}}});
+}
+
 void create_parent_folders(const std::string& path) {
     const std::filesystem::path folder = native_path(path).parent_path();
     if (folder.empty()) return;

@@ -42,6 +42,10 @@ bool is_same_file(const std::string& a, const std::string& b);
 // The value error's message for an output that is one of the inputs.
 std::string same_file_message(const std::string& output_path);
 
+// Raises that value error, keyed "output_is_input" with the path, for an output that is one
+// of the inputs (see is_same_file).
+[[noreturn]] void throw_output_is_input(const std::string& output_path);
+
 // Creates the folder that holds `path`, with all missing parents; an existing folder is
 // fine. Raises the IoError that the system gives, naming the folder.
 void create_parent_folders(const std::string& path);

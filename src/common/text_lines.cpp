@@ -115,13 +115,21 @@ std::vector<std::uint64_t> line_end_cuts(const std::string& path, std::uint64_t 
     FileHandle file = open_file(path, "rb");
     std::vector<char> block(4096);
     const std::uint64_t part = size / count;
+    std::uint64_t stretch = 0;  // where the bytes searched without a line end begin
+    bool found = true;
     for (std::size_t k = 1; k < count; ++k) {
         // The first LF at or after the nominal cut, looked for up to the next nominal cut.
         std::uint64_t at = std::max<std::uint64_t>(part * k, cuts.empty() ? 0 : cuts.back());
-        const std::uint64_t stop = std::min<std::uint64_t>(part * (k + 1), size);
+        if (found) stretch = at;
+        found = false;
+        // A stretch longer than the longest line is a line that fails to read: no part
+        // after it is ever reached, so it is not searched to its end.
+        const std::uint64_t longest_stretch = stretch + kMaxLineLength + 1;
+        const std::uint64_t stop = std::min({part * (k + 1), size, longest_stretch});
         seek_file(file.get(), at, path);
         while (at < stop) {
-            const std::size_t got = std::fread(block.data(), 1, block.size(), file.get());
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), stop - at));
+            const std::size_t got = std::fread(block.data(), 1, want, file.get());
             if (got == 0) {
                 if (std::ferror(file.get())) throw_io_error(path, errno ? errno : EIO);
                 break;
@@ -131,10 +139,12 @@ std::vector<std::uint64_t> line_end_cuts(const std::string& path, std::uint64_t 
                 const std::uint64_t cut =
                     at + static_cast<std::uint64_t>(static_cast<const char*>(lf) - block.data()) + 1;
                 if (cut < size && (cuts.empty() || cut > cuts.back())) cuts.push_back(cut);
+                found = true;
                 break;
             }
             at += got;
         }
+        if (!found && at >= longest_stretch) break;
     }
     return cuts;
 }

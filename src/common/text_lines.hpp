@@ -67,7 +67,9 @@ private:
 
 // Offsets that cut a file of `size` bytes into about `count` parts of similar size, each
 // cut right after an LF, so every part starts at the start of a line. Ascending, without
-// 0 or `size`; fewer when a part would hold no LF.
+// 0 or `size`; fewer when a part would hold no LF. A stretch without LF longer than
+// kMaxLineLength ends the cutting there: it is a line too long to read, whose part fails
+// (or lines ended by CR alone, read then as one part).
 std::vector<std::uint64_t> line_end_cuts(const std::string& path, std::uint64_t size, std::size_t count);
 
 // Replaces every ill-formed UTF-8 sequence of `raw` by U+FFFD (one per maximal

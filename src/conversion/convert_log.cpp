@@ -1,6 +1,7 @@
 #include "conversion/convert_log.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "common/errors.hpp"
@@ -39,18 +40,43 @@ struct Timing {
     double start = 0.0;
     double offset = 0.0;
     std::optional<DateTime> date;  // an ASC output's recording start, for its "date" line
+    // The recording start that the output names and the source time stamp it stands for:
+    // every message's date, that start plus its time from it, must be one the report shows.
+    std::optional<DateTime> named_start;
+    double named_start_timestamp = 0.0;
+
+    void check_date(double timestamp) const {
+        if (!named_start) return;
+        const double seconds = timestamp - named_start_timestamp;
+        if (!is_representable_after(*named_start, seconds)) throw_absolute_time_range(seconds, *named_start);
+    }
 };
+
+// Seconds from the epoch beyond which no local reading is a date of the years 1 to 9999
+// (a little more than the whole range, so that the date check names the start it gives).
+constexpr double kDatedRange = 3e11;
+
+// A BLF output names the local reading of its start, to the millisecond.
+Timing blf_output_timing(double earliest) {
+    Timing timing{earliest, 0.0, std::nullopt};
+    timing.named_start_timestamp = std::floor(earliest * 1000.0) / 1000.0;
+    if (!(std::fabs(timing.named_start_timestamp) < kDatedRange))
+        throw_absolute_time_range(timing.named_start_timestamp, DateTime{});
+    timing.named_start = platform::local_from_epoch(timing.named_start_timestamp);
+    return timing;
+}
 
 // A BLF source's recording start for its earliest message, chosen by the BLF rules, and
 // the offset that makes that message carry it. A BLF log whose header names no valid
 // recording start has times that count from an unknown instant: no date for the ASC.
 Timing asc_output_timing(const std::string& source_path, double earliest) {
     if (!BlfReader(source_path).header().has_start_time) return {earliest, 0.0, std::nullopt};
+    if (!(std::fabs(earliest) < kDatedRange)) throw_absolute_time_range(earliest, DateTime{});
     const DateTime start = blf_timestamp_to_datetime(earliest, parse_blf_application_id(source_path), source_path);
     // The local reading leaves every time as it is, without a rounding remainder.
     const double offset =
         start == platform::local_from_epoch(earliest) ? 0.0 : platform::epoch_from_local(start) - earliest;
-    return {earliest, offset, start};
+    return {earliest, offset, start, start, earliest};
 }
 
 // Hands `message` and every further message of `source` to `writer`, moved by the offset,
@@ -62,6 +88,7 @@ std::optional<std::uint64_t> copy_messages(LogMessageSource& source, LogMessage&
     std::uint64_t count = 0;
     do {
         if (message.timestamp < timing.start) return std::nullopt;
+        timing.check_date(message.timestamp);
         if (timing.offset != 0.0) message.timestamp += timing.offset;
         writer.write(message);
         if (++count % kStopCheckInterval == 0) stop_if_requested(stop_requested);
@@ -105,13 +132,13 @@ std::optional<std::uint64_t> write_output(const std::string& output_path, LogMes
 
 Timing timing_for(const std::string& source_path, const std::string& output_path, double earliest) {
     if (lower_extension(output_path) == kAscExtension) return asc_output_timing(source_path, earliest);
-    return {earliest, 0.0, {}};
+    return blf_output_timing(earliest);
 }
 
 }  // namespace
 
 std::uint64_t convert_log(const std::string& source_path, const std::string& output_path,
-                          const StopRequested& stop_requested) {
+                          const StopRequested& stop_requested, const ProgressCallback& progress) {
     const std::string source_extension = lower_extension(source_path);
     const std::string output_extension = lower_extension(output_path);
     if (!is_log_extension(source_extension) || !is_log_extension(output_extension))
@@ -121,9 +148,9 @@ std::uint64_t convert_log(const std::string& source_path, const std::string& out
     if (!is_regular_file(source_path))
         throw FileNotFoundError("找不到源日志文件：" + source_path,
                                 {"conversion_source_missing", {{"path", source_path}}});
-    if (is_same_file(source_path, output_path)) throw ValueError(same_file_message(output_path));
+    if (is_same_file(source_path, output_path)) throw_output_is_input(output_path);
 
-    LogMessageSourcePtr source = open_log_messages(source_path);
+    LogMessageSourcePtr source = open_log_messages(source_path, progress);
     LogMessage message;
     if (!source->next(message))
         throw ValueError(file_name(source_path) + " 中没有可转换的 CAN 报文",
@@ -135,7 +162,7 @@ std::uint64_t convert_log(const std::string& source_path, const std::string& out
     const Timing in_order = timing_for(source_path, output_path, message.timestamp);
     if (const auto count = write_output(output_path, *source, message, in_order, stop_requested)) return *count;
     const double earliest = earliest_time(*source, message, stop_requested);
-    source = open_log_messages(source_path);
+    source = open_log_messages(source_path, progress);
     if (!source->next(message))
         throw ValueError(file_name(source_path) + " 中没有可转换的 CAN 报文",
                          {"conversion_no_messages", {{"name", file_name(source_path)}}});

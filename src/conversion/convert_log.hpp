@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/errors.hpp"
+#include "common/progress.hpp"
 #include "log_readers/log_message.hpp"
 
 namespace tolvane {
@@ -24,13 +25,13 @@ using LogMessageSourcePtr = std::unique_ptr<LogMessageSource>;
 
 // The records of a ".asc" or ".blf" log (by the last extension in lower case): the ASC
 // reader's frames as records, or everything the BLF reader delivers, error and remote
-// frames included. Other suffixes raise ValueError.
-LogMessageSourcePtr open_log_messages(const std::string& path);
+// frames included. Other suffixes raise ValueError. `progress` hears how far reading got.
+LogMessageSourcePtr open_log_messages(const std::string& path, const ProgressCallback& progress = {});
 
 // One record per data frame of the ASC log, timed absolutely: the header's recording start
 // time taken as local time, plus the frame's own time (0.0 when the header names no start).
 // Nothing is read before the first record is asked for.
-LogMessageSourcePtr open_asc_messages(const std::string& path);
+LogMessageSourcePtr open_asc_messages(const std::string& path, const ProgressCallback& progress = {});
 
 // Asked now and then while a conversion runs, on the converting thread; true stops it.
 using StopRequested = std::function<bool()>;
@@ -49,8 +50,9 @@ public:
 // replaces the previous output only once complete: a failure, a signal that ends the
 // process, or `stop_requested` (ConversionStopped) leaves the previous output as it was
 // and nothing unfinished under the output's name. The written log starts at the earliest
-// message of the source, so that no message is timed before it.
+// message of the source, so that no message is timed before it. `progress` hears how far
+// each reading of the source got (a log out of time order is read twice).
 std::uint64_t convert_log(const std::string& source_path, const std::string& output_path,
-                          const StopRequested& stop_requested = {});
+                          const StopRequested& stop_requested = {}, const ProgressCallback& progress = {});
 
 }  // namespace tolvane

@@ -7,6 +7,7 @@
 #include "conversion/conversion_formats.hpp"
 #include "conversion/convert_log.hpp"
 #include "log_readers/asc_reader.hpp"
+#include "log_readers/blf_progress.hpp"
 #include "log_readers/blf_reader.hpp"
 
 namespace tolvane {
@@ -14,13 +15,14 @@ namespace {
 
 class AscMessageSource final : public LogMessageSource {
 public:
-    explicit AscMessageSource(std::string path) : path_(std::move(path)) {}
+    AscMessageSource(std::string path, ProgressCallback progress)
+        : path_(std::move(path)), progress_(std::move(progress)) {}
 
     bool next(LogMessage& message) override {
         if (!frames_) {
             const std::optional<DateTime> start = parse_asc_start_time(path_);
             base_time_ = start ? platform::epoch_from_local(*start) : 0.0;
-            frames_ = parse_asc(path_);
+            frames_ = parse_asc(path_, progress_);
         }
         if (!frames_->next(frame_)) return false;
         message.timestamp = base_time_ + frame_.timestamp;
@@ -39,6 +41,7 @@ public:
 
 private:
     std::string path_;
+    ProgressCallback progress_;
     FrameSourcePtr frames_;  // opened on the first request
     CanFrame frame_;         // reused, so its payload storage is too
     double base_time_ = 0.0;
@@ -46,21 +49,32 @@ private:
 
 class BlfMessageSource final : public LogMessageSource {
 public:
-    explicit BlfMessageSource(std::string path) : reader_(std::move(path)) {}
-    bool next(LogMessage& message) override { return reader_.next(message); }
+    BlfMessageSource(const std::string& path, ProgressCallback progress)
+        : reader_(path), progress_(path, std::move(progress)) {}
+    bool next(LogMessage& message) override {
+        if (!reader_.next(message)) {
+            progress_.done();
+            return false;
+        }
+        progress_.record(reader_);
+        return true;
+    }
 
 private:
     BlfReader reader_;
+    BlfProgress progress_;
 };
 
 }  // namespace
 
-LogMessageSourcePtr open_asc_messages(const std::string& path) { return std::make_unique<AscMessageSource>(path); }
+LogMessageSourcePtr open_asc_messages(const std::string& path, const ProgressCallback& progress) {
+    return std::make_unique<AscMessageSource>(path, progress);
+}
 
-LogMessageSourcePtr open_log_messages(const std::string& path) {
+LogMessageSourcePtr open_log_messages(const std::string& path, const ProgressCallback& progress) {
     const std::string extension = lower_extension(path);
-    if (extension == kAscExtension) return open_asc_messages(path);
-    if (extension == kBlfExtension) return std::make_unique<BlfMessageSource>(path);
+    if (extension == kAscExtension) return open_asc_messages(path, progress);
+    if (extension == kBlfExtension) return std::make_unique<BlfMessageSource>(path, progress);
     throw ValueError(kUnsupportedConversionFormat, {kUnsupportedConversionFormatKey});
 }
 

@@ -4,9 +4,11 @@
 // for sample; so is a failure: the parts are joined in order and the first failed part
 // ends the decode, its bad line read again with its number in the whole file.
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "common/file_io.hpp"
@@ -22,6 +24,8 @@ namespace {
 constexpr std::uint64_t kSmallestParallelLog = 2 << 20;
 constexpr std::uint64_t kSmallestPart = 1 << 20;
 constexpr std::uint64_t kLargestPart = 16 << 20;
+// Lines between two looks whether an earlier part failed.
+constexpr std::uint64_t kLinesBetweenLooks = 4096;
 
 struct Part {
     std::uint64_t offset = 0;
@@ -65,7 +69,9 @@ public:
         int last_percent = -1;
         for (std::size_t i = 0; i < parts_.size(); ++i) {
             Part& part = parts_[i];
-            {
+            if (workers.none()) {  // not one thread could start: this one reads the parts in turn
+                read_part(part, i);
+            } else {
                 std::unique_lock lock(mutex_);
                 part_done_.wait(lock, [&] { return part.done; });
             }
@@ -99,12 +105,11 @@ private:
             threads_.reserve(count);
             try {
                 for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([&decode] { decode.work(); });
-            } catch (...) {  // no more threads to be had: those started are stopped before the failure goes on
-                stop();
-                throw;
+            } catch (const std::system_error&) {  // no more threads to be had: fewer do the parts
             }
         }
         ~Workers() { stop(); }
+        bool none() const { return threads_.empty(); }
 
     private:
         void stop() {
@@ -129,20 +134,21 @@ private:
             {
                 std::unique_lock lock(mutex_);
                 room_.wait(lock, [&] { return stopping_ || next_ >= parts_.size() || next_ < joined_ + ahead_; });
-                if (stopping_ || next_ >= parts_.size() || next_ > first_failed_) return;
+                if (stopping_ || next_ >= parts_.size() || next_ > first_failed_.load()) return;
                 index = next_++;
             }
-            read_part(parts_[index]);
+            read_part(parts_[index], index);
             {
                 std::lock_guard lock(mutex_);
                 parts_[index].done = true;
-                if (parts_[index].failure) first_failed_ = std::min(first_failed_, index);
+                if (parts_[index].failure && index < first_failed_) first_failed_ = index;
             }
             part_done_.notify_all();
         }
     }
 
-    void read_part(Part& part) {
+    // Parts after one that failed are never joined: they stop as soon as they see it.
+    void read_part(Part& part, std::size_t index) {
         try {
             part.samples = context_.samples.empty_copy();
             TextLineReader lines(path_, part.offset, part.length);
@@ -150,6 +156,9 @@ private:
             ClassicAscLine groups;
             std::string_view line;
             while (lines.next(line)) {
+                if (lines.line_number() % kLinesBetweenLooks == 0 &&
+                    first_failed_.load(std::memory_order_relaxed) < index)
+                    return;
                 bool is_frame;
                 try {
                     is_frame = parse_asc_line(line, path_, lines.line_number(), frame, groups);
@@ -191,12 +200,12 @@ private:
     std::vector<Part> parts_;
 
     std::mutex mutex_;
-    std::condition_variable part_done_;  // a part is finished
-    std::condition_variable room_;       // a part was joined, or the decode stops
-    std::size_t ahead_ = 0;              // how far past the join parts may be taken
-    std::size_t next_ = 0;               // the next part to take
-    std::size_t joined_ = 0;             // parts joined so far
-    std::size_t first_failed_ = SIZE_MAX;
+    std::condition_variable part_done_;                 // a part is finished
+    std::condition_variable room_;                      // a part was joined, or the decode stops
+    std::size_t ahead_ = 0;                             // how far past the join parts may be taken
+    std::size_t next_ = 0;                              // the next part to take
+    std::size_t joined_ = 0;                            // parts joined so far
+    std::atomic<std::size_t> first_failed_ = SIZE_MAX;  // written under the mutex
     bool stopping_ = false;
 };
 

@@ -93,7 +93,7 @@ SampleSeries decode_asc_in_parts(const std::string& path, const SignalDefinition
 SampleSeries decode_log(const std::string& path, const SignalDefinitions& selected, const DecodeOptions& options = {});
 
 // The frame filters shared by every decode path (channel, then the inclusive time window).
-inline bool passes_filters(double timestamp, std::optional<int> channel, const DecodeOptions& options) {
+inline bool passes_filters(double timestamp, std::optional<std::int64_t> channel, const DecodeOptions& options) {
     if (options.channel && channel != options.channel) return false;
     if (options.time_start && timestamp < *options.time_start) return false;
     if (options.time_end && timestamp > *options.time_end) return false;

@@ -243,6 +243,15 @@ constexpr std::array kFailureRows{
              "{path}: a message is timed before the log's start, which a BLF file cannot record",
              "{path}: メッセージの時刻がログの開始時刻より前のため、BLF ファイルに記録できません",
              "{path}: 메시지 시간이 로그 시작 시간보다 앞서 BLF 파일에 기록할 수 없습니다"}},
+    TextRow{
+        "output_is_input",
+        {"输出文件不能是输入文件：{path}", "The output file must not be one of the input files: {path}",
+         "出力ファイルを入力ファイルにすることはできません: {path}", "출력 파일은 입력 파일일 수 없습니다: {path}"}},
+    TextRow{
+        "blf_time_out_of_range",
+        {"{path}: 报文时间超出 BLF 文件可记录的范围", "{path}: a message is timed beyond what a BLF file can record",
+         "{path}: メッセージの時刻が BLF ファイルに記録できる範囲を超えています",
+         "{path}: 메시지 시간이 BLF 파일에 기록할 수 있는 범위를 넘습니다"}},
     TextRow{"blf_channel_out_of_range",
             {"{path}: CAN 通道 {channel} 超出 BLF 文件可记录的范围（1-{max}）",
              "{path}: CAN channel {channel} is outside the range a BLF file can record (1-{max})",

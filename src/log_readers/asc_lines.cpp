@@ -301,14 +301,16 @@ double timestamp_value(std::string_view text) {
     return read_float(text).value_or(0.0);
 }
 
-// Channel digits counted from 1 as a channel counted from 0 (0 and 1 both give 0).
-int channel_value(std::string_view digits) {
+// Channel digits counted from 1 as a channel counted from 0 (0 and 1 both give 0), as
+// written up to 19 digits; longer runs stay at the largest channel.
+std::int64_t channel_value(std::string_view digits) {
+    constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
     std::int64_t value = 0;
     for (char c : digits) {
+        if (value > (kLargest - (c - '0')) / 10) return kLargest - 1;
         value = value * 10 + (c - '0');
-        if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max() - 1;
     }
-    return value > 0 ? static_cast<int>(value - 1) : 0;
+    return value > 0 ? value - 1 : 0;
 }
 
 // Digits from s[i] and their value (wrapping on long runs, which callers read another way).
@@ -524,11 +526,11 @@ std::optional<double> fd_timestamp(std::string_view token) {
 }
 
 // Decimal channel digits directly; other spellings ("+2", "1_0") by the general reader.
-std::optional<int> fd_channel(std::string_view token) {
+std::optional<std::int64_t> fd_channel(std::string_view token) {
     if (all_digits(token)) return channel_value(token);
     const auto channel = read_integer(token, 10);
     if (!channel) return std::nullopt;
-    return static_cast<int>(channel->clamped(1, std::numeric_limits<int>::max()) - 1);
+    return channel->clamped(1, std::numeric_limits<std::int64_t>::max()) - 1;
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kWeekdays[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};  // from 1970-01-01
 constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-int asc_channel(const LogMessage& m) { return m.channel.value_or(0) + 1; }
+std::int64_t asc_channel(const LogMessage& m) { return m.channel.value_or(0) + 1; }
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr char kLowerHexDigits[] = "0123456789abcdef";

@@ -62,6 +62,7 @@ inline constexpr std::uint8_t kRemoteFrame = 0x80;
 // CAN_FD_MESSAGE: channel u16, flags u8, dlc u8, id u32, frame length u32, bit count u8,
 // FD flags u8, valid data bytes u8, 5 reserved, data[64].
 inline constexpr std::size_t kCanFdMessageHead = 20;
+inline constexpr std::size_t kCanFdMessageData = 64;
 inline constexpr std::uint8_t kFdEdl = 0x1, kFdBrs = 0x2, kFdEsi = 0x4;
 
 // CAN_FD_MESSAGE_64: channel u8, dlc u8, valid data bytes u8, tx count u8, id u32, frame

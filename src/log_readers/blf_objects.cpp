@@ -28,7 +28,7 @@ bool is_frame_type(std::uint32_t type) {
 }
 
 // Files count channels from 1; 0 means none was recorded.
-void channel_from_file(unsigned channel, std::optional<int>& out) {
+void channel_from_file(unsigned channel, std::optional<std::int64_t>& out) {
     if (channel == 0)
         out.reset();
     else

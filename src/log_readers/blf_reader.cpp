@@ -11,6 +11,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "common/errors.hpp"
@@ -31,6 +32,9 @@ constexpr std::uint64_t kMaxDeflateRatio = 1032;
 // Logs from this size on inflate on worker threads, once this many containers were read.
 constexpr std::uint64_t kSmallestThreadedLog = 2 << 20;
 constexpr std::uint64_t kContainersBeforeThreads = 8;
+// Containers smaller than this on average (inflated) are read on the reading thread alone:
+// handing each to a worker and back costs more than all the inflating it would take over.
+constexpr std::uint64_t kSmallestThreadedContainer = 8 << 10;
 // Inflating takes about half of a serial reading; when the object parse stays on the reading
 // thread (the other half), more inflating threads than this only contend. Workers that parse
 // too scale further.
@@ -77,7 +81,10 @@ struct BlfReader::TopObject {
         failure = nullptr;
         ahead = RunAhead();
     }
-    std::uint64_t held_bytes() const { return bytes.size() + claimed; }
+    // Memory it takes while read ahead: as stored, and inflated behind its headroom.
+    std::uint64_t held_bytes() const { return bytes.size() + (deflated ? kHeadroom + claimed : 0); }
+    // What inflating it handles: the bytes as stored and inflated.
+    std::uint64_t work_bytes() const { return bytes.size() + claimed; }
 };
 
 namespace {
@@ -122,17 +129,22 @@ void parse_ahead_here(BlfReader::TopObject& top, const BlfBatchMaker& maker, con
 
 // Reads the top level ahead on the reading thread and inflates the containers on workers,
 // handing them back in file order. A few are in flight at a time, so memory stays bounded.
-// Workers take containers in batches and are woken only for a whole batch: waking a thread
-// costs more than inflating one container. Parsing one as well costs several times that, so
-// workers that parse take small batches: the container the reading thread waits for is then
-// seldom held back behind others of the same batch.
+// Workers take containers in batches of a given size in bytes and are woken only for a whole
+// batch: waking a thread costs more than inflating a container, and far more than inflating
+// a tiny one, so a batch of tiny containers holds many of them. Parsing costs several times
+// inflating, so workers that parse take smaller batches: the container the reading thread
+// waits for is then seldom held back behind others of the same batch.
 class BlfReader::Inflaters {
 public:
-    static constexpr std::size_t kInflateBatch = 8;
-    static constexpr std::size_t kParseBatch = 2;
+    static constexpr std::uint64_t kInflateBatchBytes = 1 << 20;
+    static constexpr std::uint64_t kParseBatchBytes = 256 << 10;
+    static constexpr std::size_t kMaxBatchObjects = 256;  // memory ahead stays bounded by bytes too
+    static constexpr std::uint64_t kHandBackBytes = 64 << 10;
 
     Inflaters(BlfReader& reader, unsigned threads, bool parsing)
-        : reader_(reader), batch_(parsing ? kParseBatch : kInflateBatch), max_ahead_((threads + 1) * kInflateBatch) {
+        : reader_(reader),
+          batch_bytes_(parsing ? kParseBatchBytes : kInflateBatchBytes),
+          max_ahead_((threads + 1) * kMaxBatchObjects) {
         for (unsigned i = 0; i < threads; ++i) {
             inflaters_.emplace_back(libdeflate_alloc_decompressor());
             if (!inflaters_.back()) throw std::bad_alloc();
@@ -141,10 +153,8 @@ public:
         try {
             for (unsigned i = 0; i < threads; ++i)
                 workers_.emplace_back([this, inflater = inflaters_[i].get()] { work(inflater); });
-        } catch (...) {  // no more threads to be had: those started are stopped before the failure goes on
-            stop();
-            throw;
-        }
+        } catch (const std::system_error&) {  // no more threads to be had: fewer workers, or the
+        }                                     // reading thread alone, which inflates what waits
     }
     ~Inflaters() { stop(); }
 
@@ -156,8 +166,7 @@ public:
         // Until the front is ready, the reading thread does the workers' job on containers no
         // worker has taken yet (the front itself first): that beats waiting for one.
         while (!front->ready && !to_inflate_.empty() && (maker_ || to_inflate_.front() == front.get())) {
-            TopObject& top = *to_inflate_.front();
-            to_inflate_.pop_front();
+            TopObject& top = *take_to_inflate();
             const BlfBatchMaker* maker = maker_;
             lock.unlock();
             const bool inflated = inflate_ahead(reader_.inflater_.get(), top);
@@ -204,14 +213,27 @@ private:
             top->ready = !inflate_later;
             bytes_ahead_ += top->held_bytes();
             ahead_.push_back(std::move(top));
-            if (inflate_later) to_inflate_.push_back(queued);
+            if (inflate_later) {
+                to_inflate_.push_back(queued);
+                bytes_to_inflate_ += queued->work_bytes();
+            }
             reading_ended_ = ended_;
             wake = wake || has_work();
         }
         if (wake) wake_workers_.notify_one();
     }
 
-    bool has_work() const { return to_inflate_.size() >= batch_ || (reading_ended_ && !to_inflate_.empty()); }
+    bool has_work() const {
+        return !to_inflate_.empty() &&
+               (bytes_to_inflate_ >= batch_bytes_ || to_inflate_.size() >= kMaxBatchObjects || reading_ended_);
+    }
+
+    TopObject* take_to_inflate() {
+        TopObject* top = to_inflate_.front();
+        to_inflate_.pop_front();
+        bytes_to_inflate_ -= top->work_bytes();
+        return top;
+    }
 
     void work(libdeflate_decompressor* inflater) {
         std::vector<TopObject*> batch;
@@ -221,19 +243,28 @@ private:
                 std::unique_lock lock(mutex_);
                 wake_workers_.wait(lock, [&] { return stopping_ || has_work(); });
                 if (stopping_) return;
-                while (batch.size() < batch_ && !to_inflate_.empty()) {
-                    batch.push_back(to_inflate_.front());
-                    to_inflate_.pop_front();
+                std::uint64_t bytes = 0;
+                while (!to_inflate_.empty() && bytes < batch_bytes_ && batch.size() < kMaxBatchObjects) {
+                    batch.push_back(take_to_inflate());
+                    bytes += batch.back()->work_bytes();
                 }
                 if (has_work()) wake_workers_.notify_one();  // another batch for another worker
                 maker = maker_;
             }
-            for (TopObject* top : batch) {
-                const bool inflated = inflate_ahead(inflater, *top);
-                if (inflated && maker) parse_ahead_here(*top, *maker, reader_.path_, reader_.header_.start_timestamp);
+            // Handed back a run at a time, one lock and one wake-up for a run of small ones.
+            std::size_t handed = 0;
+            std::uint64_t unhanded_bytes = 0;
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                TopObject& top = *batch[i];
+                top.inflate_failed = !inflate_ahead(inflater, top);
+                if (!top.inflate_failed && maker)
+                    parse_ahead_here(top, *maker, reader_.path_, reader_.header_.start_timestamp);
+                unhanded_bytes += top.work_bytes();
+                if (unhanded_bytes < kHandBackBytes && i + 1 < batch.size()) continue;
                 std::lock_guard lock(mutex_);
-                mark_inflated(*top, inflated);
+                for (; handed <= i; ++handed) mark_inflated(*batch[handed], !batch[handed]->inflate_failed);
                 if (waiting_) ready_.notify_one();
+                unhanded_bytes = 0;
             }
             batch.clear();
         }
@@ -256,7 +287,7 @@ private:
     }
 
     BlfReader& reader_;
-    const std::size_t batch_;
+    const std::uint64_t batch_bytes_;
     const std::size_t max_ahead_;
     std::deque<std::unique_ptr<TopObject>> ahead_;  // in file order
     std::vector<std::unique_ptr<TopObject>> spare_;
@@ -266,9 +297,10 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_workers_;
     std::condition_variable ready_;
-    std::deque<TopObject*> to_inflate_;  // in file order
-    bool reading_ended_ = false;         // ended_, for the workers
-    bool waiting_ = false;               // the reading thread waits for the front
+    std::deque<TopObject*> to_inflate_;   // in file order
+    std::uint64_t bytes_to_inflate_ = 0;  // what those hold
+    bool reading_ended_ = false;          // ended_, for the workers
+    bool waiting_ = false;                // the reading thread waits for the front
     bool stopping_ = false;
     const BlfBatchMaker* maker_ = nullptr;
     std::vector<std::unique_ptr<libdeflate_decompressor, InflaterDeleter>> inflaters_;
@@ -329,6 +361,7 @@ BlfReader::BlfReader(std::string path, std::optional<unsigned> inflate_workers, 
         const unsigned most = parse_ahead ? kMaxParseWorkers : kMaxInflateWorkers;
         inflate_workers_ = actual_size_ >= kSmallestThreadedLog ? std::min(worker_threads() - 1, most) : 0;
         containers_before_threads_ = kContainersBeforeThreads;
+        smallest_threaded_container_ = kSmallestThreadedContainer;
     } else {
         inflate_workers_ = *inflate_workers;
     }
@@ -475,6 +508,7 @@ void BlfReader::append_to_stream(TopObject& top) {
         scan_.end = kHeadroom + size;
         take_run_ahead(kHeadroom);
         ++containers_read_;
+        container_bytes_read_ += size;
         return;
     }
     take_run_ahead(scan_.end);
@@ -490,6 +524,7 @@ void BlfReader::append_to_stream(TopObject& top) {
     }
     scan_.end += size;
     ++containers_read_;
+    container_bytes_read_ += size;
 }
 
 // Appends the next top-level object's bytes to the stream. False at the end of the file.
@@ -502,7 +537,8 @@ bool BlfReader::fill_stream() {
     // A run not arrived at was guessed wrong (its start lies inside an object): read it here.
     scan_.stop_at = SIZE_MAX;
     run_ahead_ = RunAhead();
-    if (!inflaters_ && inflate_workers_ > 0 && containers_read_ >= containers_before_threads_ && !awaiting_maker_) {
+    if (!inflaters_ && inflate_workers_ > 0 && containers_read_ >= containers_before_threads_ && !awaiting_maker_ &&
+        container_bytes_read_ >= containers_read_ * smallest_threaded_container_) {
         inflaters_ = std::make_unique<Inflaters>(*this, inflate_workers_, maker_ != nullptr);
         if (maker_) inflaters_->parse_with(*maker_);
     }

@@ -137,8 +137,10 @@ private:
     const BlfBatchMaker* maker_ = nullptr;
     std::uint64_t containers_read_ = 0;
     std::uint64_t containers_before_threads_ = 0;
-    std::unique_ptr<TopObject> current_;    // read and inflated here, one at a time
-    std::unique_ptr<Inflaters> inflaters_;  // once the log proves long enough
+    std::uint64_t container_bytes_read_ = 0;         // their data, inflated
+    std::uint64_t smallest_threaded_container_ = 0;  // on average, for workers to start
+    std::unique_ptr<TopObject> current_;             // read and inflated here, one at a time
+    std::unique_ptr<Inflaters> inflaters_;           // once the log proves long enough
 };
 
 }  // namespace tolvane

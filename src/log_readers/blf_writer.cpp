@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <system_error>
 #include <thread>
 
@@ -20,6 +21,9 @@ namespace {
 using namespace blf;
 
 constexpr std::size_t kContainersPerThread = 8;
+
+// Object times are 64-bit nanosecond counts from the file's start: about 584 years.
+constexpr double kTicksBeyondTheField = 18446744073709551616.0;
 
 // SYSTEMTIME of the local reading of `timestamp`: year, month, weekday, day, h, m, s, ms.
 void put_system_time(std::uint8_t* p, double timestamp) {
@@ -40,7 +44,10 @@ constexpr int kMaxWideChannel = 65535;  // a 16-bit field
 constexpr int kMaxNarrowChannel = 255;  // the 8-bit field of the 64-byte CAN FD objects
 
 // The channel counted from 1, as files count them.
-int file_channel(const LogMessage& message) { return message.channel.value_or(0) + 1; }
+std::int64_t file_channel(const LogMessage& message) {
+    const std::int64_t channel = message.channel.value_or(0);
+    return channel < std::numeric_limits<std::int64_t>::max() ? channel + 1 : channel;
+}
 
 std::uint32_t file_id(const LogMessage& message) {
     return (message.arbitration_id & 0x1FFFFFFFu) | (message.is_extended ? kExtendedIdFlag : 0u);
@@ -49,6 +56,9 @@ std::uint32_t file_id(const LogMessage& message) {
 }  // namespace
 
 BlfWriter::BlfWriter(ReplacingFile& output, BlfWriterOptions options) : output_(output), options_(options) {
+    // The header is completed at the end: an output that only streams (a FIFO, a pipe)
+    // would receive a whole log with a provisional header and then fail.
+    if (!output_.seekable()) throw_io_error(output_.path(), ESPIPE);
     if (options_.container_size == 0) options_.container_size = 128 * 1024;
     options_.compression_threads = std::clamp(options_.compression_threads, 1u, 64u);
     if (options_.start_timestamp) {
@@ -113,7 +123,10 @@ std::uint8_t* BlfWriter::begin_object(std::uint32_t type, std::size_t body_size,
                          {"blf_time_before_start", {{"path", output_.path()}}});
     last_timestamp_ = std::max(last_timestamp_, timestamp);
     const double offset = (timestamp - start_timestamp_) * 1e9;
-    const std::uint64_t ticks = static_cast<std::uint64_t>(std::llround(offset));
+    if (!(offset < kTicksBeyondTheField))
+        throw ValueError(output_.path() + ": 报文时间超出 BLF 文件可记录的范围",
+                         {"blf_time_out_of_range", {{"path", output_.path()}}});
+    const auto ticks = static_cast<std::uint64_t>(std::round(offset));
     const std::size_t object_size = kObjectHeaderV1Size + body_size;
     const std::size_t at = buffer_.size();
     buffer_.resize(at + object_size + object_size % 4);
@@ -133,7 +146,7 @@ std::uint8_t* BlfWriter::begin_object(std::uint32_t type, std::size_t body_size,
 void BlfWriter::write(const LogMessage& m) {
     const std::uint32_t id = file_id(m);
     const std::size_t length = m.length;
-    const int channel = file_channel(m);
+    const std::int64_t channel = file_channel(m);
     const int max_channel = m.is_error_frame && m.is_fd ? kMaxNarrowChannel : kMaxWideChannel;
     if (channel < 0 || channel > max_channel)
         throw ValueError(
@@ -158,7 +171,9 @@ void BlfWriter::write(const LogMessage& m) {
         std::memcpy(d + 24, m.bytes.data(), std::min<std::size_t>(length, 8));
     } else if ((m.is_fd || length > 8) && channel > kMaxNarrowChannel) {
         // The older CAN FD object keeps a 16-bit channel.
-        std::uint8_t* d = begin_object(can_fd_message, kCanFdMessageHead + length, m.timestamp);
+        // Always of its full fixed size, 64 data bytes whatever the length: readers take a
+        // shorter one at the end of a container for a cut object.
+        std::uint8_t* d = begin_object(can_fd_message, kCanFdMessageHead + kCanFdMessageData, m.timestamp);
         put16(d, static_cast<std::uint16_t>(channel));
         d[2] = static_cast<std::uint8_t>((m.is_rx ? 0 : kDirectionTx) | (m.is_remote_frame ? kRemoteFrame : 0));
         d[3] = m.dlc;

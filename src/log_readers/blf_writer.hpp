@@ -28,8 +28,9 @@ struct BlfWriterOptions {
 
 class BlfWriter {
 public:
-    // Writes into `output`, which must be seekable (the header is completed at the end);
-    // the file is the caller's to commit. Raises IoError.
+    // Writes into `output`, which must be seekable (the header is completed at the end):
+    // one that is not (a FIFO, a pipe) raises IoError ESPIPE before anything is written.
+    // The file is the caller's to commit. Raises IoError.
     explicit BlfWriter(ReplacingFile& output, BlfWriterOptions options = {});
     BlfWriter(const BlfWriter&) = delete;
     BlfWriter& operator=(const BlfWriter&) = delete;

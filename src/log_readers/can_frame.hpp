@@ -12,7 +12,7 @@ struct CanFrame {
     std::uint32_t can_id = 0;
     std::vector<std::uint8_t> data;
     bool is_extended = false;
-    std::optional<int> channel;  // counted from 0 (CAN 1 is 0)
+    std::optional<std::int64_t> channel;  // counted from 0 (CAN 1 is 0), as large as the log writes it
     bool is_fd = false;
     bool is_rx = true;
     bool bitrate_switch = false;

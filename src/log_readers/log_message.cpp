@@ -31,7 +31,7 @@ bool LogMessage::operator==(const LogMessage& other) const {
 }
 
 LogMessage make_log_message(double timestamp, std::uint32_t arbitration_id, bool is_extended, bool is_fd, bool is_rx,
-                            bool bitrate_switch, bool error_state_indicator, std::optional<int> channel,
+                            bool bitrate_switch, bool error_state_indicator, std::optional<std::int64_t> channel,
                             std::span<const std::uint8_t> payload) {
     LogMessage message;
     message.timestamp = timestamp;

@@ -12,7 +12,7 @@ struct LogMessage {
     double timestamp = 0.0;            // seconds since 1970-01-01 00:00:00 UTC
     std::uint32_t arbitration_id = 0;  // without the extended-frame flag
     bool is_extended = false;
-    std::optional<int> channel;  // counted from 0 (CAN 1 is 0); absent counts as 0
+    std::optional<std::int64_t> channel;  // counted from 0 (CAN 1 is 0); absent counts as 0
     bool is_error_frame = false;
     bool is_remote_frame = false;
     bool is_fd = false;
@@ -43,7 +43,7 @@ std::uint8_t length_for_dlc(std::uint8_t dlc, bool is_fd);
 
 // A data frame record built from a frame's fields (channel counted from 0).
 LogMessage make_log_message(double timestamp, std::uint32_t arbitration_id, bool is_extended, bool is_fd, bool is_rx,
-                            bool bitrate_switch, bool error_state_indicator, std::optional<int> channel,
+                            bool bitrate_switch, bool error_state_indicator, std::optional<std::int64_t> channel,
                             std::span<const std::uint8_t> payload);
 
 }  // namespace tolvane

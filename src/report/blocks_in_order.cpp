@@ -4,6 +4,7 @@
 #include <exception>
 #include <mutex>
 #include <stop_token>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -20,9 +21,20 @@ public:
              const std::function<void(std::size_t, std::string_view)>& write) {
         Workers workers;
         workers.threads.reserve(threads);
-        for (unsigned worker = 0; worker < threads; ++worker)
-            workers.threads.emplace_back(
-                [this, worker, &make](const std::stop_token& stop) { work(stop, worker, make); });
+        try {
+            for (unsigned worker = 0; worker < threads; ++worker)
+                workers.threads.emplace_back(
+                    [this, worker, &make](const std::stop_token& stop) { work(stop, worker, make); });
+        } catch (const std::system_error&) {  // no more threads to be had: fewer make the blocks
+        }
+        if (workers.threads.empty()) {  // not even one: the calling thread makes them in turn
+            std::string text;
+            for (std::size_t block = 0; block < count_; ++block) {
+                make(0, block, text);
+                write(block, text);
+            }
+            return;
+        }
         for (std::size_t block = 0; block < count_; ++block) {
             Slot& slot = slots_[block % slots_.size()];
             {

@@ -13,7 +13,8 @@ namespace tolvane {
 // (worker < threads; `text` is a buffer reused from an earlier block, to be resized) and hands
 // each text to `write(block, text)` on the calling thread in block order. The first failure of
 // a worker, or a failure of `write`, is thrown to the caller; every thread is joined before
-// this returns or throws.
+// this returns or throws. Threads that cannot be started leave the work to fewer; with none
+// at all the calling thread makes each block itself (as worker 0).
 void make_blocks_in_order(std::size_t count, unsigned threads,
                           const std::function<void(unsigned worker, std::size_t block, std::string& text)>& make,
                           const std::function<void(std::size_t block, std::string_view text)>& write);

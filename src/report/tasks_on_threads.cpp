@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -18,23 +19,27 @@ void run_tasks_on_threads(std::size_t count, unsigned threads, const std::functi
     std::atomic<std::size_t> next{0};
     std::mutex failure_mutex;
     std::exception_ptr failure;
+    const auto work = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            try {
+                task(i);
+            } catch (...) {
+                const std::scoped_lock lock(failure_mutex);
+                if (!failure) failure = std::current_exception();
+                next = count;  // the others start nothing more
+                return;
+            }
+        }
+    };
     {
         std::vector<std::jthread> workers;
         workers.reserve(threads);
-        for (unsigned worker = 0; worker < threads; ++worker)
-            workers.emplace_back([&] {
-                for (std::size_t i = next++; i < count; i = next++) {
-                    try {
-                        task(i);
-                    } catch (...) {
-                        const std::scoped_lock lock(failure_mutex);
-                        if (!failure) failure = std::current_exception();
-                        next = count;  // the others start nothing more
-                        return;
-                    }
-                }
-            });
-    }  // joined
+        try {
+            for (unsigned worker = 0; worker < threads; ++worker) workers.emplace_back(work);
+        } catch (const std::system_error&) {  // no more threads to be had: fewer do the work
+        }
+        if (workers.empty()) work();  // not even one: the calling thread does it all
+    }                                 // joined
     if (failure) std::rethrow_exception(failure);
 }
 

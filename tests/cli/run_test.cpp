@@ -2,7 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <new>
+#include <sstream>
+#include <system_error>
 
+#include "cli/program_status.hpp"
 #include "cli_test_support.hpp"
 #include "common/text_lines.hpp"
 
@@ -253,6 +258,27 @@ TEST_F(RunTest, HelpGoesToStandardOutput) {
         EXPECT_TRUE(result.out.starts_with("usage: tolvane-can-cli ")) << flag;
         EXPECT_NE(result.out.find("解析 ASC/BLF CAN 日志并生成交互式 HTML 信号曲线"), std::string::npos);
         EXPECT_EQ(result.err, "");
+    }
+}
+
+// Memory or threads that even the calling thread cannot do without end the run as a
+// failure of its own: unwound (temporary files removed), with a message and status 1.
+TEST(ReportFailures, ResourcesThatRanOutAreReportedFailures) {
+    const struct {
+        const char* name;
+        std::function<int()> body;
+        std::string message;
+    } cases[] = {
+        {"memory", []() -> int { throw std::bad_alloc(); }, "错误：内存不足，无法继续\n"},
+        {"threads",
+         []() -> int { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
+         "错误：" + std::make_error_code(std::errc::resource_unavailable_try_again).message() + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream err;
+        EXPECT_EQ(report_failures(err, c.body), kStatusFailed);
+        EXPECT_EQ(err.str(), c.message);
     }
 }
 

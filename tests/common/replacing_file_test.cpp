@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -226,12 +227,18 @@ TEST(ReplacingFile, FailedCommitLeavesNoTemporaryFile) {
 // A writer in a child process that stops after its first write and waits to be ended.
 class StoppedWriter {
 public:
-    StoppedWriter(const std::string& target) {
+    // With `second_user_temporary`, the writer runs as a second user whose system
+    // temporary folder that is.
+    explicit StoppedWriter(const std::string& target, const std::string& second_user_temporary = "") {
         int ready[2];
         EXPECT_EQ(::pipe(ready), 0);
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(ready[0]);
+            if (!second_user_temporary.empty()) {
+                ::setenv("TMPDIR", second_user_temporary.c_str(), 1);
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(6);
+            }
             ReplacingFile file(target);
             file.write(std::string(100'000, 'x'));
             std::fflush(file.handle());
@@ -349,6 +356,216 @@ TEST(ReplacingFile, ReadOnlyFileOfAnotherUserAppearingMeanwhileIsKept) {
     EXPECT_EQ(read_file(target), "root's own");
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"report.html"});
     for (const int end : {written[0], written[1], appeared[0], appeared[1]}) ::close(end);
+}
+
+constexpr uid_t kSecondUser = 65534;
+
+// Runs `body` in a child process as kSecondUser, with TMPDIR at `temporary_folder`, and
+// gives the child's exit status (`body`'s result).
+int as_second_user(const std::string& temporary_folder, const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("TMPDIR", temporary_folder.c_str(), 1);
+        if (::setgid(kSecondUser) != 0 || ::setuid(kSecondUser) != 0) ::_exit(6);
+        int status = 9;
+        try {
+            status = body();
+        } catch (...) {
+            status = 8;
+        }
+        ::_exit(status);
+    }
+    return wait_for(child);
+}
+
+// A folder of root's that the second user may not add to, holding that user's writable
+// report, and a system temporary folder of the second user's own.
+struct ClosedFolder {
+    test::TempDir dir;
+    test::TempDir system_temporary;
+    std::string target;
+    ClosedFolder() : target(dir.write("report.html", "the old report")) {
+        EXPECT_EQ(::chown(target.c_str(), kSecondUser, kSecondUser), 0);
+        EXPECT_EQ(::chown(system_temporary.path().c_str(), kSecondUser, kSecondUser), 0);
+    }
+};
+
+// Where the folder takes no new file the text is made in the system's temporary folder
+// and copied over the target only on commit: abandoning, a full disk or a signal before
+// that keep the old bytes and leave nothing behind.
+TEST(ReplacingFile, TargetInAClosedFolderChangesOnlyOnCommit) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to write as a second user";
+    ClosedFolder closed;
+    const std::string& target = closed.target;
+    EXPECT_EQ(as_second_user(closed.system_temporary.path(),
+                             [&] {
+                                 {
+                                     ReplacingFile file(target);
+                                     file.write(std::string(100'000, 'h'));
+                                     std::fflush(file.handle());
+                                     if (read_file(target) != "the old report") return 1;
+                                 }
+                                 return read_file(target) == "the old report" ? 0 : 2;
+                             }),
+              0);
+    EXPECT_TRUE(names_in(closed.system_temporary.path()).empty());
+
+    EXPECT_EQ(as_second_user(closed.system_temporary.path(),
+                             [&] {
+                                 std::signal(SIGXFSZ, SIG_IGN);
+                                 const rlimit limit{4096, 4096};
+                                 ::setrlimit(RLIMIT_FSIZE, &limit);
+                                 return expect_io_error_in_child(
+                                     [&] {
+                                         ReplacingFile file(target);
+                                         file.write(std::string(10'000, 'n'));
+                                         file.commit();
+                                     },
+                                     "File too large");
+                             }),
+              0);
+    EXPECT_EQ(read_file(target), "the old report") << "a full disk";
+    EXPECT_TRUE(names_in(closed.system_temporary.path()).empty());
+
+    EXPECT_EQ(as_second_user(closed.system_temporary.path(),
+                             [&] {
+                                 ReplacingFile file(target);
+                                 file.write("new");
+                                 file.commit();
+                                 return 0;
+                             }),
+              0);
+    EXPECT_EQ(read_file(target), "new") << "cut to the new length";
+    EXPECT_EQ(names_in(closed.dir.path()), std::vector<std::string>{"report.html"});
+    EXPECT_TRUE(names_in(closed.system_temporary.path()).empty());
+}
+
+// With no temporary file possible anywhere, the target is written in place, under its lock.
+TEST(ReplacingFile, WithoutAnyTemporaryFolderTheTargetIsWrittenInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to write as a second user";
+    ClosedFolder closed;
+    test::TempDir closed_temporary;  // root's, 0755: closed to the second user too
+    EXPECT_EQ(as_second_user(closed_temporary.path(),
+                             [&] {
+                                 ReplacingFile file(closed.target);
+                                 file.write("new");
+                                 file.commit();
+                                 return 0;
+                             }),
+              0);
+    EXPECT_EQ(read_file(closed.target), "new");
+    EXPECT_TRUE(names_in(closed_temporary.path()).empty());
+}
+
+// Two writers in place never mix: each text is whole in its temporary file until its commit.
+TEST(ReplacingFile, TwoWritersOfATargetInAClosedFolderEachPublishTheirOwnText) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to write as a second user";
+    ClosedFolder closed;
+    const std::string& target = closed.target;
+    const std::string first_text(300'000, 'a');
+    const std::string second_text(200'000, 'b');
+    EXPECT_EQ(as_second_user(closed.system_temporary.path(),
+                             [&] {
+                                 ReplacingFile first(target);
+                                 first.write(first_text);
+                                 ReplacingFile second(target);
+                                 second.write(second_text);
+                                 if (read_file(target) != "the old report") return 1;
+                                 first.commit();
+                                 if (read_file(target) != first_text) return 2;
+                                 second.commit();
+                                 return read_file(target) == second_text ? 0 : 3;
+                             }),
+              0);
+}
+
+// The text is copied in under an exclusive lock on the target: a writer that holds it
+// (another run copying in place) is waited for, never written over halfway.
+TEST(ReplacingFile, CopyIntoATargetWaitsForItsLock) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to write as a second user";
+    ClosedFolder closed;
+    const std::string& target = closed.target;
+    int locked[2];
+    ASSERT_EQ(::pipe(locked), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        FileHandle file(platform::open_locked_for_writing(target));
+        if (!file) ::_exit(1);
+        (void)!::write(locked[1], "l", 1);
+        ::usleep(300'000);  // the other writer meanwhile reaches the lock
+        const std::string text = "the holder's text, written while it held the lock";
+        std::fwrite(text.data(), 1, text.size(), file.get());
+        ::_exit(platform::set_file_length(file.get(), text.size()) == 0 ? 0 : 2);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+    EXPECT_EQ(as_second_user(closed.system_temporary.path(),
+                             [&] {
+                                 ReplacingFile file(target);
+                                 file.write("the last writer's text");
+                                 file.commit();
+                                 return 0;
+                             }),
+              0);
+    EXPECT_EQ(wait_for(holder), 0);
+    EXPECT_EQ(read_file(target), "the last writer's text");
+    ::close(locked[0]);
+    ::close(locked[1]);
+}
+
+TEST(ReplacingFile, InterruptedWriterInAClosedFolderKeepsTheOldBytes) {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "a signal raised again from its handler does not end a process under the thread sanitizer";
+#endif
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to write as a second user";
+    for (const int signal_number : {SIGINT, SIGTERM}) {
+        ClosedFolder closed;
+        StoppedWriter writer(closed.target, closed.system_temporary.path());
+        EXPECT_EQ(temporaries_in(closed.system_temporary.path()).size(), 1u);
+        EXPECT_EQ(writer.end(signal_number), signal_number);
+        EXPECT_EQ(read_file(closed.target), "the old report") << signal_number;
+        EXPECT_TRUE(names_in(closed.system_temporary.path()).empty()) << signal_number;
+    }
+}
+
+// In a sticky folder open to all, the kernel lets nobody create over what belongs to a third
+// user (fs.protected_regular, fs.protected_fifos); the writer keeps that rule whatever the
+// system's settings, so a planted file or FIFO never receives the text.
+TEST(ReplacingFile, FilesOfAThirdUserInASharedFolderAreRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
+    test::TempDir dir;
+    const std::string shared = dir.file("shared");
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms(01777));
+    ASSERT_EQ(::chown(shared.c_str(), kSecondUser - 1, kSecondUser - 1), 0);  // neither root's nor the file's
+    const std::string file = dir.write("shared/planted.html", "planted");
+    fs::permissions(file, fs::perms(0666));
+    const std::string fifo = shared + "/fifo.html";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // so that a writer would not wait
+    ASSERT_GE(reader, 0);
+    for (const std::string& path : {file, fifo}) {
+        ASSERT_EQ(::chown(path.c_str(), kSecondUser, kSecondUser), 0);
+        try {
+            ReplacingFile output(path);
+            output.write("the report");
+            output.commit();
+            ADD_FAILURE() << path << " was written";
+        } catch (const IoError& error) {
+            EXPECT_EQ(std::string(error.what()), "[Errno 13] Permission denied: '" + path + "'");
+        }
+    }
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "the FIFO received the text";
+    ::close(reader);
+    EXPECT_EQ(read_file(file), "planted");
+
+    // The folder owner's file there is updated, as the kernel would allow.
+    ASSERT_EQ(::chown(file.c_str(), kSecondUser - 1, kSecondUser - 1), 0);
+    ReplacingFile output(file);
+    output.write("the report");
+    output.commit();
+    EXPECT_EQ(read_file(file), "the report");
 }
 
 TEST(ReplacingFile, NextWriterRemovesTheTemporaryOfAKilledOneButNotOfALiveOne) {

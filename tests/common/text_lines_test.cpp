@@ -91,6 +91,32 @@ TEST(TextLineReader, AgreesWithAPlainReadingOverManyChunks) {
     EXPECT_EQ(result.processed, processed);
 }
 
+// A stretch without a line end longer than the longest line is a line that fails to read:
+// no part after it is reached, so the search for cuts ends there instead of reading the
+// whole stretch (a file without line breaks would be read to its end first).
+TEST(TextLineReader, CuttingEndsAtAStretchLongerThanTheLongestLine) {
+    test::TempDir dir;
+    const std::string line(99, 'l');
+    std::string text;
+    while (text.size() < 3 * kMaxLineLength / 2) text += line + '\n';
+    const std::size_t first_lines = text.size();
+    text += std::string(3 * kMaxLineLength, 'x');  // one line three times too long
+    while (text.size() < 8 * kMaxLineLength) text += '\n' + line;
+    const std::string path = dir.write("stretch.asc", text);
+    const std::vector<std::uint64_t> cuts = line_end_cuts(path, text.size(), 8);
+    ASSERT_EQ(cuts.size(), 1u);
+    EXPECT_LT(cuts[0], first_lines);
+    EXPECT_EQ(text[cuts[0] - 1], '\n');
+
+    // A stretch up to the longest line is searched through, as ever.
+    std::string fits;
+    while (fits.size() < 9 * kMaxLineLength / 10) fits += line + '\n';
+    fits += std::string(kMaxLineLength - 10, 'y') + '\n';  // across the first nominal cut
+    while (fits.size() < 4 * kMaxLineLength) fits += line + '\n';
+    const std::string fitting = dir.write("fits.asc", fits);
+    EXPECT_EQ(line_end_cuts(fitting, fits.size(), 4).size(), 3u);
+}
+
 // A file read part by part, cut where line_end_cuts says, gives the whole file's lines in
 // order: every cut is a line start, and only the first part skips a byte-order mark.
 TEST(TextLineReader, PartsCutAtLineEndsReadAsTheWholeFile) {

@@ -106,32 +106,54 @@ TEST(ConversionOutput, StopRequestLeavesThePreviousOutputOrNoFile) {
     const std::string asc = dir.write("log.asc", asc_log(5000));
     const std::string blf = dir.file("log.blf");
     ASSERT_EQ(convert_log(asc, blf), 5000u);
-    const std::string blf_bytes = read_file(blf);
+    const std::string older = dir.write("older.blf", "an older output of another log");
     const struct {
         const char* name;
         std::string source;
         std::string output;
-        int answers_before_stop;  // 0: asked first after the last message
+        int answers_before_stop;  // 4: asked last, after the last message
     } cases[] = {
         {"ASC to an existing BLF", asc, blf, 1},
         {"ASC to a new BLF", asc, dir.file("new.blf"), 2},
         {"BLF to a new ASC", blf, dir.file("new.asc"), 1},
         {"ASC to BLF, stopped after the last message", asc, blf, 4},
+        // Bytes unlike the new log's show any replacement.
+        {"ASC to a new BLF, stopped after the last message", asc, dir.file("late.blf"), 4},
+        {"ASC over an older, different BLF, stopped after the last message", asc, older, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const bool existed = fs::exists(c.output);
+        const std::string before = existed ? read_file(c.output) : "";
         int asked = 0;
         EXPECT_THROW(convert_log(c.source, c.output, [&] { return ++asked > c.answers_before_stop; }),
                      ConversionStopped);
         EXPECT_EQ(asked, c.answers_before_stop + 1);
         if (existed)
-            EXPECT_EQ(read_file(c.output), blf_bytes);
+            EXPECT_EQ(read_file(c.output), before);
         else
             EXPECT_FALSE(fs::exists(c.output));
         EXPECT_TRUE(temporaries_in(dir.path()).empty());
     }
     EXPECT_EQ(convert_log(asc, blf, [] { return false; }), 5000u);
+}
+
+// A log whose dates run past the year 9999 would convert into one that the report
+// refuses: the conversion refuses it, with the report's message, and keeps the old output.
+TEST(ConversionOutput, DatesBeyondTheYear9999AreRefused) {
+    TempDir dir;
+    const std::string asc = dir.write("late.asc",
+                                      "date Fri Dec 31 11:59:59.000 pm 9999\n"
+                                      "base hex  timestamps absolute\n"
+                                      "Begin Triggerblock Fri Dec 31 11:59:59.000 pm 9999\n"
+                                      "   0.000000 1  100  Rx   d 2 01 02\n"
+                                      "   5.000000 1  100  Rx   d 2 01 02\n"
+                                      "End TriggerBlock\n");
+    const std::string blf = dir.write("late.blf", "previous output");
+    EXPECT_EQ(test::value_error_message([&] { convert_log(asc, blf); }),
+              "帧时间 5 秒加上记录开始时间 9999-12-31 23:59:59 超出可表示的日期范围（1 至 9999 年）");
+    EXPECT_EQ(read_file(blf), "previous output");
+    EXPECT_TRUE(temporaries_in(dir.path()).empty());
 }
 
 // The ASC reader skips lines timed before the trigger block, and BLF objects cannot be
@@ -193,12 +215,20 @@ TEST(ConversionOutput, AscChannelsUpTo65535ReachTheBlf) {
     for (const auto& m : test::read_blf_messages(dir.file("wide.blf"))) channels.push_back(m.channel.value_or(-1) + 1);
     EXPECT_EQ(channels, (std::vector<int>{255, 256, 65535, 300}));
 
-    const std::string too_wide =
-        dir.write("too_wide.asc", "base hex  timestamps absolute\n   0.001000 65536  100  Rx   d 1 01\n");
+    // Refused channels are named as the log writes them, beyond 32 bits too.
     const std::string kept = dir.write("kept.blf", "previous output");
-    const std::string message = test::value_error_message([&] { convert_log(too_wide, kept); });
-    EXPECT_NE(message.find("65536"), std::string::npos) << message;
-    EXPECT_EQ(read_file(kept), "previous output");
+    for (const std::string channel : {"65536", "4294967296", "9223372036854775807"}) {
+        SCOPED_TRACE(channel);
+        const std::string too_wide =
+            dir.write("too_wide.asc", "base hex  timestamps absolute\n   0.001000 " + channel + "  100  Rx   d 1 01\n");
+        EXPECT_EQ(test::value_error_message([&] { convert_log(too_wide, kept); }),
+                  kept + ": CAN 通道 " + channel + " 超出 BLF 文件可记录的范围（1-65535）");
+        EXPECT_EQ(read_file(kept), "previous output");
+    }
+    const std::string fd_wide =
+        dir.write("fd_wide.asc", "base hex  timestamps absolute\n   0.004000 CANFD 4294967296 Rx 1A2 1 0 1 1 01\n");
+    EXPECT_EQ(test::value_error_message([&] { convert_log(fd_wide, kept); }),
+              kept + ": CAN 通道 4294967296 超出 BLF 文件可记录的范围（1-65535）");
 }
 
 #ifndef _WIN32  // second processes, signals and file size limits as POSIX systems have them

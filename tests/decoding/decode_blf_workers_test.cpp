@@ -55,10 +55,10 @@ Decoded decode_with(const std::string& path, const SignalDefinitions& selected, 
 // 60,000 records in containers of 4 KiB: classic and CAN FD frames of four messages on two
 // channels, error and remote frames now and then; `short_at` gets a one-byte payload.
 std::string write_log(const TempDir& dir, const std::string& name, std::optional<int> short_at = std::nullopt,
-                      int compression_level = 6) {
+                      int compression_level = 6, std::size_t container_size = 4096) {
     std::string path = dir.file(name);
     BlfWriterOptions options;
-    options.container_size = 4096;
+    options.container_size = container_size;
     options.compression_level = compression_level;
     ReplacingFile output(path);
     BlfWriter writer(output, options);
@@ -94,6 +94,9 @@ TEST(DecodeBlfWorkers, SameSamplesProgressAndFailuresForAnyWorkerCount) {
     const std::string whole = write_log(dir, "whole.blf");
     const std::string stored = write_log(dir, "stored.blf", std::nullopt, 0);
     const std::string short_late = write_log(dir, "short.blf", 51234);
+    // Workers take containers in runs by bytes: many tiny ones make one run.
+    const std::string tiny = write_log(dir, "tiny.blf", std::nullopt, 6, 16);
+    const std::string small = write_log(dir, "small.blf", 40000, 6, 1000);
     std::ifstream in(test::utf8_path(whole), std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const std::string truncated = dir.write("truncated.blf", bytes.substr(0, bytes.size() * 3 / 4));
@@ -117,6 +120,8 @@ TEST(DecodeBlfWorkers, SameSamplesProgressAndFailuresForAnyWorkerCount) {
     } cases[] = {
         {"whole", whole, kSelected, all, false},
         {"stored containers", stored, kSelected, all, false},
+        {"tiny containers", tiny, kSelected, all, false},
+        {"small containers, short payload late", small, kSelected, all, true},
         {"channel and time window", whole, kSelected, window, false},
         {"short payload late", short_late, kSelected, all, true},
         {"payload short in the first container", whole, too_short, all, true},

@@ -146,6 +146,17 @@ const std::vector<Case>& cases() {
          {"CAN 3 has no messages that match the selected signals.",
           "選択した CAN 3 には、現在の信号に一致するメッセージがありません。",
           "선택한 CAN 3에 현재 신호와 일치하는 메시지가 없습니다."}},
+        {"OutputIsAnInput",
+         [](const TempDir& dir) {
+             const std::string source = dir.write("trace.asc", "x");
+             std::filesystem::create_hard_link(source, dir.file("trace.blf"));
+             convert_log(source, dir.file("trace.blf"));
+         },
+         "conversion_failure",
+         "输出文件不能是输入文件：{dir}/trace.blf",
+         {"The output file must not be one of the input files: {dir}/trace.blf",
+          "出力ファイルを入力ファイルにすることはできません: {dir}/trace.blf",
+          "출력 파일은 입력 파일일 수 없습니다: {dir}/trace.blf"}},
         {"ConversionSourceRefused",
          [](const TempDir& dir) { convert_log(dir.write("trace.txt", "x"), dir.file("trace.blf")); },
          "conversion_failure",

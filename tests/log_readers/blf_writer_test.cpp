@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -10,6 +16,7 @@
 #include "blf_time_zone.hpp"
 #include "common/errors.hpp"
 #include "common/file_io.hpp"
+#include "log_readers/blf_format.hpp"
 #include "log_readers/blf_reader.hpp"
 #include "temp_dir.hpp"
 
@@ -186,6 +193,24 @@ TEST(BlfWriter, ChannelsUpTo65535ReadBack) {
     expect_same(read_blf_messages(path), messages);
 }
 
+// The older CAN FD object has a fixed size, 64 data bytes whatever the length: a shorter
+// one as the last object of a container reads elsewhere as cut, and is dropped.
+TEST(BlfWriter, CanFdObjectsOnWideChannelsHaveTheirFullSize) {
+    TempDir dir;
+    const auto path = dir.file("wide.blf");
+    const std::vector<LogMessage> messages = {frame_at(10.0, 299, true)};
+    write_blf(path, messages, {.compression_level = 0});
+    const std::string bytes = read_file(path);
+    const std::size_t object = blf::kFileHeaderSize + blf::kContainerHeaderSize;
+    ASSERT_GE(bytes.size(), object + 12);
+    EXPECT_EQ(bytes.substr(object, 4), "LOBJ");
+    const auto byte = [&](std::size_t at) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])); };
+    EXPECT_EQ(byte(object + 12), static_cast<std::uint32_t>(blf::can_fd_message));
+    EXPECT_EQ(byte(object + 8) | byte(object + 9) << 8,
+              blf::kObjectHeaderV1Size + blf::kCanFdMessageHead + blf::kCanFdMessageData);
+    expect_same(read_blf_messages(path), messages);
+}
+
 TEST(BlfWriter, RefusesWhatTheFileCannotHold) {
     LogMessage fd_error = frame_at(10.0, 255, true);
     fd_error.is_error_frame = true;
@@ -199,6 +224,7 @@ TEST(BlfWriter, RefusesWhatTheFileCannotHold) {
         {"CAN FD error frame on CAN 256", std::nullopt, {fd_error}},
         {"frame before the given start", 10.0, {frame_at(9.9995, 0)}},
         {"frame before the first frame's millisecond", std::nullopt, {frame_at(10.0015, 0), frame_at(10.0005, 0)}},
+        {"frame more than 584 years after the start", std::nullopt, {frame_at(10.0, 0), frame_at(10.0 + 1.9e10, 0)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,6 +246,27 @@ TEST(BlfWriter, GivenStartKeepsEarlierRecordsTimes) {
     expect_same(read_blf_messages(path), messages);
     EXPECT_EQ(BlfReader(path).header().start_time, (DateTime{2023, 11, 14, 22, 13, 20, 500000}));
 }
+
+#ifndef _WIN32  // FIFOs
+// A BLF header is completed at the end, which a FIFO cannot take: refused before any byte.
+TEST(BlfWriter, OutputThatCannotSeekIsRefusedBeforeAnythingIsWritten) {
+    TempDir dir;
+    const std::string fifo = dir.file("live.blf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ReplacingFile output(fifo);
+    try {
+        BlfWriter writer(output);
+        ADD_FAILURE() << "a FIFO was taken";
+    } catch (const IoError& error) {
+        EXPECT_EQ(std::string(error.what()), "[Errno 29] Illegal seek: '" + fifo + "'");
+    }
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0);
+    ::close(reader);
+}
+#endif
 
 }  // namespace
 }  // namespace tolvane

@@ -122,9 +122,9 @@ void MainWindowModel::generate_report() {
     report_channel_ = channel;
     begin_job(JobKind::report, [this, channel] { return text("generating", {{"channel", channel}}); });
     save_current_state();  // the chosen report folder
-    workers_.start(
-        [job = ReportJob{log_path_, analysis_set_.definitions(), definitions_, *report_path, channel, language_},
-         post = event_sink()](const std::stop_token& stop) { run_report_job(job, stop, post); });
+    workers_.start([job = ReportJob{log_path_, analysis_set_.definitions(), definitions_, *report_path, channel,
+                                    language_, definition_path_},
+                    post = event_sink()](const std::stop_token& stop) { run_report_job(job, stop, post); });
 }
 
 std::optional<std::string> MainWindowModel::ask_output_path(

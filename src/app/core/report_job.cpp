@@ -27,6 +27,8 @@ void run_report_job(const ReportJob& job, const std::stop_token& stop, const Eve
     };
     std::vector<std::string> left_out;
     try {
+        for (const std::string& input : {job.log_path, job.definition_path})
+            if (!input.empty() && is_same_file(input, job.report_path)) throw_output_is_input(job.report_path);
         post(JobProgress{8});
         const auto start_time = parse_log_start_time(job.log_path);
         check_stop();

@@ -18,6 +18,7 @@ struct ReportJob {
     std::string report_path;
     int channel_number = 1;  // as the user sees it, 1 to 8
     std::string language;
+    std::string definition_path;  // the file the definitions came from, never to be written over
 };
 
 // Maps the decoder's read fraction onto 12..82 % and tells which whole percentages
@@ -35,7 +36,9 @@ private:
 
 using EventSink = std::function<void(WindowEvent)>;
 
-// The job's body: JobProgress events, then exactly one ReportComplete or ReportFailed,
+// The job's body: JobProgress events, then exactly one ReportComplete or ReportFailed
+// (at once, before anything is read or written, for a report path that is the log or the
+// definition file, through a link or a hard link),
 // except when `stop` is requested: then it leaves at the next progress step without a
 // result and without a report (the report file is only moved into place complete).
 void run_report_job(const ReportJob& job, const std::stop_token& stop, const EventSink& post);

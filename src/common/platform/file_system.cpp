@@ -4,6 +4,7 @@
 #include <cstring>
 
 #ifdef _WIN32
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -86,8 +87,37 @@ CreatedFile create_new_file(const std::filesystem::path& path, const char* mode,
     return created;
 }
 
-std::FILE* open_existing_for_writing(const std::filesystem::path& path, const char* mode) {
-    return _wfopen(path.c_str(), std::strchr(mode, 'b') ? L"wb" : L"w");
+std::FILE* open_existing_for_writing(const std::filesystem::path& path, const char* mode, bool) {
+    return _wfopen(path.c_str(), std::strchr(mode, 'b') ? L"wbN" : L"wN");
+}
+
+// Windows locks are mandatory: the lock keeps other writers out until the file is closed.
+std::FILE* open_locked_for_writing(const std::filesystem::path& path) {
+    const int fd = _wopen(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0) return nullptr;
+    OVERLAPPED whole{};
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    std::FILE* file = nullptr;
+    if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+        errno = EACCES;
+    } else if ((file = _fdopen(fd, "wb"))) {
+        return file;
+    }
+    const int error_number = errno;
+    _close(fd);
+    errno = error_number;
+    return nullptr;
+}
+
+int reserve_file_room(std::FILE*, std::uint64_t) { return 0; }
+
+int set_file_length(std::FILE* file, std::uint64_t length) {
+    if (std::fflush(file) != 0) return errno ? errno : EIO;
+    return _chsize_s(_fileno(file), static_cast<long long>(length));
+}
+
+bool is_seekable(std::FILE* file) {
+    return GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) == FILE_TYPE_DISK;
 }
 
 int write_access_error(const std::filesystem::path& path) { return _waccess(path.c_str(), 2) == 0 ? 0 : errno; }
@@ -96,7 +126,7 @@ std::optional<unsigned> permissions_of(const std::filesystem::path&) { return st
 
 int set_permissions(std::FILE*, unsigned) { return 0; }
 
-int link_follow_error(const std::filesystem::path&) { return 0; }  // links there need privileges to make
+int shared_folder_error(const std::filesystem::path&) { return 0; }  // no sticky folders there
 
 void remove_if_abandoned(const std::filesystem::path& path) {
     std::error_code ignored;
@@ -139,9 +169,9 @@ CreatedFile create_new_file(const std::filesystem::path& path, const char* mode,
     return created;
 }
 
-std::FILE* open_existing_for_writing(const std::filesystem::path& path, const char* mode) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+namespace {
+
+std::FILE* stream_or_close(int fd, const char* mode) {
     std::FILE* file = ::fdopen(fd, mode);
     if (!file) {
         const int error_number = errno;
@@ -150,6 +180,56 @@ std::FILE* open_existing_for_writing(const std::filesystem::path& path, const ch
     }
     return file;
 }
+
+}  // namespace
+
+std::FILE* open_existing_for_writing(const std::filesystem::path& path, const char* mode, bool follow_link) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW));
+    if (fd < 0) return nullptr;
+    return stream_or_close(fd, mode);
+}
+
+std::FILE* open_locked_for_writing(const std::filesystem::path& path) {
+    // O_NONBLOCK keeps a FIFO that took the file's place from waiting for a reader.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    int error_number = 0;
+    if (::fstat(fd, &info) != 0)
+        error_number = errno;
+    else if (!S_ISREG(info.st_mode))
+        error_number = EINVAL;
+    else if (::fcntl(fd, F_SETFL, 0) != 0)
+        error_number = errno;
+    else {
+        int locked = 0;
+        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0) error_number = errno;
+    }
+    if (error_number == 0) return stream_or_close(fd, "wb");
+    ::close(fd);
+    errno = error_number;
+    return nullptr;
+}
+
+int reserve_file_room(std::FILE* file, std::uint64_t length) {
+    const int fd = ::fileno(file);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return errno;
+    if (length <= static_cast<std::uint64_t>(info.st_size)) return 0;
+    const int reserved = ::posix_fallocate(fd, 0, static_cast<off_t>(length));
+    if (reserved == 0 || reserved == EOPNOTSUPP || reserved == EINVAL) return 0;
+    (void)!::ftruncate(fd, info.st_size);  // whatever the failed reservation added
+    return reserved;
+}
+
+int set_file_length(std::FILE* file, std::uint64_t length) {
+    if (std::fflush(file) != 0) return errno ? errno : EIO;
+    return ::ftruncate(::fileno(file), static_cast<off_t>(length)) == 0 ? 0 : errno;
+}
+
+bool is_seekable(std::FILE* file) { return ::lseek(::fileno(file), 0, SEEK_CUR) >= 0; }
 
 int write_access_error(const std::filesystem::path& path) {
     // Opening without truncation is the one test that every rule takes part in
@@ -170,15 +250,15 @@ int set_permissions(std::FILE* file, unsigned permissions) {
     return ::fchmod(::fileno(file), static_cast<mode_t>(permissions)) == 0 ? 0 : errno;
 }
 
-int link_follow_error(const std::filesystem::path& link) {
-    struct stat link_info {};
+int shared_folder_error(const std::filesystem::path& path) {
+    struct stat info {};
     struct stat folder_info {};
-    std::filesystem::path folder = link.parent_path();
+    std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
-    if (::lstat(link.c_str(), &link_info) != 0) return errno;
+    if (::lstat(path.c_str(), &info) != 0) return errno;
     if (::stat(folder.c_str(), &folder_info) != 0) return errno;
     const bool shared = (folder_info.st_mode & S_ISVTX) && (folder_info.st_mode & S_IWOTH);
-    if (!shared || link_info.st_uid == ::geteuid() || link_info.st_uid == folder_info.st_uid) return 0;
+    if (!shared || info.st_uid == ::geteuid() || info.st_uid == folder_info.st_uid) return 0;
     return EACCES;
 }
 

@@ -51,8 +51,8 @@ struct CreatedFile {
 CreatedFile create_new_file(const std::filesystem::path& path, const char* mode, unsigned permissions);
 
 // Opens the existing `path` for writing with `mode`, emptying it, without following a
-// final link. Returns nullptr with errno set on failure.
-std::FILE* open_existing_for_writing(const std::filesystem::path& path, const char* mode);
+// final link unless `follow_link`. Returns nullptr with errno set on failure.
+std::FILE* open_existing_for_writing(const std::filesystem::path& path, const char* mode, bool follow_link = false);
 
 // 0 when this process may write to the existing file `path`, otherwise the errno
 // (EACCES for a read-only file). The file is neither changed nor emptied.
@@ -65,11 +65,31 @@ std::optional<unsigned> permissions_of(const std::filesystem::path& path);
 // narrowed when it was created. Returns 0 or the errno.
 int set_permissions(std::FILE* file, unsigned permissions);
 
-// 0 when the link `link` may be followed as the kernel's protected-links rule allows: in
-// a sticky folder that everybody may write to (like /tmp), only a link of this user or of
-// the folder's owner. Otherwise EACCES, so that nobody can point another user's output at
-// a file of that user's choice.
-int link_follow_error(const std::filesystem::path& link);
+// 0 when the existing `path` (a link itself, not what it names) may be used as the kernel's
+// protections of shared folders allow: in a sticky folder that everybody may write to
+// (like /tmp), only what belongs to this user or to the folder's owner. Otherwise EACCES,
+// so that nobody can point another user's output at a file of that user's choice, or plant
+// a file or FIFO there that receives it.
+int shared_folder_error(const std::filesystem::path& path);
+
+// Opens the existing regular file `path` for writing ("wb") without emptying it or
+// following a final link, and waits for an exclusive lock on it that lasts until the
+// stream is closed, so that two writers in place take turns. Returns nullptr with errno
+// set on failure (EINVAL for what is no regular file).
+std::FILE* open_locked_for_writing(const std::filesystem::path& path);
+
+// Takes room for `length` bytes in the open `file`, locked as above, before anything is
+// written: a full disk then fails (ENOSPC) while the file holds its old bytes, at its old
+// length. A file system that keeps no reservations is written as it comes. Returns 0 or
+// the errno.
+int reserve_file_room(std::FILE* file, std::uint64_t length);
+
+// Makes the open `file` exactly `length` bytes long. Returns 0 or the errno.
+int set_file_length(std::FILE* file, std::uint64_t length);
+
+// Whether the open `file` can move to another position (a regular file or a disk) or
+// only takes its bytes in order (a FIFO, a pipe, a terminal).
+bool is_seekable(std::FILE* file);
 
 // Removes `path` when it is a non-empty regular file of this user that no process marks as
 // in use (see InUseMark): a temporary file whose writer was killed. Anything else stays.

@@ -1,0 +1,54 @@
+// The window's report job never writes over its own inputs: a report path that is the log
+// or the definition file, under another name, fails before anything is read or written,
+// with the command line's failure said in the window's language.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/core/report_job.hpp"
+#include "common/file_io.hpp"
+#include "i18n/failure_messages.hpp"
+#include "temp_dir.hpp"
+
+namespace tolvane::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kLog = "base hex  timestamps absolute\n   0.010000 1  100  Rx   d 2 10 00\n";
+constexpr const char* kDbc = "BO_ 256 Engine: 2 ECU\n SG_ Speed : 0|16@1+ (0.1,0) [0|6553.5] \"km/h\" Vector__XXX\n";
+
+TEST(ReportJobOutput, ReportOverAnInputIsRefusedBeforeAnythingIsWritten) {
+    test::TempDir dir;
+    const std::string log = dir.write("drive.asc", kLog);
+    const std::string dbc = dir.write("signals.dbc", kDbc);
+    std::vector<std::string> outputs = {log};
+#ifndef _WIN32  // links need privileges there
+    fs::create_symlink(log, dir.file("log-link.html"));
+    fs::create_symlink(dbc, dir.file("definition-link.html"));
+    outputs.push_back(dir.file("log-link.html"));
+    outputs.push_back(dir.file("definition-link.html"));
+#endif
+    fs::create_hard_link(dbc, dir.file("definition-hard.html"));
+    outputs.push_back(dir.file("definition-hard.html"));
+    for (const std::string& output : outputs) {
+        SCOPED_TRACE(output);
+        std::vector<WindowEvent> events;
+        run_report_job({.log_path = log, .report_path = output, .language = "en", .definition_path = dbc},
+                       std::stop_token(), [&](WindowEvent event) { events.push_back(std::move(event)); });
+        ASSERT_EQ(events.size(), 1u) << "no progress: nothing was read";
+        const auto* failed = std::get_if<ReportFailed>(&events[0]);
+        ASSERT_NE(failed, nullptr);
+        EXPECT_EQ(render_failure("zh-CN", failed->failure, "analysis_failure"), "输出文件不能是输入文件：" + output);
+        EXPECT_EQ(render_failure("en", failed->failure, "analysis_failure"),
+                  "The output file must not be one of the input files: " + output);
+        EXPECT_EQ(read_file(log), kLog);
+        EXPECT_EQ(read_file(dbc), kDbc);
+    }
+}
+
+}  // namespace
+}  // namespace tolvane::app
