@@ -494,7 +494,7 @@ constexpr std::array kFailureRows{
 
 }  // namespace
 
-constinit const std::array<TextRow, 134> kFailureText = kFailureRows;
+constinit const std::array<TextRow, 136> kFailureText = kFailureRows;
 
 std::optional<std::string_view> find_failure_template(std::optional<std::string_view> language, std::string_view key) {
     for (const auto& row : kFailureText)
