@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "../report/page_reader.hpp"
 #include "cli_test_support.hpp"
 #include "common/text_lines.hpp"
 
@@ -85,6 +86,26 @@ TEST_F(RunTest, OversizedDbcNumbersLoadAndFailOnlyWhenDecoded) {
          }) {
         expect_failure(run_report({"--definition", oversized, "--signals", name}), message);
     }
+}
+
+// SteeringCmd.Current1 reads -1359.11328125 (struct.pack('<f', -1359.11328125) is A0 E3 A9 C4),
+// not the integer of its bits; NaN (00 00 C0 7F) and infinity (00 00 80 7F) become gaps.
+TEST_F(RunTest, FloatSignalsReadAsFloatsAndNonFiniteSamplesAreGaps) {
+    const std::string floats = dir.write("floats.dbc",
+                                         "BO_ 256 SteeringCmd: 8 X\n"
+                                         " SG_ Current1 : 0|32@1- (1,0) [0|0] \"A\" X\n"
+                                         "SIG_VALTYPE_ 256 Current1 : 1;\n");
+    const std::string floats_log = dir.write("floats.asc",
+                                             "   0.100000 1  100  Rx   d 4 A0 E3 A9 C4\n"
+                                             "   0.200000 1  100  Rx   d 4 00 00 C0 7F\n"
+                                             "   0.300000 1  100  Rx   d 4 00 00 80 7F\n"
+                                             "   0.400000 1  100  Rx   d 4 00 00 80 3F\n");
+    const Result result =
+        run_in_process({"--log", floats_log, "--definition", floats, "--signals", "Current1", "--output", report});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const tolvane::test::DrawCall call = tolvane::test::read_draw_call(read_file(report));
+    ASSERT_EQ(call.data.size(), 1u);
+    EXPECT_EQ(call.data[0]["y"].dump(), "[-1359.11328125,null,null,1]");
 }
 
 TEST_F(RunTest, ListsEveryKeyInDefinitionOrderWithoutOpeningTheLog) {

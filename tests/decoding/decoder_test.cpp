@@ -58,6 +58,62 @@ TEST(ExtractRawValue, ReadsBothBitOrders) {
     }
 }
 
+// Expected values from Python's struct module, independently of this decoder: for each case
+// data = prefix + struct.pack(fmt, x) + suffix and value = struct.unpack(fmt, ...)[0] * factor
+// + offset, with fmt '<f'/'>f' (Intel/Motorola float) or '<d'/'>d' (double), printed by repr().
+TEST(DecodeValue, ReadsIeeeFloatsAndDoublesInBothByteOrdersThenScales) {
+    const auto typed = [](SignalDefinition s, ValueType type) {
+        s.value_type = type;
+        return s;
+    };
+    const auto f32 = ValueType::ieee_float;
+    const auto f64 = ValueType::ieee_double;
+    struct Case {
+        SignalDefinition s;
+        Bytes data;
+        double value;
+    } cases[] = {
+        // x = -1359.11328125; signed is the float's own sign, not two's complement
+        {typed(signal("IntelFloat", 0, 32, "little", true, 1.0, 0.0), f32),
+         {0xA0, 0xE3, 0xA9, 0xC4, 0x00, 0x00, 0x00, 0x00},
+         -1359.11328125},
+        // x = 3.14159
+        {typed(signal("MotorolaFloat", 7, 32, "big", false, 0.25, -3.0), f32),
+         {0x40, 0x49, 0x0F, 0xD0, 0x00, 0x00, 0x00, 0x00},
+         -2.214602470397949},
+        // x = -0.0001234 after two bytes
+        {typed(signal("IntelFloatAt16", 16, 32, "little", false, 2.0, 1.5), f32),
+         {0xAA, 0xBB, 0xEF, 0x64, 0x01, 0xB9, 0x00, 0x00},
+         1.499753200012492},
+        // x = 1.0e-38 (subnormal) after two bytes
+        {typed(signal("MotorolaFloatAt23", 23, 32, "big", false, 1.0, 0.0), f32),
+         {0x11, 0x22, 0x00, 0x6C, 0xE3, 0xEE, 0x00, 0x00},
+         9.999999350456404e-39},
+        // x = -98765.4321
+        {typed(signal("IntelDouble", 0, 64, "little", false, 0.5, 10.0), f64),
+         {0x8A, 0xB0, 0xE1, 0xE9, 0xD6, 0x1C, 0xF8, 0xC0},
+         -49372.71605},
+        // x = 6.02214076e23
+        {typed(signal("MotorolaDouble", 7, 64, "big", false, 0.001, 0.0), f64),
+         {0x44, 0xDF, 0xE1, 0x85, 0xCA, 0x57, 0xC5, 0x17},
+         6.02214076e+20},
+    };
+    for (const Case& c : cases) EXPECT_EQ(decode_value(c.data, c.s), c.value) << c.s.name;
+
+    // struct.pack('<f', float('nan')) and ('>d', float('-inf')): kept as what they are.
+    const SignalDefinition nan_float = typed(signal("Nan", 0, 32, "little", false, 2.0, 1.0), f32);
+    EXPECT_TRUE(std::isnan(decode_value(Bytes{0x00, 0x00, 0xC0, 0x7F}, nan_float)));
+    const SignalDefinition infinite = typed(signal("Inf", 7, 64, "big"), f64);
+    EXPECT_EQ(decode_value(Bytes{0xFF, 0xF0, 0, 0, 0, 0, 0, 0}, infinite), -INFINITY);
+
+    try {
+        decode_value(Bytes(8, 0), typed(signal("Short", 0, 16, "little"), f32));
+        FAIL();
+    } catch (const ValueError& e) {
+        EXPECT_STREQ(e.what(), "信号 Msg.Short 是 32 位 IEEE 浮点数，但其长度为 16 位");
+    }
+}
+
 TEST(ExtractRawValue, FailsOnlyWhenTheWalkLeavesThePayload) {
     EXPECT_THROW(
         {
