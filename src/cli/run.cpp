@@ -12,6 +12,7 @@
 #include "decoding/decoder.hpp"
 #include "definitions/load_definitions.hpp"
 #include "definitions/number_text.hpp"
+#include "definitions/signal_names.hpp"
 #include "definitions/xlsx_values.hpp"
 #include "log_readers/log_files.hpp"
 #include "report/write_html.hpp"
@@ -44,7 +45,7 @@ int execute(const CommandLine& line, std::ostream& out) {
     const SignalDefinitions definitions = load_definitions(line.definition);
 
     if (line.list_signals) {
-        for (const auto& definition : definitions) out << definition.key() << '\n';
+        for (const std::string& name : distinct_signal_names(definitions)) out << name << '\n';
         flush_or_fail(out);
         return kStatusOk;
     }
@@ -74,7 +75,7 @@ int execute(const CommandLine& line, std::ostream& out) {
 
     const std::optional<DateTime> start_time = line.relative_time ? std::nullopt : parse_log_start_time(line.log);
 
-    write_html(line.output, samples, title, start_time, "zh-CN", value_labels_of(selected));
+    write_html(line.output, samples, title, start_time, "zh-CN", value_labels_of(selected, &definitions));
 
     out << "已生成交互报告：" << line.output << '\n';
     flush_or_fail(out);

@@ -14,8 +14,10 @@ DecodeContext detail::build_decode_context(const SignalDefinitions& selected, co
             context.multiplexers.insert_or_assign(MessageIdentity{definition.message_id, definition.is_extended},
                                                   definition);
     }
-    for (const SignalDefinition& definition : selected) {
-        const std::size_t position = context.samples.add_key(definition.key());
+    const std::vector<std::string> keys = series_keys(selected, definitions);
+    for (std::size_t i = 0; i < selected.size(); ++i) {
+        const SignalDefinition& definition = selected[i];
+        const std::size_t position = context.samples.add_key(keys[i]);
         context.by_message[MessageIdentity{definition.message_id, definition.is_extended}].signals.push_back(
             SelectedSignal{&definition, position});
     }

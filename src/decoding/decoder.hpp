@@ -28,6 +28,11 @@ double scale_raw_value(double raw, const SignalDefinition& signal);
 // Definitions whose name or key equals one of `requested`, in request order, without repeats.
 SignalDefinitions select_signals(const SignalDefinitions& definitions, const std::vector<std::string>& requested);
 
+// The key of each selected definition's list in the sample series: its name among all loaded
+// `definitions` (distinct_signal_names), so that definitions sharing "Message.Signal" get a
+// list each; among the selection itself when none are passed.
+std::vector<std::string> series_keys(const SignalDefinitions& selected, const SignalDefinitions* definitions = nullptr);
+
 // One selected definition and the position of its key's list in the sample series.
 struct SelectedSignal {
     const SignalDefinition* definition;

@@ -1,4 +1,5 @@
 // Resolving requested names to definitions.
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
@@ -6,6 +7,7 @@
 
 #include "common/errors.hpp"
 #include "decoding/decoder.hpp"
+#include "definitions/signal_names.hpp"
 
 namespace tolvane {
 namespace {
@@ -46,9 +48,11 @@ SignalDefinitions select_signals(const SignalDefinitions& definitions, const std
         const auto [entry, added] = by_text.try_emplace(text, Chain{link, link});
         if (!added) entry->second.last = links[entry->second.last].next = link;
     };
+    const std::vector<std::string> names = distinct_signal_names(definitions);
     for (std::uint32_t i = 0; i < definitions.size(); ++i) {
         add(definitions[i].name, i);
         if (keys[i] != definitions[i].name) add(keys[i], i);
+        if (names[i] != keys[i]) add(names[i], i);
     }
 
     SignalDefinitions selected;
@@ -67,6 +71,31 @@ SignalDefinitions select_signals(const SignalDefinitions& definitions, const std
         }
     }
     return selected;
+}
+
+std::vector<std::string> series_keys(const SignalDefinitions& selected, const SignalDefinitions* definitions) {
+    std::vector<std::string> keys(selected.size());
+    std::vector<bool> named(selected.size(), false);
+    if (definitions && !definitions->empty()) {
+        const std::vector<std::string> names = distinct_signal_names(*definitions);
+        std::unordered_map<const SignalDefinition*, std::size_t, SameRecordHash, SameRecord> position;
+        position.reserve(definitions->size());
+        for (std::size_t i = 0; i < definitions->size(); ++i) position.try_emplace(&(*definitions)[i], i);
+        for (std::size_t i = 0; i < selected.size(); ++i) {
+            const auto found = position.find(&selected[i]);
+            if (found == position.end()) continue;
+            keys[i] = names[found->second];
+            named[i] = true;
+        }
+    }
+    // A definition that is not among them (or compares unequal to itself) is told apart
+    // within the selection.
+    if (std::find(named.begin(), named.end(), false) != named.end()) {
+        const std::vector<std::string> names = distinct_signal_names(selected);
+        for (std::size_t i = 0; i < selected.size(); ++i)
+            if (!named[i]) keys[i] = names[i];
+    }
+    return keys;
 }
 
 }  // namespace tolvane

@@ -108,6 +108,35 @@ TEST_F(RunTest, FloatSignalsReadAsFloatsAndNonFiniteSamplesAreGaps) {
     EXPECT_EQ(call.data[0]["y"].dump(), "[-1359.11328125,null,null,1]");
 }
 
+// Two messages "Dup" (256 and 416) with a "Speed" each: one trace each, listed and chosen by
+// the names that tell them apart, and labelled with them in the report.
+TEST_F(RunTest, SignalsSharingAKeyAreListedChosenAndDrawnApart) {
+    const std::string dups = dir.write("dups.dbc",
+                                       "BO_ 256 Dup: 8 X\n"
+                                       " SG_ Speed : 0|8@1+ (10,0) [0|0] \"\" X\n"
+                                       "BO_ 416 Dup: 8 X\n"
+                                       " SG_ Speed : 0|8@1+ (1,0) [0|0] \"\" X\n"
+                                       " SG_ Gear : 8|8@1+ (1,0) [0|0] \"\" X\n");
+    const std::string dups_log = dir.write("dups.asc",
+                                           "   0.100000 1  100  Rx   d 2 50 00\n"
+                                           "   0.200000 1  1A0  Rx   d 2 00 03\n"
+                                           "   0.300000 1  100  Rx   d 2 50 00\n");
+    const Result listed = run_in_process({"--log", dups_log, "--definition", dups, "--list-signals"});
+    EXPECT_EQ(listed.out, "Dup (0x100).Speed\nDup (0x1A0).Speed\nDup.Gear\n");
+
+    const auto traces = [&](const std::string& signals) {
+        const Result result =
+            run_in_process({"--log", dups_log, "--definition", dups, "--signals", signals, "--output", report});
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::vector<std::string> shown;
+        for (const auto& trace : tolvane::test::read_draw_call(read_file(report)).data)
+            shown.push_back(trace["name"].get<std::string>() + " " + trace["y"].dump());
+        return shown;
+    };
+    EXPECT_EQ(traces("Dup.Speed"), (std::vector<std::string>{"Dup (0x100).Speed [800,800]", "Dup (0x1A0).Speed [0]"}));
+    EXPECT_EQ(traces("Dup (0x1A0).Speed,Gear"), (std::vector<std::string>{"Speed [0]", "Gear [3]"}));
+}
+
 TEST_F(RunTest, ListsEveryKeyInDefinitionOrderWithoutOpeningTheLog) {
     const Result result = run_in_process({"--log", dir.file("missing.asc"), "--definition", dbc, "--list-signals"});
     EXPECT_EQ(result.status, 0);

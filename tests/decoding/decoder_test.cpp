@@ -261,7 +261,9 @@ TEST(DecodeFrames, ShortFrameFailsTheWholeDecode) {
     EXPECT_THROW(decode_frames(source, selected), ValueError);
 }
 
-TEST(DecodeFrames, SharedKeysShareOneListAndStandardAndExtendedDiffer) {
+// Definitions that share "Message.Signal" get a list each, named apart by the identifier
+// (standard and extended 0x100 are two messages), then by the start bit.
+TEST(DecodeFrames, DefinitionsSharingAKeyGetAListEach) {
     auto standard = signal("V", 0, 8, "little");
     auto extended = standard;
     extended.is_extended = true;
@@ -270,8 +272,32 @@ TEST(DecodeFrames, SharedKeysShareOneListAndStandardAndExtendedDiffer) {
     ext.is_extended = true;
     VectorSource source({frame(1.0, 0x100, {7, 8}), ext});
     const SampleSeries series = decode_frames(source, {standard, extended});
-    ASSERT_EQ(series.size(), 1u);
-    EXPECT_EQ(*series.find("Msg.V"), (std::vector<Sample>{{1.0, 7}, {2.0, 2}}));
+    ASSERT_EQ(series.size(), 2u);
+    EXPECT_EQ(*series.find("Msg (0x100).V"), (std::vector<Sample>{{1.0, 7}}));
+    EXPECT_EQ(*series.find("Msg (0x100x).V"), (std::vector<Sample>{{2.0, 2}}));
+
+    // Two messages "Dup" (256 and 416) with a "Speed" each, and one message with two
+    // signals "Speed": one trace per definition, one sample per frame each.
+    SignalDefinitions all{signal("Speed", 0, 8, "little", false, 1, 0, 256),
+                          signal("Speed", 0, 8, "little", false, 1, 0, 416),
+                          signal("Speed", 8, 8, "little", false, 1, 0, 416), signal("Other", 0, 8, "little")};
+    for (SignalDefinition& definition : all) definition.message_name = "Dup";
+    DecodeOptions options;
+    options.definitions = &all;
+    VectorSource dup({frame(1.0, 256, {80}), frame(1.5, 416, {0, 9}), frame(2.0, 256, {81})});
+    const SampleSeries dups = decode_frames(dup, select_signals(all, {"Dup.Speed"}), options);
+    ASSERT_EQ(dups.size(), 3u);
+    EXPECT_EQ(dups.entries()[0].first, "Dup (0x100).Speed");
+    EXPECT_EQ(dups.entries()[0].second, (std::vector<Sample>{{1.0, 80}, {2.0, 81}}));
+    EXPECT_EQ(dups.entries()[1].first, "Dup (0x1A0).Speed (bit 0)");
+    EXPECT_EQ(dups.entries()[1].second, (std::vector<Sample>{{1.5, 0}}));
+    EXPECT_EQ(dups.entries()[2].first, "Dup (0x1A0).Speed (bit 8)");
+    EXPECT_EQ(dups.entries()[2].second, (std::vector<Sample>{{1.5, 9}}));
+
+    // One of them by its name; alone it keeps the name it has among all definitions.
+    EXPECT_EQ(select_signals(all, {"Dup (0x1A0).Speed (bit 8)"}), (SignalDefinitions{all[2]}));
+    EXPECT_EQ(series_keys({all[0]}, &all), (std::vector<std::string>{"Dup (0x100).Speed"}));
+    EXPECT_EQ(series_keys({all[0]}), (std::vector<std::string>{"Dup.Speed"}));
 }
 
 TEST(SelectSignals, MatchesNamesAndKeysOnceEach) {

@@ -53,7 +53,7 @@ void run_report_job(const ReportJob& job, const std::stop_token& stop, const Eve
         if (report.has_parent_path()) std::filesystem::create_directories(report.parent_path());
         write_html(job.report_path, samples,
                    "CAN signals: " + file_name(job.log_path) + " · CAN " + std::to_string(job.channel_number),
-                   start_time, job.language, value_labels_of(job.chosen));
+                   start_time, job.language, value_labels_of(job.chosen, &job.definitions));
     } catch (const WorkerStopped&) {
         return;
     } catch (...) {
