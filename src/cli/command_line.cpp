@@ -23,7 +23,11 @@ ArgumentParser build_argument_parser() {
                      .kind = ValueKind::flag,
                      .help = "HTML 横轴使用相对时间，不叠加 ASC 文件头日期"})
         .add_option(
-            {.name = "--list-signals", .key = "list_signals", .kind = ValueKind::flag, .help = "列出定义中的所有信号"});
+            {.name = "--list-signals", .key = "list_signals", .kind = ValueKind::flag, .help = "列出定义中的所有信号"})
+        .add_option({.name = "--skip-short-frames",
+                     .key = "skip_short_frames",
+                     .kind = ValueKind::flag,
+                     .help = "略去长度不足、无法解析信号的报文（按信号计数），而不中止"});
     return parser;
 }
 
@@ -38,6 +42,7 @@ CommandLine to_command_line(const ParsedArguments& parsed) {
     if (auto channel = parsed.integer("channel")) line.channel = static_cast<int>(*channel);
     line.relative_time = parsed.flag("relative_time");
     line.list_signals = parsed.flag("list_signals");
+    line.skip_short_frames = parsed.flag("skip_short_frames");
     return line;
 }
 

@@ -23,6 +23,7 @@ struct CommandLine {
     std::optional<int> channel;  // as typed, 1 to 8
     bool relative_time = false;
     bool list_signals = false;
+    bool skip_short_frames = false;
 };
 
 // Reads the typed values out of an accepted parse.

@@ -40,8 +40,16 @@ bool has_html_extension(const std::string& path) {
     return extension == ".html" || extension == ".htm";
 }
 
+// Says how many frames were left out for each signal they were too short for.
+void say_left_out(const SampleSeries& samples, std::ostream& err) {
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        if (const std::uint64_t count = samples.left_out(i))
+            err << "已略去 " << count << " 个长度不足、无法解析 " << samples.entries()[i].first << " 的报文\n";
+    err.flush();
+}
+
 // Steps after a successful parse; failures are raised.
-int execute(const CommandLine& line, std::ostream& out) {
+int execute(const CommandLine& line, std::ostream& out, std::ostream& err) {
     const SignalDefinitions definitions = load_definitions(line.definition);
 
     if (line.list_signals) {
@@ -61,7 +69,9 @@ int execute(const CommandLine& line, std::ostream& out) {
     options.time_end = line.time_end;
     options.definitions = &definitions;
     if (line.channel) options.channel = *line.channel - 1;
+    options.skip_short_frames = line.skip_short_frames;
     const SampleSeries samples = decode_log(line.log, selected, options);
+    say_left_out(samples, err);
 
     if (line.channel && samples.all_empty())
         throw ValueError("CAN " + std::to_string(*line.channel) + " 中没有与当前信号匹配的报文");
@@ -90,7 +100,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     const std::optional<ParsedArguments> parsed = parse_command_line(parser, arguments, out, err, status);
     if (!parsed) return status;
     const CommandLine line = to_command_line(*parsed);
-    return report_failures(err, [&] { return execute(line, out); });
+    return report_failures(err, [&] { return execute(line, out, err); });
 }
 
 }  // namespace tolvane::cli

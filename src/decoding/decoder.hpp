@@ -33,16 +33,30 @@ SignalDefinitions select_signals(const SignalDefinitions& definitions, const std
 // list each; among the selection itself when none are passed.
 std::vector<std::string> series_keys(const SignalDefinitions& selected, const SignalDefinitions* definitions = nullptr);
 
+// The payload bytes `signal` reads (Intel or Motorola); 0 for a definition that
+// extract_raw_value refuses for what it is (no length, a negative start bit).
+std::size_t bytes_needed(const SignalDefinition& signal);
+
 // One selected definition and the position of its key's list in the sample series.
 struct SelectedSignal {
     const SignalDefinition* definition;
     std::size_t series_position;
+    std::size_t bytes_needed;
 };
 
 // What one message contributes: its selected signals in selection order and its multiplexer.
 struct MessageSignals {
     std::vector<SelectedSignal> signals;
     const SignalDefinition* multiplexer = nullptr;  // points into DecodeContext::multiplexers
+    std::size_t multiplexer_bytes = 0;
+};
+
+// The frame a payload came from, named by the failure when it is too short for a signal.
+struct FrameOrigin {
+    double timestamp = 0.0;
+    std::optional<int> channel;  // counted from 0
+    std::uint32_t can_id = 0;
+    bool is_extended = false;
 };
 
 // Built once per decode. The pointers refer to the `selected` and `definitions` lists
@@ -53,6 +67,7 @@ struct DecodeContext {
     SampleSeries samples;
     std::unordered_map<MessageIdentity, SignalDefinition, MessageIdentityHash> multiplexers;
     MessageIndex<MessageSignals> index;  // of by_message, made once it is complete
+    bool skip_short_frames = false;      // leave out (and count) frames too short for a signal
 
     DecodeContext() = default;
     DecodeContext(DecodeContext&&) = default;
@@ -63,24 +78,27 @@ struct DecodeContext {
     const MessageSignals* find(std::uint32_t can_id, bool is_extended) const { return index.find(can_id, is_extended); }
 };
 
-// The decoders' shared steps (decode_asc, decode_blf, decode_frames).
-namespace detail {
-
-DecodeContext build_decode_context(const SignalDefinitions& selected, const SignalDefinitions* definitions = nullptr);
-
-// Appends one frame's samples for `message` to `samples`.
-void append_decoded_samples(double timestamp, std::span<const std::uint8_t> data, const MessageSignals& message,
-                            SampleSeries& samples);
-
-}  // namespace detail
-
 struct DecodeOptions {
     std::optional<double> time_start;
     std::optional<double> time_end;
     const SignalDefinitions* definitions = nullptr;  // all loaded definitions, for multiplexers
     std::optional<int> channel;                      // counted from 0
     ProgressCallback progress_callback;
+    bool skip_short_frames = false;  // frames too short for a signal are left out and counted, not a failure
 };
+
+// The decoders' shared steps (decode_asc, decode_blf, decode_frames).
+namespace detail {
+
+DecodeContext build_decode_context(const SignalDefinitions& selected, const DecodeOptions& options);
+
+// Appends one frame's samples for `message` to `samples`. A payload too short for a signal
+// (or for its message's multiplexer) fails naming the frame, or with skip_short_frames
+// leaves the frame out for that signal and counts it.
+void append_decoded_samples(const DecodeContext& context, const FrameOrigin& frame, std::span<const std::uint8_t> data,
+                            const MessageSignals& message, SampleSeries& samples);
+
+}  // namespace detail
 
 SampleSeries decode_frames(FrameSource& frames, const SignalDefinitions& selected, const DecodeOptions& options = {});
 

@@ -332,6 +332,15 @@ constexpr std::array kFailureRows{
             {"报文长度不足，无法解析 {signal}", "The message is too short to decode {signal}",
              "メッセージが短すぎるため {signal} をデコードできません",
              "메시지가 너무 짧아 {signal}을(를) 디코딩할 수 없습니다"}},
+    TextRow{"frame_too_short_at",
+            {"报文长度不足，无法解析 {signal}：{time} 秒 CAN {channel} 上的报文 {id} 只有 {present} 字节，需要 "
+             "{needed} 字节",
+             "The message is too short to decode {signal}: the message {id} on CAN {channel} at {time} s has "
+             "{present} bytes and needs {needed}",
+             "メッセージが短すぎるため {signal} をデコードできません: {time} 秒の CAN {channel} のメッセージ {id} は "
+             "{present} バイトしかなく、{needed} バイト必要です",
+             "메시지가 너무 짧아 {signal}을(를) 디코딩할 수 없습니다: {time}초 CAN {channel}의 메시지 {id}은(는) "
+             "{present}바이트뿐이며 {needed}바이트가 필요합니다"}},
     TextRow{"signal_float_length",
             {"信号 {signal} 是 {bits} 位 IEEE 浮点数，但其长度为 {length} 位",
              "The signal {signal} is a {bits}-bit IEEE float, but its length is {length} bits",
@@ -490,7 +499,7 @@ constexpr std::array kFailureRows{
 
 }  // namespace
 
-constinit const std::array<TextRow, 134> kFailureText = kFailureRows;
+constinit const std::array<TextRow, 135> kFailureText = kFailureRows;
 
 std::optional<std::string_view> find_failure_template(std::optional<std::string_view> language, std::string_view key) {
     for (const auto& row : kFailureText)

@@ -80,8 +80,10 @@ TEST_F(RunTest, OversizedDbcNumbersLoadAndFailOnlyWhenDecoded) {
     EXPECT_EQ(listed.status, 0) << listed.err;
     EXPECT_EQ(listed.out, "Engine.Mode\nEngine.Long\nEngine.Far\nEngine.Rare\n");
     for (const auto& [name, message] : std::vector<std::pair<std::string, std::string>>{
-             {"Long", "报文长度不足，无法解析 Engine.Long"},
-             {"Far", "报文长度不足，无法解析 Engine.Far"},
+             {"Long",
+              "报文长度不足，无法解析 Engine.Long：0.01 秒 CAN 1 上的报文 0x100 只有 8 字节，需要 268435456 字节"},
+             {"Far",
+              "报文长度不足，无法解析 Engine.Far：0.01 秒 CAN 1 上的报文 0x100 只有 8 字节，需要 268435457 字节"},
              {"Rare", "指定时间范围内没有匹配报文或信号样本"},
          }) {
         expect_failure(run_report({"--definition", oversized, "--signals", name}), message);
@@ -135,6 +137,39 @@ TEST_F(RunTest, SignalsSharingAKeyAreListedChosenAndDrawnApart) {
     };
     EXPECT_EQ(traces("Dup.Speed"), (std::vector<std::string>{"Dup (0x100).Speed [800,800]", "Dup (0x1A0).Speed [0]"}));
     EXPECT_EQ(traces("Dup (0x1A0).Speed,Gear"), (std::vector<std::string>{"Speed [0]", "Gear [3]"}));
+}
+
+// One frame too short for one signal: without the option the run fails naming the frame;
+// with --skip-short-frames the frame is left out for that signal, counted on standard error
+// and in the report's header line.
+TEST_F(RunTest, ShortFramesFailNamingTheFrameOrAreLeftOutAndCounted) {
+    const std::string short_log = dir.write("short.asc",
+                                            "   0.010000 1  100  Rx   d 8 10 00 20 00 00 00 00 00\n"
+                                            "   1.500000 2  100  Rx   d 1 20\n"
+                                            "   2.000000 1  100  Rx   d 2 30 00\n"
+                                            "   3.000000 1  200  Rx   d 2 01 00\n");
+    expect_failure(run_report({"--log", short_log, "--signals", "Speed,Temp,Door"}),
+                   "报文长度不足，无法解析 Engine.Speed：1.5 秒 CAN 2 上的报文 0x100 只有 1 字节，需要 2 字节");
+
+    const Result result = run_report({"--log", short_log, "--signals", "Speed,Temp,Door", "--skip-short-frames"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err,
+              "已略去 1 个长度不足、无法解析 Engine.Speed 的报文\n"
+              "已略去 2 个长度不足、无法解析 Engine.Temp 的报文\n");
+    const std::string html = read_file(report);
+    const tolvane::test::DrawCall call = tolvane::test::read_draw_call(html);
+    ASSERT_EQ(call.data.size(), 3u);
+    EXPECT_EQ(call.data[0]["y"].dump(), "[1.6,4.800000000000001]");
+    EXPECT_EQ(call.data[1]["y"].dump(), "[-8]");
+    const std::string header = tolvane::test::between(html, "<header class=\"topline\">", "</header>");
+    EXPECT_NE(
+        header.find("<span data-i18n=\"short_frames_left_out\">已略去长度不足的报文：</span> Speed 1 · Temp 2</div>"),
+        std::string::npos)
+        << header;
+
+    // Nothing too short: no note.
+    ASSERT_EQ(run_report({"--signals", "Speed", "--skip-short-frames"}).status, 0);
+    EXPECT_EQ(read_file(report).find("data-left-out-frames"), std::string::npos);
 }
 
 TEST_F(RunTest, ListsEveryKeyInDefinitionOrderWithoutOpeningTheLog) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/errors.hpp"
+#include "value_error_message.hpp"
 
 namespace tolvane {
 namespace {
@@ -255,10 +256,52 @@ TEST(DecodeFrames, FiltersByChannelAndInclusiveTimeWindow) {
     EXPECT_EQ(*decode_frames(b, selected, channel).find("Msg.V"), (std::vector<Sample>{{1.5, 3}}));
 }
 
-TEST(DecodeFrames, ShortFrameFailsTheWholeDecode) {
-    const SignalDefinitions selected{signal("V", 0, 16, "little")};
-    VectorSource source({frame(0.1, 0x100, {1, 2}), frame(0.2, 0x100, {1})});
-    EXPECT_THROW(decode_frames(source, selected), ValueError);
+TEST(DecodeFrames, ShortFrameFailsTheWholeDecodeNamingTheFrame) {
+    const SignalDefinitions selected{signal("V", 0, 16, "little"), signal("W", 7, 8, "big")};
+    struct Case {
+        CanFrame short_frame;
+        std::string message;
+    } cases[] = {
+        {frame(0.25, 0x100, {1}, 1),
+         "报文长度不足，无法解析 Msg.V：0.25 秒 CAN 2 上的报文 0x100 只有 1 字节，需要 2 字节"},
+        {frame(3, 0x100, {}, 0), "报文长度不足，无法解析 Msg.V：3 秒 CAN 1 上的报文 0x100 只有 0 字节，需要 2 字节"},
+    };
+    for (const Case& c : cases) {
+        VectorSource source({frame(0.1, 0x100, {1, 2}), c.short_frame});
+        EXPECT_EQ(test::value_error_message([&] { decode_frames(source, selected); }), c.message);
+    }
+    // The multiplexer too: its message's frame is named.
+    const SignalDefinitions muxed{signal("Mode", 16, 8, "little", false, 1, 0, 0x1FFFFFFF, std::nullopt, true),
+                                  signal("A", 0, 8, "little", false, 1, 0, 0x1FFFFFFF, 1)};
+    CanFrame extended = frame(1.5, 0x1FFFFFFF, {1, 2});
+    extended.is_extended = true;
+    SignalDefinitions extended_muxed = muxed;
+    for (SignalDefinition& definition : extended_muxed) definition.is_extended = true;
+    VectorSource source({extended});
+    EXPECT_EQ(test::value_error_message([&] { decode_frames(source, extended_muxed); }),
+              "报文长度不足，无法解析 Msg.Mode：1.5 秒 CAN 1 上的报文 0x1FFFFFFFx 只有 2 字节，需要 3 字节");
+}
+
+// Left out instead, each frame is counted for each signal it is too short for; a frame too
+// short for the multiplexer is left out for the multiplexed signals only.
+TEST(DecodeFrames, ShortFramesLeftOutAreCountedPerSignal) {
+    const SignalDefinitions all{signal("Mode", 16, 4, "little", false, 1, 0, 0x100, std::nullopt, true),
+                                signal("V", 0, 16, "little"), signal("W", 7, 8, "big"),
+                                signal("M", 8, 8, "little", false, 1, 0, 0x100, 1)};
+    const SignalDefinitions selected{all[1], all[2], all[3]};
+    VectorSource source(
+        {frame(0.1, 0x100, {1, 2, 1}), frame(0.2, 0x100, {5}), frame(0.3, 0x100, {}), frame(0.4, 0x100, {3, 4})});
+    DecodeOptions options;
+    options.definitions = &all;
+    options.skip_short_frames = true;
+    const SampleSeries series = decode_frames(source, selected, options);
+    EXPECT_EQ(series.entries()[0].second, (std::vector<Sample>{{0.1, 0x0201}, {0.4, 0x0403}}));
+    EXPECT_EQ(series.entries()[1].second, (std::vector<Sample>{{0.1, 1}, {0.2, 5}, {0.4, 3}}));
+    EXPECT_EQ(series.entries()[2].second, (std::vector<Sample>{{0.1, 2}}));
+    EXPECT_EQ(series.left_out(0), 2u);  // 0.2 and 0.3
+    EXPECT_EQ(series.left_out(1), 1u);  // 0.3
+    EXPECT_EQ(series.left_out(2), 3u);  // 0.2, 0.3 and 0.4 have no multiplexer
+    EXPECT_TRUE(series.any_left_out());
 }
 
 // Definitions that share "Message.Signal" get a list each, named apart by the identifier
