@@ -7,7 +7,11 @@ ArgumentParser build_argument_parser() {
     parser.add_option({.name = "--log", .key = "log", .help = "输入 ASC 或 BLF 日志"})
         .add_option({.name = "--asc", .key = "log", .value_name = "ASC", .hidden = true})
         .add_required_exclusive_group({"--log", "--asc"})
-        .add_option({.name = "--definition", .key = "definition", .help = "DBC 或 XLSX 信号定义", .required = true})
+        .add_option({.name = "--definition",
+                     .key = "definition",
+                     .help = "DBC 或 XLSX 信号定义；N=文件 只用于 CAN N（1-8），可重复",
+                     .required = true,
+                     .repeatable = true})
         .add_option({.name = "--signals", .key = "signals", .help = "逗号分隔的信号名，支持 Message.Signal"})
         .add_option({.name = "--output", .key = "output", .help = "输出 HTML 路径"})
         .add_option({.name = "--time-start", .key = "time_start", .kind = ValueKind::real, .help = "起始时间戳（秒）"})
@@ -34,7 +38,7 @@ ArgumentParser build_argument_parser() {
 CommandLine to_command_line(const ParsedArguments& parsed) {
     CommandLine line;
     line.log = parsed.text("log").value_or("");
-    line.definition = parsed.text("definition").value_or("");
+    line.definitions = read_definition_values(parsed.texts("definition"));
     line.signals = parsed.text("signals");
     line.output = parsed.text("output").value_or(kDefaultOutput);
     line.time_start = parsed.real("time_start");

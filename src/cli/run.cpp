@@ -50,7 +50,7 @@ void say_left_out(const SampleSeries& samples, std::ostream& err) {
 
 // Steps after a successful parse; failures are raised.
 int execute(const CommandLine& line, std::ostream& out, std::ostream& err) {
-    const SignalDefinitions definitions = load_definitions(line.definition);
+    const SignalDefinitions definitions = load_definition_files(line.definitions);
 
     if (line.list_signals) {
         for (const std::string& name : distinct_signal_names(definitions)) out << name << '\n';
@@ -80,7 +80,9 @@ int execute(const CommandLine& line, std::ostream& out, std::ostream& err) {
     if (line.channel) title += " · CAN " + std::to_string(*line.channel);
 
     if (!has_html_extension(line.output)) throw ValueError("--output 必须使用 .html 或 .htm 扩展名");
-    for (const std::string& input : {line.log, line.definition})
+    std::vector<std::string> inputs = line.definitions.paths();
+    inputs.insert(inputs.begin(), line.log);
+    for (const std::string& input : inputs)
         if (is_same_file(input, line.output)) throw ValueError(same_file_message(line.output));
 
     const std::optional<DateTime> start_time = line.relative_time ? std::nullopt : parse_log_start_time(line.log);
@@ -99,7 +101,13 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     int status = kStatusUsage;
     const std::optional<ParsedArguments> parsed = parse_command_line(parser, arguments, out, err, status);
     if (!parsed) return status;
-    const CommandLine line = to_command_line(*parsed);
+    CommandLine line;
+    try {
+        line = to_command_line(*parsed);
+    } catch (const ArgumentError& error) {
+        print_usage_error(parser, error, err);
+        return kStatusUsage;
+    }
     return report_failures(err, [&] { return execute(line, out, err); });
 }
 

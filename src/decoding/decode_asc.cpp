@@ -160,7 +160,7 @@ private:
                     throw;
                 }
                 if (!is_frame || !passes_filters(frame.timestamp, frame.channel, options_)) continue;
-                if (const MessageSignals* message = context_.find(frame.can_id, frame.is_extended))
+                if (const MessageSignals* message = context_.find(frame.channel, frame.can_id, frame.is_extended))
                     detail::append_decoded_samples(
                         context_, FrameOrigin{frame.timestamp, frame.channel, frame.can_id, frame.is_extended},
                         frame.data, *message, part.samples);

@@ -23,7 +23,8 @@ public:
         if (message.is_error_frame || message.is_remote_frame) return;
         const double time = message.timestamp - first_time_;
         if (!passes_filters(time, message.channel.value_or(0), options_)) return;
-        const MessageSignals* signals = context_.find(message.arbitration_id, message.is_extended);
+        const MessageSignals* signals =
+            context_.find(message.channel.value_or(0), message.arbitration_id, message.is_extended);
         if (!signals) return;
         detail::append_decoded_samples(
             context_, FrameOrigin{time, message.channel.value_or(0), message.arbitration_id, message.is_extended},

@@ -51,26 +51,63 @@ DecodeContext detail::build_decode_context(const SignalDefinitions& selected, co
     DecodeContext context;
     context.skip_short_frames = options.skip_short_frames;
     const SignalDefinitions* definitions = options.definitions;
-    const SignalDefinitions& multiplexer_source = definitions && !definitions->empty() ? *definitions : selected;
-    for (const SignalDefinition& definition : multiplexer_source) {
-        if (definition.is_multiplexer)
-            context.multiplexers.insert_or_assign(MessageIdentity{definition.message_id, definition.is_extended},
-                                                  definition);
+    const SignalDefinitions& source = definitions && !definitions->empty() ? *definitions : selected;
+    const auto channel_index = [](const SignalDefinition& definition) -> std::optional<std::size_t> {
+        if (!definition.channel || *definition.channel < 0 || *definition.channel >= kDefinitionChannels)
+            return std::nullopt;
+        return static_cast<std::size_t>(*definition.channel);
+    };
+
+    // Slots: 0 for the file for every channel, one more for each channel that needs its own.
+    std::array<bool, kDefinitionChannels> own_file{};
+    std::array<bool, kDefinitionChannels> needs_slot{};
+    for (const SignalDefinition& definition : source)
+        if (const auto channel = channel_index(definition)) own_file[*channel] = needs_slot[*channel] = true;
+    for (const SignalDefinition& definition : selected)
+        if (const auto channel = channel_index(definition)) needs_slot[*channel] = true;
+    std::size_t slots = 1;
+    for (std::size_t channel = 0; channel < needs_slot.size(); ++channel)
+        if (needs_slot[channel]) context.slot_of_channel[channel] = static_cast<std::uint8_t>(slots++);
+    // The channel a slot serves; none for slot 0.
+    std::vector<std::optional<std::size_t>> channel_of_slot(slots);
+    for (std::size_t channel = 0; channel < needs_slot.size(); ++channel)
+        if (needs_slot[channel]) channel_of_slot[context.slot_of_channel[channel]] = channel;
+    // Whether `definition` decodes the frames of `slot`: one of a channel serves that channel's
+    // slot only; one for every channel serves slot 0 and each channel without a file of its own.
+    const auto serves = [&](const SignalDefinition& definition, std::size_t slot) {
+        const std::optional<std::size_t> channel = channel_of_slot[slot];
+        if (!definition.channel) return !channel || !own_file[*channel];
+        return channel.has_value() && channel == channel_index(definition);
+    };
+
+    context.by_message.resize(slots);
+    context.multiplexers.resize(slots);
+    context.index.resize(slots);
+    for (const SignalDefinition& definition : source) {
+        if (!definition.is_multiplexer) continue;
+        for (std::size_t slot = 0; slot < slots; ++slot)
+            if (serves(definition, slot))
+                context.multiplexers[slot].insert_or_assign(
+                    MessageIdentity{definition.message_id, definition.is_extended}, definition);
     }
     const std::vector<std::string> keys = series_keys(selected, definitions);
     for (std::size_t i = 0; i < selected.size(); ++i) {
         const SignalDefinition& definition = selected[i];
         const std::size_t position = context.samples.add_key(keys[i]);
-        context.by_message[MessageIdentity{definition.message_id, definition.is_extended}].signals.push_back(
-            SelectedSignal{&definition, position, bytes_needed(definition)});
+        for (std::size_t slot = 0; slot < slots; ++slot)
+            if (serves(definition, slot))
+                context.by_message[slot][MessageIdentity{definition.message_id, definition.is_extended}]
+                    .signals.push_back(SelectedSignal{&definition, position, bytes_needed(definition)});
     }
-    for (auto& [identity, message] : context.by_message) {
-        auto multiplexer = context.multiplexers.find(identity);
-        if (multiplexer == context.multiplexers.end()) continue;
-        message.multiplexer = &multiplexer->second;
-        message.multiplexer_bytes = bytes_needed(multiplexer->second);
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        for (auto& [identity, message] : context.by_message[slot]) {
+            auto multiplexer = context.multiplexers[slot].find(identity);
+            if (multiplexer == context.multiplexers[slot].end()) continue;
+            message.multiplexer = &multiplexer->second;
+            message.multiplexer_bytes = bytes_needed(multiplexer->second);
+        }
+        context.index[slot] = MessageIndex<MessageSignals>(context.by_message[slot]);
     }
-    context.index = MessageIndex<MessageSignals>(context.by_message);
     return context;
 }
 
@@ -112,7 +149,7 @@ SampleSeries decode_frames(FrameSource& frames, const SignalDefinitions& selecte
     CanFrame frame;
     while (frames.next(frame)) {
         if (!passes_filters(frame.timestamp, frame.channel, options)) continue;
-        const MessageSignals* message = context.find(frame.can_id, frame.is_extended);
+        const MessageSignals* message = context.find(frame.channel, frame.can_id, frame.is_extended);
         if (!message) continue;
         detail::append_decoded_samples(context,
                                        FrameOrigin{frame.timestamp, frame.channel, frame.can_id, frame.is_extended},

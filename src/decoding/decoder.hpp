@@ -1,5 +1,6 @@
 #pragma once
 // Turns frames into sample series of physical values for the chosen signals.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -60,14 +61,21 @@ struct FrameOrigin {
 };
 
 // Built once per decode. The pointers refer to the `selected` and `definitions` lists
-// it was built from, which must outlive it. Moved, never copied: `index` points into
-// `by_message`, whose entries stay where they are when the map is moved.
+// it was built from, which must outlive it. Moved, never copied: the indexes point into
+// `by_message`, whose entries stay where they are when the maps are moved.
+//
+// Each frame's channel picks the definitions that decode it: a channel with a file of its
+// own (or with signals chosen for it alone) has a slot of its own; every other channel,
+// and a frame without a channel, takes slot 0, the file for every channel.
 struct DecodeContext {
-    std::unordered_map<MessageIdentity, MessageSignals, MessageIdentityHash> by_message;
+    using Messages = std::unordered_map<MessageIdentity, MessageSignals, MessageIdentityHash>;
+    using Multiplexers = std::unordered_map<MessageIdentity, SignalDefinition, MessageIdentityHash>;
+    std::vector<Messages> by_message;  // by slot
     SampleSeries samples;
-    std::unordered_map<MessageIdentity, SignalDefinition, MessageIdentityHash> multiplexers;
-    MessageIndex<MessageSignals> index;  // of by_message, made once it is complete
-    bool skip_short_frames = false;      // leave out (and count) frames too short for a signal
+    std::vector<Multiplexers> multiplexers;           // by slot
+    std::vector<MessageIndex<MessageSignals>> index;  // by slot, of by_message, made once it is complete
+    std::array<std::uint8_t, kDefinitionChannels> slot_of_channel{};
+    bool skip_short_frames = false;  // leave out (and count) frames too short for a signal
 
     DecodeContext() = default;
     DecodeContext(DecodeContext&&) = default;
@@ -75,14 +83,21 @@ struct DecodeContext {
     DecodeContext(const DecodeContext&) = delete;
     DecodeContext& operator=(const DecodeContext&) = delete;
 
-    const MessageSignals* find(std::uint32_t can_id, bool is_extended) const { return index.find(can_id, is_extended); }
+    const MessageSignals* find(std::optional<int> channel, std::uint32_t can_id, bool is_extended) const {
+        const std::size_t slot = channel && static_cast<unsigned>(*channel) < static_cast<unsigned>(kDefinitionChannels)
+                                     ? slot_of_channel[static_cast<std::size_t>(*channel)]
+                                     : 0;
+        return index[slot].find(can_id, is_extended);
+    }
 };
 
 struct DecodeOptions {
     std::optional<double> time_start;
     std::optional<double> time_end;
-    const SignalDefinitions* definitions = nullptr;  // all loaded definitions, for multiplexers
-    std::optional<int> channel;                      // counted from 0
+    // All loaded definitions: the multiplexers, which channels have a file of their own, and
+    // the names that tell signals apart (series_keys).
+    const SignalDefinitions* definitions = nullptr;
+    std::optional<int> channel;  // counted from 0
     ProgressCallback progress_callback;
     bool skip_short_frames = false;  // frames too short for a signal are left out and counted, not a failure
 };

@@ -1,6 +1,9 @@
 // Resolving requested names to definitions.
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -21,6 +24,24 @@ struct SameRecordHash {
 struct SameRecord {
     bool operator()(const SignalDefinition* a, const SignalDefinition* b) const { return *a == *b; }
 };
+
+// "2:Engine.Speed" or "CAN 2: Engine.Speed": a name asked for on one channel (1 to 8).
+struct ChannelQuery {
+    int channel;  // counted from 0
+    std::string_view name;
+};
+
+std::optional<ChannelQuery> channel_query(std::string_view query) {
+    std::string_view rest = query;
+    if (rest.starts_with("CAN")) rest.remove_prefix(3);
+    while (rest.starts_with(' ')) rest.remove_prefix(1);
+    if (rest.size() < 2 || rest[0] < '1' || rest[0] > '0' + kDefinitionChannels || rest[1] != ':') return std::nullopt;
+    const int channel = rest[0] - '1';
+    rest.remove_prefix(2);
+    while (rest.starts_with(' ')) rest.remove_prefix(1);
+    if (rest.empty()) return std::nullopt;
+    return ChannelQuery{channel, rest};
+}
 
 }  // namespace
 
@@ -49,26 +70,58 @@ SignalDefinitions select_signals(const SignalDefinitions& definitions, const std
         if (!added) entry->second.last = links[entry->second.last].next = link;
     };
     const std::vector<std::string> names = distinct_signal_names(definitions);
+    std::array<bool, kDefinitionChannels> own_file{};
     for (std::uint32_t i = 0; i < definitions.size(); ++i) {
-        add(definitions[i].name, i);
-        if (keys[i] != definitions[i].name) add(keys[i], i);
-        if (names[i] != keys[i]) add(names[i], i);
+        const SignalDefinition& definition = definitions[i];
+        add(definition.name, i);
+        if (keys[i] != definition.name) add(keys[i], i);
+        const std::string_view unscoped = std::string_view(names[i]).substr(channel_prefix(definition).size());
+        if (unscoped != keys[i]) add(unscoped, i);
+        if (unscoped.size() != names[i].size()) add(names[i], i);
+        if (definition.channel && *definition.channel >= 0 && *definition.channel < kDefinitionChannels)
+            own_file[static_cast<std::size_t>(*definition.channel)] = true;
     }
 
     SignalDefinitions selected;
     // A record met again is a repeat even when it compares unequal to itself (a NaN factor).
     std::vector<bool> taken(definitions.size(), false);
     std::unordered_set<const SignalDefinition*, SameRecordHash, SameRecord> selected_records;
+    std::set<std::pair<std::uint32_t, int>> taken_for_channel;  // definitions of every channel chosen for one
     for (const std::string& query : requested) {
-        const auto found = by_text.find(query);
+        const std::optional<ChannelQuery> on_channel = channel_query(query);
+        auto found = by_text.find(query);
+        if (found == by_text.end() && on_channel) found = by_text.find(on_channel->name);
         if (found == by_text.end()) throw ValueError("未找到信号 " + query + "，请使用 --list-signals 查看可选名称");
+        const bool restricted = found->first != query;
+        bool matched = false;
         for (std::uint32_t link = found->second.first; link != kEnd; link = links[link].next) {
             const std::uint32_t i = links[link].definition;
-            if (taken[i] || selected_records.contains(&definitions[i])) continue;
+            const SignalDefinition& definition = definitions[i];
+            if (restricted) {
+                // The file that serves the channel: its own, else the one for every channel.
+                const int channel = on_channel->channel;
+                const bool serves =
+                    own_file[static_cast<std::size_t>(channel)] ? definition.channel == channel : !definition.channel;
+                if (!serves) continue;
+                matched = true;
+                if (definition.channel) {
+                    if (taken[i] || selected_records.contains(&definition)) continue;
+                    taken[i] = true;
+                    selected_records.insert(&definition);
+                    selected.push_back(definition);
+                } else if (taken_for_channel.insert({i, channel}).second) {
+                    selected.push_back(definition);
+                    selected.back().channel = channel;
+                }
+                continue;
+            }
+            matched = true;
+            if (taken[i] || selected_records.contains(&definition)) continue;
             taken[i] = true;
-            selected_records.insert(&definitions[i]);
-            selected.push_back(definitions[i]);
+            selected_records.insert(&definition);
+            selected.push_back(definition);
         }
+        if (!matched) throw ValueError("未找到信号 " + query + "，请使用 --list-signals 查看可选名称");
     }
     return selected;
 }
@@ -82,9 +135,17 @@ std::vector<std::string> series_keys(const SignalDefinitions& selected, const Si
         position.reserve(definitions->size());
         for (std::size_t i = 0; i < definitions->size(); ++i) position.try_emplace(&(*definitions)[i], i);
         for (std::size_t i = 0; i < selected.size(); ++i) {
-            const auto found = position.find(&selected[i]);
+            auto found = position.find(&selected[i]);
+            std::string prefix;
+            if (found == position.end() && selected[i].channel) {
+                // Chosen for one channel from the file for every channel: that definition's name on the channel.
+                SignalDefinition every_channel = selected[i];
+                every_channel.channel.reset();
+                found = position.find(&every_channel);
+                prefix = channel_prefix(selected[i]);
+            }
             if (found == position.end()) continue;
-            keys[i] = names[found->second];
+            keys[i] = prefix + names[found->second];
             named[i] = true;
         }
     }

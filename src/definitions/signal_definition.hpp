@@ -28,6 +28,9 @@ constexpr int ieee_bits(ValueType type) {
     return type == ValueType::ieee_float ? 32 : type == ValueType::ieee_double ? 64 : 0;
 }
 
+// Channels that may have a definition file of their own: CAN 1 to CAN 8 (indexes 0 to 7).
+inline constexpr int kDefinitionChannels = 8;
+
 struct SignalDefinition {
     std::uint32_t message_id = 0;  // reduced to 29 bits
     bool is_extended = false;
@@ -43,8 +46,12 @@ struct SignalDefinition {
     bool is_multiplexer = false;
     ValueTable value_table;  // empty for most signals
     ValueType value_type = ValueType::integer;
+    // Counted from 0: a definition of one channel's own file, or one chosen for one channel,
+    // decoded on that channel only. None: a definition of the file for every channel that
+    // has no file of its own.
+    std::optional<int> channel;
 
-    // "Message.Signal"; not guaranteed unique.
+    // "Message.Signal"; not guaranteed unique, and the same on every channel.
     std::string key() const { return message_name + "." + name; }
 
     bool operator==(const SignalDefinition&) const = default;

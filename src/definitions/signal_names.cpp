@@ -22,16 +22,21 @@ std::string message_identity_text(const SignalDefinition& definition) {
     return text;
 }
 
+std::string channel_prefix(const SignalDefinition& definition) {
+    return definition.channel ? "CAN " + std::to_string(*definition.channel + 1) + ": " : std::string();
+}
+
 std::vector<std::string> distinct_signal_names(const SignalDefinitions& definitions) {
     std::vector<std::string> names;
     names.reserve(definitions.size());
-    for (const SignalDefinition& definition : definitions) names.push_back(definition.key());
+    for (const SignalDefinition& definition : definitions)
+        names.push_back(channel_prefix(definition) + definition.key());
 
-    // Each step changes only the names that are still shared.
+    // Each step changes only the names that are still shared; the prefix keeps channels apart.
     for (const auto& [name, positions] : shared_names(names))
         for (const std::size_t i : positions) {
             const SignalDefinition& d = definitions[i];
-            names[i] = d.message_name + " (" + message_identity_text(d) + ")." + d.name;
+            names[i] = channel_prefix(d) + d.message_name + " (" + message_identity_text(d) + ")." + d.name;
         }
     for (const auto& [name, positions] : shared_names(names))
         for (const std::size_t i : positions) names[i] += " (bit " + std::to_string(definitions[i].start_bit) + ")";

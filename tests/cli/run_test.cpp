@@ -172,6 +172,70 @@ TEST_F(RunTest, ShortFramesFailNamingTheFrameOrAreLeftOutAndCounted) {
     EXPECT_EQ(read_file(report).find("data-left-out-frames"), std::string::npos);
 }
 
+// The same identifier on two channels, with a file per channel: a DBC file for CAN 1 and a
+// workbook for CAN 2 (tests/data/xlsx/table_basic.xlsx: EngineData 0x1A0, Speed 0|16,
+// factor 0.01, offset -40). Frames of CAN 3 have no file and are not decoded.
+class PerChannelRunTest : public RunTest {
+protected:
+    std::string brake = dir.write("brake.dbc", "BO_ 416 Brake: 8 X\n SG_ Speed : 0|8@1+ (1,0) [0|0] \"\" X\n");
+    std::string workbook = std::string(TOLVANE_TEST_DATA_DIR) + "/xlsx/table_basic.xlsx";
+    std::string two_channels = dir.write("two.asc",
+                                         "   0.100000 1  1A0  Rx   d 2 10 27\n"
+                                         "   0.200000 2  1A0  Rx   d 2 10 27\n"
+                                         "   0.300000 3  1A0  Rx   d 2 11 27\n");
+
+    // Each trace as its label and values.
+    std::vector<std::string> traces(std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--log", two_channels, "--output", report});
+        const Result result = run_in_process(arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::vector<std::string> shown;
+        if (result.status != 0) return {result.err};
+        for (const auto& trace : tolvane::test::read_draw_call(read_file(report)).data)
+            shown.push_back(trace["name"].get<std::string>() + " " + trace["y"].dump());
+        return shown;
+    }
+};
+
+TEST_F(PerChannelRunTest, EachChannelDecodesWithItsOwnFile) {
+    const Result listed = run_in_process(
+        {"--log", two_channels, "--definition", "1=" + brake, "--definition", "2=" + workbook, "--list-signals"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_TRUE(listed.out.starts_with("CAN 1: Brake.Speed\nCAN 2: EngineData.Speed\n")) << listed.out;
+
+    const std::vector<std::string> per_channel{"--definition", "1=" + brake, "--definition", "2=" + workbook};
+    const auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), per_channel.begin(), per_channel.end());
+        return more;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::vector<std::string> traces;
+    } cases[] = {
+        {"a name on every channel whose file has it",
+         with({"--signals", "Speed"}),
+         {"CAN 1 · Speed [16]", "CAN 2 · Speed [60]"}},
+        {"N: picks one channel", with({"--signals", "2:Speed"}), {"Speed [60]"}},
+        {"as listed", with({"--signals", "CAN 1: Brake.Speed"}), {"Speed [16]"}},
+        {"the file for every channel serves channels without their own",
+         {"--definition", brake, "--definition", "2=" + workbook, "--signals", "Speed"},
+         {"Speed [16,17]", "CAN 2 · Speed [60]"}},
+        {"N: on a channel served by the file for every channel",
+         {"--definition", brake, "--definition", "2=" + workbook, "--signals", "3:Speed,1:Speed"},
+         {"CAN 3 · Speed [17]", "CAN 1 · Speed [16]"}},
+        {"--channel keeps one channel", with({"--signals", "Speed", "--channel", "2"}), {"CAN 2 · Speed [60]"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(traces(c.arguments), c.traces) << c.what;
+
+    // A channel that no file serves, and a name its file does not have.
+    for (const char* query : {"3:Speed", "1:Temp"}) {
+        std::vector<std::string> arguments = with({"--log", two_channels, "--output", report, "--signals", query});
+        expect_failure(run_in_process(arguments),
+                       "未找到信号 " + std::string(query) + "，请使用 --list-signals 查看可选名称");
+    }
+}
+
 TEST_F(RunTest, ListsEveryKeyInDefinitionOrderWithoutOpeningTheLog) {
     const Result result = run_in_process({"--log", dir.file("missing.asc"), "--definition", dbc, "--list-signals"});
     EXPECT_EQ(result.status, 0);

@@ -304,6 +304,48 @@ TEST(DecodeFrames, ShortFramesLeftOutAreCountedPerSignal) {
     EXPECT_TRUE(series.any_left_out());
 }
 
+// Each frame's channel picks its definitions: CAN 1 (index 0) has a file of its own, where
+// 0x100 is another message; the file for every channel serves the others, channels beyond
+// CAN 8 and frames without a channel included. A definition chosen for one channel from the
+// file for every channel decodes that channel only.
+TEST(DecodeFrames, EachChannelDecodesWithTheDefinitionsOfItsFile) {
+    SignalDefinition every = signal("Shared", 0, 8, "little");
+    SignalDefinition own = signal("Own", 8, 8, "little");
+    own.channel = 0;
+    SignalDefinition own_mux = signal("Mode", 0, 4, "little", false, 1, 0, 0x100, std::nullopt, true);
+    own_mux.channel = 0;
+    SignalDefinition own_muxed = signal("Muxed", 8, 8, "little", false, 1, 0, 0x100, 2);
+    own_muxed.channel = 0;
+    const SignalDefinitions all{every, own, own_mux, own_muxed};
+    CanFrame without_channel = frame(0.5, 0x100, {5, 55});
+    without_channel.channel.reset();
+    const std::vector<CanFrame> frames{frame(0.1, 0x100, {1, 11}, 0), frame(0.2, 0x100, {2, 22}, 1),
+                                       frame(0.3, 0x100, {3, 33}, 2), frame(0.4, 0x100, {4, 44}, 9), without_channel};
+    DecodeOptions options;
+    options.definitions = &all;
+
+    SignalDefinition every_on_channel_3 = every;
+    every_on_channel_3.channel = 2;
+    VectorSource source(frames);
+    const SampleSeries series = decode_frames(source, {every, own, own_muxed, every_on_channel_3}, options);
+    ASSERT_EQ(series.size(), 4u);
+    EXPECT_EQ(series.entries()[0].first, "Msg.Shared");
+    EXPECT_EQ(series.entries()[0].second, (std::vector<Sample>{{0.2, 2}, {0.3, 3}, {0.4, 4}, {0.5, 5}}));
+    EXPECT_EQ(series.entries()[1].first, "CAN 1: Msg.Own");
+    EXPECT_EQ(series.entries()[1].second, (std::vector<Sample>{{0.1, 11}}));
+    // The multiplexer of CAN 1's own file: Mode = 1, not 2.
+    EXPECT_TRUE(series.entries()[2].second.empty());
+    EXPECT_EQ(series.entries()[3].first, "CAN 3: Msg.Shared");
+    EXPECT_EQ(series.entries()[3].second, (std::vector<Sample>{{0.3, 3}}));
+
+    // Selection: a name on every channel whose file has it; "N:" on one channel.
+    EXPECT_EQ(select_signals(all, {"Muxed"}), (SignalDefinitions{own_muxed}));
+    EXPECT_EQ(select_signals(all, {"3:Shared"}), (SignalDefinitions{every_on_channel_3}));
+    EXPECT_EQ(select_signals(all, {"CAN 1: Msg.Own", "1:Own"}), (SignalDefinitions{own}));
+    EXPECT_EQ(test::value_error_message([&] { select_signals(all, {"1:Shared"}); }),
+              "未找到信号 1:Shared，请使用 --list-signals 查看可选名称");
+}
+
 // Definitions that share "Message.Signal" get a list each, named apart by the identifier
 // (standard and extended 0x100 are two messages), then by the start bit.
 TEST(DecodeFrames, DefinitionsSharingAKeyGetAListEach) {

@@ -41,6 +41,16 @@ TEST(DistinctSignalNames, KeysThatAreSharedGetTheIdentifierThenTheStartBitThenAN
          {"Msg (0x100).Speed (bit 8) #1", "Msg (0x100).Speed (bit 8) #2"}},
     };
     for (const Case& c : cases) EXPECT_EQ(distinct_signal_names(c.definitions), c.names) << c.what;
+
+    // Definitions of one channel's own file carry the channel and are told apart among themselves.
+    SignalDefinitions channels{named("Dup", 256, "Speed"), named("Dup", 256, "Speed"), named("Dup", 416, "Speed"),
+                               named("Dup", 256, "Speed")};
+    channels[1].channel = 1;
+    channels[2].channel = 1;
+    channels[3].channel = 7;
+    EXPECT_EQ(distinct_signal_names(channels),
+              (std::vector<std::string>{"Dup.Speed", "CAN 2: Dup (0x100).Speed", "CAN 2: Dup (0x1A0).Speed",
+                                        "CAN 8: Dup.Speed"}));
 }
 
 }  // namespace
