@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -56,9 +57,6 @@ SignalDefinitions select_signals(const SignalDefinitions& definitions, const std
     struct Chain {
         std::uint32_t first, last;
     };
-    std::vector<std::string> keys;
-    keys.reserve(definitions.size());
-    for (const SignalDefinition& definition : definitions) keys.push_back(definition.key());
     std::vector<Link> links;
     links.reserve(definitions.size() * 2);
     std::unordered_map<std::string_view, Chain> by_text;
@@ -69,15 +67,23 @@ SignalDefinitions select_signals(const SignalDefinitions& definitions, const std
         const auto [entry, added] = by_text.try_emplace(text, Chain{link, link});
         if (!added) entry->second.last = links[entry->second.last].next = link;
     };
+    // Each definition's name without its channel is its key unless the key is shared; only
+    // then is the key made once more (kept where the index can point at it).
     const std::vector<std::string> names = distinct_signal_names(definitions);
+    std::deque<std::string> shared_keys;
     std::array<bool, kDefinitionChannels> own_file{};
     for (std::uint32_t i = 0; i < definitions.size(); ++i) {
         const SignalDefinition& definition = definitions[i];
+        const std::size_t prefix = definition.channel ? channel_prefix(definition).size() : 0;
+        const std::string_view unscoped = std::string_view(names[i]).substr(prefix);
+        const bool own_key = unscoped.size() == definition.message_name.size() + 1 + definition.name.size() &&
+                             unscoped.starts_with(definition.message_name) &&
+                             unscoped[definition.message_name.size()] == '.' && unscoped.ends_with(definition.name);
+        const std::string_view key = own_key ? unscoped : std::string_view(shared_keys.emplace_back(definition.key()));
         add(definition.name, i);
-        if (keys[i] != definition.name) add(keys[i], i);
-        const std::string_view unscoped = std::string_view(names[i]).substr(channel_prefix(definition).size());
-        if (unscoped != keys[i]) add(unscoped, i);
-        if (unscoped.size() != names[i].size()) add(names[i], i);
+        if (key != definition.name) add(key, i);
+        if (!own_key) add(unscoped, i);
+        if (prefix != 0) add(names[i], i);
         if (definition.channel && *definition.channel >= 0 && *definition.channel < kDefinitionChannels)
             own_file[static_cast<std::size_t>(*definition.channel)] = true;
     }

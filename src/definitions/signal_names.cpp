@@ -1,16 +1,24 @@
 #include "definitions/signal_names.hpp"
 
 #include <cstdio>
+#include <string_view>
 #include <unordered_map>
 
 namespace tolvane {
 namespace {
 
-std::unordered_map<std::string, std::vector<std::size_t>> shared_names(const std::vector<std::string>& names) {
-    std::unordered_map<std::string, std::vector<std::size_t>> by_name;
-    for (std::size_t i = 0; i < names.size(); ++i) by_name[names[i]].push_back(i);
-    std::erase_if(by_name, [](const auto& entry) { return entry.second.size() < 2; });
-    return by_name;
+// Those of `candidates` whose name another of them shares, in order. Names refined from
+// shared ones hold the identifier in brackets, which no key does, so each step looks only
+// at the names the step before left shared.
+std::vector<std::size_t> shared_names(const std::vector<std::string>& names,
+                                      const std::vector<std::size_t>& candidates) {
+    std::unordered_map<std::string_view, std::size_t> uses;
+    uses.reserve(candidates.size());
+    for (const std::size_t i : candidates) ++uses[names[i]];
+    std::vector<std::size_t> shared;
+    for (const std::size_t i : candidates)
+        if (uses[names[i]] > 1) shared.push_back(i);
+    return shared;
 }
 
 }  // namespace
@@ -32,17 +40,20 @@ std::vector<std::string> distinct_signal_names(const SignalDefinitions& definiti
     for (const SignalDefinition& definition : definitions)
         names.push_back(channel_prefix(definition) + definition.key());
 
-    // Each step changes only the names that are still shared; the prefix keeps channels apart.
-    for (const auto& [name, positions] : shared_names(names))
-        for (const std::size_t i : positions) {
-            const SignalDefinition& d = definitions[i];
-            names[i] = channel_prefix(d) + d.message_name + " (" + message_identity_text(d) + ")." + d.name;
-        }
-    for (const auto& [name, positions] : shared_names(names))
-        for (const std::size_t i : positions) names[i] += " (bit " + std::to_string(definitions[i].start_bit) + ")";
-    for (const auto& [name, positions] : shared_names(names)) {
-        int count = 0;
-        for (const std::size_t i : positions) names[i] += " #" + std::to_string(++count);
+    std::vector<std::size_t> shared(names.size());
+    for (std::size_t i = 0; i < shared.size(); ++i) shared[i] = i;
+    shared = shared_names(names, shared);
+    for (const std::size_t i : shared) {
+        const SignalDefinition& d = definitions[i];
+        names[i] = channel_prefix(d) + d.message_name + " (" + message_identity_text(d) + ")." + d.name;
+    }
+    shared = shared_names(names, shared);
+    for (const std::size_t i : shared) names[i] += " (bit " + std::to_string(definitions[i].start_bit) + ")";
+    shared = shared_names(names, shared);
+    std::unordered_map<std::string, int> count;
+    for (const std::size_t i : shared) {
+        const int number = ++count[names[i]];
+        names[i] += " #" + std::to_string(number);
     }
     return names;
 }
