@@ -74,8 +74,9 @@ std::string left_out_note(const SampleSeries& samples, const SignalLabels& label
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const std::uint64_t count = samples.left_out(i);
         if (count == 0) continue;
-        if (!counts.empty()) counts += " · ";
-        counts += label_of(labels, samples.entries()[i].first) + " " + std::to_string(count);
+        // Labels may hold " · " themselves ("CAN 2 · Speed"): counts in brackets, commas between.
+        if (!counts.empty()) counts += ", ";
+        counts += label_of(labels, samples.entries()[i].first) + " (" + std::to_string(count) + ")";
     }
     // Styled in place: the style sheet, and so every report without such frames, stays as it was.
     return "<div class=\"left-out\" data-left-out-frames style=\"margin-top:8px;color:#FFB86B;font:13px/1.4 "

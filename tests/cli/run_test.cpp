@@ -162,9 +162,9 @@ TEST_F(RunTest, ShortFramesFailNamingTheFrameOrAreLeftOutAndCounted) {
     EXPECT_EQ(call.data[0]["y"].dump(), "[1.6,4.800000000000001]");
     EXPECT_EQ(call.data[1]["y"].dump(), "[-8]");
     const std::string header = tolvane::test::between(html, "<header class=\"topline\">", "</header>");
-    EXPECT_NE(
-        header.find("<span data-i18n=\"short_frames_left_out\">已略去长度不足的报文：</span> Speed 1 · Temp 2</div>"),
-        std::string::npos)
+    EXPECT_NE(header.find(
+                  "<span data-i18n=\"short_frames_left_out\">已略去长度不足的报文：</span> Speed (1), Temp (2)</div>"),
+              std::string::npos)
         << header;
 
     // Nothing too short: no note.
