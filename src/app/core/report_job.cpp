@@ -26,6 +26,7 @@ void run_report_job(const ReportJob& job, const std::stop_token& stop, const Eve
         if (stop.stop_requested()) throw WorkerStopped();
     };
     std::vector<std::string> left_out;
+    std::uint64_t frames_left_out = 0;
     try {
         post(JobProgress{8});
         const auto start_time = parse_log_start_time(job.log_path);
@@ -36,6 +37,7 @@ void run_report_job(const ReportJob& job, const std::stop_token& stop, const Eve
         DecodeOptions options;
         options.definitions = &job.definitions;
         options.channel = job.channel_number - 1;
+        options.skip_short_frames = job.skip_short_frames;
         options.progress_callback = [&](double fraction) {
             check_stop();
             if (const auto percent = progress.advance(fraction)) post(JobProgress{*percent});
@@ -47,6 +49,7 @@ void run_report_job(const ReportJob& job, const std::stop_token& stop, const Eve
                              {"no_samples_on_channel", {{"channel", job.channel_number}}});
         for (const auto& [key, list] : samples.entries())
             if (list.empty()) left_out.push_back(key);
+        for (std::size_t i = 0; i < samples.size(); ++i) frames_left_out += samples.left_out(i);
 
         post(JobProgress{88});
         const std::filesystem::path report = native_path(job.report_path);
@@ -60,7 +63,7 @@ void run_report_job(const ReportJob& job, const std::stop_token& stop, const Eve
         post(ReportFailed{std::current_exception()});
         return;
     }
-    post(ReportComplete{job.report_path, std::move(left_out)});
+    post(ReportComplete{job.report_path, std::move(left_out), frames_left_out});
 }
 
 }  // namespace tolvane::app
