@@ -10,7 +10,6 @@
 #include "common/file_io.hpp"
 #include "common/white_space.hpp"
 #include "decoding/decoder.hpp"
-#include "definitions/load_definitions.hpp"
 #include "definitions/number_text.hpp"
 #include "definitions/signal_names.hpp"
 #include "definitions/xlsx_values.hpp"
