@@ -15,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         for (const auto& signal : tolvane::parse_dbc(path)) {
             if (signal.length <= 0 || signal.start_bit < 0 || signal.message_id > 0x1FFFFFFFu) __builtin_trap();
+            // A float or double signal has exactly the length of its type.
+            const int bits = tolvane::ieee_bits(signal.value_type);
+            if (bits != 0 && signal.length != bits) __builtin_trap();
         }
     } catch (const tolvane::Error&) {
     }

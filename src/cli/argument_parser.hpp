@@ -24,6 +24,7 @@ struct OptionSpec {
     bool hidden = false;  // accepted but absent from usage and help
     bool required = false;
     std::optional<std::pair<long long, long long>> integer_range;  // inclusive choices
+    bool repeatable = false;  // a text option that may be given several times; every value is kept
 };
 
 // A required text taken from the arguments that are no options, in declaration order.
@@ -33,13 +34,21 @@ struct PositionalSpec {
     std::string help;
 };
 
-using OptionValue = std::variant<std::string, double, long long, bool>;
+using OptionValue = std::variant<std::string, double, long long, bool, std::vector<std::string>>;
 
 // Values by key; options not given are absent.
 class ParsedArguments {
 public:
     void set(const std::string& key, OptionValue value) { values_[key] = std::move(value); }
     std::optional<std::string> text(const std::string& key) const { return get<std::string>(key); }
+    // The values of a repeatable option in command-line order; empty when it was not given.
+    std::vector<std::string> texts(const std::string& key) const {
+        return get<std::vector<std::string>>(key).value_or(std::vector<std::string>{});
+    }
+    void append(const std::string& key, std::string value) {
+        const auto it = values_.try_emplace(key, std::vector<std::string>{}).first;
+        if (auto* list = std::get_if<std::vector<std::string>>(&it->second)) list->push_back(std::move(value));
+    }
     std::optional<double> real(const std::string& key) const { return get<double>(key); }
     std::optional<long long> integer(const std::string& key) const { return get<long long>(key); }
     bool flag(const std::string& key) const { return get<bool>(key).value_or(false); }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/argument_parser.hpp"
+#include "cli/definition_files.hpp"
 
 namespace tolvane::cli {
 
@@ -15,7 +16,7 @@ ArgumentParser build_argument_parser();
 
 struct CommandLine {
     std::string log;
-    std::string definition;
+    DefinitionFiles definitions;
     std::optional<std::string> signals;
     std::string output = kDefaultOutput;
     std::optional<double> time_start;
@@ -23,9 +24,11 @@ struct CommandLine {
     std::optional<int> channel;  // as typed, 1 to 8
     bool relative_time = false;
     bool list_signals = false;
+    bool skip_short_frames = false;
 };
 
-// Reads the typed values out of an accepted parse.
+// Reads the typed values out of an accepted parse; throws ArgumentError for --definition
+// values that are no usable set of files (read_definition_values).
 CommandLine to_command_line(const ParsedArguments& parsed);
 
 }  // namespace tolvane::cli

@@ -21,11 +21,15 @@ std::optional<ParsedArguments> parse_command_line(const ArgumentParser& parser,
             return kStatusOk;
         });
     } catch (const ArgumentError& error) {
-        err << parser.format_usage() << parser.program_name() << ": error: " << error.what() << '\n';
-        err.flush();
+        print_usage_error(parser, error, err);
         status = kStatusUsage;
     }
     return std::nullopt;
+}
+
+void print_usage_error(const ArgumentParser& parser, const ArgumentError& error, std::ostream& err) {
+    err << parser.format_usage() << parser.program_name() << ": error: " << error.what() << '\n';
+    err.flush();
 }
 
 void flush_or_fail(std::ostream& out) {

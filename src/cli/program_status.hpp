@@ -23,6 +23,9 @@ std::optional<ParsedArguments> parse_command_line(const ArgumentParser& parser,
                                                   const std::vector<std::string>& arguments, std::ostream& out,
                                                   std::ostream& err, int& status);
 
+// Prints the usage line and `error` after the program name, as for every usage error.
+void print_usage_error(const ArgumentParser& parser, const ArgumentError& error, std::ostream& err);
+
 // Flushes `out`, raising IoError for "<stdout>" when what was written did not reach its
 // reader: a list or a success line that was lost is a failure, not a success.
 void flush_or_fail(std::ostream& out);

@@ -11,8 +11,8 @@
 #include "common/file_io.hpp"
 #include "common/white_space.hpp"
 #include "decoding/decoder.hpp"
-#include "definitions/load_definitions.hpp"
 #include "definitions/number_text.hpp"
+#include "definitions/signal_names.hpp"
 #include "definitions/xlsx_values.hpp"
 #include "log_readers/log_files.hpp"
 #include "report/write_html.hpp"
@@ -40,12 +40,20 @@ bool has_html_extension(const std::string& path) {
     return extension == ".html" || extension == ".htm";
 }
 
+// Says how many frames were left out for each signal they were too short for.
+void say_left_out(const SampleSeries& samples, std::ostream& err) {
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        if (const std::uint64_t count = samples.left_out(i))
+            err << "已略去 " << count << " 个长度不足、无法解析 " << samples.entries()[i].first << " 的报文\n";
+    err.flush();
+}
+
 // Steps after a successful parse; failures are raised.
 int execute(const CommandLine& line, std::ostream& out, std::ostream& err) {
-    const SignalDefinitions definitions = load_definitions(line.definition);
+    const SignalDefinitions definitions = load_definition_files(line.definitions);
 
     if (line.list_signals) {
-        for (const auto& definition : definitions) out << definition.key() << '\n';
+        for (const std::string& name : distinct_signal_names(definitions)) out << name << '\n';
         flush_or_fail(out);
         return kStatusOk;
     }
@@ -61,10 +69,12 @@ int execute(const CommandLine& line, std::ostream& out, std::ostream& err) {
     options.time_end = line.time_end;
     options.definitions = &definitions;
     if (line.channel) options.channel = *line.channel - 1;
+    options.skip_short_frames = line.skip_short_frames;
     TerminalProgress progress(err, TerminalProgress::shown_on(err), line.log);
     options.progress_callback = progress.callback();
     const SampleSeries samples = decode_log(line.log, selected, options);
     progress.clear();
+    say_left_out(samples, err);
 
     if (line.channel && samples.all_empty())
         throw ValueError("CAN " + std::to_string(*line.channel) + " 中没有与当前信号匹配的报文");
@@ -73,12 +83,14 @@ int execute(const CommandLine& line, std::ostream& out, std::ostream& err) {
     if (line.channel) title += " · CAN " + std::to_string(*line.channel);
 
     if (!has_html_extension(line.output)) throw ValueError("--output 必须使用 .html 或 .htm 扩展名");
-    for (const std::string& input : {line.log, line.definition})
+    std::vector<std::string> inputs = line.definitions.paths();
+    inputs.insert(inputs.begin(), line.log);
+    for (const std::string& input : inputs)
         if (is_same_file(input, line.output)) throw_output_is_input(line.output);
 
     const std::optional<DateTime> start_time = line.relative_time ? std::nullopt : parse_log_start_time(line.log);
 
-    write_html(line.output, samples, title, start_time, "zh-CN", value_labels_of(selected));
+    write_html(line.output, samples, title, start_time, "zh-CN", value_labels_of(selected, &definitions));
 
     out << "已生成交互报告：" << line.output << '\n';
     flush_or_fail(out);
@@ -92,7 +104,13 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     int status = kStatusUsage;
     const std::optional<ParsedArguments> parsed = parse_command_line(parser, arguments, out, err, status);
     if (!parsed) return status;
-    const CommandLine line = to_command_line(*parsed);
+    CommandLine line;
+    try {
+        line = to_command_line(*parsed);
+    } catch (const ArgumentError& error) {
+        print_usage_error(parser, error, err);
+        return kStatusUsage;
+    }
     return report_failures(err, [&] { return execute(line, out, err); });
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 
 #include "common/errors.hpp"
 #include "decoding/decoder.hpp"
@@ -54,6 +55,18 @@ RawValue extract_big(std::span<const std::uint8_t> data, const SignalDefinition&
     return raw;
 }
 
+// The raw bits read as the IEEE single or double they are; the sign is the float's own.
+double ieee_value(const RawValue& raw, const SignalDefinition& signal) {
+    const int bits = ieee_bits(signal.value_type);
+    if (signal.length != bits)
+        throw ValueError(
+            "信号 " + signal.key() + " 是 " + std::to_string(bits) + " 位 IEEE 浮点数，但其长度为 " +
+                std::to_string(signal.length) + " 位",
+            {"signal_float_length", {{"signal", signal.key()}, {"bits", bits}, {"length", signal.length}}});
+    if (bits == 32) return std::bit_cast<float>(static_cast<std::uint32_t>(raw.low64()));
+    return std::bit_cast<double>(raw.low64());
+}
+
 }  // namespace
 
 RawValue extract_raw_value(std::span<const std::uint8_t> data, const SignalDefinition& signal) {
@@ -71,6 +84,7 @@ RawValue extract_raw_value(std::span<const std::uint8_t> data, const SignalDefin
 double decode_value(std::span<const std::uint8_t> data, const SignalDefinition& signal) {
     const RawValue raw = extract_raw_value(data, signal);
     const int length = signal.length;
+    if (signal.value_type != ValueType::integer) return scale_raw_value(ieee_value(raw, signal), signal);
     double value;
     if (!signal.is_signed || !raw.bit(length - 1)) {
         value = raw.to_double();

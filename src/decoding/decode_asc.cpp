@@ -169,8 +169,10 @@ private:
                     throw;
                 }
                 if (!is_frame || !passes_filters(frame.timestamp, frame.channel, options_)) continue;
-                if (const MessageSignals* message = context_.find(frame.can_id, frame.is_extended))
-                    detail::append_decoded_samples(frame.timestamp, frame.data, *message, part.samples);
+                if (const MessageSignals* message = context_.find(frame.channel, frame.can_id, frame.is_extended))
+                    detail::append_decoded_samples(
+                        context_, FrameOrigin{frame.timestamp, frame.channel, frame.can_id, frame.is_extended},
+                        frame.data, *message, part.samples);
             }
             part.lines = lines.line_number();
         } catch (...) {
@@ -228,7 +230,7 @@ SampleSeries decode_asc_in_parts(const std::string& path, const SignalDefinition
     const std::optional<std::uint64_t> known_size = file_size(path);
     if (!known_size) return decode_asc(path, selected, options, 1);
     const std::uint64_t size = std::max<std::uint64_t>(*known_size, 1);
-    const DecodeContext context = detail::build_decode_context(selected, options.definitions);
+    const DecodeContext context = detail::build_decode_context(selected, options);
     ParallelAscDecode decode(path, context, options, cut_into_parts(path, size, part_size));
     return decode.run(std::max(threads, 1u), size);
 }

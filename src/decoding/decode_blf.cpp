@@ -23,9 +23,12 @@ public:
         if (message.is_error_frame || message.is_remote_frame) return;
         const double time = message.timestamp - first_time_;
         if (!passes_filters(time, message.channel.value_or(0), options_)) return;
-        const MessageSignals* signals = context_.find(message.arbitration_id, message.is_extended);
+        const MessageSignals* signals =
+            context_.find(message.channel.value_or(0), message.arbitration_id, message.is_extended);
         if (!signals) return;
-        detail::append_decoded_samples(time, message.data(), *signals, samples);
+        detail::append_decoded_samples(
+            context_, FrameOrigin{time, message.channel.value_or(0), message.arbitration_id, message.is_extended},
+            message.data(), *signals, samples);
     }
 
     // The series' keys, every list empty; read by the workers while the series itself grows.
@@ -58,7 +61,7 @@ private:
 
 SampleSeries decode(const std::string& path, const SignalDefinitions& selected, const DecodeOptions& options,
                     std::optional<unsigned> workers) {
-    DecodeContext context = detail::build_decode_context(selected, options.definitions);
+    DecodeContext context = detail::build_decode_context(selected, options);
     BlfProgress progress(path, options.progress_callback);
     // Declared before the reader, so that they outlive its workers.
     std::optional<RecordDecoder> decoder;

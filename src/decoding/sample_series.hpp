@@ -2,6 +2,7 @@
 // Decoded samples by signal key, in the order keys were first added.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <span>
@@ -164,8 +165,18 @@ public:
     // The list of `key`, added (empty) at the end when new. Returns its position.
     std::size_t add_key(const std::string& key) {
         auto [it, inserted] = index_.try_emplace(key, entries_.size());
-        if (inserted) entries_.emplace_back(key, SampleList{});
+        if (inserted) {
+            entries_.emplace_back(key, SampleList{});
+            left_out_.push_back(0);
+        }
         return it->second;
+    }
+
+    // Frames too short for the signal at `position`, left out of its list when asked to.
+    void count_left_out(std::size_t position) { ++left_out_[position]; }
+    std::uint64_t left_out(std::size_t position) const { return left_out_[position]; }
+    bool any_left_out() const {
+        return std::any_of(left_out_.begin(), left_out_.end(), [](std::uint64_t n) { return n != 0; });
     }
 
     SampleList& at(std::size_t position) { return entries_[position].second; }
@@ -191,13 +202,19 @@ public:
 
     // Appends each list of `later` (which has the same keys in the same order) to this one's.
     void append(const SampleSeries& later) {
-        for (std::size_t i = 0; i < entries_.size(); ++i) entries_[i].second.append(later.entries_[i].second);
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            entries_[i].second.append(later.entries_[i].second);
+            left_out_[i] += later.left_out_[i];
+        }
     }
 
-    bool operator==(const SampleSeries& other) const { return entries_ == other.entries_; }
+    bool operator==(const SampleSeries& other) const {
+        return entries_ == other.entries_ && left_out_ == other.left_out_;
+    }
 
 private:
     std::vector<Entry> entries_;
+    std::vector<std::uint64_t> left_out_;  // by position
     std::unordered_map<std::string, std::size_t> index_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <optional>
+#include <unordered_map>
 
 #include "common/errors.hpp"
 #include "common/regex.hpp"
@@ -61,13 +62,67 @@ SignalDefinition signal_from(const Regex::Match& m, const CurrentMessage& messag
     return signal;
 }
 
+// A "SIG_VALTYPE_" line, kept until every signal is read: it may stand anywhere in the file.
+struct ValueTypeStatement {
+    MessageIdentity message;
+    std::string signal_name;
+    ValueType type;
+    std::uint64_t line_number;
+};
+
+std::optional<ValueTypeStatement> value_type_from(const Regex::Match& m, std::uint64_t line_number) {
+    const std::string_view type = m.group(3);
+    ValueType value_type;
+    if (type == "0")
+        value_type = ValueType::integer;
+    else if (type == "1")
+        value_type = ValueType::ieee_float;
+    else if (type == "2")
+        value_type = ValueType::ieee_double;
+    else
+        return std::nullopt;  // no type this reader knows: skipped, as other unknown lines are
+    return ValueTypeStatement{dbc_message_identity(m.group(1)), std::string(m.group(2)), value_type, line_number};
+}
+
+// Sets the declared types; a float of other than 32 bits or a double of other than 64 bits
+// cannot be read as one and fails, naming the signal. The later of two statements wins.
+void apply_value_types(const std::vector<ValueTypeStatement>& statements, SignalDefinitions& signals,
+                       const std::string& path) {
+    if (statements.empty()) return;
+    std::unordered_map<std::string, const ValueTypeStatement*> by_signal;
+    const auto target = [](const MessageIdentity& message, std::string_view name) {
+        return std::to_string(message.message_id) + (message.is_extended ? "x " : " ") + std::string(name);
+    };
+    for (const ValueTypeStatement& statement : statements)
+        by_signal.insert_or_assign(target(statement.message, statement.signal_name), &statement);
+    for (SignalDefinition& signal : signals) {
+        const auto found = by_signal.find(target(MessageIdentity{signal.message_id, signal.is_extended}, signal.name));
+        if (found == by_signal.end()) continue;
+        const ValueTypeStatement& statement = *found->second;
+        signal.value_type = statement.type;
+        const int bits = ieee_bits(statement.type);
+        if (bits != 0 && signal.length != bits)
+            throw ValueError(path + ":" + std::to_string(statement.line_number) + " 的信号 " + signal.key() +
+                                 " 声明为 " + std::to_string(bits) + " 位 IEEE 浮点数，但其长度为 " +
+                                 std::to_string(signal.length) + " 位",
+                             {"dbc_float_length",
+                              {{"path", path},
+                               {"line", statement.line_number},
+                               {"signal", signal.key()},
+                               {"bits", bits},
+                               {"length", signal.length}}});
+    }
+}
+
 }  // namespace
 
 SignalDefinitions parse_dbc(const std::string& path) {
     static const Regex message_pattern(kDbcMessagePattern);
     static const Regex signal_pattern(kDbcSignalPattern);
+    static const Regex value_type_pattern(kDbcValueTypePattern);
     Regex::Match message_match(message_pattern);
     Regex::Match signal_match(signal_pattern);
+    Regex::Match value_type_match(value_type_pattern);
 
     // Checked before reading: the signals of a file this large would not fit in memory.
     if (const std::optional<std::uint64_t> size = file_size(path); size && *size > kMaxDbcFileSize)
@@ -78,6 +133,7 @@ SignalDefinitions parse_dbc(const std::string& path) {
     std::optional<CurrentMessage> message;
     std::string_view line;
     DbcValueStatements value_statements;
+    std::vector<ValueTypeStatement> value_types;
     while (lines.next(line)) {
         if (message_pattern.search(line, message_match)) {
             value_statements.interrupt();
@@ -95,9 +151,16 @@ SignalDefinitions parse_dbc(const std::string& path) {
             }
             continue;
         }
+        if (line.find("SIG_VALTYPE_") != std::string_view::npos && value_type_pattern.search(line, value_type_match)) {
+            value_statements.interrupt();
+            if (auto statement = value_type_from(value_type_match, lines.line_number()))
+                value_types.push_back(std::move(*statement));
+            continue;
+        }
         value_statements.take(line);
     }
     value_statements.attach_to(signals);
+    apply_value_types(value_types, signals, path);
     if (signals.empty())
         throw ValueError("未在 " + path + " 中找到可解析的 DBC 信号定义", {"dbc_no_signals", {{"path", path}}});
     return signals;

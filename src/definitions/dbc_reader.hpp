@@ -14,6 +14,9 @@ inline constexpr std::string_view kDbcMessagePattern = R"(^BO_\s+(\d+)\s+(\S+)\s
 inline constexpr std::string_view kDbcSignalPattern =
     R"(^\s*SG_\s+(\S+)(?:\s+(M|m\d+))?\s*:\s*(\d+)\|(\d+)@(0|1)([+-])\s*\(([^,]+),([^\)]+)\))";
 
+// A value type line: message identifier, signal, type (0 integer, 1 IEEE float, 2 IEEE double).
+inline constexpr std::string_view kDbcValueTypePattern = R"(^\s*SIG_VALTYPE_\s+(\d+)\s+(\S+)\s*:\s*(\d+)\s*;)";
+
 // The largest DBC file read; larger ones fail before a byte is read. Real ones stay far below.
 inline constexpr std::uint64_t kMaxDbcFileSize = 256ull << 20;
 

@@ -19,6 +19,18 @@ struct ValueDescription {
 // In file order; each raw value at most once.
 using ValueTable = std::vector<ValueDescription>;
 
+// How a signal's raw bits read as a number: an integer (signed or not), or the bits of an
+// IEEE 754 single (32 bits) or double (64 bits), as a DBC file's "SIG_VALTYPE_" declares.
+enum class ValueType { integer, ieee_float, ieee_double };
+
+// The length an IEEE type needs (32 or 64); 0 for integers, which take any length.
+constexpr int ieee_bits(ValueType type) {
+    return type == ValueType::ieee_float ? 32 : type == ValueType::ieee_double ? 64 : 0;
+}
+
+// Channels that may have a definition file of their own: CAN 1 to CAN 8 (indexes 0 to 7).
+inline constexpr int kDefinitionChannels = 8;
+
 struct SignalDefinition {
     std::uint32_t message_id = 0;  // reduced to 29 bits
     bool is_extended = false;
@@ -33,8 +45,13 @@ struct SignalDefinition {
     std::optional<std::int64_t> multiplex_value;  // present only in frames whose multiplexer has this value
     bool is_multiplexer = false;
     ValueTable value_table;  // empty for most signals
+    ValueType value_type = ValueType::integer;
+    // Counted from 0: a definition of one channel's own file, or one chosen for one channel,
+    // decoded on that channel only. None: a definition of the file for every channel that
+    // has no file of its own.
+    std::optional<int> channel;
 
-    // "Message.Signal"; not guaranteed unique.
+    // "Message.Signal"; not guaranteed unique, and the same on every channel.
     std::string key() const { return message_name + "." + name; }
 
     bool operator==(const SignalDefinition&) const = default;

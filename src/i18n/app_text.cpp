@@ -6,7 +6,7 @@ namespace tolvane {
 
 namespace {
 
-constexpr std::array<TextRow, 61> kAppTextRows{{
+constexpr std::array<TextRow, 63> kAppTextRows{{
     // Window chrome and header
     {"window_title", {"本地 CAN 信号分析", "Local CAN Signal Analysis", "ローカル CAN 信号分析", "로컬 CAN 신호 분석"}},
     {"workspace", {"CAN 信号分析工作台", "CAN Signal Workspace", "CAN 信号ワークスペース", "CAN 신호 작업 공간"}},
@@ -75,6 +75,13 @@ constexpr std::array<TextRow, 61> kAppTextRows{{
     {"cancel_report",
      {"已取消报告保存", "Report save cancelled", "レポートの保存をキャンセルしました", "보고서 저장 취소됨"}},
     {"report_failed", {"报告生成失败", "Report generation failed", "レポートの生成に失敗しました", "보고서 생성 실패"}},
+    {"short_frames_question",
+     {"{error}\n\n略去长度不足的报文，重新生成报告？", "{error}\n\nLeave such frames out and make the report again?",
+      "{error}\n\n長さが足りないフレームを除外して、レポートを作り直しますか？",
+      "{error}\n\n길이가 부족한 프레임을 제외하고 보고서를 다시 만들까요?"}},
+    {"frames_left_out",
+     {"已略去 {count} 个长度不足的报文", "{count} frames too short were left out",
+      "長さが足りないフレームを {count} 個除外しました", "길이가 부족한 프레임 {count}개를 제외했습니다"}},
     {"report_ready",
      {"报告已生成 · {name}", "Report generated · {name}", "レポートを生成しました · {name}",
       "보고서 생성 완료 · {name}"}},
@@ -184,7 +191,7 @@ const TextRow* find_row(const std::array<TextRow, N>& rows, std::string_view key
 
 }  // namespace
 
-constinit const std::array<TextRow, 61> kAppText = kAppTextRows;
+constinit const std::array<TextRow, 63> kAppText = kAppTextRows;
 constinit const std::array<TextRow, 11> kUpdateText = kUpdateTextRows;
 
 std::optional<std::string_view> find_template(std::optional<std::string_view> language, std::string_view key) {

@@ -33,6 +33,13 @@ constexpr std::array kFailureRows{
             {"未在 {path} 中找到可解析的 DBC 信号定义", "No readable DBC signal definitions were found in {path}",
              "{path} に読み取り可能な DBC 信号定義が見つかりません",
              "{path}에서 읽을 수 있는 DBC 신호 정의를 찾지 못했습니다"}},
+    TextRow{
+        "dbc_float_length",
+        {"{path}:{line} 的信号 {signal} 声明为 {bits} 位 IEEE 浮点数，但其长度为 {length} 位",
+         "{path}:{line}: the signal {signal} is declared a {bits}-bit IEEE float, but its length is {length} bits",
+         "{path}:{line}: 信号 {signal} は {bits} ビットの IEEE 浮動小数点数と宣言されていますが、長さは {length} "
+         "ビットです",
+         "{path}:{line}: 신호 {signal}은(는) {bits}비트 IEEE 부동소수점으로 선언되었지만 길이가 {length}비트입니다"}},
     TextRow{"definition_file_kind",
             {"定义文件只支持 .dbc 或 .xlsx", "Definition files must be .dbc or .xlsx",
              "定義ファイルは .dbc または .xlsx のみ対応しています", "정의 파일은 .dbc 또는 .xlsx만 지원합니다"}},
@@ -334,6 +341,20 @@ constexpr std::array kFailureRows{
             {"报文长度不足，无法解析 {signal}", "The message is too short to decode {signal}",
              "メッセージが短すぎるため {signal} をデコードできません",
              "메시지가 너무 짧아 {signal}을(를) 디코딩할 수 없습니다"}},
+    TextRow{"frame_too_short_at",
+            {"报文长度不足，无法解析 {signal}：{time} 秒 CAN {channel} 上的报文 {id} 只有 {present} 字节，需要 "
+             "{needed} 字节",
+             "The message is too short to decode {signal}: the message {id} on CAN {channel} at {time} s has "
+             "{present} bytes and needs {needed}",
+             "メッセージが短すぎるため {signal} をデコードできません: {time} 秒の CAN {channel} のメッセージ {id} は "
+             "{present} バイトしかなく、{needed} バイト必要です",
+             "메시지가 너무 짧아 {signal}을(를) 디코딩할 수 없습니다: {time}초 CAN {channel}의 메시지 {id}은(는) "
+             "{present}바이트뿐이며 {needed}바이트가 필요합니다"}},
+    TextRow{"signal_float_length",
+            {"信号 {signal} 是 {bits} 位 IEEE 浮点数，但其长度为 {length} 位",
+             "The signal {signal} is a {bits}-bit IEEE float, but its length is {length} bits",
+             "信号 {signal} は {bits} ビットの IEEE 浮動小数点数ですが、長さは {length} ビットです",
+             "신호 {signal}은(는) {bits}비트 IEEE 부동소수점이지만 길이가 {length}비트입니다"}},
     TextRow{"signal_length_invalid",
             {"信号 {signal} 的长度必须大于 0", "The length of signal {signal} must be greater than 0",
              "信号 {signal} の長さは 0 より大きい値でなければなりません", "신호 {signal}의 길이는 0보다 커야 합니다"}},
@@ -494,7 +515,7 @@ constexpr std::array kFailureRows{
 
 }  // namespace
 
-constinit const std::array<TextRow, 136> kFailureText = kFailureRows;
+constinit const std::array<TextRow, 139> kFailureText = kFailureRows;
 
 std::optional<std::string_view> find_failure_template(std::optional<std::string_view> language, std::string_view key) {
     for (const auto& row : kFailureText)

@@ -15,7 +15,7 @@ struct ReportRow {
     std::array<std::string_view, kLanguageOptions.size()> texts;
 };
 
-constexpr std::array<ReportRow, 42> kReportRows{{
+constexpr std::array<ReportRow, 43> kReportRows{{
     {"locale", {"zh-CN", "en-US", "ja-JP", "ko-KR"}},
     {"hint",
      {"滚轮缩放 · 拖动查看 · 双击复位", "Scroll to zoom · Drag to inspect · Double-click to reset",
@@ -95,6 +95,9 @@ constexpr std::array<ReportRow, 42> kReportRows{{
       "This browser cannot unpack the samples of this report. Open it in a current Chrome, Edge, Firefox or Safari.",
       "このブラウザーではレポートのサンプルを展開できません。最新の Chrome、Edge、Firefox、Safari で開いてください。",
       "이 브라우저에서는 보고서의 샘플을 풀 수 없습니다. 최신 Chrome, Edge, Firefox 또는 Safari에서 여세요."}},
+    {"short_frames_left_out",
+     {"已略去长度不足的报文：",
+      "Frames too short, left out:", "短すぎて除外したフレーム:", "길이가 부족해 제외한 프레임:"}},
 }};
 
 std::vector<ReportLanguage> build_catalogue() {

@@ -17,7 +17,9 @@ using SignalLabels = std::vector<std::pair<std::string, std::string>>;
 std::string compact_signal_label(std::string_view signal_name);
 
 // Every key of the series (with or without samples) -> its short label when no other
-// key shares it, else the full key. Unescaped.
+// key shares it, else the full key. Unescaped. Keys of one channel's signals
+// ("CAN 2: Engine.Speed", distinct_signal_names) show "CAN 2 · " before the label when the
+// series holds signals of more than one channel's file.
 SignalLabels display_signal_labels(const SampleSeries& samples);
 
 // The label of `key`; the key itself when it has none.

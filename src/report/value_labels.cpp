@@ -20,11 +20,13 @@ std::string number_text(double value) {
 
 }  // namespace
 
-ValueLabels value_labels_of(const SignalDefinitions& selected) {
+ValueLabels value_labels_of(const SignalDefinitions& selected, const SignalDefinitions* definitions) {
     ValueLabels labels;
-    for (const SignalDefinition& signal : selected) {
-        if (signal.value_table.empty() || labels.contains(signal.key())) continue;
-        std::vector<ValueLabel>& entries = labels[signal.key()];
+    const std::vector<std::string> keys = series_keys(selected, definitions);
+    for (std::size_t i = 0; i < selected.size(); ++i) {
+        const SignalDefinition& signal = selected[i];
+        if (signal.value_table.empty() || labels.contains(keys[i])) continue;
+        std::vector<ValueLabel>& entries = labels[keys[i]];
         entries.reserve(signal.value_table.size());
         for (const ValueDescription& entry : signal.value_table) {
             const double value = scale_raw_value(static_cast<double>(entry.raw_value), signal);

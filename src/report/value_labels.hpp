@@ -19,9 +19,9 @@ struct ValueLabel {
 // Signal key -> labels in table order; keys without a table are absent.
 using ValueLabels = std::unordered_map<std::string, std::vector<ValueLabel>>;
 
-// The labels of every selected signal that has a value table; for a key shared by several
-// definitions, the first one with a table.
-ValueLabels value_labels_of(const SignalDefinitions& selected);
+// The labels of every selected signal that has a value table, by its key in the sample series
+// (series_keys with the same `definitions` as the decode).
+ValueLabels value_labels_of(const SignalDefinitions& selected, const SignalDefinitions* definitions = nullptr);
 
 // "N (0)": the text and the value, as an axis tick says it.
 std::string tick_label(const ValueLabel& label);

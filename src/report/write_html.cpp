@@ -67,6 +67,23 @@ std::string signal_chips(const PlottedSeries& plotted, const SignalLabels& shown
     return chips;
 }
 
+// The header's note of frames left out for being too short, by signal; empty when none were.
+std::string left_out_note(const SampleSeries& samples, const SignalLabels& labels, const ReportLanguage& texts) {
+    if (!samples.any_left_out()) return {};
+    std::string counts;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const std::uint64_t count = samples.left_out(i);
+        if (count == 0) continue;
+        // Labels may hold " · " themselves ("CAN 2 · Speed"): counts in brackets, commas between.
+        if (!counts.empty()) counts += ", ";
+        counts += label_of(labels, samples.entries()[i].first) + " (" + std::to_string(count) + ")";
+    }
+    // Styled in place: the style sheet, and so every report without such frames, stays as it was.
+    return "<div class=\"left-out\" data-left-out-frames style=\"margin-top:8px;color:#FFB86B;font:13px/1.4 "
+           "Consolas,monospace\"><span data-i18n=\"short_frames_left_out\">" +
+           std::string(texts.text("short_frames_left_out")) + "</span> " + counts + "</div>\n";
+}
+
 // Stands for the chart in the expanded template: the chart is written straight to the
 // file when its place comes, never held as one text.
 constexpr char kChartPlace[] = "{{chart}}";
@@ -96,6 +113,7 @@ void write_html(const std::string& path, const SampleSeries& samples, const std:
 
     const Figure figure = build_report_figure(plotted, labels, start_time, texts, value_labels);
     const std::string chips = signal_chips(plotted, labels, full_labels);
+    const std::string left_out = left_out_note(samples, labels, texts);
 
     const FragmentOptions options{
         "can-scope-chart", {{"scrollZoom", true}, {"displaylogo", false}, {"responsive", true}}, sample_form};
@@ -116,6 +134,7 @@ void write_html(const std::string& path, const SampleSeries& samples, const std:
             if (field == "style") return resources::report_style();
             if (field == "product_mark") return product_mark;
             if (field == "signal_chips") return chips;
+            if (field == "left_out_frames") return left_out;
             if (field == "chart") return std::string_view(kChartPlace);
             if (field == "plotly_library") return library;
             if (field == "catalogue") return catalogue;

@@ -281,6 +281,40 @@ TEST_F(ModelTest, AFailedReportJobResetsTheBarAndShowsTheReadersMessage) {
     EXPECT_EQ(errors[0].text, "日志文件只支持 .asc 或 .blf");
 }
 
+// A frame too short for a chosen signal: the failure's dialog asks whether to leave such
+// frames out; yes makes the same report again without them and says how many were left out.
+TEST_F(ModelTest, AShortFrameFailureOffersToLeaveSuchFramesOut) {
+    for (const bool leave_out : {false, true}) {
+        SCOPED_TRACE(leave_out);
+        start_with_demo();
+        model->drop_files({temp.write("short.asc",
+                                      "   0.001200 1  100  Rx   d 8 80 0C 3C 26 5A 00 00 00\n"
+                                      "   0.002000 1  100  Rx   d 1 80\n"
+                                      "   0.003000 1  100  Rx   d 8 80 0C 3C 26 5A 00 00 00\n")});
+        view.messages.clear();
+        view.opened.clear();
+        view.answer_yes = leave_out;
+        view.save_answers = {temp.file("short.html")};
+        model->generate_report();
+        finish_jobs();
+        const std::string failure =
+            "报文长度不足，无法解析 EngineData.EngineSpeed：0.002 秒 CAN 1 上的报文 0x100 只有 1 字节，需要 2 字节";
+        ASSERT_FALSE(view.messages.empty());
+        EXPECT_EQ(view.messages[0].title, t("analysis_failed"));
+        EXPECT_EQ(view.messages[0].text, t("short_frames_question", {{"error", failure}}));
+        EXPECT_TRUE(view.messages_of(MessageKind::error).empty());
+        EXPECT_EQ(view.completed, leave_out);
+        if (leave_out) {
+            EXPECT_EQ(view.opened, std::vector<std::string>{temp.file("short.html")});
+            EXPECT_NE(model->status().find(t("frames_left_out", {{"count", 1}})), std::string::npos) << model->status();
+        } else {
+            EXPECT_EQ(model->status(), t("report_failed"));
+        }
+        model->shutdown();
+        model.reset();
+    }
+}
+
 TEST_F(ModelTest, ClosingStopsEveryWorkerAndNoLateEventIsHandled) {
     start_with_demo();
     view.save_answers = {temp.file("report.html")};

@@ -26,7 +26,7 @@ TEST(ArgumentParser, ReadsEveryOptionWithItsType) {
         parse({"--log", "a.asc", "--definition", "d.dbc", "--signals", "A,B", "--output", "r.html", "--time-start",
                "1.5", "--time-end", "-2", "--channel", "3", "--relative-time", "--list-signals"});
     EXPECT_EQ(line.log, "a.asc");
-    EXPECT_EQ(line.definition, "d.dbc");
+    EXPECT_EQ(line.definitions.every_channel, "d.dbc");
     EXPECT_EQ(line.signals, "A,B");
     EXPECT_EQ(line.output, "r.html");
     EXPECT_EQ(line.time_start, 1.5);
@@ -51,7 +51,7 @@ TEST(ArgumentParser, AcceptsPrefixesAndJoinedValues) {
     const CommandLine line = parse({"--lo=x.blf", "--def", "d.xlsx", "--sig=Speed", "--o", "out.htm", "--time-s=0",
                                     "--time-e", "7", "--ch=8", "--rel", "--list"});
     EXPECT_EQ(line.log, "x.blf");
-    EXPECT_EQ(line.definition, "d.xlsx");
+    EXPECT_EQ(line.definitions.every_channel, "d.xlsx");
     EXPECT_EQ(line.signals, "Speed");
     EXPECT_EQ(line.output, "out.htm");
     EXPECT_EQ(line.time_start, 0.0);
@@ -74,6 +74,61 @@ TEST(ArgumentParser, JoinedValuesMayBeEmptyOrLookLikeOptions) {
 
 TEST(ArgumentParser, LaterRepetitionWins) {
     EXPECT_EQ(parse({"--log", "a.asc", "--log", "b.asc", "--definition", "d.dbc"}).log, "b.asc");
+}
+
+// The --definition forms: one file for every channel, files of single channels, both; the
+// errors are usage errors.
+TEST(ArgumentParser, DefinitionFormsGiveFilesForEveryChannelAndForSingleChannels) {
+    struct Case {
+        const char* what;
+        Arguments values;
+        std::optional<std::string> every_channel;
+        std::vector<std::pair<int, std::string>> by_channel;  // CAN number, file
+        std::string error;
+    } cases[] = {
+        {"plain", {"d.dbc"}, "d.dbc", {}, ""},
+        {"per channel", {"1=a.dbc", "8=b.xlsx"}, std::nullopt, {{1, "a.dbc"}, {8, "b.xlsx"}}, ""},
+        {"mixed, in any order", {"2=b.dbc", "d.xlsx"}, "d.xlsx", {{2, "b.dbc"}}, ""},
+        {"no channel before the equals sign", {"x=a.dbc"}, "x=a.dbc", {}, ""},
+        {"a later equals sign belongs to the file", {"3=a=b.dbc"}, std::nullopt, {{3, "a=b.dbc"}}, ""},
+        {"channel 0", {"0=a.dbc"}, std::nullopt, {}, "argument --definition: invalid channel: 0 (choose from 1 to 8)"},
+        {"channel 9", {"9=a.dbc"}, std::nullopt, {}, "argument --definition: invalid channel: 9 (choose from 1 to 8)"},
+        {"channel 100",
+         {"100=a.dbc"},
+         std::nullopt,
+         {},
+         "argument --definition: invalid channel: 100 (choose from 1 to 8)"},
+        {"same channel twice",
+         {"2=a.dbc", "2=b.dbc"},
+         std::nullopt,
+         {},
+         "argument --definition: CAN 2 is given two files: a.dbc, b.dbc"},
+        {"two files for every channel: the later, as for any option",
+         {"a.dbc", "2=c.dbc", "b.dbc"},
+         "b.dbc",
+         {{2, "c.dbc"}},
+         ""},
+    };
+    for (const Case& c : cases) {
+        Arguments arguments{"--log", "a.asc"};
+        for (const std::string& value : c.values) {
+            arguments.push_back("--definition");
+            arguments.push_back(value);
+        }
+        try {
+            const CommandLine line = parse(arguments);
+            EXPECT_EQ(c.error, "") << c.what;
+            EXPECT_EQ(line.definitions.every_channel, c.every_channel) << c.what;
+            std::vector<std::pair<int, std::string>> by_channel;
+            for (int channel = 0; channel < kDefinitionChannels; ++channel)
+                if (const auto& file = line.definitions.by_channel[static_cast<std::size_t>(channel)])
+                    by_channel.emplace_back(channel + 1, *file);
+            EXPECT_EQ(by_channel, c.by_channel) << c.what;
+            EXPECT_EQ(line.definitions.per_channel(), !c.by_channel.empty()) << c.what;
+        } catch (const ArgumentError& error) {
+            EXPECT_EQ(error.what(), c.error) << c.what;
+        }
+    }
 }
 
 struct UsageCase {

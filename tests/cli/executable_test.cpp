@@ -20,6 +20,27 @@ TEST_F(ExecutableTest, DefaultOutputLandsInTheWorkingFolder) {
     EXPECT_TRUE(std::filesystem::exists(dir.file("can_signals.html")));
 }
 
+// "--definition N=FILE" gives CAN N its own file, unless the whole value names an existing
+// file: then that file is the one for every channel, "=" and all.
+TEST_F(ExecutableTest, DefinitionValueNamingAnExistingFileIsThatFile) {
+    const std::vector<std::string> list{"--log", "drive.asc", "--definition", "2=signals.dbc", "--list-signals"};
+    const Result per_channel = run_executable(list, dir);
+    EXPECT_EQ(per_channel.status, 0) << per_channel.err;
+    EXPECT_EQ(per_channel.out, "CAN 2: Engine.Speed\nCAN 2: Engine.Temp\nCAN 2: Body.Door\nCAN 2: OnlyTwo.Level\n");
+
+    dir.write("2=signals.dbc", kDbc);
+    const Result named_file = run_executable(list, dir);
+    EXPECT_EQ(named_file.status, 0) << named_file.err;
+    EXPECT_EQ(named_file.out, "Engine.Speed\nEngine.Temp\nBody.Door\nOnlyTwo.Level\n");
+
+    const Result out_of_range = run_executable({"--log", "drive.asc", "--definition", "9=signals.dbc"}, dir);
+    EXPECT_EQ(out_of_range.status, 2);
+    EXPECT_NE(out_of_range.err.find("tolvane-can-cli: error: argument --definition: invalid channel: 9 (choose from 1 "
+                                    "to 8)\n"),
+              std::string::npos)
+        << out_of_range.err;
+}
+
 TEST_F(ExecutableTest, OutputPathIsPrintedAsGiven) {
     std::filesystem::create_directory(dir.file("out"));
     const Result result = run_executable(

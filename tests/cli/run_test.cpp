@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "cli/program_status.hpp"
+#include "../report/page_reader.hpp"
 #include "cli_test_support.hpp"
 #include "common/text_lines.hpp"
 
@@ -84,11 +85,159 @@ TEST_F(RunTest, OversizedDbcNumbersLoadAndFailOnlyWhenDecoded) {
     EXPECT_EQ(listed.status, 0) << listed.err;
     EXPECT_EQ(listed.out, "Engine.Mode\nEngine.Long\nEngine.Far\nEngine.Rare\n");
     for (const auto& [name, message] : std::vector<std::pair<std::string, std::string>>{
-             {"Long", "报文长度不足，无法解析 Engine.Long"},
-             {"Far", "报文长度不足，无法解析 Engine.Far"},
+             {"Long",
+              "报文长度不足，无法解析 Engine.Long：0.01 秒 CAN 1 上的报文 0x100 只有 8 字节，需要 268435456 字节"},
+             {"Far",
+              "报文长度不足，无法解析 Engine.Far：0.01 秒 CAN 1 上的报文 0x100 只有 8 字节，需要 268435457 字节"},
              {"Rare", "指定时间范围内没有匹配报文或信号样本"},
          }) {
         expect_failure(run_report({"--definition", oversized, "--signals", name}), message);
+    }
+}
+
+// SteeringCmd.Current1 reads -1359.11328125 (struct.pack('<f', -1359.11328125) is A0 E3 A9 C4),
+// not the integer of its bits; NaN (00 00 C0 7F) and infinity (00 00 80 7F) become gaps.
+TEST_F(RunTest, FloatSignalsReadAsFloatsAndNonFiniteSamplesAreGaps) {
+    const std::string floats = dir.write("floats.dbc",
+                                         "BO_ 256 SteeringCmd: 8 X\n"
+                                         " SG_ Current1 : 0|32@1- (1,0) [0|0] \"A\" X\n"
+                                         "SIG_VALTYPE_ 256 Current1 : 1;\n");
+    const std::string floats_log = dir.write("floats.asc",
+                                             "   0.100000 1  100  Rx   d 4 A0 E3 A9 C4\n"
+                                             "   0.200000 1  100  Rx   d 4 00 00 C0 7F\n"
+                                             "   0.300000 1  100  Rx   d 4 00 00 80 7F\n"
+                                             "   0.400000 1  100  Rx   d 4 00 00 80 3F\n");
+    const Result result =
+        run_in_process({"--log", floats_log, "--definition", floats, "--signals", "Current1", "--output", report});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const tolvane::test::DrawCall call = tolvane::test::read_draw_call(read_file(report));
+    ASSERT_EQ(call.data.size(), 1u);
+    EXPECT_EQ(call.data[0]["y"].dump(), "[-1359.11328125,null,null,1]");
+}
+
+// Two messages "Dup" (256 and 416) with a "Speed" each: one trace each, listed and chosen by
+// the names that tell them apart, and labelled with them in the report.
+TEST_F(RunTest, SignalsSharingAKeyAreListedChosenAndDrawnApart) {
+    const std::string dups = dir.write("dups.dbc",
+                                       "BO_ 256 Dup: 8 X\n"
+                                       " SG_ Speed : 0|8@1+ (10,0) [0|0] \"\" X\n"
+                                       "BO_ 416 Dup: 8 X\n"
+                                       " SG_ Speed : 0|8@1+ (1,0) [0|0] \"\" X\n"
+                                       " SG_ Gear : 8|8@1+ (1,0) [0|0] \"\" X\n");
+    const std::string dups_log = dir.write("dups.asc",
+                                           "   0.100000 1  100  Rx   d 2 50 00\n"
+                                           "   0.200000 1  1A0  Rx   d 2 00 03\n"
+                                           "   0.300000 1  100  Rx   d 2 50 00\n");
+    const Result listed = run_in_process({"--log", dups_log, "--definition", dups, "--list-signals"});
+    EXPECT_EQ(listed.out, "Dup (0x100).Speed\nDup (0x1A0).Speed\nDup.Gear\n");
+
+    const auto traces = [&](const std::string& signals) {
+        const Result result =
+            run_in_process({"--log", dups_log, "--definition", dups, "--signals", signals, "--output", report});
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::vector<std::string> shown;
+        for (const auto& trace : tolvane::test::read_draw_call(read_file(report)).data)
+            shown.push_back(trace["name"].get<std::string>() + " " + trace["y"].dump());
+        return shown;
+    };
+    EXPECT_EQ(traces("Dup.Speed"), (std::vector<std::string>{"Dup (0x100).Speed [800,800]", "Dup (0x1A0).Speed [0]"}));
+    EXPECT_EQ(traces("Dup (0x1A0).Speed,Gear"), (std::vector<std::string>{"Speed [0]", "Gear [3]"}));
+}
+
+// One frame too short for one signal: without the option the run fails naming the frame;
+// with --skip-short-frames the frame is left out for that signal, counted on standard error
+// and in the report's header line.
+TEST_F(RunTest, ShortFramesFailNamingTheFrameOrAreLeftOutAndCounted) {
+    const std::string short_log = dir.write("short.asc",
+                                            "   0.010000 1  100  Rx   d 8 10 00 20 00 00 00 00 00\n"
+                                            "   1.500000 2  100  Rx   d 1 20\n"
+                                            "   2.000000 1  100  Rx   d 2 30 00\n"
+                                            "   3.000000 1  200  Rx   d 2 01 00\n");
+    expect_failure(run_report({"--log", short_log, "--signals", "Speed,Temp,Door"}),
+                   "报文长度不足，无法解析 Engine.Speed：1.5 秒 CAN 2 上的报文 0x100 只有 1 字节，需要 2 字节");
+
+    const Result result = run_report({"--log", short_log, "--signals", "Speed,Temp,Door", "--skip-short-frames"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err,
+              "已略去 1 个长度不足、无法解析 Engine.Speed 的报文\n"
+              "已略去 2 个长度不足、无法解析 Engine.Temp 的报文\n");
+    const std::string html = read_file(report);
+    const tolvane::test::DrawCall call = tolvane::test::read_draw_call(html);
+    ASSERT_EQ(call.data.size(), 3u);
+    EXPECT_EQ(call.data[0]["y"].dump(), "[1.6,4.800000000000001]");
+    EXPECT_EQ(call.data[1]["y"].dump(), "[-8]");
+    const std::string header = tolvane::test::between(html, "<header class=\"topline\">", "</header>");
+    EXPECT_NE(header.find(
+                  "<span data-i18n=\"short_frames_left_out\">已略去长度不足的报文：</span> Speed (1), Temp (2)</div>"),
+              std::string::npos)
+        << header;
+
+    // Nothing too short: no note.
+    ASSERT_EQ(run_report({"--signals", "Speed", "--skip-short-frames"}).status, 0);
+    EXPECT_EQ(read_file(report).find("data-left-out-frames"), std::string::npos);
+}
+
+// The same identifier on two channels, with a file per channel: a DBC file for CAN 1 and a
+// workbook for CAN 2 (tests/data/xlsx/table_basic.xlsx: EngineData 0x1A0, Speed 0|16,
+// factor 0.01, offset -40). Frames of CAN 3 have no file and are not decoded.
+class PerChannelRunTest : public RunTest {
+protected:
+    std::string brake = dir.write("brake.dbc", "BO_ 416 Brake: 8 X\n SG_ Speed : 0|8@1+ (1,0) [0|0] \"\" X\n");
+    std::string workbook = std::string(TOLVANE_TEST_DATA_DIR) + "/xlsx/table_basic.xlsx";
+    std::string two_channels = dir.write("two.asc",
+                                         "   0.100000 1  1A0  Rx   d 2 10 27\n"
+                                         "   0.200000 2  1A0  Rx   d 2 10 27\n"
+                                         "   0.300000 3  1A0  Rx   d 2 11 27\n");
+
+    // Each trace as its label and values.
+    std::vector<std::string> traces(std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--log", two_channels, "--output", report});
+        const Result result = run_in_process(arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::vector<std::string> shown;
+        if (result.status != 0) return {result.err};
+        for (const auto& trace : tolvane::test::read_draw_call(read_file(report)).data)
+            shown.push_back(trace["name"].get<std::string>() + " " + trace["y"].dump());
+        return shown;
+    }
+};
+
+TEST_F(PerChannelRunTest, EachChannelDecodesWithItsOwnFile) {
+    const Result listed = run_in_process(
+        {"--log", two_channels, "--definition", "1=" + brake, "--definition", "2=" + workbook, "--list-signals"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_TRUE(listed.out.starts_with("CAN 1: Brake.Speed\nCAN 2: EngineData.Speed\n")) << listed.out;
+
+    const std::vector<std::string> per_channel{"--definition", "1=" + brake, "--definition", "2=" + workbook};
+    const auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), per_channel.begin(), per_channel.end());
+        return more;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::vector<std::string> traces;
+    } cases[] = {
+        {"a name on every channel whose file has it",
+         with({"--signals", "Speed"}),
+         {"CAN 1 · Speed [16]", "CAN 2 · Speed [60]"}},
+        {"N: picks one channel", with({"--signals", "2:Speed"}), {"Speed [60]"}},
+        {"as listed", with({"--signals", "CAN 1: Brake.Speed"}), {"Speed [16]"}},
+        {"the file for every channel serves channels without their own",
+         {"--definition", brake, "--definition", "2=" + workbook, "--signals", "Speed"},
+         {"Speed [16,17]", "CAN 2 · Speed [60]"}},
+        {"N: on a channel served by the file for every channel",
+         {"--definition", brake, "--definition", "2=" + workbook, "--signals", "3:Speed,1:Speed"},
+         {"CAN 3 · Speed [17]", "CAN 1 · Speed [16]"}},
+        {"--channel keeps one channel", with({"--signals", "Speed", "--channel", "2"}), {"CAN 2 · Speed [60]"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(traces(c.arguments), c.traces) << c.what;
+
+    // A channel that no file serves, and a name its file does not have.
+    for (const char* query : {"3:Speed", "1:Temp"}) {
+        std::vector<std::string> arguments = with({"--log", two_channels, "--output", report, "--signals", query});
+        expect_failure(run_in_process(arguments),
+                       "未找到信号 " + std::string(query) + "，请使用 --list-signals 查看可选名称");
     }
 }
 

@@ -128,13 +128,15 @@ TEST(DecodeAscInParts, SameSamplesAndSameFailuresAsTheStreamingPass) {
     for (const char* name : {"canfd.asc", "classic.asc", "dlc.asc", "fd_dlc.asc"})
         logs.push_back({name, source_file(std::string("fuzz/corpus/asc_fuzz/") + name)});
 
-    std::vector<std::pair<std::string, DecodeOptions>> option_cases(3);
+    std::vector<std::pair<std::string, DecodeOptions>> option_cases(4);
     option_cases[0].first = "all";
     option_cases[1].first = "CAN 2";
     option_cases[1].second.channel = 1;
     option_cases[2].first = "0.5 s to 2 s";
     option_cases[2].second.time_start = 0.5;
     option_cases[2].second.time_end = 2.0;
+    option_cases[3].first = "short frames left out";  // counted alike, part by part
+    option_cases[3].second.skip_short_frames = true;
 
     for (const Log& log : logs) {
         const std::string path = dir.write(log.name + ".asc", log.text);

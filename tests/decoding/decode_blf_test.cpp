@@ -117,5 +117,30 @@ TEST(DecodeBlf, ShortPayloadAndDamageStopTheDecode) {
     EXPECT_THROW(decode_blf(dir.file("missing.blf"), {byte_signal(0x10, "M", "S", 0)}), FileNotFoundError);
 }
 
+// A file for CAN 2 of its own, where 0x101 is another message: the fused decode picks each
+// record's definitions by its channel as the frame decoder does, on any number of workers.
+TEST(DecodeBlf, EachChannelDecodesWithItsOwnFile) {
+    TempDir dir;
+    std::vector<LogMessage> messages;
+    for (int i = 0; i < 3000; ++i)
+        messages.push_back(frame(i * 0.01, 0x100 + i % 2, i % 3,
+                                 {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8), 1}));
+    const auto path = write_log(dir, messages);
+    SignalDefinitions definitions = {byte_signal(0x101, "B", "Low", 0), byte_signal(0x100, "A", "One", 8),
+                                     byte_signal(0x101, "Other", "Low", 8), byte_signal(0x100, "Other", "Flag", 16)};
+    definitions[2].channel = 1;
+    definitions[3].channel = 1;
+    DecodeOptions options;
+    options.definitions = &definitions;
+    options.skip_short_frames = true;
+    auto frames = parse_blf(path);
+    const auto expected = decode_frames(*frames, definitions, options);
+    EXPECT_EQ(samples_of(expected, "B.Low").size(), 1000u);  // 0x101 on channels 0 and 2
+    EXPECT_EQ(samples_of(expected, "A.One").size(), 1000u);  // 0x100 on channels 0 and 2
+    EXPECT_EQ(samples_of(expected, "CAN 2: Other.Low").size(), 500u);
+    EXPECT_EQ(samples_of(expected, "CAN 2: Other.Flag").size(), 500u);
+    for (const unsigned workers : {0u, 1u, 4u}) EXPECT_EQ(decode_blf(path, definitions, options, workers), expected);
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -111,6 +111,8 @@ TEST(DecodeBlfWorkers, SameSamplesProgressAndFailuresForAnyWorkerCount) {
     window.time_end = 40.0;
     window.channel = 1;
     const SignalDefinitions too_short = {kDefinitions[5]};  // 11 bytes: the first classic frame of D fails
+    DecodeOptions left_out = all;
+    left_out.skip_short_frames = true;
     const struct {
         const char* name;
         std::string path;
@@ -125,6 +127,8 @@ TEST(DecodeBlfWorkers, SameSamplesProgressAndFailuresForAnyWorkerCount) {
         {"channel and time window", whole, kSelected, window, false},
         {"short payload late", short_late, kSelected, all, true},
         {"payload short in the first container", whole, too_short, all, true},
+        {"short payload late, left out", short_late, kSelected, left_out, false},
+        {"short payloads from the first container, left out", whole, too_short, left_out, false},
         {"truncated", truncated, kSelected, all, true},
         {"corrupt container", corrupt, kSelected, all, true},
     };
@@ -132,9 +136,13 @@ TEST(DecodeBlfWorkers, SameSamplesProgressAndFailuresForAnyWorkerCount) {
         const Decoded one = decode_with(c.path, c.selected, c.options, 0);
         EXPECT_EQ(one.failure.has_value(), c.fails) << c.name;
         if (!c.fails) {
-            std::size_t samples = 0;
-            for (const auto& entry : one.samples.entries()) samples += entry.second.size();
-            EXPECT_GT(samples, 1000u) << c.name;
+            std::size_t samples = 0, skipped = 0;
+            for (std::size_t i = 0; i < one.samples.size(); ++i) {
+                samples += one.samples.entries()[i].second.size();
+                skipped += one.samples.left_out(i);
+            }
+            EXPECT_GT(samples + skipped, 1000u) << c.name;
+            EXPECT_EQ(skipped > 0, c.options.skip_short_frames) << c.name;
             EXPECT_GT(one.progress.size(), 20u) << c.name;
             EXPECT_EQ(one.progress.back(), 1.0) << c.name;
         }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/errors.hpp"
+#include "value_error_message.hpp"
 
 namespace tolvane {
 namespace {
@@ -55,6 +56,62 @@ TEST(ExtractRawValue, ReadsBothBitOrders) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(extract_raw_value(c.data, c.s), RawValue(c.raw)) << c.s.name;
+    }
+}
+
+// Expected values from Python's struct module, independently of this decoder: for each case
+// data = prefix + struct.pack(fmt, x) + suffix and value = struct.unpack(fmt, ...)[0] * factor
+// + offset, with fmt '<f'/'>f' (Intel/Motorola float) or '<d'/'>d' (double), printed by repr().
+TEST(DecodeValue, ReadsIeeeFloatsAndDoublesInBothByteOrdersThenScales) {
+    const auto typed = [](SignalDefinition s, ValueType type) {
+        s.value_type = type;
+        return s;
+    };
+    const auto f32 = ValueType::ieee_float;
+    const auto f64 = ValueType::ieee_double;
+    struct Case {
+        SignalDefinition s;
+        Bytes data;
+        double value;
+    } cases[] = {
+        // x = -1359.11328125; signed is the float's own sign, not two's complement
+        {typed(signal("IntelFloat", 0, 32, "little", true, 1.0, 0.0), f32),
+         {0xA0, 0xE3, 0xA9, 0xC4, 0x00, 0x00, 0x00, 0x00},
+         -1359.11328125},
+        // x = 3.14159
+        {typed(signal("MotorolaFloat", 7, 32, "big", false, 0.25, -3.0), f32),
+         {0x40, 0x49, 0x0F, 0xD0, 0x00, 0x00, 0x00, 0x00},
+         -2.214602470397949},
+        // x = -0.0001234 after two bytes
+        {typed(signal("IntelFloatAt16", 16, 32, "little", false, 2.0, 1.5), f32),
+         {0xAA, 0xBB, 0xEF, 0x64, 0x01, 0xB9, 0x00, 0x00},
+         1.499753200012492},
+        // x = 1.0e-38 (subnormal) after two bytes
+        {typed(signal("MotorolaFloatAt23", 23, 32, "big", false, 1.0, 0.0), f32),
+         {0x11, 0x22, 0x00, 0x6C, 0xE3, 0xEE, 0x00, 0x00},
+         9.999999350456404e-39},
+        // x = -98765.4321
+        {typed(signal("IntelDouble", 0, 64, "little", false, 0.5, 10.0), f64),
+         {0x8A, 0xB0, 0xE1, 0xE9, 0xD6, 0x1C, 0xF8, 0xC0},
+         -49372.71605},
+        // x = 6.02214076e23
+        {typed(signal("MotorolaDouble", 7, 64, "big", false, 0.001, 0.0), f64),
+         {0x44, 0xDF, 0xE1, 0x85, 0xCA, 0x57, 0xC5, 0x17},
+         6.02214076e+20},
+    };
+    for (const Case& c : cases) EXPECT_EQ(decode_value(c.data, c.s), c.value) << c.s.name;
+
+    // struct.pack('<f', float('nan')) and ('>d', float('-inf')): kept as what they are.
+    const SignalDefinition nan_float = typed(signal("Nan", 0, 32, "little", false, 2.0, 1.0), f32);
+    EXPECT_TRUE(std::isnan(decode_value(Bytes{0x00, 0x00, 0xC0, 0x7F}, nan_float)));
+    const SignalDefinition infinite = typed(signal("Inf", 7, 64, "big"), f64);
+    EXPECT_EQ(decode_value(Bytes{0xFF, 0xF0, 0, 0, 0, 0, 0, 0}, infinite), -INFINITY);
+
+    try {
+        decode_value(Bytes(8, 0), typed(signal("Short", 0, 16, "little"), f32));
+        FAIL();
+    } catch (const ValueError& e) {
+        EXPECT_STREQ(e.what(), "信号 Msg.Short 是 32 位 IEEE 浮点数，但其长度为 16 位");
     }
 }
 
@@ -199,13 +256,99 @@ TEST(DecodeFrames, FiltersByChannelAndInclusiveTimeWindow) {
     EXPECT_EQ(*decode_frames(b, selected, channel).find("Msg.V"), (std::vector<Sample>{{1.5, 3}}));
 }
 
-TEST(DecodeFrames, ShortFrameFailsTheWholeDecode) {
-    const SignalDefinitions selected{signal("V", 0, 16, "little")};
-    VectorSource source({frame(0.1, 0x100, {1, 2}), frame(0.2, 0x100, {1})});
-    EXPECT_THROW(decode_frames(source, selected), ValueError);
+TEST(DecodeFrames, ShortFrameFailsTheWholeDecodeNamingTheFrame) {
+    const SignalDefinitions selected{signal("V", 0, 16, "little"), signal("W", 7, 8, "big")};
+    struct Case {
+        CanFrame short_frame;
+        std::string message;
+    } cases[] = {
+        {frame(0.25, 0x100, {1}, 1),
+         "报文长度不足，无法解析 Msg.V：0.25 秒 CAN 2 上的报文 0x100 只有 1 字节，需要 2 字节"},
+        {frame(3, 0x100, {}, 0), "报文长度不足，无法解析 Msg.V：3 秒 CAN 1 上的报文 0x100 只有 0 字节，需要 2 字节"},
+    };
+    for (const Case& c : cases) {
+        VectorSource source({frame(0.1, 0x100, {1, 2}), c.short_frame});
+        EXPECT_EQ(test::value_error_message([&] { decode_frames(source, selected); }), c.message);
+    }
+    // The multiplexer too: its message's frame is named.
+    const SignalDefinitions muxed{signal("Mode", 16, 8, "little", false, 1, 0, 0x1FFFFFFF, std::nullopt, true),
+                                  signal("A", 0, 8, "little", false, 1, 0, 0x1FFFFFFF, 1)};
+    CanFrame extended = frame(1.5, 0x1FFFFFFF, {1, 2});
+    extended.is_extended = true;
+    SignalDefinitions extended_muxed = muxed;
+    for (SignalDefinition& definition : extended_muxed) definition.is_extended = true;
+    VectorSource source({extended});
+    EXPECT_EQ(test::value_error_message([&] { decode_frames(source, extended_muxed); }),
+              "报文长度不足，无法解析 Msg.Mode：1.5 秒 CAN 1 上的报文 0x1FFFFFFFx 只有 2 字节，需要 3 字节");
 }
 
-TEST(DecodeFrames, SharedKeysShareOneListAndStandardAndExtendedDiffer) {
+// Left out instead, each frame is counted for each signal it is too short for; a frame too
+// short for the multiplexer is left out for the multiplexed signals only.
+TEST(DecodeFrames, ShortFramesLeftOutAreCountedPerSignal) {
+    const SignalDefinitions all{signal("Mode", 16, 4, "little", false, 1, 0, 0x100, std::nullopt, true),
+                                signal("V", 0, 16, "little"), signal("W", 7, 8, "big"),
+                                signal("M", 8, 8, "little", false, 1, 0, 0x100, 1)};
+    const SignalDefinitions selected{all[1], all[2], all[3]};
+    VectorSource source(
+        {frame(0.1, 0x100, {1, 2, 1}), frame(0.2, 0x100, {5}), frame(0.3, 0x100, {}), frame(0.4, 0x100, {3, 4})});
+    DecodeOptions options;
+    options.definitions = &all;
+    options.skip_short_frames = true;
+    const SampleSeries series = decode_frames(source, selected, options);
+    EXPECT_EQ(series.entries()[0].second, (std::vector<Sample>{{0.1, 0x0201}, {0.4, 0x0403}}));
+    EXPECT_EQ(series.entries()[1].second, (std::vector<Sample>{{0.1, 1}, {0.2, 5}, {0.4, 3}}));
+    EXPECT_EQ(series.entries()[2].second, (std::vector<Sample>{{0.1, 2}}));
+    EXPECT_EQ(series.left_out(0), 2u);  // 0.2 and 0.3
+    EXPECT_EQ(series.left_out(1), 1u);  // 0.3
+    EXPECT_EQ(series.left_out(2), 3u);  // 0.2, 0.3 and 0.4 have no multiplexer
+    EXPECT_TRUE(series.any_left_out());
+}
+
+// Each frame's channel picks its definitions: CAN 1 (index 0) has a file of its own, where
+// 0x100 is another message; the file for every channel serves the others, channels beyond
+// CAN 8 and frames without a channel included. A definition chosen for one channel from the
+// file for every channel decodes that channel only.
+TEST(DecodeFrames, EachChannelDecodesWithTheDefinitionsOfItsFile) {
+    SignalDefinition every = signal("Shared", 0, 8, "little");
+    SignalDefinition own = signal("Own", 8, 8, "little");
+    own.channel = 0;
+    SignalDefinition own_mux = signal("Mode", 0, 4, "little", false, 1, 0, 0x100, std::nullopt, true);
+    own_mux.channel = 0;
+    SignalDefinition own_muxed = signal("Muxed", 8, 8, "little", false, 1, 0, 0x100, 2);
+    own_muxed.channel = 0;
+    const SignalDefinitions all{every, own, own_mux, own_muxed};
+    CanFrame without_channel = frame(0.5, 0x100, {5, 55});
+    without_channel.channel.reset();
+    const std::vector<CanFrame> frames{frame(0.1, 0x100, {1, 11}, 0), frame(0.2, 0x100, {2, 22}, 1),
+                                       frame(0.3, 0x100, {3, 33}, 2), frame(0.4, 0x100, {4, 44}, 9), without_channel};
+    DecodeOptions options;
+    options.definitions = &all;
+
+    SignalDefinition every_on_channel_3 = every;
+    every_on_channel_3.channel = 2;
+    VectorSource source(frames);
+    const SampleSeries series = decode_frames(source, {every, own, own_muxed, every_on_channel_3}, options);
+    ASSERT_EQ(series.size(), 4u);
+    EXPECT_EQ(series.entries()[0].first, "Msg.Shared");
+    EXPECT_EQ(series.entries()[0].second, (std::vector<Sample>{{0.2, 2}, {0.3, 3}, {0.4, 4}, {0.5, 5}}));
+    EXPECT_EQ(series.entries()[1].first, "CAN 1: Msg.Own");
+    EXPECT_EQ(series.entries()[1].second, (std::vector<Sample>{{0.1, 11}}));
+    // The multiplexer of CAN 1's own file: Mode = 1, not 2.
+    EXPECT_TRUE(series.entries()[2].second.empty());
+    EXPECT_EQ(series.entries()[3].first, "CAN 3: Msg.Shared");
+    EXPECT_EQ(series.entries()[3].second, (std::vector<Sample>{{0.3, 3}}));
+
+    // Selection: a name on every channel whose file has it; "N:" on one channel.
+    EXPECT_EQ(select_signals(all, {"Muxed"}), (SignalDefinitions{own_muxed}));
+    EXPECT_EQ(select_signals(all, {"3:Shared"}), (SignalDefinitions{every_on_channel_3}));
+    EXPECT_EQ(select_signals(all, {"CAN 1: Msg.Own", "1:Own"}), (SignalDefinitions{own}));
+    EXPECT_EQ(test::value_error_message([&] { select_signals(all, {"1:Shared"}); }),
+              "未找到信号 1:Shared，请使用 --list-signals 查看可选名称");
+}
+
+// Definitions that share "Message.Signal" get a list each, named apart by the identifier
+// (standard and extended 0x100 are two messages), then by the start bit.
+TEST(DecodeFrames, DefinitionsSharingAKeyGetAListEach) {
     auto standard = signal("V", 0, 8, "little");
     auto extended = standard;
     extended.is_extended = true;
@@ -214,8 +357,32 @@ TEST(DecodeFrames, SharedKeysShareOneListAndStandardAndExtendedDiffer) {
     ext.is_extended = true;
     VectorSource source({frame(1.0, 0x100, {7, 8}), ext});
     const SampleSeries series = decode_frames(source, {standard, extended});
-    ASSERT_EQ(series.size(), 1u);
-    EXPECT_EQ(*series.find("Msg.V"), (std::vector<Sample>{{1.0, 7}, {2.0, 2}}));
+    ASSERT_EQ(series.size(), 2u);
+    EXPECT_EQ(*series.find("Msg (0x100).V"), (std::vector<Sample>{{1.0, 7}}));
+    EXPECT_EQ(*series.find("Msg (0x100x).V"), (std::vector<Sample>{{2.0, 2}}));
+
+    // Two messages "Dup" (256 and 416) with a "Speed" each, and one message with two
+    // signals "Speed": one trace per definition, one sample per frame each.
+    SignalDefinitions all{signal("Speed", 0, 8, "little", false, 1, 0, 256),
+                          signal("Speed", 0, 8, "little", false, 1, 0, 416),
+                          signal("Speed", 8, 8, "little", false, 1, 0, 416), signal("Other", 0, 8, "little")};
+    for (SignalDefinition& definition : all) definition.message_name = "Dup";
+    DecodeOptions options;
+    options.definitions = &all;
+    VectorSource dup({frame(1.0, 256, {80}), frame(1.5, 416, {0, 9}), frame(2.0, 256, {81})});
+    const SampleSeries dups = decode_frames(dup, select_signals(all, {"Dup.Speed"}), options);
+    ASSERT_EQ(dups.size(), 3u);
+    EXPECT_EQ(dups.entries()[0].first, "Dup (0x100).Speed");
+    EXPECT_EQ(dups.entries()[0].second, (std::vector<Sample>{{1.0, 80}, {2.0, 81}}));
+    EXPECT_EQ(dups.entries()[1].first, "Dup (0x1A0).Speed (bit 0)");
+    EXPECT_EQ(dups.entries()[1].second, (std::vector<Sample>{{1.5, 0}}));
+    EXPECT_EQ(dups.entries()[2].first, "Dup (0x1A0).Speed (bit 8)");
+    EXPECT_EQ(dups.entries()[2].second, (std::vector<Sample>{{1.5, 9}}));
+
+    // One of them by its name; alone it keeps the name it has among all definitions.
+    EXPECT_EQ(select_signals(all, {"Dup (0x1A0).Speed (bit 8)"}), (SignalDefinitions{all[2]}));
+    EXPECT_EQ(series_keys({all[0]}, &all), (std::vector<std::string>{"Dup (0x100).Speed"}));
+    EXPECT_EQ(series_keys({all[0]}), (std::vector<std::string>{"Dup.Speed"}));
 }
 
 TEST(SelectSignals, MatchesNamesAndKeysOnceEach) {

@@ -144,6 +144,53 @@ TEST(DbcReader, InvalidSignalLinesStopTheReading) {
     }
 }
 
+TEST(DbcReader, ValueTypeLinesMarkFloatAndDoubleSignals) {
+    TempDir dir;
+    const std::string path = dir.write("floats.dbc",
+                                       "SIG_VALTYPE_ 256 Early : 1;\n"  // before its message: still applies
+                                       "BO_ 256 SteeringCmd: 8 X\n"
+                                       " SG_ Current1 : 0|32@1- (1,0) [0|0] \"A\" X\n"
+                                       " SG_ Early : 32|32@0+ (1,0) [0|0] \"\" X\n"
+                                       "BO_ 2147484672 Wide: 8 X\n"
+                                       " SG_ Energy : 7|64@0+ (0.5,1) [0|0] \"\" X\n"
+                                       " SG_ Count : 0|64@1+ (1,0) [0|0] \"\" X\n"
+                                       "SIG_VALTYPE_ 256 Current1 : 1;\n"
+                                       "SIG_VALTYPE_ 2147484672 Energy : 2 ;\n"
+                                       "SIG_VALTYPE_ 2147484672 Count : 2;\n"
+                                       "SIG_VALTYPE_ 2147484672 Count : 0;\n"  // the later statement wins
+                                       "SIG_VALTYPE_ 1024 Energy : 2;\n"       // a standard 1024: no such message
+                                       "SIG_VALTYPE_ 256 Absent : 1;\n"
+                                       "SIG_VALTYPE_ 256 Current1 : 7;\n");  // unknown type: skipped
+    const SignalDefinitions signals = parse_dbc(path);
+    ASSERT_EQ(signals.size(), 4u);
+    EXPECT_EQ(signals[0].value_type, ValueType::ieee_float);
+    EXPECT_EQ(signals[1].value_type, ValueType::ieee_float);
+    EXPECT_EQ(signals[2].value_type, ValueType::ieee_double);
+    EXPECT_EQ(signals[3].value_type, ValueType::integer);
+}
+
+TEST(DbcReader, FloatOfAnotherLengthIsADefinitionErrorNamingTheSignal) {
+    TempDir dir;
+    struct Case {
+        std::string signal_line;
+        int type;
+        std::string message;
+    } cases[] = {
+        {" SG_ Current1 : 0|16@1+ (1,0) [0|0] \"\" X", 1,
+         ":3 的信号 SteeringCmd.Current1 声明为 32 位 IEEE 浮点数，但其长度为 16 位"},
+        {" SG_ Current1 : 0|32@1+ (1,0) [0|0] \"\" X", 2,
+         ":3 的信号 SteeringCmd.Current1 声明为 64 位 IEEE 浮点数，但其长度为 32 位"},
+        {" SG_ Current1 : 7|64@0+ (1,0) [0|0] \"\" X", 1,
+         ":3 的信号 SteeringCmd.Current1 声明为 32 位 IEEE 浮点数，但其长度为 64 位"},
+    };
+    for (const Case& c : cases) {
+        const std::string path =
+            dir.write("bad.dbc", "BO_ 256 SteeringCmd: 8 X\n" + c.signal_line +
+                                     "\nSIG_VALTYPE_ 256 Current1 : " + std::to_string(c.type) + ";\n");
+        EXPECT_EQ(message_of(path), path + c.message) << c.signal_line;
+    }
+}
+
 TEST(DbcReader, FileWithoutSignalsFails) {
     TempDir dir;
     const std::string messages_only = dir.write("only.dbc", "BO_ 100 Msg: 8 Gateway\nBO_ 200 Other: 8 Gateway\n");

@@ -23,6 +23,8 @@ const std::map<std::string_view, std::set<std::string>> kPlaceholders{
     {"definition_indexed", {"name", "count"}},
     {"generating", {"channel"}},
     {"report_ready", {"name"}},
+    {"short_frames_question", {"error"}},
+    {"frames_left_out", {"count"}},
     {"signal_count", {"visible", "total"}},
     {"selected_count", {"count"}},
     {"report_file", {"name"}},
@@ -57,7 +59,7 @@ TEST(AppText, EveryTemplateHasTheSamePlaceholdersInEveryLanguageAndNoOtherBraces
             EXPECT_EQ(opens, closes) << row->key;
         }
     }
-    EXPECT_EQ(kAppText.size(), 61u);
+    EXPECT_EQ(kAppText.size(), 63u);
     EXPECT_EQ(kUpdateText.size(), 11u);
 }
 

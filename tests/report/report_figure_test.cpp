@@ -247,11 +247,13 @@ TEST(ValueLabels, StandAtTheDecodedValueOfEachRawValue) {
         status_signal("M", "Gear", 1, 0, {{0, "N"}, {7, "R"}}),
         status_signal("M", "Temp", 0.5, -40, {{80, "<cold> & \"dry\""}, {-2, "'low'"}}),
         status_signal("M", "Plain", 1, 0, {}),
-        status_signal("M", "Gear", 1, 0, {{1, "shadowed"}}),
+        status_signal("M", "Gear", 1, 0, {{1, "own"}}),
         status_signal("M", "Broken", std::numeric_limits<double>::infinity(), 0, {{0, "inf"}, {1, "inf"}}),
     };
     const ValueLabels labels = value_labels_of(selected);
-    EXPECT_EQ(labels.at("M.Gear"), (std::vector<ValueLabel>{{0.0, "N"}, {7.0, "R"}}));
+    // Two definitions of one key are two series (distinct_signal_names), each with its own table.
+    EXPECT_EQ(labels.at("M (0x1).Gear (bit 0) #1"), (std::vector<ValueLabel>{{0.0, "N"}, {7.0, "R"}}));
+    EXPECT_EQ(labels.at("M (0x1).Gear (bit 0) #2"), (std::vector<ValueLabel>{{1.0, "own"}}));
     EXPECT_EQ(labels.at("M.Temp"),
               (std::vector<ValueLabel>{{0.0, "&lt;cold&gt; &amp; &#34;dry&#34;"}, {-41.0, "&#x27;low&#x27;"}}));
     EXPECT_FALSE(labels.contains("M.Plain"));

@@ -63,5 +63,24 @@ TEST(DisplaySignalLabels, LabelsStayUnescaped) {
     EXPECT_EQ(display_signal_labels(series({{"M.a<b", true}})), (SignalLabels{{"M.a<b", "a<b"}}));
 }
 
+// Signals of more than one channel's file carry the channel; of one file, they do not.
+TEST(DisplaySignalLabels, ChannelsShowWhenSignalsComeFromSeveralChannelsFiles) {
+    EXPECT_EQ(display_signal_labels(series({{"CAN 2: Engine.Speed", true}, {"CAN 2: Engine.Temp", true}})),
+              (SignalLabels{{"CAN 2: Engine.Speed", "Speed"}, {"CAN 2: Engine.Temp", "Temp"}}));
+    EXPECT_EQ(display_signal_labels(series({{"CAN 1: Brake.Speed", true},
+                                            {"CAN 2: Engine.Speed", true},
+                                            {"CAN 2: Engine.Temp", true},
+                                            {"CAN 2: Body.Temp", true},
+                                            {"Gear.Position", true}})),
+              (SignalLabels{{"CAN 1: Brake.Speed", "CAN 1 · Speed"},
+                            {"CAN 2: Engine.Speed", "CAN 2 · Speed"},
+                            {"CAN 2: Engine.Temp", "CAN 2 · Engine.Temp"},
+                            {"CAN 2: Body.Temp", "CAN 2 · Body.Temp"},
+                            {"Gear.Position", "Position"}}));
+    // Only the exact prefix counts.
+    EXPECT_EQ(display_signal_labels(series({{"CAN x: M.A", true}, {"CAN 3:M.B", true}})),
+              (SignalLabels{{"CAN x: M.A", "A"}, {"CAN 3:M.B", "B"}}));
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -1,9 +1,20 @@
 #include "app/core/analysis_set.hpp"
 
+#include "definitions/signal_names.hpp"
+
 namespace tolvane::app {
 
+std::string signal_identity(const SignalDefinition& definition) {
+    return channel_prefix(definition) + message_identity_text(definition) + " " + std::to_string(definition.start_bit) +
+           " " + definition.key();
+}
+
+bool AnalysisSet::contains(const SignalDefinition& definition) const {
+    return positions_.contains(signal_identity(definition));
+}
+
 void AnalysisSet::put(const SignalDefinition& definition) {
-    const auto [found, added] = positions_.try_emplace(definition.key(), entries_.size());
+    const auto [found, added] = positions_.try_emplace(signal_identity(definition), entries_.size());
     if (added)
         entries_.push_back(definition);
     else
@@ -21,7 +32,7 @@ void AnalysisSet::remove_at(const std::vector<std::size_t>& positions) {
     positions_.clear();
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         if (removed[i]) continue;
-        positions_.emplace(entries_[i].key(), kept.size());
+        positions_.emplace(signal_identity(entries_[i]), kept.size());
         kept.push_back(std::move(entries_[i]));
     }
     entries_ = std::move(kept);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/core/app_data.hpp"
+#include "app/core/app_log.hpp"
 #include "app/core/file_paths.hpp"
 #include "app/core/main_window_model.hpp"
 #include "app/core/report_job.hpp"
@@ -119,12 +120,18 @@ void MainWindowModel::generate_report() {
     const auto report_path = select_report_path();
     if (!report_path) return set_status_text(text("cancel_report"));
     const int channel = std::stoi(channel_);
-    report_channel_ = channel;
-    begin_job(JobKind::report, [this, channel] { return text("generating", {{"channel", channel}}); });
+    start_report_job(ReportJob{log_path_, analysis_set_.definitions(), definitions_, *report_path, channel, language_,
+                               definition_path_});
     save_current_state();  // the chosen report folder
-    workers_.start([job = ReportJob{log_path_, analysis_set_.definitions(), definitions_, *report_path, channel,
-                                    language_, definition_path_},
-                    post = event_sink()](const std::stop_token& stop) { run_report_job(job, stop, post); });
+}
+
+void MainWindowModel::start_report_job(ReportJob job) {
+    const int channel = job.channel_number;
+    report_channel_ = channel;
+    report_job_ = job;
+    begin_job(JobKind::report, [this, channel] { return text("generating", {{"channel", channel}}); });
+    workers_.start(
+        [job = std::move(job), post = event_sink()](const std::stop_token& stop) { run_report_job(job, stop, post); });
 }
 
 std::optional<std::string> MainWindowModel::ask_output_path(
@@ -158,6 +165,8 @@ void MainWindowModel::report_complete(const ReportComplete& complete) {
     latest_report_ = complete.report_path;
     end_job(100, true);
     std::string status = text("report_ready", {{"name", file_name(complete.report_path)}});
+    if (complete.frames_left_out != 0)
+        status += " · " + text("frames_left_out", {{"count", static_cast<std::int64_t>(complete.frames_left_out)}});
     if (!complete.left_out.empty()) status += " · " + left_out_text(language_, report_channel_, complete.left_out);
     set_status_text(std::move(status));
     open_report();
@@ -166,7 +175,31 @@ void MainWindowModel::report_complete(const ReportComplete& complete) {
 void MainWindowModel::report_failed(const ReportFailed& failed) {
     end_job(0, false);
     set_status_text(text("report_failed"));
+    if (offer_to_leave_out_short_frames(failed.failure)) return;
     show_failure("analysis_failed", failed.failure, {.frame_key = "analysis_failure"});
+}
+
+// A frame too short for a signal: the failure's dialog asks whether to make the report
+// again without such frames. False when the failure is another one (or the job left them
+// out already), which is then shown as every failure is.
+bool MainWindowModel::offer_to_leave_out_short_frames(const std::exception_ptr& failure) {
+    if (!report_job_ || report_job_->skip_short_frames) return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        const KeyedText* meaning = failure_meaning(error);
+        if (!meaning || meaning->key != "frame_too_short_at") return false;
+        log_error(text("analysis_failed") + "：" + failure_text(error), error);
+        if (!view_.ask_yes_no(text("analysis_failed"),
+                              text("short_frames_question", {{"error", failure_message(error, "analysis_failure")}})))
+            return true;
+    } catch (...) {
+        return false;
+    }
+    ReportJob again = *report_job_;
+    again.skip_short_frames = true;
+    start_report_job(std::move(again));
+    return true;
 }
 
 void MainWindowModel::open_report() {

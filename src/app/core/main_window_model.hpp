@@ -128,6 +128,8 @@ private:
     void conversion_failed(const ConversionFailed& event);
     void open_failed(const OpenFailed& event);
 
+    void start_report_job(ReportJob job);
+    bool offer_to_leave_out_short_frames(const std::exception_ptr& failure);
     void load_definition(const std::string& path);
     void choose_log_file(const std::string& path);
     void refresh_signal_index();
@@ -151,7 +153,8 @@ private:
     JobKind job_ = JobKind::none;
     std::function<std::string()> job_status_;  // the running job's status line, in the current language
     bool closed_ = false;
-    int report_channel_ = 1;  // of the running or last report job
+    int report_channel_ = 1;               // of the running or last report job
+    std::optional<ReportJob> report_job_;  // the running or last report job, to run again without short frames
     bool update_button_enabled_ = true;
     bool download_cancel_shown_ = false;
     bool state_save_failed_ = false;

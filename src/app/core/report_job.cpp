@@ -26,6 +26,7 @@ void run_report_job(const ReportJob& job, const std::stop_token& stop, const Eve
         if (stop.stop_requested()) throw WorkerStopped();
     };
     std::vector<std::string> left_out;
+    std::uint64_t frames_left_out = 0;
     try {
         for (const std::string& input : {job.log_path, job.definition_path})
             if (!input.empty() && is_same_file(input, job.report_path)) throw_output_is_input(job.report_path);
@@ -38,6 +39,7 @@ void run_report_job(const ReportJob& job, const std::stop_token& stop, const Eve
         DecodeOptions options;
         options.definitions = &job.definitions;
         options.channel = job.channel_number - 1;
+        options.skip_short_frames = job.skip_short_frames;
         options.progress_callback = [&](double fraction) {
             check_stop();
             if (const auto percent = progress.advance(fraction)) post(JobProgress{*percent});
@@ -49,20 +51,21 @@ void run_report_job(const ReportJob& job, const std::stop_token& stop, const Eve
                              {"no_samples_on_channel", {{"channel", job.channel_number}}});
         for (const auto& [key, list] : samples.entries())
             if (list.empty()) left_out.push_back(key);
+        for (std::size_t i = 0; i < samples.size(); ++i) frames_left_out += samples.left_out(i);
 
         post(JobProgress{88});
         const std::filesystem::path report = native_path(job.report_path);
         if (report.has_parent_path()) std::filesystem::create_directories(report.parent_path());
         write_html(job.report_path, samples,
                    "CAN signals: " + file_name(job.log_path) + " · CAN " + std::to_string(job.channel_number),
-                   start_time, job.language, value_labels_of(job.chosen));
+                   start_time, job.language, value_labels_of(job.chosen, &job.definitions));
     } catch (const WorkerStopped&) {
         return;
     } catch (...) {
         post(ReportFailed{std::current_exception()});
         return;
     }
-    post(ReportComplete{job.report_path, std::move(left_out)});
+    post(ReportComplete{job.report_path, std::move(left_out), frames_left_out});
 }
 
 }  // namespace tolvane::app

@@ -19,6 +19,7 @@ struct ReportJob {
     int channel_number = 1;  // as the user sees it, 1 to 8
     std::string language;
     std::string definition_path;  // the file the definitions came from, never to be written over
+    bool skip_short_frames = false;  // leave out frames too short for a signal instead of failing
 };
 
 // Maps the decoder's read fraction onto 12..82 % and tells which whole percentages

@@ -18,6 +18,7 @@ struct JobProgress {
 struct ReportComplete {
     std::string report_path;
     std::vector<std::string> left_out;  // keys of chosen signals without a sample on the channel
+    std::uint64_t frames_left_out = 0;  // frames too short for a signal, left out when asked to (per signal)
 };
 struct ReportFailed {
     std::exception_ptr failure;
