@@ -7,8 +7,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "cli/program_status.hpp"
 #include "../report/page_reader.hpp"
+#include "cli/program_status.hpp"
 #include "cli_test_support.hpp"
 #include "common/text_lines.hpp"
 

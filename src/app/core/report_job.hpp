@@ -18,7 +18,7 @@ struct ReportJob {
     std::string report_path;
     int channel_number = 1;  // as the user sees it, 1 to 8
     std::string language;
-    std::string definition_path;  // the file the definitions came from, never to be written over
+    std::string definition_path;     // the file the definitions came from, never to be written over
     bool skip_short_frames = false;  // leave out frames too short for a signal instead of failing
 };
 
