@@ -1,10 +1,16 @@
 #include "cli/command_line.hpp"
 
+#include "log_readers/log_formats.hpp"
+
 namespace tolvane::cli {
 
 ArgumentParser build_argument_parser() {
-    ArgumentParser parser(kProgramName, "解析 ASC/BLF CAN 日志并生成交互式 HTML 信号曲线");
-    parser.add_option({.name = "--log", .key = "log", .help = "输入 ASC 或 BLF 日志"})
+    ArgumentParser parser(kProgramName, "解析 " + join_log_formats(LogFormatField::name, "/", "/") +
+                                            " CAN 日志并生成交互式 HTML 信号曲线");
+    parser
+        .add_option({.name = "--log",
+                     .key = "log",
+                     .help = "输入 " + join_log_formats(LogFormatField::name, "、", " 或 ") + " 日志"})
         .add_option({.name = "--asc", .key = "log", .value_name = "ASC", .hidden = true})
         .add_required_exclusive_group({"--log", "--asc"})
         .add_option({.name = "--definition", .key = "definition", .help = "DBC 或 XLSX 信号定义", .required = true})

@@ -2,13 +2,37 @@
 
 #include "cli/program_status.hpp"
 #include "conversion/convert_log.hpp"
+#include "log_readers/log_formats.hpp"
 
 namespace tolvane::cli {
+namespace {
+
+std::string joined(bool writable_only, bool suffixes, std::string_view separator, std::string_view last_separator) {
+    return join_log_formats(suffixes ? LogFormatField::suffix : LogFormatField::name, separator, last_separator,
+                            writable_only);
+}
+
+bool every_format_writable() {
+    for (const LogFormat& format : log_formats())
+        if (!format.writable) return false;
+    return true;
+}
+
+std::string convert_description() {
+    if (every_format_writable()) return "在 " + joined(true, false, "、", " 与 ") + " 之间转换 CAN 日志";
+    return "将 " + joined(false, false, "、", " 或 ") + " CAN 日志转换为 " + joined(true, false, "、", " 或 ");
+}
+
+}  // namespace
 
 ArgumentParser build_convert_argument_parser() {
-    ArgumentParser parser(kConvertProgramName, "在 ASC 与 BLF 之间转换 CAN 日志");
-    parser.add_positional({.name = "INPUT", .key = "input", .help = "源日志（.asc 或 .blf）"})
-        .add_positional({.name = "OUTPUT", .key = "output", .help = "输出日志（另一种格式：.blf 或 .asc）"});
+    ArgumentParser parser(kConvertProgramName, convert_description());
+    parser
+        .add_positional(
+            {.name = "INPUT", .key = "input", .help = "源日志（" + joined(false, true, "、", " 或 ") + "）"})
+        .add_positional({.name = "OUTPUT",
+                         .key = "output",
+                         .help = "输出日志（另一种格式：" + joined(true, true, "、", " 或 ") + "）"});
     return parser;
 }
 

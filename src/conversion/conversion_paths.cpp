@@ -8,17 +8,32 @@
 #include "conversion/conversion_formats.hpp"
 
 namespace tolvane {
+namespace {
+
+// The first format the program writes: where a source of no known format is offered to go.
+const LogFormat& first_writable_format() {
+    for (const LogFormat& format : log_formats())
+        if (format.writable) return format;
+    return log_formats().front();
+}
+
+}  // namespace
+
 std::string conversion_target_extension(const std::string& source_path) {
-    return std::string(lower_extension(source_path) == kAscExtension ? kBlfExtension : kAscExtension);
+    const LogFormat* source = find_conversion_source_format(source_path);
+    const std::vector<const LogFormat*> targets =
+        source ? conversion_targets(*source) : std::vector<const LogFormat*>{};
+    return std::string(targets.empty() ? first_writable_format().suffix : targets.front()->suffix);
 }
 
 std::string conversion_format_label(const std::string& target_extension) {
-    return target_extension == kBlfExtension ? "Vector BLF" : "Vector ASC";
+    for (const LogFormat& format : log_formats())
+        if (format.writable && format.suffix == ascii_lower(target_extension)) return std::string(format.label);
+    return std::string(first_writable_format().label);
 }
 
 bool is_conversion_source(const std::string& path) {
-    const std::string extension = lower_extension(path);
-    return (extension == kAscExtension || extension == kBlfExtension) && is_regular_file(path);
+    return find_conversion_source_format(path) != nullptr && is_regular_file(path);
 }
 
 std::string conversion_file_name(const std::string& source_path, const std::string& target_extension) {

@@ -6,13 +6,15 @@
 
 namespace tolvane {
 
-// ".blf" for a source whose last extension in lower case is ".asc", otherwise ".asc".
+// The suffix of the first format the source converts to (conversion_targets): ".blf" for an
+// ASC source, ".asc" for any other.
 std::string conversion_target_extension(const std::string& source_path);
 
-// "Vector BLF" for the target ".blf", "Vector ASC" for ".asc".
+// The target format's label: "Vector BLF" for ".blf", "Vector ASC" for ".asc" (and for
+// any suffix the program does not write).
 std::string conversion_format_label(const std::string& target_extension);
 
-// Whether `path` can be converted as it is: an existing regular file ending in .asc or .blf.
+// Whether `path` can be converted as it is: an existing regular file of a known log format.
 bool is_conversion_source(const std::string& path);
 
 // The source's file name with its last extension replaced by the target extension.

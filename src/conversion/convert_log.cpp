@@ -27,7 +27,12 @@ constexpr std::uint64_t kStopCheckInterval = 1024;
 // Compression is most of the work of writing BLF; a few cores share it, the reader keeps one.
 unsigned conversion_compression_threads() { return std::clamp(platform::available_processors(), 1u, 4u); }
 
-bool is_log_extension(const std::string& extension) { return extension == kAscExtension || extension == kBlfExtension; }
+// The writable format of an output already checked by convert_log.
+const LogFormat& output_format(const std::string& output_path) {
+    const LogFormat* format = find_conversion_output_format(output_path);
+    if (!format) throw ValueError(kUnsupportedConversionFormat, {kUnsupportedConversionFormatKey});
+    return *format;
+}
 
 void stop_if_requested(const StopRequested& stop_requested) {
     if (stop_requested && stop_requested()) throw ConversionStopped("转换已取消");
@@ -86,16 +91,21 @@ std::optional<std::uint64_t> write_output(const std::string& output_path, LogMes
                                           const Timing& timing, const StopRequested& stop_requested) {
     ReplacingFile output(output_path, "wb");
     std::optional<std::uint64_t> count;
-    if (lower_extension(output_path) == kBlfExtension) {
-        BlfWriter writer(output, {.compression_level = kConversionCompressionLevel,
-                                  .compression_threads = conversion_compression_threads(),
-                                  .start_timestamp = timing.start});
-        count = copy_messages(source, message, writer, timing, stop_requested);
-    } else {
-        AscWriter writer(
-            output,
-            {.date = timing.date, .start_timestamp = timing.start + timing.offset, .dated = timing.date.has_value()});
-        count = copy_messages(source, message, writer, timing, stop_requested);
+    switch (output_format(output_path).id) {
+        case LogFormatId::blf: {
+            BlfWriter writer(output, {.compression_level = kConversionCompressionLevel,
+                                      .compression_threads = conversion_compression_threads(),
+                                      .start_timestamp = timing.start});
+            count = copy_messages(source, message, writer, timing, stop_requested);
+            break;
+        }
+        case LogFormatId::asc: {
+            AscWriter writer(output, {.date = timing.date,
+                                      .start_timestamp = timing.start + timing.offset,
+                                      .dated = timing.date.has_value()});
+            count = copy_messages(source, message, writer, timing, stop_requested);
+            break;
+        }
     }
     if (!count) return std::nullopt;
     stop_if_requested(stop_requested);
@@ -104,7 +114,7 @@ std::optional<std::uint64_t> write_output(const std::string& output_path, LogMes
 }
 
 Timing timing_for(const std::string& source_path, const std::string& output_path, double earliest) {
-    if (lower_extension(output_path) == kAscExtension) return asc_output_timing(source_path, earliest);
+    if (output_format(output_path).id == LogFormatId::asc) return asc_output_timing(source_path, earliest);
     return {earliest, 0.0, {}};
 }
 
@@ -112,11 +122,11 @@ Timing timing_for(const std::string& source_path, const std::string& output_path
 
 std::uint64_t convert_log(const std::string& source_path, const std::string& output_path,
                           const StopRequested& stop_requested) {
-    const std::string source_extension = lower_extension(source_path);
-    const std::string output_extension = lower_extension(output_path);
-    if (!is_log_extension(source_extension) || !is_log_extension(output_extension))
+    const LogFormat* source_format = find_conversion_source_format(source_path);
+    const LogFormat* output_format = find_conversion_output_format(output_path);
+    if (!source_format || !output_format)
         throw ValueError(kUnsupportedConversionFormat, {kUnsupportedConversionFormatKey});
-    if (source_extension == output_extension)
+    if (source_format == output_format)
         throw ValueError("源文件和输出文件必须使用不同格式", {"conversion_same_format"});
     if (!is_regular_file(source_path))
         throw FileNotFoundError("找不到源日志文件：" + source_path,

@@ -58,9 +58,12 @@ private:
 LogMessageSourcePtr open_asc_messages(const std::string& path) { return std::make_unique<AscMessageSource>(path); }
 
 LogMessageSourcePtr open_log_messages(const std::string& path) {
-    const std::string extension = lower_extension(path);
-    if (extension == kAscExtension) return open_asc_messages(path);
-    if (extension == kBlfExtension) return std::make_unique<BlfMessageSource>(path);
+    const LogFormat* format = find_conversion_source_format(path);
+    if (!format) throw ValueError(kUnsupportedConversionFormat, {kUnsupportedConversionFormatKey});
+    switch (format->id) {
+        case LogFormatId::asc: return open_asc_messages(path);
+        case LogFormatId::blf: return std::make_unique<BlfMessageSource>(path);
+    }
     throw ValueError(kUnsupportedConversionFormat, {kUnsupportedConversionFormatKey});
 }
 

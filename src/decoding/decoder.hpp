@@ -88,8 +88,9 @@ SampleSeries decode_asc(const std::string& path, const SignalDefinitions& select
 SampleSeries decode_asc_in_parts(const std::string& path, const SignalDefinitions& selected,
                                  const DecodeOptions& options, unsigned threads, std::uint64_t part_size);
 
-// Decodes a log file: ".blf" through the fused BLF path, ".asc" on worker_threads() threads,
-// anything else through parse_log (which refuses it).
+// Decodes a log file by its format (log_formats): BLF through the fused BLF path, ASC on
+// worker_threads() threads, other formats through their frame reader; unknown suffixes are
+// refused before anything is read.
 SampleSeries decode_log(const std::string& path, const SignalDefinitions& selected, const DecodeOptions& options = {});
 
 // The frame filters shared by every decode path (channel, then the inclusive time window).

@@ -1,6 +1,7 @@
 // The model's conversion between ASC and BLF: source and output, the job, its outcome.
 #include "app/core/conversion_job.hpp"
 #include "app/core/file_paths.hpp"
+#include "app/core/log_file_types.hpp"
 #include "app/core/main_window_model.hpp"
 #include "common/file_io.hpp"
 #include "conversion/conversion_paths.hpp"
@@ -12,9 +13,7 @@ void MainWindowModel::convert_log() {
     std::string source = log_path_;
     if (!is_conversion_source(source)) {
         // A file picked here is only converted; it does not become the current log.
-        const auto chosen =
-            view_.ask_open_file({text("choose_conversion_log"),
-                                 {{text("ruzede"), "*.asc *.blf"}, {"Vector ASC", "*.asc"}, {"Vector BLF", "*.blf"}}});
+        const auto chosen = view_.ask_open_file({text("choose_conversion_log"), log_file_types(text("ruzede"))});
         if (!chosen) return;
         source = *chosen;
     }
