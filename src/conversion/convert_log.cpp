@@ -106,6 +106,7 @@ std::optional<std::uint64_t> write_output(const std::string& output_path, LogMes
             count = copy_messages(source, message, writer, timing, stop_requested);
             break;
         }
+        case LogFormatId::mf4: throw ValueError(kUnsupportedConversionFormat, {kUnsupportedConversionFormatKey});
     }
     if (!count) return std::nullopt;
     stop_if_requested(stop_requested);
@@ -114,8 +115,12 @@ std::optional<std::uint64_t> write_output(const std::string& output_path, LogMes
 }
 
 Timing timing_for(const std::string& source_path, const std::string& output_path, double earliest) {
-    if (output_format(output_path).id == LogFormatId::asc) return asc_output_timing(source_path, earliest);
-    return {earliest, 0.0, {}};
+    if (output_format(output_path).id != LogFormatId::asc) return {earliest, 0.0, {}};
+    const LogFormat* source = find_conversion_source_format(source_path);
+    if (source && source->id == LogFormatId::blf) return asc_output_timing(source_path, earliest);
+    // An MF4 source's times are its start read as local time plus their own: the local
+    // reading of the earliest is the start of the ASC output.
+    return {earliest, 0.0, platform::local_from_epoch(earliest)};
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "conversion/convert_log.hpp"
 #include "log_readers/asc_reader.hpp"
 #include "log_readers/blf_reader.hpp"
+#include "log_readers/mf4_reader.hpp"
 
 namespace tolvane {
 namespace {
@@ -53,6 +54,17 @@ private:
     BlfReader reader_;
 };
 
+// Every frame the MF4 reader delivers, error and remote frames included, timed absolutely:
+// the header's start as local time plus the frame's own time.
+class Mf4MessageSource final : public LogMessageSource {
+public:
+    explicit Mf4MessageSource(std::string path) : reader_(std::move(path)) {}
+    bool next(LogMessage& message) override { return reader_.next(message); }
+
+private:
+    Mf4Reader reader_;
+};
+
 }  // namespace
 
 LogMessageSourcePtr open_asc_messages(const std::string& path) { return std::make_unique<AscMessageSource>(path); }
@@ -63,6 +75,7 @@ LogMessageSourcePtr open_log_messages(const std::string& path) {
     switch (format->id) {
         case LogFormatId::asc: return open_asc_messages(path);
         case LogFormatId::blf: return std::make_unique<BlfMessageSource>(path);
+        case LogFormatId::mf4: return std::make_unique<Mf4MessageSource>(path);
     }
     throw ValueError(kUnsupportedConversionFormat, {kUnsupportedConversionFormatKey});
 }

@@ -12,6 +12,7 @@ SampleSeries decode_log(const std::string& path, const SignalDefinitions& select
     switch (format.id) {
         case LogFormatId::blf: return decode_blf(path, selected, options);
         case LogFormatId::asc: return decode_asc(path, selected, options, worker_threads());
+        case LogFormatId::mf4: break;
     }
     FrameSourcePtr frames = format.read_frames(path, options.progress_callback);
     return decode_frames(*frames, selected, options);

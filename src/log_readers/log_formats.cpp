@@ -7,15 +7,17 @@
 #include "common/file_io.hpp"
 #include "log_readers/asc_reader.hpp"
 #include "log_readers/blf_frames.hpp"
+#include "log_readers/mf4_frames.hpp"
 
 namespace tolvane {
 namespace {
 
-constexpr const char* kUnsupportedLog = "日志文件只支持 .asc 或 .blf";
+constexpr const char* kUnsupportedLog = "日志文件只支持 .asc、.blf 或 .mf4";
 
 constexpr std::array kLogFormats{
     LogFormat{LogFormatId::asc, ".asc", "ASC", "Vector ASC", parse_asc, parse_asc_start_time, true},
     LogFormat{LogFormatId::blf, ".blf", "BLF", "Vector BLF", parse_blf, parse_blf_start_time, true},
+    LogFormat{LogFormatId::mf4, ".mf4", "MF4", "ASAM MDF 4", parse_mf4, parse_mf4_start_time, false},
 };
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 namespace tolvane {
 
-enum class LogFormatId { asc, blf };
+enum class LogFormatId { asc, blf, mf4 };
 
 struct LogFormat {
     LogFormatId id;

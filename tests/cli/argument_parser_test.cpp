@@ -143,10 +143,10 @@ TEST(ArgumentParser, UsageListsVisibleOptionsOnly) {
 
 TEST(ArgumentParser, HelpShowsDescriptionAndEveryOptionButAsc) {
     const std::string help = build_argument_parser().format_help();
-    EXPECT_NE(help.find("\n解析 ASC/BLF CAN 日志并生成交互式 HTML 信号曲线\n"), std::string::npos);
+    EXPECT_NE(help.find("\n解析 ASC/BLF/MF4 CAN 日志并生成交互式 HTML 信号曲线\n"), std::string::npos);
     const std::vector<std::pair<std::string, std::string>> rows = {
         {"-h, --help", "显示此帮助信息并退出"},
-        {"--log LOG", "输入 ASC 或 BLF 日志"},
+        {"--log LOG", "输入 ASC、BLF 或 MF4 日志"},
         {"--definition DEFINITION", "DBC 或 XLSX 信号定义"},
         {"--signals SIGNALS", "逗号分隔的信号名，支持 Message.Signal"},
         {"--output OUTPUT", "输出 HTML 路径"},

@@ -81,7 +81,7 @@ TEST(ConvertCommand, FailuresAreOneLineWithStatusOne) {
     const std::string asc = dir.write("drive.asc", kAsc);
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{asc, dir.file("drive.ASC")}, "错误：源文件和输出文件必须使用不同格式\n"},
-        {{asc, dir.file("drive.csv")}, "错误：转换日志只支持 .asc 和 .blf 格式\n"},
+        {{asc, dir.file("drive.csv")}, "错误：转换日志只支持 .asc、.blf 或 .mf4 源文件，输出只支持 .asc 或 .blf\n"},
         {{dir.file("gone.blf"), dir.file("x.asc")}, "错误：找不到源日志文件：" + dir.file("gone.blf") + "\n"},
         {{dir.write("empty.asc", "base hex\n"), dir.file("x.blf")}, "错误：empty.asc 中没有可转换的 CAN 报文\n"},
     };

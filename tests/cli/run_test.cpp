@@ -213,7 +213,7 @@ TEST_F(RunTest, MissingLogIsReported) {
 
 TEST_F(RunTest, UnsupportedLogSuffixIsReported) {
     const std::string text_log = dir.write("drive.txt", kAsc);
-    expect_failure(run_report({"--signals", "Speed", "--log", text_log}), "日志文件只支持 .asc 或 .blf");
+    expect_failure(run_report({"--signals", "Speed", "--log", text_log}), "日志文件只支持 .asc、.blf 或 .mf4");
 }
 
 TEST_F(RunTest, HeaderDateGivesAbsoluteTimesUnlessRelativeTimeIsAsked) {
@@ -251,7 +251,7 @@ TEST_F(RunTest, HelpGoesToStandardOutput) {
         const Result result = run_in_process({flag});
         EXPECT_EQ(result.status, 0);
         EXPECT_TRUE(result.out.starts_with("usage: tolvane-can-cli ")) << flag;
-        EXPECT_NE(result.out.find("解析 ASC/BLF CAN 日志并生成交互式 HTML 信号曲线"), std::string::npos);
+        EXPECT_NE(result.out.find("解析 ASC/BLF/MF4 CAN 日志并生成交互式 HTML 信号曲线"), std::string::npos);
         EXPECT_EQ(result.err, "");
     }
 }

@@ -31,14 +31,15 @@ TEST(LogFormats, EachSuffixNamesOneFormatInAnyLetterCase) {
 TEST(LogFormats, OtherSuffixesAreNoLog) {
     for (const char* path : {"log.txt", "log.asc.bak", "asc", "log", "", ".asc"}) {
         EXPECT_EQ(find_log_format(path), nullptr) << path;
-        EXPECT_EQ(test::value_error_message([&] { log_format_of(path); }), "日志文件只支持 .asc 或 .blf") << path;
+        EXPECT_EQ(test::value_error_message([&] { log_format_of(path); }), "日志文件只支持 .asc、.blf 或 .mf4") << path;
     }
 }
 
 TEST(LogFormats, TextsListEveryFormatInTableOrder) {
-    EXPECT_EQ(log_file_patterns(), "*.asc *.blf");
-    EXPECT_EQ(join_log_formats(LogFormatField::name, "/", "/"), "ASC/BLF");
-    EXPECT_EQ(join_log_formats(LogFormatField::suffix, "、", " 或 "), ".asc 或 .blf");
+    EXPECT_EQ(log_file_patterns(), "*.asc *.blf *.mf4");
+    EXPECT_EQ(join_log_formats(LogFormatField::name, "/", "/"), "ASC/BLF/MF4");
+    EXPECT_EQ(join_log_formats(LogFormatField::suffix, "、", " 或 "), ".asc、.blf 或 .mf4");
+    // Only ASC and BLF are written: MF4 converts from, never to.
     EXPECT_EQ(join_log_formats(LogFormatField::name, ", ", " or ", true), "ASC or BLF");
 }
 

@@ -206,7 +206,7 @@ TEST_F(ConversionTest, ASourceOfAnotherTypeIsOfferedAscAndFailsWithTheConverters
     const auto errors = dialogs.calls_of("error");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].title, "日志转换失败");
-    EXPECT_EQ(errors[0].text, "转换日志只支持 .asc 和 .blf 格式");
+    EXPECT_EQ(errors[0].text, "转换日志只支持 .asc、.blf 或 .mf4 源文件，输出只支持 .asc 或 .blf");
     EXPECT_EQ(status(), "日志转换失败");
     EXPECT_EQ(model().progress(), 0);
     EXPECT_EQ(model().log_path(), "");

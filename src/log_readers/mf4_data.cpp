@@ -1,0 +1,195 @@
+#include "log_readers/mf4_data.hpp"
+
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace tolvane {
+namespace {
+
+constexpr std::uint64_t kPlainChunk = 1u << 20;
+// A compressed block unpacks at once; loggers write a few MiB at most.
+constexpr std::uint64_t kMaxUnpackedPiece = 256u << 20;
+
+void add_pieces(const Mf4File& file, std::uint64_t link, const char* plain_id, bool in_list,
+                std::vector<Mf4Piece>& pieces) {
+    if (link == 0) return;
+    const Mf4BlockHeader header = file.read_header(link);
+    const std::string_view id(header.id + 2, 2);
+    if (id == plain_id) {
+        Mf4Piece piece;
+        piece.block_offset = link;
+        piece.data_offset = link + 24;
+        std::uint64_t length = header.length - 24;
+        if (length > file.size() - piece.data_offset) {
+            // A logger still writing has not yet stated the length of its last block.
+            if (file.finalized()) file.fail("块位于文件之外", {"mf4_block_outside"}, link);
+            length = file.size() - piece.data_offset;
+        }
+        piece.stored_length = piece.length = length;
+        pieces.push_back(piece);
+        return;
+    }
+    if (id == "DZ") {
+        std::uint8_t fields[24];
+        file.read_at(link + 24, fields, sizeof fields);
+        Mf4Piece piece;
+        piece.block_offset = link;
+        piece.packed = true;
+        piece.zip_type = fields[2];
+        std::memcpy(&piece.zip_parameter, fields + 4, 4);
+        std::memcpy(&piece.length, fields + 8, 8);
+        std::memcpy(&piece.stored_length, fields + 16, 8);
+        piece.data_offset = link + 48;
+        if (std::string_view(reinterpret_cast<const char*>(fields), 2) != plain_id)
+            file.fail("块类型不符", {"mf4_block_kind"}, link);
+        if (piece.zip_type > 1) file.fail("未知的压缩方式", {"mf4_zip_type"}, link);
+        if (header.length < 48 || piece.stored_length > header.length - 48 ||
+            piece.stored_length > file.size() - piece.data_offset)
+            file.fail("块位于文件之外", {"mf4_block_outside"}, link);
+        if (piece.length > kMaxUnpackedPiece)
+            file.fail("压缩块过大（" + std::to_string(piece.length) + " 字节）",
+                      {"mf4_piece_too_large", {{"size", piece.length}}}, link);
+        pieces.push_back(piece);
+        return;
+    }
+    if (id == "DL" && !in_list) {
+        Mf4ChainGuard guard(file);
+        for (std::uint64_t list = link; list != 0;) {
+            guard.visit(list);
+            const Mf4Block block = file.read_block(list, "DL");
+            for (std::size_t i = 1; i < block.links.size(); ++i)
+                add_pieces(file, block.links[i], plain_id, true, pieces);
+            list = block.link(0);
+        }
+        return;
+    }
+    if (id == "HL" && !in_list) {
+        const Mf4Block block = file.read_block(link, "HL");
+        const std::uint64_t list = block.link(0);
+        if (list != 0 && std::string_view(file.read_header(list).id + 2, 2) != "DL")
+            file.fail("块类型不符", {"mf4_block_kind"}, list);
+        add_pieces(file, list, plain_id, false, pieces);
+        return;
+    }
+    file.fail("块类型不符", {"mf4_block_kind"}, link);
+}
+
+}  // namespace
+
+std::vector<Mf4Piece> mf4_pieces(const Mf4File& file, std::uint64_t link, const char* plain_id) {
+    std::vector<Mf4Piece> pieces;
+    add_pieces(file, link, plain_id, false, pieces);
+    return pieces;
+}
+
+Mf4Stream::Mf4Stream(const Mf4File& file, std::vector<Mf4Piece> pieces) : file_(file), pieces_(std::move(pieces)) {}
+
+Mf4Stream::~Mf4Stream() {
+    if (inflater_) libdeflate_free_decompressor(inflater_);
+}
+
+Mf4Stream::Mf4Stream(Mf4Stream&& other) noexcept
+    : file_(other.file_),
+      pieces_(std::move(other.pieces_)),
+      next_piece_(other.next_piece_),
+      piece_read_(other.piece_read_),
+      buffer_(std::move(other.buffer_)),
+      begin_(other.begin_),
+      position_(other.position_),
+      consumed_(other.consumed_),
+      inflater_(std::exchange(other.inflater_, nullptr)) {}
+
+std::uint64_t Mf4Stream::file_offset() const {
+    if (pieces_.empty()) return 0;
+    const std::size_t piece = next_piece_ == 0 ? 0 : next_piece_ - 1;
+    return pieces_[std::min(piece, pieces_.size() - 1)].block_offset;
+}
+
+bool Mf4Stream::load_next_piece() {
+    // The unread bytes move to the front; at most one record's worth.
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(begin_));
+    begin_ = 0;
+    while (next_piece_ < pieces_.size()) {
+        const Mf4Piece& piece = pieces_[next_piece_];
+        const std::size_t old = buffer_.size();
+        if (!piece.packed) {
+            const std::uint64_t chunk = std::min(kPlainChunk, piece.length - piece_read_);
+            if (chunk == 0) {
+                ++next_piece_;
+                piece_read_ = 0;
+                continue;
+            }
+            buffer_.resize(old + static_cast<std::size_t>(chunk));
+            file_.read_at(piece.data_offset + piece_read_, buffer_.data() + old, static_cast<std::size_t>(chunk));
+            piece_read_ += chunk;
+            consumed_ += chunk;
+            return true;
+        }
+        ++next_piece_;
+        std::vector<std::uint8_t> stored(static_cast<std::size_t>(piece.stored_length));
+        file_.read_at(piece.data_offset, stored.data(), stored.size());
+        consumed_ += piece.stored_length;
+        if (!inflater_) inflater_ = libdeflate_alloc_decompressor();
+        if (!inflater_) throw std::bad_alloc();
+        const auto length = static_cast<std::size_t>(piece.length);
+        std::vector<std::uint8_t> unpacked(length);
+        std::size_t got = 0;
+        if (libdeflate_zlib_decompress(inflater_, stored.data(), stored.size(), unpacked.data(), length, &got) !=
+                LIBDEFLATE_SUCCESS ||
+            got != length)
+            file_.fail("压缩数据无法解压", {"mf4_uninflatable"}, piece.block_offset);
+        buffer_.resize(old + length);
+        std::uint8_t* out = buffer_.data() + old;
+        const std::size_t columns = piece.zip_parameter;
+        if (piece.zip_type == 1 && columns > 0 && length >= columns) {
+            // Stored column by column: byte c of every row, then byte c + 1; the rest as it is.
+            const std::size_t rows = length / columns;
+            for (std::size_t c = 0; c < columns; ++c)
+                for (std::size_t r = 0; r < rows; ++r) out[r * columns + c] = unpacked[c * rows + r];
+            std::memcpy(out + rows * columns, unpacked.data() + rows * columns, length - rows * columns);
+        } else {
+            std::memcpy(out, unpacked.data(), length);
+        }
+        if (length > 0) return true;
+    }
+    return false;
+}
+
+const std::uint8_t* Mf4Stream::take(std::size_t size, std::size_t& remaining) {
+    while (buffer_.size() - begin_ < size) {
+        if (!load_next_piece()) {
+            remaining = buffer_.size() - begin_;
+            position_ += remaining;
+            begin_ = buffer_.size();
+            return nullptr;
+        }
+    }
+    const std::uint8_t* at = buffer_.data() + begin_;
+    begin_ += size;
+    position_ += size;
+    return at;
+}
+
+bool Mf4Stream::skip(std::uint64_t size) {
+    while (size > 0) {
+        if (buffer_.size() == begin_ && !load_next_piece()) return false;
+        const std::uint64_t step = std::min<std::uint64_t>(size, buffer_.size() - begin_);
+        begin_ += static_cast<std::size_t>(step);
+        position_ += step;
+        size -= step;
+    }
+    return true;
+}
+
+void Mf4Stream::rewind() {
+    next_piece_ = 0;
+    piece_read_ = 0;
+    buffer_.clear();
+    begin_ = 0;
+    position_ = 0;
+}
+
+}  // namespace tolvane
