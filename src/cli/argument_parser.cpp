@@ -243,7 +243,10 @@ ParsedArguments ArgumentParser::parse(const std::vector<std::string>& arguments)
                     throw ArgumentError(argument_prefix(*option) + "not allowed with argument " + other);
         }
         seen.insert(option->name);
-        parsed.set(option->key, std::move(value));
+        if (option->repeatable && std::holds_alternative<std::string>(value))
+            parsed.append(option->key, std::get<std::string>(std::move(value)));
+        else
+            parsed.set(option->key, std::move(value));
     }
 
     std::vector<std::string> missing;

@@ -24,6 +24,7 @@ struct OptionSpec {
     bool hidden = false;  // accepted but absent from usage and help
     bool required = false;
     std::optional<std::pair<long long, long long>> integer_range;  // inclusive choices
+    bool repeatable = false;  // a text option given several times keeps every value (texts())
 };
 
 // A required text taken from the arguments that are no options, in declaration order.
@@ -39,7 +40,16 @@ using OptionValue = std::variant<std::string, double, long long, bool>;
 class ParsedArguments {
 public:
     void set(const std::string& key, OptionValue value) { values_[key] = std::move(value); }
+    void append(const std::string& key, std::string value) {
+        values_[key] = value;
+        repeated_[key].push_back(std::move(value));
+    }
     std::optional<std::string> text(const std::string& key) const { return get<std::string>(key); }
+    // Every value of a repeatable option in command-line order (the last one is text()).
+    std::vector<std::string> texts(const std::string& key) const {
+        const auto it = repeated_.find(key);
+        return it == repeated_.end() ? std::vector<std::string>{} : it->second;
+    }
     std::optional<double> real(const std::string& key) const { return get<double>(key); }
     std::optional<long long> integer(const std::string& key) const { return get<long long>(key); }
     bool flag(const std::string& key) const { return get<bool>(key).value_or(false); }
@@ -53,6 +63,7 @@ private:
         return std::nullopt;
     }
     std::map<std::string, OptionValue> values_;
+    std::map<std::string, std::vector<std::string>> repeated_;
 };
 
 // A malformed command line; the message follows the program name and ": error: ".

@@ -10,8 +10,10 @@ ArgumentParser build_argument_parser() {
     parser
         .add_option({.name = "--log",
                      .key = "log",
-                     .help = "输入 " + join_log_formats(LogFormatField::name, "、", " 或 ") + " 日志"})
-        .add_option({.name = "--asc", .key = "log", .value_name = "ASC", .hidden = true})
+                     .help = "输入 " + join_log_formats(LogFormatField::name, "、", " 或 ") +
+                             " 日志；可多次给出，作为同一记录的各个部分",
+                     .repeatable = true})
+        .add_option({.name = "--asc", .key = "log", .value_name = "ASC", .hidden = true, .repeatable = true})
         .add_required_exclusive_group({"--log", "--asc"})
         .add_option({.name = "--definition", .key = "definition", .help = "DBC 或 XLSX 信号定义", .required = true})
         .add_option({.name = "--signals", .key = "signals", .help = "逗号分隔的信号名，支持 Message.Signal"})
@@ -35,7 +37,7 @@ ArgumentParser build_argument_parser() {
 
 CommandLine to_command_line(const ParsedArguments& parsed) {
     CommandLine line;
-    line.log = parsed.text("log").value_or("");
+    line.logs = parsed.texts("log");
     line.definition = parsed.text("definition").value_or("");
     line.signals = parsed.text("signals");
     line.output = parsed.text("output").value_or(kDefaultOutput);

@@ -14,7 +14,7 @@ inline constexpr const char* kDefaultOutput = "can_signals.html";
 ArgumentParser build_argument_parser();
 
 struct CommandLine {
-    std::string log;
+    std::vector<std::string> logs;  // the parts of one recording, as given
     std::string definition;
     std::optional<std::string> signals;
     std::string output = kDefaultOutput;

@@ -3,6 +3,7 @@
 #include "decoding/decoder.hpp"
 #include "log_readers/log_files.hpp"
 #include "log_readers/log_formats.hpp"
+#include "log_readers/recording.hpp"
 
 namespace tolvane {
 
@@ -15,7 +16,18 @@ SampleSeries decode_log(const std::string& path, const SignalDefinitions& select
         case LogFormatId::mf4: break;
     }
     FrameSourcePtr frames = format.read_frames(path, options.progress_callback);
-    return decode_frames(*frames, selected, options);
+    SampleSeries samples = decode_frames(*frames, selected, options);
+    if (options.notes) *options.notes += frames->notes();
+    return samples;
+}
+
+SampleSeries decode_recording(const Recording& recording, const SignalDefinitions& selected,
+                              const DecodeOptions& options) {
+    if (recording.parts.size() == 1) return decode_log(recording.parts.front().path, selected, options);
+    FrameSourcePtr frames = parse_recording(recording, options.progress_callback);
+    SampleSeries samples = decode_frames(*frames, selected, options);
+    if (options.notes) *options.notes += frames->notes();
+    return samples;
 }
 
 }  // namespace tolvane

@@ -75,6 +75,7 @@ struct DecodeOptions {
     const SignalDefinitions* definitions = nullptr;  // all loaded definitions, for multiplexers
     std::optional<int> channel;                      // counted from 0
     ProgressCallback progress_callback;
+    ReadNotes* notes = nullptr;  // when set, receives what the reading passed over
 };
 
 SampleSeries decode_frames(FrameSource& frames, const SignalDefinitions& selected, const DecodeOptions& options = {});
@@ -92,6 +93,12 @@ SampleSeries decode_asc_in_parts(const std::string& path, const SignalDefinition
 // worker_threads() threads, other formats through their frame reader; unknown suffixes are
 // refused before anything is read.
 SampleSeries decode_log(const std::string& path, const SignalDefinitions& selected, const DecodeOptions& options = {});
+
+struct Recording;
+// Decodes the parts of one recording (plan_recording) as one log: a single part by
+// decode_log, several through their merged frames, timed from the recording's start.
+SampleSeries decode_recording(const Recording& recording, const SignalDefinitions& selected,
+                              const DecodeOptions& options = {});
 
 // The frame filters shared by every decode path (channel, then the inclusive time window).
 inline bool passes_filters(double timestamp, std::optional<int> channel, const DecodeOptions& options) {
