@@ -116,8 +116,10 @@ TEST_P(NoConvertibleLogTest, AsksForASourceAndCancellingChangesNothing) {
     EXPECT_EQ(dialogs.calls[0].kind, "open");
     EXPECT_EQ(dialogs.calls[0].title, "选择待转换 RUZede");
     EXPECT_EQ(listed(dialogs.open_requests.at(0).file_types),
-              (std::vector<std::pair<std::string, std::string>>{
-                  {"RUZede", "*.asc *.blf"}, {"Vector ASC", "*.asc"}, {"Vector BLF", "*.blf"}}));
+              (std::vector<std::pair<std::string, std::string>>{{"RUZede", "*.asc *.blf *.mf4"},
+                                                                {"Vector ASC", "*.asc"},
+                                                                {"Vector BLF", "*.blf"},
+                                                                {"ASAM MDF 4", "*.mf4"}}));
     EXPECT_EQ(status(), earlier);
     EXPECT_EQ(model().log_path(), log);
     EXPECT_EQ(model().progress(), 0);
