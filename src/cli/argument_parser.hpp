@@ -32,6 +32,7 @@ struct PositionalSpec {
     std::string name;  // shown in usage and help ("INPUT")
     std::string key;
     std::string help;
+    bool repeatable = false;  // takes every text the other positionals leave (texts()); one at most
 };
 
 using OptionValue = std::variant<std::string, double, long long, bool>;

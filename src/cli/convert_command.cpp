@@ -29,7 +29,10 @@ ArgumentParser build_convert_argument_parser() {
     ArgumentParser parser(kConvertProgramName, convert_description());
     parser
         .add_positional(
-            {.name = "INPUT", .key = "input", .help = "源日志（" + joined(false, true, "、", " 或 ") + "）"})
+            {.name = "INPUT",
+             .key = "input",
+             .help = "源日志（" + joined(false, true, "、", " 或 ") + "）；多个源日志作为同一记录的各个部分合并",
+             .repeatable = true})
         .add_positional({.name = "OUTPUT",
                          .key = "output",
                          .help = "输出日志（另一种格式：" + joined(true, true, "、", " 或 ") + "）"});
@@ -41,10 +44,10 @@ int run_convert(const std::vector<std::string>& arguments, std::ostream& out, st
     int status = kStatusUsage;
     const std::optional<ParsedArguments> parsed = parse_command_line(parser, arguments, out, err, status);
     if (!parsed) return status;
-    const std::string input = parsed->text("input").value_or("");
+    const std::vector<std::string> inputs = parsed->texts("input");
     const std::string output = parsed->text("output").value_or("");
     return report_failures(err, [&] {
-        const std::uint64_t count = convert_log(input, output);
+        const std::uint64_t count = convert_logs(inputs, output);
         out << "已转换 " << count << " 条 CAN 报文：" << output << '\n';
         flush_or_fail(out);
         return kStatusOk;

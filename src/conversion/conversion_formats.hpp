@@ -8,7 +8,8 @@
 
 namespace tolvane {
 
-inline constexpr const char* kUnsupportedConversionFormat = "转换日志只支持 .asc、.blf 或 .mf4 源文件，输出只支持 .asc 或 .blf";
+inline constexpr const char* kUnsupportedConversionFormat =
+    "转换日志只支持 .asc、.blf 或 .mf4 源文件，输出只支持 .asc 或 .blf";
 inline constexpr std::string_view kUnsupportedConversionFormatKey = "conversion_format";
 
 // The format of a conversion's source (any format) or output (a writable one) named by the

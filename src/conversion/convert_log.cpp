@@ -125,6 +125,44 @@ Timing timing_for(const std::string& source_path, const std::string& output_path
 
 }  // namespace
 
+namespace {
+
+void throw_no_messages(const std::string& name) {
+    throw ValueError(name + " 中没有可转换的 CAN 报文", {"conversion_no_messages", {{"name", name}}});
+}
+
+// The conversion of a checked request: `open` opens the source's messages (once more when
+// an early message turns up late), `name` names the source in messages, and `timing_at`
+// gives the output's timing for its earliest time stamp.
+std::uint64_t convert_checked(const std::function<LogMessageSourcePtr()>& open, const std::string& name,
+                              const std::function<Timing(double)>& timing_at, const std::string& output_path,
+                              const StopRequested& stop_requested) {
+    LogMessageSourcePtr source = open();
+    LogMessage message;
+    if (!source->next(message)) throw_no_messages(name);
+
+    create_parent_folders(output_path);
+    // Most logs are in time order, so the first message starts the output. When an earlier
+    // one turns up, the output starts again from the earliest message of the whole source.
+    if (const auto count = write_output(output_path, *source, message, timing_at(message.timestamp), stop_requested))
+        return *count;
+    const double earliest = earliest_time(*source, message, stop_requested);
+    source = open();
+    if (!source->next(message)) throw_no_messages(name);
+    const auto count = write_output(output_path, *source, message, timing_at(earliest), stop_requested);
+    if (!count) throw ValueError(name + " 在转换期间被修改", {"conversion_source_changed", {{"name", name}}});
+    return *count;
+}
+
+void check_source_file(const std::string& source_path, const std::string& output_path) {
+    if (!is_regular_file(source_path))
+        throw FileNotFoundError("找不到源日志文件：" + source_path,
+                                {"conversion_source_missing", {{"path", source_path}}});
+    if (is_same_file(source_path, output_path)) throw ValueError(same_file_message(output_path));
+}
+
+}  // namespace
+
 std::uint64_t convert_log(const std::string& source_path, const std::string& output_path,
                           const StopRequested& stop_requested) {
     const LogFormat* source_format = find_conversion_source_format(source_path);
@@ -133,33 +171,29 @@ std::uint64_t convert_log(const std::string& source_path, const std::string& out
         throw ValueError(kUnsupportedConversionFormat, {kUnsupportedConversionFormatKey});
     if (source_format == output_format)
         throw ValueError("源文件和输出文件必须使用不同格式", {"conversion_same_format"});
-    if (!is_regular_file(source_path))
-        throw FileNotFoundError("找不到源日志文件：" + source_path,
-                                {"conversion_source_missing", {{"path", source_path}}});
-    if (is_same_file(source_path, output_path)) throw ValueError(same_file_message(output_path));
+    check_source_file(source_path, output_path);
+    return convert_checked([&] { return open_log_messages(source_path); }, file_name(source_path),
+                           [&](double earliest) { return timing_for(source_path, output_path, earliest); }, output_path,
+                           stop_requested);
+}
 
-    LogMessageSourcePtr source = open_log_messages(source_path);
-    LogMessage message;
-    if (!source->next(message))
-        throw ValueError(file_name(source_path) + " 中没有可转换的 CAN 报文",
-                         {"conversion_no_messages", {{"name", file_name(source_path)}}});
-
-    create_parent_folders(output_path);
-    // Most logs are in time order, so the first message starts the output. When an earlier
-    // one turns up, the output starts again from the earliest message of the whole source.
-    const Timing in_order = timing_for(source_path, output_path, message.timestamp);
-    if (const auto count = write_output(output_path, *source, message, in_order, stop_requested)) return *count;
-    const double earliest = earliest_time(*source, message, stop_requested);
-    source = open_log_messages(source_path);
-    if (!source->next(message))
-        throw ValueError(file_name(source_path) + " 中没有可转换的 CAN 报文",
-                         {"conversion_no_messages", {{"name", file_name(source_path)}}});
-    const Timing from_earliest = timing_for(source_path, output_path, earliest);
-    const auto count = write_output(output_path, *source, message, from_earliest, stop_requested);
-    if (!count)
-        throw ValueError(file_name(source_path) + " 在转换期间被修改",
-                         {"conversion_source_changed", {{"name", file_name(source_path)}}});
-    return *count;
+std::uint64_t convert_logs(const std::vector<std::string>& source_paths, const std::string& output_path,
+                           const StopRequested& stop_requested) {
+    if (source_paths.size() == 1) return convert_log(source_paths.front(), output_path, stop_requested);
+    const LogFormat* output_format = find_conversion_output_format(output_path);
+    bool known = output_format != nullptr && !source_paths.empty();
+    for (const std::string& source_path : source_paths) known = known && find_conversion_source_format(source_path);
+    if (!known) throw ValueError(kUnsupportedConversionFormat, {kUnsupportedConversionFormatKey});
+    // Parts of the output's own format are fine here: joining them is the work asked for.
+    for (const std::string& source_path : source_paths) check_source_file(source_path, output_path);
+    const bool asc_output = output_format->id == LogFormatId::asc;
+    return convert_checked(
+        [&] { return open_merged_messages(source_paths); }, file_name(source_paths.front()),
+        [&](double earliest) {
+            // The parts' times are absolute: the local reading of the earliest starts an ASC output.
+            return asc_output ? Timing{earliest, 0.0, platform::local_from_epoch(earliest)} : Timing{earliest, 0.0, {}};
+        },
+        output_path, stop_requested);
 }
 
 }  // namespace tolvane

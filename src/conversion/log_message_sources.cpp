@@ -65,7 +65,37 @@ private:
     Mf4Reader reader_;
 };
 
+class MergedMessageSource final : public LogMessageSource {
+public:
+    explicit MergedMessageSource(const std::vector<std::string>& paths) {
+        for (const std::string& path : paths) parts_.push_back({open_log_messages(path)});
+        for (Part& part : parts_) part.ahead = part.source->next(part.message);
+    }
+
+    bool next(LogMessage& message) override {
+        Part* earliest = nullptr;
+        for (Part& part : parts_)
+            if (part.ahead && (!earliest || part.message.timestamp < earliest->message.timestamp)) earliest = &part;
+        if (!earliest) return false;
+        message = earliest->message;
+        earliest->ahead = earliest->source->next(earliest->message);
+        return true;
+    }
+
+private:
+    struct Part {
+        LogMessageSourcePtr source;
+        LogMessage message;
+        bool ahead = false;
+    };
+    std::vector<Part> parts_;
+};
+
 }  // namespace
+
+LogMessageSourcePtr open_merged_messages(const std::vector<std::string>& paths) {
+    return std::make_unique<MergedMessageSource>(paths);
+}
 
 LogMessageSourcePtr open_asc_messages(const std::string& path) { return std::make_unique<AscMessageSource>(path); }
 
