@@ -1,5 +1,6 @@
 #include "common/worker_threads.hpp"
 #include "decoding/decode_blf.hpp"
+#include "decoding/decode_mf4.hpp"
 #include "decoding/decoder.hpp"
 #include "log_readers/log_files.hpp"
 #include "log_readers/log_formats.hpp"
@@ -13,7 +14,7 @@ SampleSeries decode_log(const std::string& path, const SignalDefinitions& select
     switch (format.id) {
         case LogFormatId::blf: return decode_blf(path, selected, options);
         case LogFormatId::asc: return decode_asc(path, selected, options, worker_threads());
-        case LogFormatId::mf4: break;
+        case LogFormatId::mf4: return decode_mf4(path, selected, options);
     }
     FrameSourcePtr frames = format.read_frames(path, options.progress_callback);
     SampleSeries samples = decode_frames(*frames, selected, options);

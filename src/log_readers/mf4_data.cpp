@@ -135,23 +135,23 @@ bool Mf4Stream::load_next_piece() {
         if (!inflater_) inflater_ = libdeflate_alloc_decompressor();
         if (!inflater_) throw std::bad_alloc();
         const auto length = static_cast<std::size_t>(piece.length);
-        std::vector<std::uint8_t> unpacked(length);
-        std::size_t got = 0;
-        if (libdeflate_zlib_decompress(inflater_, stored.data(), stored.size(), unpacked.data(), length, &got) !=
-                LIBDEFLATE_SUCCESS ||
-            got != length)
-            file_.fail("压缩数据无法解压", {"mf4_uninflatable"}, piece.block_offset);
+        const std::size_t columns = piece.zip_parameter;
+        const bool transposed = piece.zip_type == 1 && columns > 0 && length >= columns;
+        // Plain deflate unpacks straight behind the unread bytes; transposed data goes by a copy.
+        if (transposed) unpacked_.resize(length);
         buffer_.resize(old + length);
         std::uint8_t* out = buffer_.data() + old;
-        const std::size_t columns = piece.zip_parameter;
-        if (piece.zip_type == 1 && columns > 0 && length >= columns) {
+        std::size_t got = 0;
+        if (libdeflate_zlib_decompress(inflater_, stored.data(), stored.size(), transposed ? unpacked_.data() : out,
+                                       length, &got) != LIBDEFLATE_SUCCESS ||
+            got != length)
+            file_.fail("压缩数据无法解压", {"mf4_uninflatable"}, piece.block_offset);
+        if (transposed) {
             // Stored column by column: byte c of every row, then byte c + 1; the rest as it is.
             const std::size_t rows = length / columns;
             for (std::size_t c = 0; c < columns; ++c)
-                for (std::size_t r = 0; r < rows; ++r) out[r * columns + c] = unpacked[c * rows + r];
-            std::memcpy(out + rows * columns, unpacked.data() + rows * columns, length - rows * columns);
-        } else {
-            std::memcpy(out, unpacked.data(), length);
+                for (std::size_t r = 0; r < rows; ++r) out[r * columns + c] = unpacked_[c * rows + r];
+            std::memcpy(out + rows * columns, unpacked_.data() + rows * columns, length - rows * columns);
         }
         if (length > 0) return true;
     }

@@ -2,6 +2,8 @@
 // The bytes of one data group (or of one signal data stream) as one sequence, read through
 // its data block, compressed block, data list or header list, a piece at a time.
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "log_readers/mf4_file.hpp"
@@ -24,6 +26,31 @@ struct Mf4Piece {
 // The pieces behind `link` (DT, SD, DZ, DL or HL), in order; `plain_ids` names the plain
 // block kind expected ("DT" for records, "SD" for signal data).
 std::vector<Mf4Piece> mf4_pieces(const Mf4File& file, std::uint64_t link, const char* plain_id);
+
+namespace detail {
+
+// Leaves the bytes a vector grows by as they are: they are overwritten at once by a read or
+// an inflation, and zeroing megabytes first would cost as much as inflating them.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <typename U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* place) noexcept {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <typename U, typename... Arguments>
+    void construct(U* place, Arguments&&... arguments) {
+        ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
+    }
+};
+
+}  // namespace detail
 
 class Mf4Stream {
 public:
@@ -53,9 +80,9 @@ private:
     std::vector<Mf4Piece> pieces_;
     std::size_t next_piece_ = 0;
     std::uint64_t piece_read_ = 0;  // of a plain piece, bytes taken into the buffer so far
-    std::vector<std::uint8_t> buffer_;
-    std::size_t begin_ = 0;             // unread bytes are buffer_[begin_, end)
-    std::vector<std::uint8_t> joined_;  // a record that straddles two pieces
+    std::vector<std::uint8_t, detail::UninitializedAllocator<std::uint8_t>> buffer_;
+    std::size_t begin_ = 0;               // unread bytes are buffer_[begin_, end)
+    std::vector<std::uint8_t> unpacked_;  // a transposed piece before it is put back in rows
     std::uint64_t position_ = 0;
     std::uint64_t consumed_ = 0;
     libdeflate_decompressor* inflater_ = nullptr;

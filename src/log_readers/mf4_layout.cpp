@@ -182,6 +182,9 @@ Mf4Group read_group(const Mf4File& file, const Mf4Block& block) {
     if (group.name.empty()) group.name = first_name;
     classify(group);
     if (group.kind != Mf4GroupKind::can_error && !group.id.present()) group.kind = Mf4GroupKind::skipped;
+    for (Mf4Field* field : {&group.time, &group.bus_channel, &group.id, &group.ide, &group.dlc, &group.data_length,
+                            &group.dir, &group.edl, &group.brs, &group.esi})
+        field->prepare(group.record_size);
     return group;
 }
 
@@ -213,6 +216,17 @@ double Mf4Conversion::apply(double raw) const {
         }
     }
     return raw;
+}
+
+void Mf4Field::prepare(std::uint32_t record_size) {
+    plain = kind == Kind::fixed && data_type == 0 && !conversion.present() && bit_count > 0 &&
+            bit_offset + bit_count <= 64 && std::uint64_t{byte_offset} + 8 <= record_size;
+    mask = bit_count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bit_count) - 1;
+    plain_double = kind == Kind::fixed && data_type == 4 && bit_count == 64 && bit_offset == 0 &&
+                   !conversion.present() && std::uint64_t{byte_offset} + 8 <= record_size;
+    constant =
+        kind == Kind::virtual_index && conversion.kind == Mf4Conversion::Kind::linear && conversion.values[1] == 0.0;
+    if (constant) constant_value = conversion.values[0];
 }
 
 std::uint64_t Mf4Field::raw_integer(const std::uint8_t* record) const {

@@ -3,6 +3,7 @@
 // blocks: the recording start and, per data group, the CAN groups with the record place of
 // each frame field. Groups of other buses and of plain signals are counted and passed over.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,35 @@ struct Mf4Field {
     std::uint8_t data_type = 0;
     Mf4Conversion conversion;
 
+    // An unsigned little-endian integer without conversion whose eight bytes from its
+    // first all lie in the record: read by one load, a shift and a mask.
+    bool plain = false;
+    std::uint64_t mask = 0;
+    bool plain_double = false;  // a little-endian double at a byte boundary, without conversion
+    bool constant = false;      // virtual, with a conversion that ignores the record index
+    double constant_value = 0.0;
+
     bool present() const { return kind != Kind::absent; }
     // The raw value (integers up to 64 bits; floating-point values as their number).
     double raw(const std::uint8_t* record, std::uint64_t index) const;
     std::uint64_t raw_integer(const std::uint8_t* record) const;
-    double value(const std::uint8_t* record, std::uint64_t index) const { return conversion.apply(raw(record, index)); }
+    double value(const std::uint8_t* record, std::uint64_t index) const {
+        if (plain) return static_cast<double>(plain_value(record));
+        if (constant) return constant_value;
+        if (plain_double) {
+            double number;
+            std::memcpy(&number, record + byte_offset, 8);
+            return number;
+        }
+        return conversion.apply(raw(record, index));
+    }
+    std::uint64_t plain_value(const std::uint8_t* record) const {
+        std::uint64_t word;
+        std::memcpy(&word, record + byte_offset, 8);
+        return word >> bit_offset & mask;
+    }
+    // Sets `plain` for a record of `record_size` bytes.
+    void prepare(std::uint32_t record_size);
 };
 
 enum class Mf4GroupKind { can_data, can_remote, can_error, signal_data, skipped };

@@ -37,15 +37,17 @@ struct Mf4Reader::Cursor {
           variable_offsets(group.groups.size(), 0),
           pending(group.groups.size()) {
         for (std::size_t i = 0; i < group.groups.size(); ++i) {
-            by_id.emplace(group.groups[i].record_id, i);
+            const std::uint64_t id = group.groups[i].record_id;
+            if (id < small_ids.size()) small_ids[id] = static_cast<int>(i);
+            by_id.emplace(id, i);
             const Mf4Group& g = group.groups[i];
             if (g.payload == Mf4Payload::signal_data)
                 signal_streams.emplace(i, Mf4Stream(source, mf4_pieces(source, g.payload_link, "SD")));
         }
     }
 
-    // Reads up to the next CAN frame into `ahead`; false at the end of the data.
-    bool advance(double start_timestamp, bool& cut) {
+    // Reads up to the next CAN frame into `out`; false at the end of the data.
+    bool advance(double start_timestamp, bool& cut, LogMessage& out) {
         const std::uint8_t id_size = data_group.record_id_size;
         for (;;) {
             std::size_t remaining = 0;
@@ -55,11 +57,15 @@ struct Mf4Reader::Cursor {
                 if (!raw_id) return at_end(remaining > 0, cut);
                 std::uint64_t id = 0;
                 std::memcpy(&id, raw_id, id_size);
-                const auto found = by_id.find(id);
-                if (found == by_id.end())
-                    file.fail("记录 ID " + std::to_string(id) + " 不属于任何通道组",
-                              {"mf4_unknown_record_id", {{"id", id}}}, stream.file_offset());
-                index = found->second;
+                if (id < small_ids.size() && small_ids[id] >= 0) {
+                    index = static_cast<std::size_t>(small_ids[id]);
+                } else {
+                    const auto found = by_id.find(id);
+                    if (found == by_id.end())
+                        file.fail("记录 ID " + std::to_string(id) + " 不属于任何通道组",
+                                  {"mf4_unknown_record_id", {{"id", id}}}, stream.file_offset());
+                    index = found->second;
+                }
             }
             const Mf4Group& group = data_group.groups[index];
             if (group.kind == Mf4GroupKind::signal_data) {
@@ -70,7 +76,7 @@ struct Mf4Reader::Cursor {
             if (!record) return at_end(id_size > 0 || remaining > 0, cut);
             const std::uint64_t record_index = indices[index]++;
             if (!is_can(group.kind)) continue;
-            fill(group, record, record_index, start_timestamp);
+            fill(group, record, record_index, start_timestamp, out);
             return true;
         }
     }
@@ -104,13 +110,14 @@ struct Mf4Reader::Cursor {
         return true;
     }
 
-    // The payload of a frame, into `ahead` with at most `limit` bytes.
-    void read_payload(const Mf4Group& group, std::size_t index, const std::uint8_t* record, std::size_t limit) {
+    // The payload of a frame, into `out` with at most `limit` bytes.
+    void read_payload(const Mf4Group& group, std::size_t index, const std::uint8_t* record, std::size_t limit,
+                      LogMessage& out) {
         switch (group.payload) {
-            case Mf4Payload::none: ahead.set_data({}); return;
+            case Mf4Payload::none: out.set_data({}); return;
             case Mf4Payload::in_record: {
                 const std::size_t available = group.data_bytes.bit_count / 8;
-                ahead.set_data({record + group.data_bytes.byte_offset, std::min({available, limit, std::size_t{64}})});
+                out.set_data({record + group.data_bytes.byte_offset, std::min({available, limit, std::size_t{64}})});
                 return;
             }
             case Mf4Payload::signal_data: {
@@ -128,7 +135,7 @@ struct Mf4Reader::Cursor {
                               {"mf4_variable_record_too_large", {{"size", length}}}, group.payload_link);
                 const std::uint8_t* bytes = signals.take(length, remaining);
                 if (!bytes) file.fail("变长数据缺失", {"mf4_signal_data_missing"}, group.payload_link);
-                ahead.set_data({bytes, std::min({std::size_t{length}, limit, std::size_t{64}})});
+                out.set_data({bytes, std::min({std::size_t{length}, limit, std::size_t{64}})});
                 return;
             }
             case Mf4Payload::vlsd_group: {
@@ -138,17 +145,17 @@ struct Mf4Reader::Cursor {
                 if (queue.empty() || queue.front().offset != offset)
                     file.fail("变长数据缺失", {"mf4_signal_data_missing"}, stream.file_offset());
                 const Payload& payload = queue.front();
-                ahead.set_data({payload.bytes.data(), std::min<std::size_t>(payload.length, limit)});
+                out.set_data({payload.bytes.data(), std::min<std::size_t>(payload.length, limit)});
                 queue.pop_front();
                 return;
             }
         }
     }
 
-    void fill(const Mf4Group& group, const std::uint8_t* record, std::uint64_t index, double start_timestamp) {
+    void fill(const Mf4Group& group, const std::uint8_t* record, std::uint64_t index, double start_timestamp,
+              LogMessage& m) {
         const std::size_t group_index = static_cast<std::size_t>(&group - data_group.groups.data());
         time = group.time.value(record, index);
-        LogMessage& m = ahead;
         m.timestamp = start_timestamp + time;
         std::uint64_t id = group.id.present() ? static_cast<std::uint64_t>(group.id.value(record, index)) : 0;
         m.is_extended =
@@ -174,7 +181,8 @@ struct Mf4Reader::Cursor {
         if (m.is_remote_frame) {
             m.set_data({});
         } else {
-            read_payload(group, group_index, record, group.dlc.present() || group.data_length.present() ? limit : 64);
+            read_payload(group, group_index, record, group.dlc.present() || group.data_length.present() ? limit : 64,
+                         m);
         }
         if (group.dlc.present()) m.dlc = dlc;
     }
@@ -183,8 +191,9 @@ struct Mf4Reader::Cursor {
     const Mf4DataGroup& data_group;
     Mf4Stream stream;
     std::unordered_map<std::uint64_t, std::size_t> by_id;
-    std::vector<std::uint64_t> indices;           // records read so far, per group
-    std::vector<std::uint64_t> variable_offsets;  // of each variable-length group's next record
+    std::vector<int> small_ids = std::vector<int>(256, -1);  // the common ids, without a hash
+    std::vector<std::uint64_t> indices;                      // records read so far, per group
+    std::vector<std::uint64_t> variable_offsets;             // of each variable-length group's next record
     std::vector<std::deque<Payload>> pending;
     std::unordered_map<std::size_t, Mf4Stream> signal_streams;
     LogMessage ahead;
@@ -206,20 +215,29 @@ Mf4Reader::Mf4Reader(std::string path) : file_(std::move(path)), contents_(read_
     }
     for (std::size_t i = 0; i < contents_.data_groups.size(); ++i) {
         cursors_.push_back(std::make_unique<Cursor>(file_, contents_.data_groups[i], std::move(pieces[i])));
-        cursors_.back()->has_ahead = cursors_.back()->advance(start_timestamp_, cut_last_record_);
     }
+    // One data group is read straight into the caller's message; several one frame ahead each.
+    if (cursors_.size() > 1)
+        for (const auto& cursor : cursors_)
+            cursor->has_ahead = cursor->advance(start_timestamp_, cut_last_record_, cursor->ahead);
 }
 
 Mf4Reader::~Mf4Reader() = default;
 
 bool Mf4Reader::next(LogMessage& message) {
+    if (cursors_.size() == 1) {
+        Cursor& only = *cursors_.front();
+        if (!only.advance(start_timestamp_, cut_last_record_, message)) return false;
+        time_ = only.time;
+        return true;
+    }
     Cursor* earliest = nullptr;
     for (const auto& cursor : cursors_)
         if (cursor->has_ahead && (!earliest || cursor->time < earliest->time)) earliest = cursor.get();
     if (!earliest) return false;
     message = earliest->ahead;
     time_ = earliest->time;
-    earliest->has_ahead = earliest->advance(start_timestamp_, cut_last_record_);
+    earliest->has_ahead = earliest->advance(start_timestamp_, cut_last_record_, earliest->ahead);
     return true;
 }
 
