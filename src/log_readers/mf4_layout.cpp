@@ -230,6 +230,8 @@ void Mf4Field::prepare(std::uint32_t record_size) {
 }
 
 std::uint64_t Mf4Field::raw_integer(const std::uint8_t* record) const {
+    // A byte array read as a number has no value of 64 bits: it reads as 0.
+    if (kind != Kind::fixed || bit_count == 0 || std::uint64_t{bit_offset} + bit_count > 64) return 0;
     const std::uint32_t bits = bit_offset + bit_count;
     const std::uint32_t bytes = (bits + 7) / 8;
     std::uint64_t value = 0;
@@ -271,7 +273,8 @@ Mf4Header read_mf4_header(const Mf4File& file) {
     header.tz_offset_minutes = mf4_field<std::int16_t>(block.data, 8);
     header.dst_offset_minutes = mf4_field<std::int16_t>(block.data, 10);
     header.time_flags = mf4_field<std::uint8_t>(block.data, 12);
-    const auto ns = static_cast<std::int64_t>(std::min<std::uint64_t>(header.start_ns, INT64_MAX));
+    // Up to the year 2116: far enough for any recording, and no overflow with the offsets.
+    const auto ns = static_cast<std::int64_t>(std::min<std::uint64_t>(header.start_ns, 1ULL << 62));
     if (header.time_flags & 1) {
         header.start = calendar_of_ns(ns);  // already the recorder's local reading
     } else if (header.time_flags & 2) {

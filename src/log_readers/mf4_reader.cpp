@@ -21,6 +21,12 @@ struct Payload {
     std::array<std::uint8_t, 64> bytes{};
 };
 
+// A converted value as a count: 0 for what is no number or below 0, at most `limit`.
+double bounded(double value, double limit) {
+    if (!(value > 0.0)) return 0.0;
+    return value > limit ? limit : value;
+}
+
 bool is_can(Mf4GroupKind kind) {
     return kind == Mf4GroupKind::can_data || kind == Mf4GroupKind::can_remote || kind == Mf4GroupKind::can_error;
 }
@@ -68,6 +74,8 @@ struct Mf4Reader::Cursor {
                 }
             }
             const Mf4Group& group = data_group.groups[index];
+            // Records of no bytes without record ids would never end.
+            if (id_size == 0 && group.record_size == 0 && group.kind != Mf4GroupKind::signal_data) return false;
             if (group.kind == Mf4GroupKind::signal_data) {
                 if (!read_variable_record(index, cut)) return false;
                 continue;
@@ -157,7 +165,8 @@ struct Mf4Reader::Cursor {
         const std::size_t group_index = static_cast<std::size_t>(&group - data_group.groups.data());
         time = group.time.value(record, index);
         m.timestamp = start_timestamp + time;
-        std::uint64_t id = group.id.present() ? static_cast<std::uint64_t>(group.id.value(record, index)) : 0;
+        const auto id =
+            group.id.present() ? static_cast<std::uint64_t>(bounded(group.id.value(record, index), 4294967295.0)) : 0;
         m.is_extended =
             group.extended || (id >> 31 & 1) != 0 || (group.ide.present() && group.ide.value(record, index) != 0);
         m.arbitration_id = static_cast<std::uint32_t>(id & 0x1FFFFFFF);
@@ -177,7 +186,7 @@ struct Mf4Reader::Cursor {
         } else if (group.dlc.conversion.present()) {
             length = group.dlc.value(record, index);
         }
-        const auto limit = static_cast<std::size_t>(std::clamp(length, 0.0, 64.0));
+        const auto limit = static_cast<std::size_t>(bounded(length, 64.0));
         if (m.is_remote_frame) {
             m.set_data({});
         } else {
