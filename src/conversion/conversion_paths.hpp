@@ -3,12 +3,17 @@
 // the output name proposed and typed, and the texts shown for a finished conversion.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tolvane {
 
 // The suffix of the first format the source converts to (conversion_targets): ".blf" for an
 // ASC source, ".asc" for any other.
 std::string conversion_target_extension(const std::string& source_path);
+
+// Every suffix the source converts to, the proposed one first: [".blf"] for an ASC source,
+// [".asc"] for a BLF one, [".asc", ".blf"] for an MF4 log (or one of no known format).
+std::vector<std::string> conversion_target_extensions(const std::string& source_path);
 
 // The target format's label: "Vector BLF" for ".blf", "Vector ASC" for ".asc" (and for
 // any suffix the program does not write).
@@ -25,6 +30,9 @@ std::string conversion_file_name(const std::string& source_path, const std::stri
 // or with the target extension appended when the name has none. A last extension starts
 // at the name's last dot when that dot is neither its first nor its last character.
 std::string normalize_conversion_path(const std::string& path, const std::string& target_extension);
+// The same for a choice of targets: `path` unchanged when its last extension is one of them,
+// otherwise normalized to the first.
+std::string normalize_conversion_path(const std::string& path, const std::vector<std::string>& target_extensions);
 
 // An extension as the status line shows it: ".asc" -> ".ASC".
 std::string extension_label(const std::string& extension);

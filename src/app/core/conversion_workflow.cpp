@@ -20,7 +20,8 @@ void MainWindowModel::convert_log() {
     const std::string target = conversion_target_extension(source);
     const auto output = select_conversion_path(source, target);
     if (!output) return set_status_text(text("cancel_conversion"));
-    const std::string from = extension_label(lower_extension(source)), to = extension_label(target);
+    // An MF4 log converts to either format: the name typed chooses.
+    const std::string from = extension_label(lower_extension(source)), to = extension_label(lower_extension(*output));
     begin_job(JobKind::conversion, [this, from, to] { return text("converting", {{"source", from}, {"target", to}}); });
     workers_.start([source, output = *output, post = event_sink()](const std::stop_token& stop) {
         run_conversion_job(source, output, stop, post);
@@ -35,9 +36,12 @@ std::optional<std::string> MainWindowModel::select_conversion_path(const std::st
     request.initial_directory = parent_folder(source);
     request.initial_name = conversion_file_name(source, target_extension);
     request.default_extension = target_extension;
-    request.file_types = {{format, "*" + target_extension}, {text("all_files"), "*.*"}};
-    return ask_output_path(std::move(request), [&target_extension](const std::string& answer) {
-        return normalize_conversion_path(answer, target_extension);
+    const std::vector<std::string> targets = conversion_target_extensions(source);
+    for (const std::string& target : targets)
+        request.file_types.push_back({conversion_format_label(target), "*" + target});
+    request.file_types.push_back({text("all_files"), "*.*"});
+    return ask_output_path(std::move(request), [&targets](const std::string& answer) {
+        return normalize_conversion_path(answer, targets);
     });
 }
 
