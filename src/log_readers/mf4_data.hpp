@@ -34,8 +34,8 @@ namespace detail {
 template <typename T>
 struct UninitializedAllocator : std::allocator<T> {
     template <typename U>
-    struct rebind {
-        using other = UninitializedAllocator<U>;
+    struct rebind {                               // NOLINT(readability-identifier-naming): the allocator's own name
+        using other = UninitializedAllocator<U>;  // NOLINT(readability-identifier-naming)
     };
     UninitializedAllocator() = default;
     template <typename U>

@@ -282,7 +282,8 @@ Mf4Header read_mf4_header(const Mf4File& file) {
             (std::int64_t{header.tz_offset_minutes} + header.dst_offset_minutes) * 60 * 1'000'000'000;
         header.start = calendar_of_ns(ns + offset_ns);
     } else {
-        header.start = platform::local_from_epoch(static_cast<double>(ns / 1000) / 1e6);
+        const std::int64_t microseconds = ns / 1000;
+        header.start = platform::local_from_epoch(static_cast<double>(microseconds) / 1e6);
     }
     return header;
 }

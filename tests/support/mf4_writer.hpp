@@ -6,6 +6,7 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -430,7 +431,7 @@ inline std::vector<std::uint8_t> write_mf4(const std::vector<Mf4Frame>& frames, 
         put_id(out, g.record_id, id_sizes[d]);
         std::vector<std::uint8_t> record(g.record_size, 0);
         if (layout.time_in_nanoseconds) {
-            const auto ns = static_cast<std::uint64_t>(f.time * 1e9 + 0.5);
+            const auto ns = static_cast<std::uint64_t>(std::llround(f.time * 1e9));
             std::memcpy(record.data(), &ns, 8);
         } else {
             std::memcpy(record.data(), &f.time, 8);
