@@ -1,5 +1,5 @@
 // MF4 against BLF on the same frames: reading every frame, and decoding four signals, on one
-// thread. The frames are the generated benchmark's kind (20 messages of 8 bytes on two
+// thread and on every core. The frames are the generated benchmark's kind (20 messages of 8 bytes on two
 // buses); the MF4 files come from the test support's writer in two common layouts.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +9,7 @@
 
 #include "common/replacing_file.hpp"
 #include "decoding/decode_blf.hpp"
+#include "decoding/decode_mf4.hpp"
 #include "decoding/decoder.hpp"
 #include "log_readers/blf_reader.hpp"
 #include "log_readers/blf_writer.hpp"
@@ -110,7 +111,7 @@ void BM_ReadBlf(benchmark::State& state) {
 
 void read_mf4(benchmark::State& state, const std::string& path) {
     for (auto _ : state) {
-        tolvane::Mf4Reader reader(path);
+        tolvane::Mf4Reader reader(path, 0);
         tolvane::LogMessage message;
         std::int64_t count = 0;
         while (reader.next(message)) ++count;
@@ -125,13 +126,21 @@ void BM_DecodeBlf(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(tolvane::decode_blf(files().blf, selection(), {}, 0));
     per_frame(state);
 }
+void BM_DecodeBlfEveryCore(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(tolvane::decode_blf(files().blf, selection(), {}));
+    per_frame(state);
+}
 
 void decode_mf4(benchmark::State& state, const std::string& path) {
-    for (auto _ : state) benchmark::DoNotOptimize(tolvane::decode_log(path, selection(), {}));
+    for (auto _ : state) benchmark::DoNotOptimize(tolvane::decode_mf4(path, selection(), {}, 0));
     per_frame(state);
 }
 void BM_DecodeMf4Plain(benchmark::State& state) { decode_mf4(state, files().mf4_plain); }
 void BM_DecodeMf4Compressed(benchmark::State& state) { decode_mf4(state, files().mf4_compressed); }
+void BM_DecodeMf4CompressedEveryCore(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(tolvane::decode_log(files().mf4_compressed, selection(), {}));
+    per_frame(state);
+}
 
 }  // namespace
 
@@ -141,3 +150,5 @@ BENCHMARK(BM_ReadMf4Compressed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeBlf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeMf4Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeMf4Compressed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeBlfEveryCore)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeMf4CompressedEveryCore)->Unit(benchmark::kMillisecond)->UseRealTime();

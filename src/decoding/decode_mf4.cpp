@@ -7,10 +7,10 @@
 #include "log_readers/mf4_reader.hpp"
 
 namespace tolvane {
+namespace {
 
-SampleSeries decode_mf4(const std::string& path, const SignalDefinitions& selected, const DecodeOptions& options) {
+SampleSeries decode(Mf4Reader& reader, const SignalDefinitions& selected, const DecodeOptions& options) {
     DecodeContext context = detail::build_decode_context(selected, options.definitions);
-    Mf4Reader reader(path);
     const std::uint64_t size = std::max<std::uint64_t>(reader.size(), 1);
     std::uint64_t count = 0;
     int last = -1;
@@ -31,6 +31,19 @@ SampleSeries decode_mf4(const std::string& path, const SignalDefinitions& select
     if (options.notes) *options.notes += ReadNotes{reader.cut_last_record(), reader.skipped_groups()};
     if (options.progress_callback) options.progress_callback(1.0);
     return std::move(context.samples);
+}
+
+}  // namespace
+
+SampleSeries decode_mf4(const std::string& path, const SignalDefinitions& selected, const DecodeOptions& options) {
+    Mf4Reader reader(path);
+    return decode(reader, selected, options);
+}
+
+SampleSeries decode_mf4(const std::string& path, const SignalDefinitions& selected, const DecodeOptions& options,
+                        unsigned inflate_workers) {
+    Mf4Reader reader(path, inflate_workers);
+    return decode(reader, selected, options);
 }
 
 }  // namespace tolvane

@@ -1,5 +1,7 @@
 #include "log_readers/mf4_data.hpp"
 
+#include "log_readers/mf4_inflate_ahead.hpp"
+
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -10,8 +12,9 @@ namespace tolvane {
 namespace {
 
 constexpr std::uint64_t kPlainChunk = 1u << 20;
-// A compressed block unpacks at once; loggers write a few MiB at most.
-constexpr std::uint64_t kMaxUnpackedPiece = 256u << 20;
+// A compressed block unpacks at once (up to four of them in flight when inflated ahead);
+// loggers write a few MiB at most.
+constexpr std::uint64_t kMaxUnpackedPiece = 64u << 20;
 
 void add_pieces(const Mf4File& file, std::uint64_t link, const char* plain_id, bool in_list,
                 std::vector<Mf4Piece>& pieces) {
@@ -85,7 +88,38 @@ std::vector<Mf4Piece> mf4_pieces(const Mf4File& file, std::uint64_t link, const 
     return pieces;
 }
 
+void unpack_mf4_piece(const Mf4File& file, const Mf4Piece& piece, libdeflate_decompressor* inflater, std::uint8_t* out,
+                      std::vector<std::uint8_t>& stored, std::vector<std::uint8_t>& scratch) {
+    stored.resize(static_cast<std::size_t>(piece.stored_length));
+    file.read_at(piece.data_offset, stored.data(), stored.size());
+    const auto length = static_cast<std::size_t>(piece.length);
+    const std::size_t columns = piece.zip_parameter;
+    const bool transposed = piece.zip_type == 1 && columns > 0 && length >= columns;
+    // Plain deflate unpacks straight into `out`; transposed data goes by a copy.
+    if (transposed) scratch.resize(length);
+    std::size_t got = 0;
+    if (libdeflate_zlib_decompress(inflater, stored.data(), stored.size(), transposed ? scratch.data() : out, length,
+                                   &got) != LIBDEFLATE_SUCCESS ||
+        got != length)
+        file.fail("压缩数据无法解压", {"mf4_uninflatable"}, piece.block_offset);
+    if (transposed) {
+        // Stored column by column: byte c of every row, then byte c + 1; the rest as it is.
+        const std::size_t rows = length / columns;
+        for (std::size_t c = 0; c < columns; ++c)
+            for (std::size_t r = 0; r < rows; ++r) out[r * columns + c] = scratch[c * rows + r];
+        std::memcpy(out + rows * columns, scratch.data() + rows * columns, length - rows * columns);
+    }
+}
+
 Mf4Stream::Mf4Stream(const Mf4File& file, std::vector<Mf4Piece> pieces) : file_(file), pieces_(std::move(pieces)) {}
+
+bool Mf4Stream::inflate_ahead() {
+    std::size_t packed = 0;
+    for (const Mf4Piece& piece : pieces_) packed += piece.packed ? 1 : 0;
+    if (packed < 2 || ahead_ || next_piece_ > 0) return false;
+    ahead_ = Mf4InflateAhead::start(file_.path(), pieces_);
+    return ahead_ != nullptr;
+}
 
 Mf4Stream::~Mf4Stream() {
     if (inflater_) libdeflate_free_decompressor(inflater_);
@@ -100,7 +134,8 @@ Mf4Stream::Mf4Stream(Mf4Stream&& other) noexcept
       begin_(other.begin_),
       position_(other.position_),
       consumed_(other.consumed_),
-      inflater_(std::exchange(other.inflater_, nullptr)) {}
+      inflater_(std::exchange(other.inflater_, nullptr)),
+      ahead_(std::move(other.ahead_)) {}
 
 std::uint64_t Mf4Stream::file_offset() const {
     if (pieces_.empty()) return 0;
@@ -129,30 +164,19 @@ bool Mf4Stream::load_next_piece() {
             return true;
         }
         ++next_piece_;
-        std::vector<std::uint8_t> stored(static_cast<std::size_t>(piece.stored_length));
-        file_.read_at(piece.data_offset, stored.data(), stored.size());
-        consumed_ += piece.stored_length;
-        if (!inflater_) inflater_ = libdeflate_alloc_decompressor();
-        if (!inflater_) throw std::bad_alloc();
         const auto length = static_cast<std::size_t>(piece.length);
-        const std::size_t columns = piece.zip_parameter;
-        const bool transposed = piece.zip_type == 1 && columns > 0 && length >= columns;
-        // Plain deflate unpacks straight behind the unread bytes; transposed data goes by a copy.
-        if (transposed) unpacked_.resize(length);
-        buffer_.resize(old + length);
-        std::uint8_t* out = buffer_.data() + old;
-        std::size_t got = 0;
-        if (libdeflate_zlib_decompress(inflater_, stored.data(), stored.size(), transposed ? unpacked_.data() : out,
-                                       length, &got) != LIBDEFLATE_SUCCESS ||
-            got != length)
-            file_.fail("压缩数据无法解压", {"mf4_uninflatable"}, piece.block_offset);
-        if (transposed) {
-            // Stored column by column: byte c of every row, then byte c + 1; the rest as it is.
-            const std::size_t rows = length / columns;
-            for (std::size_t c = 0; c < columns; ++c)
-                for (std::size_t r = 0; r < rows; ++r) out[r * columns + c] = unpacked_[c * rows + r];
-            std::memcpy(out + rows * columns, unpacked_.data() + rows * columns, length - rows * columns);
+        if (ahead_) {
+            // Inflated on the worker, in order; its failure is raised here, where it falls.
+            const std::vector<std::uint8_t> unpacked = ahead_->next();
+            buffer_.resize(old + length);
+            std::memcpy(buffer_.data() + old, unpacked.data(), length);
+        } else {
+            if (!inflater_) inflater_ = libdeflate_alloc_decompressor();
+            if (!inflater_) throw std::bad_alloc();
+            buffer_.resize(old + length);
+            unpack_mf4_piece(file_, piece, inflater_, buffer_.data() + old, stored_, unpacked_);
         }
+        consumed_ += piece.stored_length;
         if (length > 0) return true;
     }
     return false;
@@ -185,6 +209,7 @@ bool Mf4Stream::skip(std::uint64_t size) {
 }
 
 void Mf4Stream::rewind() {
+    ahead_.reset();  // its pieces are gone; from the start the stream inflates them itself
     next_piece_ = 0;
     piece_read_ = 0;
     buffer_.clear();

@@ -52,6 +52,13 @@ struct UninitializedAllocator : std::allocator<T> {
 
 }  // namespace detail
 
+class Mf4InflateAhead;
+
+// Reads a compressed piece and unpacks it into `out` (piece.length bytes); `stored` and
+// `scratch` are the caller's reusable buffers. Damage raises the file's value error.
+void unpack_mf4_piece(const Mf4File& file, const Mf4Piece& piece, libdeflate_decompressor* inflater, std::uint8_t* out,
+                      std::vector<std::uint8_t>& stored, std::vector<std::uint8_t>& scratch);
+
 class Mf4Stream {
 public:
     Mf4Stream(const Mf4File& file, std::vector<Mf4Piece> pieces);
@@ -67,6 +74,9 @@ public:
     bool skip(std::uint64_t size);
     // Back to the start.
     void rewind();
+    // Compressed pieces from now on are inflated ahead on a thread of their own; false when
+    // the stream has fewer than two or the thread cannot start (then they are inflated here).
+    bool inflate_ahead();
     // Position in the whole sequence, and the file offset of the piece being read.
     std::uint64_t position() const { return position_; }
     std::uint64_t file_offset() const;
@@ -86,6 +96,8 @@ private:
     std::uint64_t position_ = 0;
     std::uint64_t consumed_ = 0;
     libdeflate_decompressor* inflater_ = nullptr;
+    std::vector<std::uint8_t> stored_;  // a compressed piece as read
+    std::unique_ptr<Mf4InflateAhead> ahead_;
 };
 
 }  // namespace tolvane

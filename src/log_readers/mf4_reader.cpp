@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "common/platform/local_time.hpp"
+#include "common/worker_threads.hpp"
 
 namespace tolvane {
 namespace {
@@ -210,7 +211,10 @@ struct Mf4Reader::Cursor {
     bool has_ahead = false;
 };
 
-Mf4Reader::Mf4Reader(std::string path) : file_(std::move(path)), contents_(read_mf4_contents(file_)) {
+Mf4Reader::Mf4Reader(std::string path) : Mf4Reader(std::move(path), worker_threads() - 1) {}
+
+Mf4Reader::Mf4Reader(std::string path, unsigned inflate_workers)
+    : file_(std::move(path)), contents_(read_mf4_contents(file_)) {
     start_timestamp_ = platform::epoch_from_local(contents_.header.start);
     std::vector<std::vector<Mf4Piece>> pieces;
     for (const Mf4DataGroup& group : contents_.data_groups) pieces.push_back(mf4_pieces(file_, group.data_link, "DT"));
@@ -225,6 +229,8 @@ Mf4Reader::Mf4Reader(std::string path) : file_(std::move(path)), contents_(read_
     for (std::size_t i = 0; i < contents_.data_groups.size(); ++i) {
         cursors_.push_back(std::make_unique<Cursor>(file_, contents_.data_groups[i], std::move(pieces[i])));
     }
+    for (const auto& cursor : cursors_)
+        if (inflate_workers > 0 && cursor->stream.inflate_ahead()) --inflate_workers;
     // One data group is read straight into the caller's message; several one frame ahead each.
     if (cursors_.size() > 1)
         for (const auto& cursor : cursors_)

@@ -20,7 +20,12 @@ public:
     // Opens `path` and reads its description. Missing or unreadable files raise the I/O
     // errors of open_file; a file that is no MDF 4 log, or is damaged, raises ValueError
     // naming it and the offset.
+    // Compressed data of larger logs is inflated ahead on worker threads, one per data group,
+    // one fewer than worker_threads() in all.
     explicit Mf4Reader(std::string path);
+    // The same with at most `inflate_workers` such threads (0: the reading thread alone).
+    // Records, their order and failures are the same for any count.
+    Mf4Reader(std::string path, unsigned inflate_workers);
     ~Mf4Reader();
     Mf4Reader(const Mf4Reader&) = delete;
     Mf4Reader& operator=(const Mf4Reader&) = delete;

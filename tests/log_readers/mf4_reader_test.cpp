@@ -280,3 +280,57 @@ TEST(Mf4Reader, RefusesDamageWithTheFileAndOffset) {
 
 }  // namespace
 }  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+// Everything a reading gave: the records, and its failure.
+struct Reading {
+    std::vector<LogMessage> messages;
+    std::string failure;
+    bool operator==(const Reading&) const = default;
+};
+
+Reading read_all(const std::string& path, unsigned workers) {
+    Reading reading;
+    try {
+        Mf4Reader reader(path, workers);
+        LogMessage message;
+        while (reader.next(message)) reading.messages.push_back(message);
+    } catch (const ValueError& error) {
+        reading.failure = error.what();
+    }
+    return reading;
+}
+
+TEST(Mf4Reader, InflatingAheadChangesNoRecordAndNoFailure) {
+    test::TempDir dir;
+    std::vector<Mf4Frame> frames;
+    for (int i = 0; i < 3000; ++i)
+        frames.push_back({.time = i * 0.001,
+                          .id = static_cast<std::uint32_t>(i % 7),
+                          .channel = i % 3,
+                          .dlc = 1,
+                          .data = {static_cast<std::uint8_t>(i)}});
+    Mf4Layout hl;
+    hl.convention = Mf4Convention::bus_groups;
+    hl.sorted = true;
+    hl.storage = Mf4Storage::hl;  // three compressed blocks per data group
+    std::vector<std::uint8_t> bytes = test::write_mf4(frames, hl);
+    const std::string whole = write_file(dir, "whole.mf4", bytes);
+    const Reading serial = read_all(whole, 0);
+    EXPECT_EQ(serial.messages.size(), frames.size());
+    EXPECT_EQ(read_all(whole, 2), serial);
+    EXPECT_EQ(read_all(whole, 8), serial);
+
+    // A damaged second block fails at the same record either way.
+    const std::uint64_t list = link_at(bytes, link_at(bytes, first_data_group(bytes), 2), 0);
+    bytes[link_at(bytes, list, 2) + 60] ^= 0xFF;
+    const std::string damaged = write_file(dir, "damaged.mf4", bytes);
+    const Reading failed = read_all(damaged, 0);
+    EXPECT_NE(failed.failure.find("处压缩数据无法解压"), std::string::npos) << failed.failure;
+    EXPECT_EQ(read_all(damaged, 2), failed);
+}
+
+}  // namespace
+}  // namespace tolvane
