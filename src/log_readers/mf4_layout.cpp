@@ -179,8 +179,16 @@ Mf4Group read_group(const Mf4File& file, const Mf4Block& block) {
     group.name = file.read_text(block.link(2));
     std::string first_name;
     GroupReader(file, group).read_channels(block.link(1), 0, first_name);
+    // The group's acquisition name says what it holds; failing that, its first channel
+    // ("CAN_DataFrame"), as writers that name the group after the logger's port have it.
     if (group.name.empty()) group.name = first_name;
     classify(group);
+    if (group.kind == Mf4GroupKind::skipped && !first_name.empty() && first_name != group.name) {
+        std::string acquisition_name = std::move(group.name);
+        group.name = first_name;
+        classify(group);
+        if (group.kind == Mf4GroupKind::skipped) group.name = std::move(acquisition_name);
+    }
     if (group.kind != Mf4GroupKind::can_error && !group.id.present()) group.kind = Mf4GroupKind::skipped;
     for (Mf4Field* field : {&group.time, &group.bus_channel, &group.id, &group.ide, &group.dlc, &group.data_length,
                             &group.dir, &group.edl, &group.brs, &group.esi})

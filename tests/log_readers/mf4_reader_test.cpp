@@ -91,6 +91,9 @@ std::vector<LayoutCase> layout_cases() {
     Mf4Layout unfinished_sorted = layout(C::bus_groups, true, 1, S::dt, P::in_record);
     unfinished_sorted.finalized = false;
     cases.push_back({"unfinalized, sorted groups per bus", unfinished_sorted});
+    Mf4Layout port_named = layout(C::frame_groups, true, 1, S::dt, P::in_record);
+    port_named.acquisition_name = "CAN Bus 1";
+    cases.push_back({"frame groups named after the logger's port", port_named});
     Mf4Layout version_420 = layout(C::frame_groups, false, 1, S::dt, P::in_record);
     version_420.version = 420;
     cases.push_back({"version 4.20", version_420});

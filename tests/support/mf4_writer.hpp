@@ -54,6 +54,7 @@ struct Mf4Layout {
     int tz_offset_minutes = 0;
     int dst_offset_minutes = 0;
     std::uint16_t version = 410;
+    std::string acquisition_name;  // frame groups named so, not by their kind ("CAN Bus 1")
 };
 
 namespace detail {
@@ -296,7 +297,7 @@ inline std::vector<std::uint8_t> write_mf4(const std::vector<Mf4Frame>& frames, 
         const char* kind_name = f.kind == Mf4FrameKind::data     ? "CAN_DataFrame"
                                 : f.kind == Mf4FrameKind::remote ? "CAN_RemoteFrame"
                                                                  : "CAN_ErrorFrame";
-        g.name = frame_groups ? kind_name : group_name(f);
+        g.name = frame_groups ? (layout.acquisition_name.empty() ? kind_name : layout.acquisition_name) : group_name(f);
         const std::string p = std::string(kind_name) + ".";
         std::vector<Mf4Channel> members;
         if (frame_groups) members.push_back(bits(p + "BusChannel", 8, 0, 8));
