@@ -249,9 +249,10 @@ constexpr std::array kFailureRows{
              "{path}: CAN チャネル {channel} は BLF ファイルに記録できる範囲 (1-{max}) を超えています",
              "{path}: CAN 채널 {channel}은(는) BLF 파일에 기록할 수 있는 범위(1-{max})를 벗어났습니다"}},
     // MF4 logs
-    TextRow{"mf4_data_problem",
-            {"{path} 的 MF4 数据在偏移 {offset} 处{problem}", "{path}: MF4 data at offset {offset}: {problem}",
-             "{path}: オフセット {offset} の MF4 データ: {problem}", "{path}: 오프셋 {offset}의 MF4 데이터: {problem}"}},
+    TextRow{
+        "mf4_data_problem",
+        {"{path} 的 MF4 数据在偏移 {offset} 处{problem}", "{path}: MF4 data at offset {offset}: {problem}",
+         "{path}: オフセット {offset} の MF4 データ: {problem}", "{path}: 오프셋 {offset}의 MF4 데이터: {problem}"}},
     TextRow{"mf4_identification_incomplete",
             {"截断：标识块不完整", "truncated: the identification block is incomplete",
              "切り詰められています: 識別ブロックが不完全です", "잘림: 식별 블록이 불완전합니다"}},
@@ -300,9 +301,11 @@ constexpr std::array kFailureRows{
     TextRow{"mf4_variable_record_too_large",
             {"变长记录过大（{size} 字节）", "a variable-length record is too large ({size} bytes)",
              "可変長レコードが大きすぎます（{size} バイト）", "가변 길이 레코드가 너무 큽니다({size}바이트)"}},
-    TextRow{"mf4_signal_data_missing",
-            {"变长数据缺失", "variable-length data is missing", "可変長データがありません",
-             "가변 길이 데이터가 없습니다"}},
+    TextRow{"mf4_time_invalid",
+            {"时间戳无效", "invalid time stamp", "タイムスタンプが無効です", "타임스탬프가 올바르지 않습니다"}},
+    TextRow{
+        "mf4_signal_data_missing",
+        {"变长数据缺失", "variable-length data is missing", "可変長データがありません", "가변 길이 데이터가 없습니다"}},
 
     TextRow{"blf_invalid_header",
             {"{path} 不是有效的 BLF 文件：{problem}", "{path} is not a valid BLF file: {problem}",
@@ -410,8 +413,10 @@ constexpr std::array kFailureRows{
             {"{name} 在转换期间被修改", "{name} was changed during the conversion", "{name} が変換中に変更されました",
              "변환 중에 {name}이(가) 변경되었습니다"}},
     TextRow{"conversion_format",
-            {"转换日志只支持 .asc、.blf 或 .mf4 源文件，输出只支持 .asc 或 .blf", "Only .asc, .blf and .mf4 logs can be converted, into .asc or .blf",
-             "変換できるログは .asc、.blf、.mf4 形式のみで、出力は .asc または .blf です", "로그 변환은 .asc, .blf, .mf4 원본만 지원하며 출력은 .asc 또는 .blf입니다"}},
+            {"转换日志只支持 .asc、.blf 或 .mf4 源文件，输出只支持 .asc 或 .blf",
+             "Only .asc, .blf and .mf4 logs can be converted, into .asc or .blf",
+             "変換できるログは .asc、.blf、.mf4 形式のみで、出力は .asc または .blf です",
+             "로그 변환은 .asc, .blf, .mf4 원본만 지원하며 출력은 .asc 또는 .blf입니다"}},
     TextRow{
         "conversion_same_format",
         {"源文件和输出文件必须使用不同格式", "The source and output files must use different formats",
@@ -534,7 +539,7 @@ constexpr std::array kFailureRows{
 
 }  // namespace
 
-constinit const std::array<TextRow, 151> kFailureText = kFailureRows;
+constinit const std::array<TextRow, 152> kFailureText = kFailureRows;
 
 std::optional<std::string_view> find_failure_template(std::optional<std::string_view> language, std::string_view key) {
     for (const auto& row : kFailureText)

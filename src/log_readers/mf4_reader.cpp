@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <deque>
 #include <unordered_map>
 
@@ -165,6 +166,8 @@ struct Mf4Reader::Cursor {
               LogMessage& m) {
         const std::size_t group_index = static_cast<std::size_t>(&group - data_group.groups.data());
         time = group.time.value(record, index);
+        // A time that is no number would order nothing and pass every filter.
+        if (!std::isfinite(time)) file.fail("时间戳无效", {"mf4_time_invalid"}, stream.file_offset());
         m.timestamp = start_timestamp + time;
         const auto id =
             group.id.present() ? static_cast<std::uint64_t>(bounded(group.id.value(record, index), 4294967295.0)) : 0;

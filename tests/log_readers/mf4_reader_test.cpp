@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,13 @@ TEST(Mf4Reader, RefusesDamageWithTheFileAndOffset) {
          "处压缩数据无法解压"},
         {"a finalized file cut in its last record", {}, [](auto& b) { b.resize(b.size() - 5); }, "处块位于文件之外"},
         {"an absurd record id size", {}, [](auto& b) { b[first_data_group(b) + 24 + 32] = 3; }, "处记录 ID 长度无效"},
+        {"a time that is no number",
+         {},
+         [](auto& b) {
+             const double nan = std::numeric_limits<double>::quiet_NaN();
+             std::memcpy(&b[link_at(b, first_data_group(b), 2) + 24 + 1], &nan, 8);  // after the record id
+         },
+         "处时间戳无效"},
     };
     for (const Damage& c : cases) {
         std::vector<std::uint8_t> bytes = test::write_mf4(test::mf4_fixture_frames(), c.layout);
