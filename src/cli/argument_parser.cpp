@@ -195,11 +195,13 @@ ParsedArguments ArgumentParser::parse(const std::vector<std::string>& arguments)
     std::vector<std::string> unrecognized;
     std::vector<std::string> loose;  // the positionals' values, in order
     bool options_ended = false;
+    const bool one_repeats = std::any_of(positionals_.begin(), positionals_.end(),
+                                         [](const PositionalSpec& positional) { return positional.repeatable; });
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (options_ended || !looks_like_option(argument)) {
-            (loose.size() < positionals_.size() ? loose : unrecognized).push_back(argument);
+            (one_repeats || loose.size() < positionals_.size() ? loose : unrecognized).push_back(argument);
             continue;
         }
         if (argument == "--") {
@@ -243,18 +245,24 @@ ParsedArguments ArgumentParser::parse(const std::vector<std::string>& arguments)
                     throw ArgumentError(argument_prefix(*option) + "not allowed with argument " + other);
         }
         seen.insert(option->name);
-        if (option->repeatable)
+        if (option->repeatable && std::holds_alternative<std::string>(value))
             parsed.append(option->key, std::get<std::string>(std::move(value)));
         else
             parsed.set(option->key, std::move(value));
     }
 
     std::vector<std::string> missing;
-    for (std::size_t i = 0; i < positionals_.size(); ++i) {
-        if (i < loose.size())
-            parsed.set(positionals_[i].key, loose[i]);
-        else
-            missing.push_back(positionals_[i].name);
+    // A repeatable positional takes what the others leave over.
+    const std::size_t spare = loose.size() > positionals_.size() ? loose.size() - positionals_.size() : 0;
+    std::size_t next = 0;
+    for (const PositionalSpec& positional : positionals_) {
+        if (next >= loose.size()) {
+            missing.push_back(positional.name);
+        } else if (positional.repeatable) {
+            for (std::size_t taken = 0; taken <= spare; ++taken) parsed.append(positional.key, loose[next++]);
+        } else {
+            parsed.set(positional.key, loose[next++]);
+        }
     }
     for (const auto& option : options_)
         if (option.required && !seen.contains(option.name)) missing.push_back(option.name);
@@ -295,7 +303,8 @@ std::string ArgumentParser::format_usage() const {
             parts.push_back(enclosed("[", usage_part(option), "]"));
         }
     }
-    for (const auto& positional : positionals_) parts.push_back(positional.name);
+    for (const auto& positional : positionals_)
+        parts.push_back(positional.repeatable ? positional.name + " [" + positional.name + " ...]" : positional.name);
 
     const std::string lead = "usage: " + program_name_ + " ";
     const std::string indent(lead.size(), ' ');

@@ -24,7 +24,7 @@ struct OptionSpec {
     bool hidden = false;  // accepted but absent from usage and help
     bool required = false;
     std::optional<std::pair<long long, long long>> integer_range;  // inclusive choices
-    bool repeatable = false;  // a text option that may be given several times; every value is kept
+    bool repeatable = false;  // a text option given several times keeps every value (texts())
 };
 
 // A required text taken from the arguments that are no options, in declaration order.
@@ -32,6 +32,7 @@ struct PositionalSpec {
     std::string name;  // shown in usage and help ("INPUT")
     std::string key;
     std::string help;
+    bool repeatable = false;  // takes every text the other positionals leave (texts()); one at most
 };
 
 using OptionValue = std::variant<std::string, double, long long, bool, std::vector<std::string>>;
@@ -40,14 +41,15 @@ using OptionValue = std::variant<std::string, double, long long, bool, std::vect
 class ParsedArguments {
 public:
     void set(const std::string& key, OptionValue value) { values_[key] = std::move(value); }
-    std::optional<std::string> text(const std::string& key) const { return get<std::string>(key); }
-    // The values of a repeatable option in command-line order; empty when it was not given.
-    std::vector<std::string> texts(const std::string& key) const {
-        return get<std::vector<std::string>>(key).value_or(std::vector<std::string>{});
-    }
     void append(const std::string& key, std::string value) {
-        const auto it = values_.try_emplace(key, std::vector<std::string>{}).first;
-        if (auto* list = std::get_if<std::vector<std::string>>(&it->second)) list->push_back(std::move(value));
+        values_[key] = value;
+        repeated_[key].push_back(std::move(value));
+    }
+    std::optional<std::string> text(const std::string& key) const { return get<std::string>(key); }
+    // Every value of a repeatable option in command-line order (the last one is text()).
+    std::vector<std::string> texts(const std::string& key) const {
+        const auto it = repeated_.find(key);
+        return it == repeated_.end() ? std::vector<std::string>{} : it->second;
     }
     std::optional<double> real(const std::string& key) const { return get<double>(key); }
     std::optional<long long> integer(const std::string& key) const { return get<long long>(key); }
@@ -62,6 +64,7 @@ private:
         return std::nullopt;
     }
     std::map<std::string, OptionValue> values_;
+    std::map<std::string, std::vector<std::string>> repeated_;
 };
 
 // A malformed command line; the message follows the program name and ": error: ".

@@ -1,11 +1,19 @@
 #include "cli/command_line.hpp"
 
+#include "log_readers/log_formats.hpp"
+
 namespace tolvane::cli {
 
 ArgumentParser build_argument_parser() {
-    ArgumentParser parser(kProgramName, "解析 ASC/BLF CAN 日志并生成交互式 HTML 信号曲线");
-    parser.add_option({.name = "--log", .key = "log", .help = "输入 ASC 或 BLF 日志"})
-        .add_option({.name = "--asc", .key = "log", .value_name = "ASC", .hidden = true})
+    ArgumentParser parser(kProgramName, "解析 " + join_log_formats(LogFormatField::name, "/", "/") +
+                                            " CAN 日志并生成交互式 HTML 信号曲线");
+    parser
+        .add_option({.name = "--log",
+                     .key = "log",
+                     .help = "输入 " + join_log_formats(LogFormatField::name, "、", " 或 ") +
+                             " 日志；可多次给出，作为同一记录的各个部分",
+                     .repeatable = true})
+        .add_option({.name = "--asc", .key = "log", .value_name = "ASC", .hidden = true, .repeatable = true})
         .add_required_exclusive_group({"--log", "--asc"})
         .add_option({.name = "--definition",
                      .key = "definition",
@@ -37,7 +45,7 @@ ArgumentParser build_argument_parser() {
 
 CommandLine to_command_line(const ParsedArguments& parsed) {
     CommandLine line;
-    line.log = parsed.text("log").value_or("");
+    line.logs = parsed.texts("log");
     line.definitions = read_definition_values(parsed.texts("definition"));
     line.signals = parsed.text("signals");
     line.output = parsed.text("output").value_or(kDefaultOutput);

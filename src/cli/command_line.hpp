@@ -15,7 +15,7 @@ inline constexpr const char* kDefaultOutput = "can_signals.html";
 ArgumentParser build_argument_parser();
 
 struct CommandLine {
-    std::string log;
+    std::vector<std::string> logs;  // the parts of one recording, as given
     DefinitionFiles definitions;
     std::optional<std::string> signals;
     std::string output = kDefaultOutput;

@@ -15,6 +15,7 @@
 #include "definitions/signal_names.hpp"
 #include "definitions/xlsx_values.hpp"
 #include "log_readers/log_files.hpp"
+#include "log_readers/recording.hpp"
 #include "report/write_html.hpp"
 
 namespace tolvane::cli {
@@ -48,6 +49,17 @@ void say_left_out(const SampleSeries& samples, std::ostream& err) {
     err.flush();
 }
 
+// "CAN signals: {first part}", " · {n} parts" for a recording in several files, and a word
+// when a cut last record was left out.
+std::string report_title(const std::string& first_log, std::size_t parts, const CommandLine& line,
+                         const ReadNotes& notes) {
+    std::string title = "CAN signals: " + file_name(first_log);
+    if (parts > 1) title += " · " + std::to_string(parts) + " parts";
+    if (line.channel) title += " · CAN " + std::to_string(*line.channel);
+    if (notes.cut_last_record) title += " · cut last record left out";
+    return title;
+}
+
 // Steps after a successful parse; failures are raised.
 int execute(const CommandLine& line, std::ostream& out, std::ostream& err) {
     const SignalDefinitions definitions = load_definition_files(line.definitions);
@@ -70,25 +82,31 @@ int execute(const CommandLine& line, std::ostream& out, std::ostream& err) {
     options.definitions = &definitions;
     if (line.channel) options.channel = *line.channel - 1;
     options.skip_short_frames = line.skip_short_frames;
-    TerminalProgress progress(err, TerminalProgress::shown_on(err), line.log);
+    ReadNotes notes;
+    options.notes = &notes;
+    TerminalProgress progress(err, TerminalProgress::shown_on(err), line.logs.front());
     options.progress_callback = progress.callback();
-    const SampleSeries samples = decode_log(line.log, selected, options);
+    // Several logs are the parts of one recording, placed by their start times.
+    const bool one_log = line.logs.size() == 1;
+    const Recording recording = one_log ? Recording{{{line.logs.front()}}, std::nullopt} : plan_recording(line.logs);
+    const SampleSeries samples = decode_recording(recording, selected, options);
     progress.clear();
     say_left_out(samples, err);
+    if (notes.cut_last_record) err << "警告：日志的最后一条记录不完整（记录仍在写入），已略去\n";
 
     if (line.channel && samples.all_empty())
         throw ValueError("CAN " + std::to_string(*line.channel) + " 中没有与当前信号匹配的报文");
 
-    std::string title = "CAN signals: " + file_name(line.log);
-    if (line.channel) title += " · CAN " + std::to_string(*line.channel);
+    const std::string title = report_title(recording.parts.front().path, recording.parts.size(), line, notes);
 
     if (!has_html_extension(line.output)) throw ValueError("--output 必须使用 .html 或 .htm 扩展名");
-    std::vector<std::string> inputs = line.definitions.paths();
-    inputs.insert(inputs.begin(), line.log);
+    std::vector<std::string> inputs = line.logs;
+    for (const std::string& path : line.definitions.paths()) inputs.push_back(path);
     for (const std::string& input : inputs)
         if (is_same_file(input, line.output)) throw_output_is_input(line.output);
 
-    const std::optional<DateTime> start_time = line.relative_time ? std::nullopt : parse_log_start_time(line.log);
+    std::optional<DateTime> start_time;
+    if (!line.relative_time) start_time = one_log ? parse_log_start_time(line.logs.front()) : recording.start;
 
     write_html(line.output, samples, title, start_time, "zh-CN", value_labels_of(selected, &definitions));
 

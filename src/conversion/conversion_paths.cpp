@@ -8,17 +8,40 @@
 #include "conversion/conversion_formats.hpp"
 
 namespace tolvane {
+namespace {
+
+// The first format the program writes: where a source of no known format is offered to go.
+const LogFormat& first_writable_format() {
+    for (const LogFormat& format : log_formats())
+        if (format.writable) return format;
+    return log_formats().front();
+}
+
+}  // namespace
+
 std::string conversion_target_extension(const std::string& source_path) {
-    return std::string(lower_extension(source_path) == kAscExtension ? kBlfExtension : kAscExtension);
+    const LogFormat* source = find_conversion_source_format(source_path);
+    const std::vector<const LogFormat*> targets =
+        source ? conversion_targets(*source) : std::vector<const LogFormat*>{};
+    return std::string(targets.empty() ? first_writable_format().suffix : targets.front()->suffix);
+}
+
+std::vector<std::string> conversion_target_extensions(const std::string& source_path) {
+    const LogFormat* source = find_conversion_source_format(source_path);
+    std::vector<std::string> suffixes;
+    for (const LogFormat& format : log_formats())
+        if (format.writable && (!source || format.id != source->id)) suffixes.emplace_back(format.suffix);
+    return suffixes;
 }
 
 std::string conversion_format_label(const std::string& target_extension) {
-    return target_extension == kBlfExtension ? "Vector BLF" : "Vector ASC";
+    for (const LogFormat& format : log_formats())
+        if (format.writable && format.suffix == ascii_lower(target_extension)) return std::string(format.label);
+    return std::string(first_writable_format().label);
 }
 
 bool is_conversion_source(const std::string& path) {
-    const std::string extension = lower_extension(path);
-    return (extension == kAscExtension || extension == kBlfExtension) && is_regular_file(path);
+    return find_conversion_source_format(path) != nullptr && is_regular_file(path);
 }
 
 std::string conversion_file_name(const std::string& source_path, const std::string& target_extension) {
@@ -30,6 +53,13 @@ std::string normalize_conversion_path(const std::string& path, const std::string
     const std::string extension = last_extension(path);
     if (ascii_lower(extension) == ascii_lower(target_extension)) return path;
     return path.substr(0, path.size() - extension.size()) + target_extension;
+}
+
+std::string normalize_conversion_path(const std::string& path, const std::vector<std::string>& target_extensions) {
+    const std::string extension = ascii_lower(last_extension(path));
+    for (const std::string& target : target_extensions)
+        if (extension == ascii_lower(target)) return path;
+    return normalize_conversion_path(path, target_extensions.front());
 }
 
 std::string extension_label(const std::string& extension) { return ascii_upper(extension); }

@@ -28,7 +28,12 @@ constexpr std::uint64_t kStopCheckInterval = 1024;
 // Compression is most of the work of writing BLF; a few cores share it, the reader keeps one.
 unsigned conversion_compression_threads() { return std::clamp(platform::available_processors(), 1u, 4u); }
 
-bool is_log_extension(const std::string& extension) { return extension == kAscExtension || extension == kBlfExtension; }
+// The writable format of an output already checked by convert_log.
+const LogFormat& output_format(const std::string& output_path) {
+    const LogFormat* format = find_conversion_output_format(output_path);
+    if (!format) throw ValueError(kUnsupportedConversionFormat, {kUnsupportedConversionFormatKey});
+    return *format;
+}
 
 void stop_if_requested(const StopRequested& stop_requested) {
     if (stop_requested && stop_requested()) throw ConversionStopped("转换已取消");
@@ -79,6 +84,14 @@ Timing asc_output_timing(const std::string& source_path, double earliest) {
     return {earliest, offset, start, start, earliest};
 }
 
+// A source timed absolutely (an MF4 log: its start read as local time plus its own times, or
+// merged parts): the local reading of the earliest message starts an ASC output.
+Timing absolute_asc_timing(double earliest) {
+    if (!(std::fabs(earliest) < kDatedRange)) throw_absolute_time_range(earliest, DateTime{});
+    const DateTime start = platform::local_from_epoch(earliest);
+    return {earliest, 0.0, start, start, earliest};
+}
+
 // Hands `message` and every further message of `source` to `writer`, moved by the offset,
 // and returns their count; or none as soon as a message comes before the start, which is
 // then left in `message`.
@@ -113,16 +126,22 @@ std::optional<std::uint64_t> write_output(const std::string& output_path, LogMes
                                           const Timing& timing, const StopRequested& stop_requested) {
     ReplacingFile output(output_path, "wb");
     std::optional<std::uint64_t> count;
-    if (lower_extension(output_path) == kBlfExtension) {
-        BlfWriter writer(output, {.compression_level = kConversionCompressionLevel,
-                                  .compression_threads = conversion_compression_threads(),
-                                  .start_timestamp = timing.start});
-        count = copy_messages(source, message, writer, timing, stop_requested);
-    } else {
-        AscWriter writer(
-            output,
-            {.date = timing.date, .start_timestamp = timing.start + timing.offset, .dated = timing.date.has_value()});
-        count = copy_messages(source, message, writer, timing, stop_requested);
+    switch (output_format(output_path).id) {
+        case LogFormatId::blf: {
+            BlfWriter writer(output, {.compression_level = kConversionCompressionLevel,
+                                      .compression_threads = conversion_compression_threads(),
+                                      .start_timestamp = timing.start});
+            count = copy_messages(source, message, writer, timing, stop_requested);
+            break;
+        }
+        case LogFormatId::asc: {
+            AscWriter writer(output, {.date = timing.date,
+                                      .start_timestamp = timing.start + timing.offset,
+                                      .dated = timing.date.has_value()});
+            count = copy_messages(source, message, writer, timing, stop_requested);
+            break;
+        }
+        case LogFormatId::mf4: throw ValueError(kUnsupportedConversionFormat, {kUnsupportedConversionFormatKey});
     }
     if (!count) return std::nullopt;
     stop_if_requested(stop_requested);
@@ -131,47 +150,82 @@ std::optional<std::uint64_t> write_output(const std::string& output_path, LogMes
 }
 
 Timing timing_for(const std::string& source_path, const std::string& output_path, double earliest) {
-    if (lower_extension(output_path) == kAscExtension) return asc_output_timing(source_path, earliest);
-    return blf_output_timing(earliest);
+    const LogFormatId output = output_format(output_path).id;
+    if (output != LogFormatId::asc) return blf_output_timing(earliest);
+    const LogFormat* source = find_conversion_source_format(source_path);
+    if (source && source->id == LogFormatId::blf) return asc_output_timing(source_path, earliest);
+    return absolute_asc_timing(earliest);
+}
+
+}  // namespace
+
+namespace {
+
+void throw_no_messages(const std::string& name) {
+    throw ValueError(name + " 中没有可转换的 CAN 报文", {"conversion_no_messages", {{"name", name}}});
+}
+
+// The conversion of a checked request: `open` opens the source's messages (once more when
+// an early message turns up late), `name` names the source in messages, and `timing_at`
+// gives the output's timing for its earliest time stamp.
+std::uint64_t convert_checked(const std::function<LogMessageSourcePtr()>& open, const std::string& name,
+                              const std::function<Timing(double)>& timing_at, const std::string& output_path,
+                              const StopRequested& stop_requested) {
+    LogMessageSourcePtr source = open();
+    LogMessage message;
+    if (!source->next(message)) throw_no_messages(name);
+
+    create_parent_folders(output_path);
+    // Most logs are in time order, so the first message starts the output. When an earlier
+    // one turns up, the output starts again from the earliest message of the whole source.
+    if (const auto count = write_output(output_path, *source, message, timing_at(message.timestamp), stop_requested))
+        return *count;
+    const double earliest = earliest_time(*source, message, stop_requested);
+    source = open();
+    if (!source->next(message)) throw_no_messages(name);
+    const auto count = write_output(output_path, *source, message, timing_at(earliest), stop_requested);
+    if (!count) throw ValueError(name + " 在转换期间被修改", {"conversion_source_changed", {{"name", name}}});
+    return *count;
+}
+
+void check_source_file(const std::string& source_path, const std::string& output_path) {
+    if (!is_regular_file(source_path))
+        throw FileNotFoundError("找不到源日志文件：" + source_path,
+                                {"conversion_source_missing", {{"path", source_path}}});
+    if (is_same_file(source_path, output_path)) throw_output_is_input(output_path);
 }
 
 }  // namespace
 
 std::uint64_t convert_log(const std::string& source_path, const std::string& output_path,
                           const StopRequested& stop_requested, const ProgressCallback& progress) {
-    const std::string source_extension = lower_extension(source_path);
-    const std::string output_extension = lower_extension(output_path);
-    if (!is_log_extension(source_extension) || !is_log_extension(output_extension))
+    const LogFormat* source_format = find_conversion_source_format(source_path);
+    const LogFormat* output_format = find_conversion_output_format(output_path);
+    if (!source_format || !output_format)
         throw ValueError(kUnsupportedConversionFormat, {kUnsupportedConversionFormatKey});
-    if (source_extension == output_extension)
+    if (source_format == output_format)
         throw ValueError("源文件和输出文件必须使用不同格式", {"conversion_same_format"});
-    if (!is_regular_file(source_path))
-        throw FileNotFoundError("找不到源日志文件：" + source_path,
-                                {"conversion_source_missing", {{"path", source_path}}});
-    if (is_same_file(source_path, output_path)) throw_output_is_input(output_path);
+    check_source_file(source_path, output_path);
+    return convert_checked([&] { return open_log_messages(source_path, progress); }, file_name(source_path),
+                           [&](double earliest) { return timing_for(source_path, output_path, earliest); }, output_path,
+                           stop_requested);
+}
 
-    LogMessageSourcePtr source = open_log_messages(source_path, progress);
-    LogMessage message;
-    if (!source->next(message))
-        throw ValueError(file_name(source_path) + " 中没有可转换的 CAN 报文",
-                         {"conversion_no_messages", {{"name", file_name(source_path)}}});
-
-    create_parent_folders(output_path);
-    // Most logs are in time order, so the first message starts the output. When an earlier
-    // one turns up, the output starts again from the earliest message of the whole source.
-    const Timing in_order = timing_for(source_path, output_path, message.timestamp);
-    if (const auto count = write_output(output_path, *source, message, in_order, stop_requested)) return *count;
-    const double earliest = earliest_time(*source, message, stop_requested);
-    source = open_log_messages(source_path, progress);
-    if (!source->next(message))
-        throw ValueError(file_name(source_path) + " 中没有可转换的 CAN 报文",
-                         {"conversion_no_messages", {{"name", file_name(source_path)}}});
-    const Timing from_earliest = timing_for(source_path, output_path, earliest);
-    const auto count = write_output(output_path, *source, message, from_earliest, stop_requested);
-    if (!count)
-        throw ValueError(file_name(source_path) + " 在转换期间被修改",
-                         {"conversion_source_changed", {{"name", file_name(source_path)}}});
-    return *count;
+std::uint64_t convert_logs(const std::vector<std::string>& source_paths, const std::string& output_path,
+                           const StopRequested& stop_requested, const ProgressCallback& progress) {
+    if (source_paths.size() == 1) return convert_log(source_paths.front(), output_path, stop_requested, progress);
+    const LogFormat* output_format = find_conversion_output_format(output_path);
+    bool known = output_format != nullptr && !source_paths.empty();
+    for (const std::string& source_path : source_paths) known = known && find_conversion_source_format(source_path);
+    if (!known) throw ValueError(kUnsupportedConversionFormat, {kUnsupportedConversionFormatKey});
+    // Parts of the output's own format are fine here: joining them is the work asked for.
+    for (const std::string& source_path : source_paths) check_source_file(source_path, output_path);
+    const bool asc_output = output_format->id == LogFormatId::asc;
+    // The parts' times are absolute: the local reading of the earliest starts an ASC output.
+    return convert_checked(
+        [&] { return open_merged_messages(source_paths); }, file_name(source_paths.front()),
+        [&](double earliest) { return asc_output ? absolute_asc_timing(earliest) : blf_output_timing(earliest); },
+        output_path, stop_requested);
 }
 
 }  // namespace tolvane

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "common/errors.hpp"
 #include "common/progress.hpp"
@@ -33,6 +34,10 @@ LogMessageSourcePtr open_log_messages(const std::string& path, const ProgressCal
 // Nothing is read before the first record is asked for.
 LogMessageSourcePtr open_asc_messages(const std::string& path, const ProgressCallback& progress = {});
 
+// The messages of several logs, the parts of one recording, merged by their (absolute)
+// time stamps; each part's by open_log_messages.
+LogMessageSourcePtr open_merged_messages(const std::vector<std::string>& paths);
+
 // Asked now and then while a conversion runs, on the converting thread; true stops it.
 using StopRequested = std::function<bool()>;
 
@@ -54,5 +59,11 @@ public:
 // each reading of the source got (a log out of time order is read twice).
 std::uint64_t convert_log(const std::string& source_path, const std::string& output_path,
                           const StopRequested& stop_requested = {}, const ProgressCallback& progress = {});
+
+// The parts of one recording (any formats) converted into one output log, their messages
+// merged by time; one part is convert_log. The checks are convert_log's for every part,
+// except that parts may share the output's format.
+std::uint64_t convert_logs(const std::vector<std::string>& source_paths, const std::string& output_path,
+                           const StopRequested& stop_requested = {}, const ProgressCallback& progress = {});
 
 }  // namespace tolvane

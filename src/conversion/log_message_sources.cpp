@@ -9,6 +9,7 @@
 #include "log_readers/asc_reader.hpp"
 #include "log_readers/blf_progress.hpp"
 #include "log_readers/blf_reader.hpp"
+#include "log_readers/mf4_reader.hpp"
 
 namespace tolvane {
 namespace {
@@ -65,16 +66,61 @@ private:
     BlfProgress progress_;
 };
 
+// Every frame the MF4 reader delivers, error and remote frames included, timed absolutely:
+// the header's start as local time plus the frame's own time.
+class Mf4MessageSource final : public LogMessageSource {
+public:
+    explicit Mf4MessageSource(std::string path) : reader_(std::move(path)) {}
+    bool next(LogMessage& message) override { return reader_.next(message); }
+
+private:
+    Mf4Reader reader_;
+};
+
+class MergedMessageSource final : public LogMessageSource {
+public:
+    explicit MergedMessageSource(const std::vector<std::string>& paths) {
+        for (const std::string& path : paths) parts_.push_back({open_log_messages(path)});
+        for (Part& part : parts_) part.ahead = part.source->next(part.message);
+    }
+
+    bool next(LogMessage& message) override {
+        Part* earliest = nullptr;
+        for (Part& part : parts_)
+            if (part.ahead && (!earliest || part.message.timestamp < earliest->message.timestamp)) earliest = &part;
+        if (!earliest) return false;
+        message = earliest->message;
+        earliest->ahead = earliest->source->next(earliest->message);
+        return true;
+    }
+
+private:
+    struct Part {
+        LogMessageSourcePtr source;
+        LogMessage message;
+        bool ahead = false;
+    };
+    std::vector<Part> parts_;
+};
+
 }  // namespace
+
+LogMessageSourcePtr open_merged_messages(const std::vector<std::string>& paths) {
+    return std::make_unique<MergedMessageSource>(paths);
+}
 
 LogMessageSourcePtr open_asc_messages(const std::string& path, const ProgressCallback& progress) {
     return std::make_unique<AscMessageSource>(path, progress);
 }
 
 LogMessageSourcePtr open_log_messages(const std::string& path, const ProgressCallback& progress) {
-    const std::string extension = lower_extension(path);
-    if (extension == kAscExtension) return open_asc_messages(path, progress);
-    if (extension == kBlfExtension) return std::make_unique<BlfMessageSource>(path, progress);
+    const LogFormat* format = find_conversion_source_format(path);
+    if (!format) throw ValueError(kUnsupportedConversionFormat, {kUnsupportedConversionFormatKey});
+    switch (format->id) {
+        case LogFormatId::asc: return open_asc_messages(path, progress);
+        case LogFormatId::blf: return std::make_unique<BlfMessageSource>(path, progress);
+        case LogFormatId::mf4: return std::make_unique<Mf4MessageSource>(path);
+    }
     throw ValueError(kUnsupportedConversionFormat, {kUnsupportedConversionFormatKey});
 }
 

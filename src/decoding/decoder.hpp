@@ -100,6 +100,7 @@ struct DecodeOptions {
     std::optional<int> channel;  // counted from 0
     ProgressCallback progress_callback;
     bool skip_short_frames = false;  // frames too short for a signal are left out and counted, not a failure
+    ReadNotes* notes = nullptr;      // when set, receives what the reading passed over
 };
 
 // The decoders' shared steps (decode_asc, decode_blf, decode_frames).
@@ -126,9 +127,16 @@ SampleSeries decode_asc(const std::string& path, const SignalDefinitions& select
 SampleSeries decode_asc_in_parts(const std::string& path, const SignalDefinitions& selected,
                                  const DecodeOptions& options, unsigned threads, std::uint64_t part_size);
 
-// Decodes a log file: ".blf" through the fused BLF path, ".asc" on worker_threads() threads,
-// anything else through parse_log (which refuses it).
+// Decodes a log file by its format (log_formats): BLF through the fused BLF path, ASC on
+// worker_threads() threads, other formats through their frame reader; unknown suffixes are
+// refused before anything is read.
 SampleSeries decode_log(const std::string& path, const SignalDefinitions& selected, const DecodeOptions& options = {});
+
+struct Recording;
+// Decodes the parts of one recording (plan_recording) as one log: a single part by
+// decode_log, several through their merged frames, timed from the recording's start.
+SampleSeries decode_recording(const Recording& recording, const SignalDefinitions& selected,
+                              const DecodeOptions& options = {});
 
 // The frame filters shared by every decode path (channel, then the inclusive time window).
 inline bool passes_filters(double timestamp, std::optional<std::int64_t> channel, const DecodeOptions& options) {

@@ -189,8 +189,8 @@ constexpr std::array kFailureRows{
 
     // ASC logs
     TextRow{"unsupported_log",
-            {"日志文件只支持 .asc 或 .blf", "Log files must be .asc or .blf",
-             "ログファイルは .asc または .blf のみ対応しています", "로그 파일은 .asc 또는 .blf만 지원합니다"}},
+            {"日志文件只支持 .asc、.blf 或 .mf4", "Log files must be .asc, .blf or .mf4",
+             "ログファイルは .asc、.blf、.mf4 のみ対応しています", "로그 파일은 .asc, .blf 또는 .mf4만 지원합니다"}},
     TextRow{"asc_dlc_mismatch",
             {"{path}:{line} 的 DLC 为 {dlc}，但数据字节数为 {count}",
              "{path}:{line}: the DLC is {dlc}, but there are {count} data bytes",
@@ -264,6 +264,65 @@ constexpr std::array kFailureRows{
              "{path}: CAN channel {channel} is outside the range a BLF file can record (1-{max})",
              "{path}: CAN チャネル {channel} は BLF ファイルに記録できる範囲 (1-{max}) を超えています",
              "{path}: CAN 채널 {channel}은(는) BLF 파일에 기록할 수 있는 범위(1-{max})를 벗어났습니다"}},
+    // MF4 logs
+    TextRow{
+        "mf4_data_problem",
+        {"{path} 的 MF4 数据在偏移 {offset} 处{problem}", "{path}: MF4 data at offset {offset}: {problem}",
+         "{path}: オフセット {offset} の MF4 データ: {problem}", "{path}: 오프셋 {offset}의 MF4 데이터: {problem}"}},
+    TextRow{"mf4_identification_incomplete",
+            {"截断：标识块不完整", "truncated: the identification block is incomplete",
+             "切り詰められています: 識別ブロックが不完全です", "잘림: 식별 블록이 불완전합니다"}},
+    TextRow{"mf4_not_mdf",
+            {"文件不是 MDF 4 文件", "the file is no MDF 4 file", "ファイルは MDF 4 ファイルではありません",
+             "파일이 MDF 4 파일이 아닙니다"}},
+    TextRow{"mf4_ends_early",
+            {"截断：文件提前结束", "truncated: the file ends early",
+             "切り詰められています: ファイルが途中で終わっています", "잘림: 파일이 예상보다 일찍 끝납니다"}},
+    TextRow{"mf4_block_outside",
+            {"块位于文件之外", "a block lies outside the file", "ブロックがファイルの外にあります",
+             "블록이 파일 밖에 있습니다"}},
+    TextRow{"mf4_block_id",
+            {"块标识无效", "invalid block identifier", "ブロック識別子が無効です", "블록 식별자가 올바르지 않습니다"}},
+    TextRow{"mf4_block_length",
+            {"块长度无效", "invalid block length", "ブロック長が無効です", "블록 길이가 올바르지 않습니다"}},
+    TextRow{"mf4_block_kind",
+            {"块类型不符", "the block is not of the kind its link names", "ブロックの種類がリンク先と一致しません",
+             "블록 종류가 링크와 맞지 않습니다"}},
+    TextRow{"mf4_link_loop",
+            {"块链接形成循环", "the block links form a loop", "ブロックのリンクがループしています",
+             "블록 링크가 순환합니다"}},
+    TextRow{"mf4_zip_type",
+            {"未知的压缩方式", "unknown compression method", "不明な圧縮方式です", "알 수 없는 압축 방식입니다"}},
+    TextRow{"mf4_piece_too_large",
+            {"压缩块过大（{size} 字节）", "the compressed block is too large ({size} bytes)",
+             "圧縮ブロックが大きすぎます（{size} バイト）", "압축 블록이 너무 큽니다({size}바이트)"}},
+    TextRow{"mf4_uninflatable",
+            {"压缩数据无法解压", "the compressed data cannot be unpacked", "圧縮データを展開できません",
+             "압축 데이터를 풀 수 없습니다"}},
+    TextRow{"mf4_record_size",
+            {"记录长度无效", "invalid record length", "レコード長が無効です", "레코드 길이가 올바르지 않습니다"}},
+    TextRow{"mf4_record_id_size",
+            {"记录 ID 长度无效", "invalid record id size", "レコード ID の長さが無効です",
+             "레코드 ID 길이가 올바르지 않습니다"}},
+    TextRow{"mf4_channel_outside_record",
+            {"通道超出记录范围", "a channel lies outside its record", "チャネルがレコードの外にあります",
+             "채널이 레코드 밖에 있습니다"}},
+    TextRow{"mf4_unknown_record_id",
+            {"记录 ID {id} 不属于任何通道组", "the record id {id} belongs to no channel group",
+             "レコード ID {id} はどのチャネルグループにも属していません",
+             "레코드 ID {id}은(는) 어느 채널 그룹에도 속하지 않습니다"}},
+    TextRow{"mf4_record_cut",
+            {"截断：最后一条记录不完整", "truncated: the last record is incomplete",
+             "切り詰められています: 最後のレコードが不完全です", "잘림: 마지막 레코드가 불완전합니다"}},
+    TextRow{"mf4_variable_record_too_large",
+            {"变长记录过大（{size} 字节）", "a variable-length record is too large ({size} bytes)",
+             "可変長レコードが大きすぎます（{size} バイト）", "가변 길이 레코드가 너무 큽니다({size}바이트)"}},
+    TextRow{"mf4_time_invalid",
+            {"时间戳无效", "invalid time stamp", "タイムスタンプが無効です", "타임스탬프가 올바르지 않습니다"}},
+    TextRow{
+        "mf4_signal_data_missing",
+        {"变长数据缺失", "variable-length data is missing", "可変長データがありません", "가변 길이 데이터가 없습니다"}},
+
     TextRow{"blf_invalid_header",
             {"{path} 不是有效的 BLF 文件：{problem}", "{path} is not a valid BLF file: {problem}",
              "{path} は有効な BLF ファイルではありません: {problem}",
@@ -384,8 +443,10 @@ constexpr std::array kFailureRows{
             {"{name} 在转换期间被修改", "{name} was changed during the conversion", "{name} が変換中に変更されました",
              "변환 중에 {name}이(가) 변경되었습니다"}},
     TextRow{"conversion_format",
-            {"转换日志只支持 .asc 和 .blf 格式", "Only .asc and .blf logs can be converted",
-             "変換できるログは .asc と .blf 形式のみです", "로그 변환은 .asc 및 .blf 형식만 지원합니다"}},
+            {"转换日志只支持 .asc、.blf 或 .mf4 源文件，输出只支持 .asc 或 .blf",
+             "Only .asc, .blf and .mf4 logs can be converted, into .asc or .blf",
+             "変換できるログは .asc、.blf、.mf4 形式のみで、出力は .asc または .blf です",
+             "로그 변환은 .asc, .blf, .mf4 원본만 지원하며 출력은 .asc 또는 .blf입니다"}},
     TextRow{
         "conversion_same_format",
         {"源文件和输出文件必须使用不同格式", "The source and output files must use different formats",
@@ -515,7 +576,7 @@ constexpr std::array kFailureRows{
 
 }  // namespace
 
-constinit const std::array<TextRow, 139> kFailureText = kFailureRows;
+constinit const std::array<TextRow, 159> kFailureText = kFailureRows;
 
 std::optional<std::string_view> find_failure_template(std::optional<std::string_view> language, std::string_view key) {
     for (const auto& row : kFailureText)

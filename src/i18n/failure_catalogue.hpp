@@ -11,7 +11,7 @@
 
 namespace tolvane {
 
-extern const std::array<TextRow, 139> kFailureText;
+extern const std::array<TextRow, 159> kFailureText;
 
 // The key's template in the normalised language; none when the key is not a failure text.
 std::optional<std::string_view> find_failure_template(std::optional<std::string_view> language, std::string_view key);

@@ -1,5 +1,5 @@
 #pragma once
-// Log files of either format, chosen by the file name's last extension.
+// Log files of every known format, chosen by the file name's last extension.
 #include <optional>
 #include <string>
 
@@ -9,7 +9,8 @@
 
 namespace tolvane {
 
-// ".asc" or ".blf" frames in file order; other suffixes are refused before anything is read.
+// Frames in file order, read as the suffix's format (log_formats); other suffixes are refused
+// before anything is read.
 FrameSourcePtr parse_log(const std::string& path, ProgressCallback progress_callback = {});
 
 // The recording start time from the log's header, or none.

@@ -278,7 +278,7 @@ TEST_F(ModelTest, AFailedReportJobResetsTheBarAndShowsTheReadersMessage) {
     const auto errors = view.messages_of(MessageKind::error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].title, t("analysis_failed"));
-    EXPECT_EQ(errors[0].text, "日志文件只支持 .asc 或 .blf");
+    EXPECT_EQ(errors[0].text, "日志文件只支持 .asc、.blf 或 .mf4");
 }
 
 // A frame too short for a chosen signal: the failure's dialog asks whether to leave such

@@ -25,7 +25,7 @@ TEST(ArgumentParser, ReadsEveryOptionWithItsType) {
     const CommandLine line =
         parse({"--log", "a.asc", "--definition", "d.dbc", "--signals", "A,B", "--output", "r.html", "--time-start",
                "1.5", "--time-end", "-2", "--channel", "3", "--relative-time", "--list-signals"});
-    EXPECT_EQ(line.log, "a.asc");
+    EXPECT_EQ(line.logs, std::vector<std::string>{"a.asc"});
     EXPECT_EQ(line.definitions.every_channel, "d.dbc");
     EXPECT_EQ(line.signals, "A,B");
     EXPECT_EQ(line.output, "r.html");
@@ -50,7 +50,7 @@ TEST(ArgumentParser, DefaultsWhenOptionalOptionsAreAbsent) {
 TEST(ArgumentParser, AcceptsPrefixesAndJoinedValues) {
     const CommandLine line = parse({"--lo=x.blf", "--def", "d.xlsx", "--sig=Speed", "--o", "out.htm", "--time-s=0",
                                     "--time-e", "7", "--ch=8", "--rel", "--list"});
-    EXPECT_EQ(line.log, "x.blf");
+    EXPECT_EQ(line.logs, std::vector<std::string>{"x.blf"});
     EXPECT_EQ(line.definitions.every_channel, "d.xlsx");
     EXPECT_EQ(line.signals, "Speed");
     EXPECT_EQ(line.output, "out.htm");
@@ -62,8 +62,8 @@ TEST(ArgumentParser, AcceptsPrefixesAndJoinedValues) {
 }
 
 TEST(ArgumentParser, AscIsTheSameValueAsLog) {
-    EXPECT_EQ(parse({"--asc", "a.asc", "--definition", "d.dbc"}).log, "a.asc");
-    EXPECT_EQ(parse({"--as=b.asc", "--definition", "d.dbc"}).log, "b.asc");
+    EXPECT_EQ(parse({"--asc", "a.asc", "--definition", "d.dbc"}).logs, std::vector<std::string>{"a.asc"});
+    EXPECT_EQ(parse({"--as=b.asc", "--definition", "d.dbc"}).logs, std::vector<std::string>{"b.asc"});
 }
 
 TEST(ArgumentParser, JoinedValuesMayBeEmptyOrLookLikeOptions) {
@@ -72,8 +72,13 @@ TEST(ArgumentParser, JoinedValuesMayBeEmptyOrLookLikeOptions) {
     EXPECT_EQ(parse({"--log", "a.asc", "--definition", "d.dbc", "--time-start", "-.5"}).time_start, -0.5);
 }
 
-TEST(ArgumentParser, LaterRepetitionWins) {
-    EXPECT_EQ(parse({"--log", "a.asc", "--log", "b.asc", "--definition", "d.dbc"}).log, "b.asc");
+TEST(ArgumentParser, LaterRepetitionWinsButEveryLogIsAPart) {
+    EXPECT_EQ(parse({"--log", "a.asc", "--definition", "d.dbc", "--output", "a.html", "--output", "b.html"}).output,
+              "b.html");
+    EXPECT_EQ(parse({"--log", "a.asc", "--log", "b.mf4", "--lo=c.blf", "--definition", "d.dbc"}).logs,
+              (std::vector<std::string>{"a.asc", "b.mf4", "c.blf"}));
+    EXPECT_EQ(parse({"--asc", "a.asc", "--asc", "b.asc", "--definition", "d.dbc"}).logs,
+              (std::vector<std::string>{"a.asc", "b.asc"}));
 }
 
 // The --definition forms: one file for every channel, files of single channels, both; the
@@ -198,10 +203,10 @@ TEST(ArgumentParser, UsageListsVisibleOptionsOnly) {
 
 TEST(ArgumentParser, HelpShowsDescriptionAndEveryOptionButAsc) {
     const std::string help = build_argument_parser().format_help();
-    EXPECT_NE(help.find("\n解析 ASC/BLF CAN 日志并生成交互式 HTML 信号曲线\n"), std::string::npos);
+    EXPECT_NE(help.find("\n解析 ASC/BLF/MF4 CAN 日志并生成交互式 HTML 信号曲线\n"), std::string::npos);
     const std::vector<std::pair<std::string, std::string>> rows = {
         {"-h, --help", "显示此帮助信息并退出"},
-        {"--log LOG", "输入 ASC 或 BLF 日志"},
+        {"--log LOG", "输入 ASC、BLF 或 MF4 日志；可多次给出，作为同一记录的各个部分"},
         {"--definition DEFINITION", "DBC 或 XLSX 信号定义"},
         {"--signals SIGNALS", "逗号分隔的信号名，支持 Message.Signal"},
         {"--output OUTPUT", "输出 HTML 路径"},

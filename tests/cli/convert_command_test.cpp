@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <sstream>
 
@@ -36,7 +38,7 @@ TEST(ConvertCommand, HelpNamesBothArguments) {
     const Result result = convert_in_process({"--help"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_TRUE(result.out.starts_with("usage: tolvane-can-convert [-h] INPUT OUTPUT\n")) << result.out;
+    EXPECT_TRUE(result.out.starts_with("usage: tolvane-can-convert [-h] INPUT [INPUT ...] OUTPUT\n")) << result.out;
     EXPECT_NE(result.out.find("\npositional arguments:\n  INPUT "), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("\n  OUTPUT "), std::string::npos) << result.out;
     EXPECT_EQ(convert_in_process({"a.asc", "-h"}).out, result.out);
@@ -46,7 +48,6 @@ TEST(ConvertCommand, MalformedCommandLinesAreUsageErrors) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{}, "the following arguments are required: INPUT, OUTPUT"},
         {{"a.asc"}, "the following arguments are required: OUTPUT"},
-        {{"a.asc", "b.blf", "c.blf"}, "unrecognized arguments: c.blf"},
         {{"--force", "a.asc", "b.blf"}, "unrecognized arguments: --force"},
     };
     for (const auto& [arguments, message] : cases) {
@@ -54,8 +55,8 @@ TEST(ConvertCommand, MalformedCommandLinesAreUsageErrors) {
         const Result result = convert_in_process(arguments);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err,
-                  "usage: tolvane-can-convert [-h] INPUT OUTPUT\ntolvane-can-convert: error: " + message + "\n");
+        EXPECT_EQ(result.err, "usage: tolvane-can-convert [-h] INPUT [INPUT ...] OUTPUT\ntolvane-can-convert: error: " +
+                                  message + "\n");
     }
 }
 
@@ -76,12 +77,36 @@ TEST(ConvertCommand, ConvertsAndPrintsTheCount) {
     EXPECT_EQ(parse_asc_start_time(dir.file("back.asc")), (DateTime{2023, 8, 23, 10, 23, 45, 133000}));
 }
 
+TEST(ConvertCommand, SeveralInputsAreThePartsOfOneOutput) {
+    TempDir dir;
+    // The second part starts 10 s after the first; its frames follow the first part's.
+    const std::string first = dir.write("part1.asc", kAsc);
+    const std::string second = dir.write("part2.asc",
+                                         "date Wed Aug 23 10:23:55.123 am 2023\n"
+                                         "   0.500000 1  100  Rx   d 1 01\n"
+                                         "   1.000000 1  100  Rx   d 1 02\n");
+    const std::string blf = dir.file("whole.blf");
+    const Result result = convert_in_process({second, first, blf});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "已转换 7 条 CAN 报文：" + blf + "\n");
+    std::vector<double> times;
+    BlfReader reader(blf);
+    LogMessage message;
+    while (reader.next(message)) times.push_back(message.timestamp);
+    ASSERT_EQ(times.size(), 7u);
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_NEAR(times[5] - times[0], 10.49, 1e-6);  // part2's 0.5 s, 10 s after part1's start
+    // Parts may share the output's format: joining them is what was asked.
+    EXPECT_EQ(convert_in_process({first, second, dir.file("whole.asc")}).status, 0);
+    EXPECT_EQ(convert_in_process({first, second, first}).err, "错误：" + same_file_message(first) + "\n");
+}
+
 TEST(ConvertCommand, FailuresAreOneLineWithStatusOne) {
     TempDir dir;
     const std::string asc = dir.write("drive.asc", kAsc);
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{asc, dir.file("drive.ASC")}, "错误：源文件和输出文件必须使用不同格式\n"},
-        {{asc, dir.file("drive.csv")}, "错误：转换日志只支持 .asc 和 .blf 格式\n"},
+        {{asc, dir.file("drive.csv")}, "错误：转换日志只支持 .asc、.blf 或 .mf4 源文件，输出只支持 .asc 或 .blf\n"},
         {{dir.file("gone.blf"), dir.file("x.asc")}, "错误：找不到源日志文件：" + dir.file("gone.blf") + "\n"},
         {{dir.write("empty.asc", "base hex\n"), dir.file("x.blf")}, "错误：empty.asc 中没有可转换的 CAN 报文\n"},
     };

@@ -1,6 +1,7 @@
 // The program's steps on real files, run in-process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <new>
@@ -11,6 +12,7 @@
 #include "cli/program_status.hpp"
 #include "cli_test_support.hpp"
 #include "common/text_lines.hpp"
+#include "mf4_writer.hpp"
 
 namespace tolvane::cli::test {
 namespace {
@@ -24,8 +26,11 @@ protected:
     std::string log = dir.write("drive.asc", kAsc);
     std::string report = dir.file("report.html");
 
+    // The fixture's log unless `extra` names logs of its own.
     Result run_report(std::vector<std::string> extra) {
-        std::vector<std::string> arguments = {"--log", log, "--definition", dbc, "--output", report};
+        std::vector<std::string> arguments = {"--definition", dbc, "--output", report};
+        if (std::find(extra.begin(), extra.end(), "--log") == extra.end())
+            arguments.insert(arguments.begin(), {"--log", log});
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return run_in_process(arguments);
     }
@@ -367,7 +372,7 @@ TEST_F(RunTest, MissingLogIsReported) {
 
 TEST_F(RunTest, UnsupportedLogSuffixIsReported) {
     const std::string text_log = dir.write("drive.txt", kAsc);
-    expect_failure(run_report({"--signals", "Speed", "--log", text_log}), "日志文件只支持 .asc 或 .blf");
+    expect_failure(run_report({"--signals", "Speed", "--log", text_log}), "日志文件只支持 .asc、.blf 或 .mf4");
 }
 
 TEST_F(RunTest, HeaderDateGivesAbsoluteTimesUnlessRelativeTimeIsAsked) {
@@ -405,7 +410,7 @@ TEST_F(RunTest, HelpGoesToStandardOutput) {
         const Result result = run_in_process({flag});
         EXPECT_EQ(result.status, 0);
         EXPECT_TRUE(result.out.starts_with("usage: tolvane-can-cli ")) << flag;
-        EXPECT_NE(result.out.find("解析 ASC/BLF CAN 日志并生成交互式 HTML 信号曲线"), std::string::npos);
+        EXPECT_NE(result.out.find("解析 ASC/BLF/MF4 CAN 日志并生成交互式 HTML 信号曲线"), std::string::npos);
         EXPECT_EQ(result.err, "");
     }
 }
@@ -429,6 +434,56 @@ TEST(ReportFailures, ResourcesThatRanOutAreReportedFailures) {
         EXPECT_EQ(report_failures(err, c.body), kStatusFailed);
         EXPECT_EQ(err.str(), c.message);
     }
+}
+
+}  // namespace
+}  // namespace tolvane::cli::test
+
+namespace tolvane::cli::test {
+namespace {
+
+class Mf4RunTest : public RunTest {
+protected:
+    // Level (0x300, CAN 2) at 0.5 s and 1.5 s, in a file a logger may still be writing.
+    std::string write_mf4(const std::string& name, bool cut) {
+        std::vector<tolvane::test::Mf4Frame> frames = {{.time = 0.5, .id = 0x300, .channel = 1, .dlc = 1, .data = {7}},
+                                                       {.time = 1.5, .id = 0x300, .channel = 1, .dlc = 1, .data = {9}}};
+        tolvane::test::Mf4Layout layout;
+        layout.finalized = !cut;
+        layout.cut_last_record = cut;
+        const std::vector<std::uint8_t> bytes = tolvane::test::write_mf4(frames, layout);
+        return dir.write(name, std::string(bytes.begin(), bytes.end()));
+    }
+};
+
+TEST_F(Mf4RunTest, BusChannelNIsCanN) {
+    const std::string mf4 = write_mf4("drive.mf4", false);
+    const Result result = run_report({"--signals", "Level", "--channel", "2", "--log", mf4});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(read_file(report).find("<title>CAN signals: drive.mf4 · CAN 2</title>"), std::string::npos);
+    expect_failure(run_report({"--signals", "Level", "--channel", "1", "--log", mf4}),
+                   "CAN 1 中没有与当前信号匹配的报文");
+}
+
+TEST_F(Mf4RunTest, ACutLastRecordIsSaidOnStandardErrorAndInTheTitle) {
+    const std::string mf4 = write_mf4("live.mf4", true);
+    const Result result = run_report({"--signals", "Level", "--log", mf4});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "警告：日志的最后一条记录不完整（记录仍在写入），已略去\n");
+    EXPECT_NE(read_file(report).find("<title>CAN signals: live.mf4 · cut last record left out</title>"),
+              std::string::npos);
+}
+
+TEST_F(Mf4RunTest, SeveralLogsAreOneRecordingNamedByItsFirstPart) {
+    const std::string mf4 = write_mf4("part2.mf4", false);  // starts in 2023-11-14, after the ASC
+    const Result result = run_report({"--signals", "Speed,Level", "--log", mf4, "--log", log});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string html = read_file(report);
+    EXPECT_NE(html.find("<title>CAN signals: drive.asc · 2 parts</title>"), std::string::npos);
+    EXPECT_NE(html.find("2023-08-23"), std::string::npos);  // the earliest start
+    expect_failure(run_report({"--signals", "Speed", "--log", log, "--log", dir.file("x.txt")}),
+                   "日志文件只支持 .asc、.blf 或 .mf4");
 }
 
 }  // namespace

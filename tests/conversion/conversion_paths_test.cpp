@@ -70,3 +70,20 @@ TEST(ConversionPaths, CompleteStatusGroupsTheCount) {
 
 }  // namespace
 }  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+TEST(ConversionPaths, AnMf4LogConvertsToEitherWrittenFormat) {
+    EXPECT_EQ(conversion_target_extensions("a.asc"), std::vector<std::string>{".blf"});
+    EXPECT_EQ(conversion_target_extensions("a.BLF"), std::vector<std::string>{".asc"});
+    EXPECT_EQ(conversion_target_extensions("a.mf4"), (std::vector<std::string>{".asc", ".blf"}));
+    const std::vector<std::string> both{".asc", ".blf"};
+    EXPECT_EQ(normalize_conversion_path("out.BLF", both), "out.BLF");
+    EXPECT_EQ(normalize_conversion_path("out.asc", both), "out.asc");
+    EXPECT_EQ(normalize_conversion_path("out.mf4", both), "out.asc");
+    EXPECT_EQ(normalize_conversion_path("out", both), "out.asc");
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -74,7 +74,7 @@ TEST(DecodeLog, OtherSuffixesFailBeforeReading) {
     TempDir dir;
     // None of these files exists: the refusal comes before any attempt to open them.
     for (const char* name : {"missing.log", "missing.txt", "missing.blf.bak", "missing", "missing.asc.gz"})
-        EXPECT_EQ(message_of(dir.file(name)), "日志文件只支持 .asc 或 .blf") << name;
+        EXPECT_EQ(message_of(dir.file(name)), "日志文件只支持 .asc、.blf 或 .mf4") << name;
     EXPECT_THROW(decode_log(dir.file("missing.blf"), kSignals), FileNotFoundError);
     EXPECT_THROW(decode_log(dir.file("missing.asc"), kSignals), FileNotFoundError);
 }

@@ -52,8 +52,8 @@ TEST(LogFiles, RefusesOtherSuffixesBeforeReading) {
         const std::string existing = dir.write(name, "0.1 1 123 Rx d 1 01\n");
         const std::string missing = dir.file(std::string("missing_") + name);
         for (const std::string& path : {existing, missing}) {
-            EXPECT_EQ(value_error_of([&] { parse_log(path); }), "日志文件只支持 .asc 或 .blf") << path;
-            EXPECT_EQ(value_error_of([&] { parse_log_start_time(path); }), "日志文件只支持 .asc 或 .blf") << path;
+            EXPECT_EQ(value_error_of([&] { parse_log(path); }), "日志文件只支持 .asc、.blf 或 .mf4") << path;
+            EXPECT_EQ(value_error_of([&] { parse_log_start_time(path); }), "日志文件只支持 .asc、.blf 或 .mf4") << path;
         }
     }
 }
@@ -74,7 +74,7 @@ TEST(LogFiles, HandsBlfFilesToTheBlfReader) {
             parse_log_start_time(path);
         } catch (const Error& error) {
             test::expect_catalogue_says_message(error);
-            EXPECT_NE(std::string(error.what()), "日志文件只支持 .asc 或 .blf");
+            EXPECT_NE(std::string(error.what()), "日志文件只支持 .asc、.blf 或 .mf4");
         }
     }
 }

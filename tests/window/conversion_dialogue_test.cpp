@@ -8,6 +8,7 @@
 
 #include "conversion/convert_log.hpp"
 #include "i18n/language.hpp"
+#include "mf4_writer.hpp"
 #include "window_fixture.hpp"
 
 namespace tolvane::app::test {
@@ -116,8 +117,10 @@ TEST_P(NoConvertibleLogTest, AsksForASourceAndCancellingChangesNothing) {
     EXPECT_EQ(dialogs.calls[0].kind, "open");
     EXPECT_EQ(dialogs.calls[0].title, "选择待转换 RUZede");
     EXPECT_EQ(listed(dialogs.open_requests.at(0).file_types),
-              (std::vector<std::pair<std::string, std::string>>{
-                  {"RUZede", "*.asc *.blf"}, {"Vector ASC", "*.asc"}, {"Vector BLF", "*.blf"}}));
+              (std::vector<std::pair<std::string, std::string>>{{"RUZede", "*.asc *.blf *.mf4"},
+                                                                {"Vector ASC", "*.asc"},
+                                                                {"Vector BLF", "*.blf"},
+                                                                {"ASAM MDF 4", "*.mf4"}}));
     EXPECT_EQ(status(), earlier);
     EXPECT_EQ(model().log_path(), log);
     EXPECT_EQ(model().progress(), 0);
@@ -192,6 +195,27 @@ TEST_F(ConversionTest, TheTypedOutputNameEndsInTheTargetExtension) {
     EXPECT_EQ(status(), "已取消日志转换") << "an empty answer cancels";
 }
 
+TEST_F(ConversionTest, AnMf4LogIsOfferedBothTargetsAndTheTypedNameChooses) {
+    const std::vector<std::uint8_t> bytes =
+        tolvane::test::write_mf4({{.time = 0.1, .id = 0x100, .dlc = 1, .data = {1}},
+                                  {.time = 0.2, .id = 0x101, .channel = 1, .dlc = 2, .data = {2, 3}}},
+                                 {});
+    const std::string mf4 = temp.write("logs/drive.mf4", std::string(bytes.begin(), bytes.end()));
+    model().type_log_path(mf4);
+    dialogs.save_answers.push_back(temp.file("logs/drive.blf"));
+    widget("convert_button")->click();
+    ASSERT_EQ(dialogs.save_requests.size(), 1u);
+    const SaveRequest& request = dialogs.save_requests[0];
+    EXPECT_EQ(request.default_extension, ".asc");
+    EXPECT_EQ(request.initial_name, "drive.asc");
+    EXPECT_EQ(listed(request.file_types), (std::vector<std::pair<std::string, std::string>>{
+                                              {"Vector ASC", "*.asc"}, {"Vector BLF", "*.blf"}, {"所有文件", "*.*"}}));
+    EXPECT_EQ(status(), "正在转换 .MF4 → .BLF …");
+    ASSERT_TRUE(conversion_finished());
+    EXPECT_EQ(model().log_path(), temp.file("logs/drive.blf"));
+    EXPECT_EQ(status(), "日志转换完成 · drive.blf · 2");
+}
+
 TEST_F(ConversionTest, ASourceOfAnotherTypeIsOfferedAscAndFailsWithTheConvertersMessage) {
     const std::string other = temp.write("capture.log", read_text(asc));
     dialogs.open_answers.push_back(other);
@@ -206,7 +230,7 @@ TEST_F(ConversionTest, ASourceOfAnotherTypeIsOfferedAscAndFailsWithTheConverters
     const auto errors = dialogs.calls_of("error");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].title, "日志转换失败");
-    EXPECT_EQ(errors[0].text, "转换日志只支持 .asc 和 .blf 格式");
+    EXPECT_EQ(errors[0].text, "转换日志只支持 .asc、.blf 或 .mf4 源文件，输出只支持 .asc 或 .blf");
     EXPECT_EQ(status(), "日志转换失败");
     EXPECT_EQ(model().progress(), 0);
     EXPECT_EQ(model().log_path(), "");

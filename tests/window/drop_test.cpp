@@ -69,9 +69,9 @@ TEST_F(DropTest, OtherFilesAndSeveralAtOnceAreRefusedAndChangeNothing) {
     const std::string text = temp.write("notes.txt", "hello");
     std::filesystem::create_directories(temp.file("folder.asc"));
     const std::vector<std::pair<std::vector<std::string>, std::string>> refused{
-        {{text}, "不支持的文件 · notes.txt · 请拖入 .dbc、.xlsx、.asc 或 .blf 文件"},
-        {{temp.file("folder.asc")}, "不支持的文件 · folder.asc · 请拖入 .dbc、.xlsx、.asc 或 .blf 文件"},
-        {{temp.file("missing.dbc")}, "不支持的文件 · missing.dbc · 请拖入 .dbc、.xlsx、.asc 或 .blf 文件"},
+        {{text}, "不支持的文件 · notes.txt · 请拖入 .dbc、.xlsx、.asc、.blf 或 .mf4 文件"},
+        {{temp.file("folder.asc")}, "不支持的文件 · folder.asc · 请拖入 .dbc、.xlsx、.asc、.blf 或 .mf4 文件"},
+        {{temp.file("missing.dbc")}, "不支持的文件 · missing.dbc · 请拖入 .dbc、.xlsx、.asc、.blf 或 .mf4 文件"},
         {{log, dbc}, "一次只能拖入一个文件"},
     };
     for (const auto& [paths, message] : refused) {

@@ -133,9 +133,9 @@ const std::vector<FailureCase>& failure_cases() {
              ASSERT_TRUE(t.job_finished());
          },
          "conversion_failed",
-         {{"en", "Only .asc and .blf logs can be converted"},
-          {"ja", "変換できるログは .asc と .blf 形式のみです"},
-          {"ko", "로그 변환은 .asc 및 .blf 형식만 지원합니다"}}},
+         {{"en", "Only .asc, .blf and .mf4 logs can be converted, into .asc or .blf"},
+          {"ja", "変換できるログは .asc、.blf、.mf4 形式のみで、出力は .asc または .blf です"},
+          {"ko", "로그 변환은 .asc, .blf, .mf4 원본만 지원하며 출력은 .asc 또는 .blf입니다"}}},
         {"ReportNotOpened",
          [](FailureLanguageTest& t) {
              // A stand-in opener that finds no application for the report.

@@ -246,7 +246,7 @@ TEST_P(FailingJobTest, EndsRedAtZeroWithTheMessageInADialog) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, FailingJobTest,
-                         testing::Values(FailingJob{"TextLog", "run.txt", "1", "日志文件只支持 .asc 或 .blf"},
+                         testing::Values(FailingJob{"TextLog", "run.txt", "1", "日志文件只支持 .asc、.blf 或 .mf4"},
                                          FailingJob{"NoFramesOnTheChannel", "run.asc", "3",
                                                     "所选 CAN 3 中没有与当前信号匹配的报文。"}),
                          [](const auto& test) { return test.param.name; });

@@ -5,6 +5,7 @@
 #include "app/core/app_data.hpp"
 #include "app/core/app_log.hpp"
 #include "app/core/file_paths.hpp"
+#include "app/core/log_file_types.hpp"
 #include "app/core/main_window_model.hpp"
 #include "app/core/report_job.hpp"
 #include "app/core/report_path.hpp"
@@ -16,11 +17,9 @@
 namespace tolvane::app {
 
 void MainWindowModel::select_log() {
-    const auto chosen = view_.ask_open_file({text("choose_log"),
-                                             {{text("ruzede"), "*.asc *.blf"},
-                                              {"Vector ASC", "*.asc"},
-                                              {"Vector BLF", "*.blf"},
-                                              {text("all_files"), "*.*"}}});
+    std::vector<FileType> file_types = log_file_types(text("ruzede"));
+    file_types.push_back({text("all_files"), "*.*"});
+    const auto chosen = view_.ask_open_file({text("choose_log"), std::move(file_types)});
     if (chosen) choose_log_file(*chosen);
 }
 
@@ -49,7 +48,7 @@ void MainWindowModel::drop_files(const std::vector<std::string>& paths) {
         definition_path_ = path;
         view_.show_definition_path(definition_path_);
         load_definition(path);
-    } else if (is_regular_file(path) && (extension == ".asc" || extension == ".blf")) {
+    } else if (is_regular_file(path) && is_log_path(path)) {
         choose_log_file(path);
     } else {
         set_status_text(drop_refused_kind(language_, file_name(path)));

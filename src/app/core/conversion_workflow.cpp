@@ -1,6 +1,7 @@
 // The model's conversion between ASC and BLF: source and output, the job, its outcome.
 #include "app/core/conversion_job.hpp"
 #include "app/core/file_paths.hpp"
+#include "app/core/log_file_types.hpp"
 #include "app/core/main_window_model.hpp"
 #include "common/file_io.hpp"
 #include "conversion/conversion_paths.hpp"
@@ -12,16 +13,15 @@ void MainWindowModel::convert_log() {
     std::string source = log_path_;
     if (!is_conversion_source(source)) {
         // A file picked here is only converted; it does not become the current log.
-        const auto chosen =
-            view_.ask_open_file({text("choose_conversion_log"),
-                                 {{text("ruzede"), "*.asc *.blf"}, {"Vector ASC", "*.asc"}, {"Vector BLF", "*.blf"}}});
+        const auto chosen = view_.ask_open_file({text("choose_conversion_log"), log_file_types(text("ruzede"))});
         if (!chosen) return;
         source = *chosen;
     }
     const std::string target = conversion_target_extension(source);
     const auto output = select_conversion_path(source, target);
     if (!output) return set_status_text(text("cancel_conversion"));
-    const std::string from = extension_label(lower_extension(source)), to = extension_label(target);
+    // An MF4 log converts to either format: the name typed chooses.
+    const std::string from = extension_label(lower_extension(source)), to = extension_label(lower_extension(*output));
     begin_job(JobKind::conversion, [this, from, to] { return text("converting", {{"source", from}, {"target", to}}); });
     workers_.start([source, output = *output, post = event_sink()](const std::stop_token& stop) {
         run_conversion_job(source, output, stop, post);
@@ -36,9 +36,12 @@ std::optional<std::string> MainWindowModel::select_conversion_path(const std::st
     request.initial_directory = parent_folder(source);
     request.initial_name = conversion_file_name(source, target_extension);
     request.default_extension = target_extension;
-    request.file_types = {{format, "*" + target_extension}, {text("all_files"), "*.*"}};
-    return ask_output_path(std::move(request), [&target_extension](const std::string& answer) {
-        return normalize_conversion_path(answer, target_extension);
+    const std::vector<std::string> targets = conversion_target_extensions(source);
+    for (const std::string& target : targets)
+        request.file_types.push_back({conversion_format_label(target), "*" + target});
+    request.file_types.push_back({text("all_files"), "*.*"});
+    return ask_output_path(std::move(request), [&targets](const std::string& answer) {
+        return normalize_conversion_path(answer, targets);
     });
 }
 

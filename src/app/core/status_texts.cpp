@@ -18,10 +18,10 @@ constexpr Texts kMany{
 };
 
 constexpr Texts kKind{
-    "不支持的文件 · {name} · 请拖入 .dbc、.xlsx、.asc 或 .blf 文件",
-    "Unsupported file · {name} · drop a .dbc, .xlsx, .asc or .blf file",
-    "対応していないファイル · {name} · .dbc、.xlsx、.asc、.blf ファイルをドロップしてください",
-    "지원하지 않는 파일 · {name} · .dbc, .xlsx, .asc 또는 .blf 파일을 놓으세요",
+    "不支持的文件 · {name} · 请拖入 .dbc、.xlsx、.asc、.blf 或 .mf4 文件",
+    "Unsupported file · {name} · drop a .dbc, .xlsx, .asc, .blf or .mf4 file",
+    "対応していないファイル · {name} · .dbc、.xlsx、.asc、.blf、.mf4 ファイルをドロップしてください",
+    "지원하지 않는 파일 · {name} · .dbc, .xlsx, .asc, .blf 또는 .mf4 파일을 놓으세요",
 };
 
 constexpr Texts kActionFailed{"操作失败", "Action failed", "操作に失敗しました", "작업 실패"};

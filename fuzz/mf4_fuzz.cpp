@@ -1,0 +1,76 @@
+// Feeds arbitrary bytes to the MF4 reader as a file: it must fail cleanly or deliver frames,
+// never crash, hang or read outside its buffers; the frames of the frame source must be the
+// reader's data frames, inflating ahead on threads must change nothing, and its start time
+// must read or fail as cleanly.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/errors.hpp"
+#include "log_readers/mf4_frames.hpp"
+#include "log_readers/mf4_reader.hpp"
+
+namespace {
+
+const std::string& scratch_path() {
+    static const std::string path = "/tmp/mf4_fuzz_" + std::to_string(getpid()) + ".mf4";
+    return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string& path = scratch_path();
+    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(data, 1, size, file);
+        std::fclose(file);
+    } else {
+        return 0;
+    }
+    std::uint64_t data_frames = 0;
+    std::string failure;
+    std::vector<tolvane::LogMessage> messages;
+    try {
+        tolvane::Mf4Reader reader(path, 0);
+        tolvane::LogMessage message;
+        while (reader.next(message)) {
+            if (message.length > message.bytes.size()) __builtin_trap();
+            if (!message.is_error_frame && !message.is_remote_frame) ++data_frames;
+            messages.push_back(message);
+        }
+    } catch (const tolvane::Error& error) {
+        failure = error.what();
+    }
+    // Inflating ahead on threads gives the same records and the same failure.
+    std::vector<tolvane::LogMessage> ahead;
+    std::string ahead_failure;
+    try {
+        tolvane::Mf4Reader reader(path, 2);
+        tolvane::LogMessage message;
+        while (reader.next(message)) ahead.push_back(message);
+    } catch (const tolvane::Error& error) {
+        ahead_failure = error.what();
+    }
+    if (ahead != messages || ahead_failure != failure) __builtin_trap();
+    std::uint64_t frames = 0;
+    std::string frame_failure;
+    try {
+        tolvane::FrameSourcePtr source = tolvane::parse_mf4(path);
+        tolvane::CanFrame frame;
+        while (source->next(frame)) {
+            if (frame.data.size() > 64) __builtin_trap();
+            ++frames;
+        }
+    } catch (const tolvane::Error& error) {
+        frame_failure = error.what();
+    }
+    if (frames != data_frames || frame_failure != failure) __builtin_trap();
+    try {
+        (void)tolvane::parse_mf4_start_time(path);
+    } catch (const tolvane::Error&) {
+    }
+    return 0;
+}

@@ -1,0 +1,270 @@
+#include "log_readers/mf4_reader.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <deque>
+#include <unordered_map>
+
+#include "common/platform/local_time.hpp"
+#include "common/worker_threads.hpp"
+
+namespace tolvane {
+namespace {
+
+// A variable-length record larger than this is damage: a CAN payload has 64 bytes.
+constexpr std::uint32_t kMaxVariableRecord = 1u << 20;
+// Payloads read from a variable-length group and not yet claimed by their frames.
+constexpr std::size_t kMaxPendingPayloads = 1u << 16;
+
+struct Payload {
+    std::uint64_t offset = 0;
+    std::uint8_t length = 0;
+    std::array<std::uint8_t, 64> bytes{};
+};
+
+// A converted value as a count: 0 for what is no number or below 0, at most `limit`.
+double bounded(double value, double limit) {
+    if (!(value > 0.0)) return 0.0;
+    return value > limit ? limit : value;
+}
+
+bool is_can(Mf4GroupKind kind) {
+    return kind == Mf4GroupKind::can_data || kind == Mf4GroupKind::can_remote || kind == Mf4GroupKind::can_error;
+}
+
+}  // namespace
+
+// One data group being read, one frame ahead.
+struct Mf4Reader::Cursor {
+    Cursor(const Mf4File& source, const Mf4DataGroup& group, std::vector<Mf4Piece> pieces)
+        : file(source),
+          data_group(group),
+          stream(source, std::move(pieces)),
+          indices(group.groups.size(), 0),
+          variable_offsets(group.groups.size(), 0),
+          pending(group.groups.size()) {
+        for (std::size_t i = 0; i < group.groups.size(); ++i) {
+            const std::uint64_t id = group.groups[i].record_id;
+            if (id < small_ids.size()) small_ids[id] = static_cast<int>(i);
+            by_id.emplace(id, i);
+            const Mf4Group& g = group.groups[i];
+            if (g.payload == Mf4Payload::signal_data)
+                signal_streams.emplace(i, Mf4Stream(source, mf4_pieces(source, g.payload_link, "SD")));
+        }
+    }
+
+    // Reads up to the next CAN frame into `out`; false at the end of the data.
+    bool advance(double start_timestamp, bool& cut, LogMessage& out) {
+        const std::uint8_t id_size = data_group.record_id_size;
+        for (;;) {
+            std::size_t remaining = 0;
+            std::size_t index = 0;
+            if (id_size > 0) {
+                const std::uint8_t* raw_id = stream.take(id_size, remaining);
+                if (!raw_id) return at_end(remaining > 0, cut);
+                std::uint64_t id = 0;
+                std::memcpy(&id, raw_id, id_size);
+                if (id < small_ids.size() && small_ids[id] >= 0) {
+                    index = static_cast<std::size_t>(small_ids[id]);
+                } else {
+                    const auto found = by_id.find(id);
+                    if (found == by_id.end())
+                        file.fail("记录 ID " + std::to_string(id) + " 不属于任何通道组",
+                                  {"mf4_unknown_record_id", {{"id", id}}}, stream.file_offset());
+                    index = found->second;
+                }
+            }
+            const Mf4Group& group = data_group.groups[index];
+            // Records of no bytes without record ids would never end.
+            if (id_size == 0 && group.record_size == 0 && group.kind != Mf4GroupKind::signal_data) return false;
+            if (group.kind == Mf4GroupKind::signal_data) {
+                if (!read_variable_record(index, cut)) return false;
+                continue;
+            }
+            const std::uint8_t* record = stream.take(group.record_size, remaining);
+            if (!record) return at_end(id_size > 0 || remaining > 0, cut);
+            const std::uint64_t record_index = indices[index]++;
+            if (!is_can(group.kind)) continue;
+            fill(group, record, record_index, start_timestamp, out);
+            return true;
+        }
+    }
+
+    bool at_end(bool partial, bool& cut) const {
+        if (partial) {
+            if (file.finalized()) file.fail("截断：最后一条记录不完整", {"mf4_record_cut"}, stream.file_offset());
+            cut = true;
+        }
+        return false;
+    }
+
+    bool read_variable_record(std::size_t index, bool& cut) {
+        std::size_t remaining = 0;
+        const std::uint8_t* raw_length = stream.take(4, remaining);
+        if (!raw_length) return at_end(true, cut);
+        std::uint32_t length = 0;
+        std::memcpy(&length, raw_length, 4);
+        if (length > kMaxVariableRecord)
+            file.fail("变长记录过大（" + std::to_string(length) + " 字节）",
+                      {"mf4_variable_record_too_large", {{"size", length}}}, stream.file_offset());
+        const std::uint8_t* bytes = stream.take(length, remaining);
+        if (!bytes) return at_end(true, cut);
+        std::deque<Payload>& queue = pending[index];
+        if (queue.size() >= kMaxPendingPayloads) queue.pop_front();
+        Payload& payload = queue.emplace_back();
+        payload.offset = variable_offsets[index];
+        payload.length = static_cast<std::uint8_t>(std::min<std::uint32_t>(length, 64));
+        std::memcpy(payload.bytes.data(), bytes, payload.length);
+        variable_offsets[index] += 4 + std::uint64_t{length};
+        return true;
+    }
+
+    // The payload of a frame, into `out` with at most `limit` bytes.
+    void read_payload(const Mf4Group& group, std::size_t index, const std::uint8_t* record, std::size_t limit,
+                      LogMessage& out) {
+        switch (group.payload) {
+            case Mf4Payload::none: out.set_data({}); return;
+            case Mf4Payload::in_record: {
+                const std::size_t available = group.data_bytes.bit_count / 8;
+                out.set_data({record + group.data_bytes.byte_offset, std::min({available, limit, std::size_t{64}})});
+                return;
+            }
+            case Mf4Payload::signal_data: {
+                const std::uint64_t offset = group.data_bytes.raw_integer(record);
+                Mf4Stream& signals = signal_streams.at(index);
+                if (offset < signals.position()) signals.rewind();
+                std::size_t remaining = 0;
+                const std::uint8_t* raw_length = nullptr;
+                if (signals.skip(offset - signals.position())) raw_length = signals.take(4, remaining);
+                if (!raw_length) file.fail("变长数据缺失", {"mf4_signal_data_missing"}, group.payload_link);
+                std::uint32_t length = 0;
+                std::memcpy(&length, raw_length, 4);
+                if (length > kMaxVariableRecord)
+                    file.fail("变长记录过大（" + std::to_string(length) + " 字节）",
+                              {"mf4_variable_record_too_large", {{"size", length}}}, group.payload_link);
+                const std::uint8_t* bytes = signals.take(length, remaining);
+                if (!bytes) file.fail("变长数据缺失", {"mf4_signal_data_missing"}, group.payload_link);
+                out.set_data({bytes, std::min({std::size_t{length}, limit, std::size_t{64}})});
+                return;
+            }
+            case Mf4Payload::vlsd_group: {
+                const std::uint64_t offset = group.data_bytes.raw_integer(record);
+                std::deque<Payload>& queue = pending[group.payload_group];
+                while (!queue.empty() && queue.front().offset < offset) queue.pop_front();
+                if (queue.empty() || queue.front().offset != offset)
+                    file.fail("变长数据缺失", {"mf4_signal_data_missing"}, stream.file_offset());
+                const Payload& payload = queue.front();
+                out.set_data({payload.bytes.data(), std::min<std::size_t>(payload.length, limit)});
+                queue.pop_front();
+                return;
+            }
+        }
+    }
+
+    void fill(const Mf4Group& group, const std::uint8_t* record, std::uint64_t index, double start_timestamp,
+              LogMessage& m) {
+        const std::size_t group_index = static_cast<std::size_t>(&group - data_group.groups.data());
+        time = group.time.value(record, index);
+        // A time that is no number would order nothing and pass every filter.
+        if (!std::isfinite(time)) file.fail("时间戳无效", {"mf4_time_invalid"}, stream.file_offset());
+        m.timestamp = start_timestamp + time;
+        const auto id =
+            group.id.present() ? static_cast<std::uint64_t>(bounded(group.id.value(record, index), 4294967295.0)) : 0;
+        m.is_extended =
+            group.extended || (id >> 31 & 1) != 0 || (group.ide.present() && group.ide.value(record, index) != 0);
+        m.arbitration_id = static_cast<std::uint32_t>(id & 0x1FFFFFFF);
+        const double bus = group.bus_channel.present() ? group.bus_channel.value(record, index) : group.bus;
+        m.channel = bus >= 1 && bus <= 1e6 ? static_cast<int>(bus) - 1 : 0;
+        m.is_rx = !(group.dir.present() ? group.dir.value(record, index) != 0 : group.tx);
+        m.is_fd = group.edl.present() ? group.edl.value(record, index) != 0 : group.fd;
+        m.bitrate_switch = group.brs.present() && group.brs.value(record, index) != 0;
+        m.error_state_indicator = group.esi.present() && group.esi.value(record, index) != 0;
+        m.is_remote_frame = group.kind == Mf4GroupKind::can_remote;
+        m.is_error_frame = group.kind == Mf4GroupKind::can_error;
+        const auto dlc =
+            static_cast<std::uint8_t>(group.dlc.present() ? std::clamp(group.dlc.raw(record, index), 0.0, 15.0) : 0.0);
+        double length = length_for_dlc(dlc, m.is_fd);
+        if (group.data_length.present()) {
+            length = group.data_length.value(record, index);
+        } else if (group.dlc.conversion.present()) {
+            length = group.dlc.value(record, index);
+        }
+        const auto limit = static_cast<std::size_t>(bounded(length, 64.0));
+        if (m.is_remote_frame) {
+            m.set_data({});
+        } else {
+            read_payload(group, group_index, record, group.dlc.present() || group.data_length.present() ? limit : 64,
+                         m);
+        }
+        if (group.dlc.present()) m.dlc = dlc;
+    }
+
+    const Mf4File& file;
+    const Mf4DataGroup& data_group;
+    Mf4Stream stream;
+    std::unordered_map<std::uint64_t, std::size_t> by_id;
+    std::vector<int> small_ids = std::vector<int>(256, -1);  // the common ids, without a hash
+    std::vector<std::uint64_t> indices;                      // records read so far, per group
+    std::vector<std::uint64_t> variable_offsets;             // of each variable-length group's next record
+    std::vector<std::deque<Payload>> pending;
+    std::unordered_map<std::size_t, Mf4Stream> signal_streams;
+    LogMessage ahead;
+    double time = 0.0;
+    bool has_ahead = false;
+};
+
+Mf4Reader::Mf4Reader(std::string path) : Mf4Reader(std::move(path), worker_threads() - 1) {}
+
+Mf4Reader::Mf4Reader(std::string path, unsigned inflate_workers)
+    : file_(std::move(path)), contents_(read_mf4_contents(file_)) {
+    start_timestamp_ = platform::epoch_from_local(contents_.header.start);
+    std::vector<std::vector<Mf4Piece>> pieces;
+    for (const Mf4DataGroup& group : contents_.data_groups) pieces.push_back(mf4_pieces(file_, group.data_link, "DT"));
+    if (!file_.finalized()) {
+        // A logger still writing has not stated the length of its last block: it runs to the end.
+        Mf4Piece* last = nullptr;
+        for (auto& list : pieces)
+            for (Mf4Piece& piece : list)
+                if (!last || piece.data_offset > last->data_offset) last = &piece;
+        if (last && !last->packed) last->length = last->stored_length = file_.size() - last->data_offset;
+    }
+    for (std::size_t i = 0; i < contents_.data_groups.size(); ++i) {
+        cursors_.push_back(std::make_unique<Cursor>(file_, contents_.data_groups[i], std::move(pieces[i])));
+    }
+    for (const auto& cursor : cursors_)
+        if (inflate_workers > 0 && cursor->stream.inflate_ahead()) --inflate_workers;
+    // One data group is read straight into the caller's message; several one frame ahead each.
+    if (cursors_.size() > 1)
+        for (const auto& cursor : cursors_)
+            cursor->has_ahead = cursor->advance(start_timestamp_, cut_last_record_, cursor->ahead);
+}
+
+Mf4Reader::~Mf4Reader() = default;
+
+bool Mf4Reader::next(LogMessage& message) {
+    if (cursors_.size() == 1) {
+        Cursor& only = *cursors_.front();
+        if (!only.advance(start_timestamp_, cut_last_record_, message)) return false;
+        time_ = only.time;
+        return true;
+    }
+    Cursor* earliest = nullptr;
+    for (const auto& cursor : cursors_)
+        if (cursor->has_ahead && (!earliest || cursor->time < earliest->time)) earliest = cursor.get();
+    if (!earliest) return false;
+    message = earliest->ahead;
+    time_ = earliest->time;
+    earliest->has_ahead = earliest->advance(start_timestamp_, cut_last_record_, earliest->ahead);
+    return true;
+}
+
+std::uint64_t Mf4Reader::position() const {
+    std::uint64_t consumed = 0;
+    for (const auto& cursor : cursors_) consumed += cursor->stream.consumed();
+    return consumed;
+}
+
+DateTime read_mf4_start_time(const std::string& path) { return read_mf4_header(Mf4File(path)).start; }
+
+}  // namespace tolvane
