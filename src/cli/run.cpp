@@ -39,8 +39,22 @@ bool has_html_extension(const std::string& path) {
     return extension == ".html" || extension == ".htm";
 }
 
+// The chosen signals without a sample, which the report leaves out: "没有样本，未写入报告：A.x, B.y",
+// with the channel named when one was chosen; empty when every signal has samples.
+std::string left_out_note(const SampleSeries& samples, const std::optional<int>& channel) {
+    std::string names;
+    for (const auto& [key, pairs] : samples.entries()) {
+        if (!pairs.empty()) continue;
+        if (!names.empty()) names += ", ";
+        names += key;
+    }
+    if (names.empty()) return {};
+    const std::string where = channel ? "CAN " + std::to_string(*channel) + " 中" : "";
+    return where + "没有样本，未写入报告：" + names + '\n';
+}
+
 // Steps after a successful parse; failures are raised.
-int execute(const CommandLine& line, std::ostream& out) {
+int execute(const CommandLine& line, std::ostream& out, std::ostream& err) {
     const SignalDefinitions definitions = load_definitions(line.definition);
 
     if (line.list_signals) {
@@ -78,6 +92,7 @@ int execute(const CommandLine& line, std::ostream& out) {
 
     out << "已生成交互报告：" << line.output << '\n';
     flush_or_fail(out);
+    err << left_out_note(samples, line.channel) << std::flush;
     return kStatusOk;
 }
 
@@ -89,7 +104,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     const std::optional<ParsedArguments> parsed = parse_command_line(parser, arguments, out, err, status);
     if (!parsed) return status;
     const CommandLine line = to_command_line(*parsed);
-    return report_failures(err, [&] { return execute(line, out); });
+    return report_failures(err, [&] { return execute(line, out, err); });
 }
 
 }  // namespace tolvane::cli
