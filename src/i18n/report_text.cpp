@@ -15,7 +15,7 @@ struct ReportRow {
     std::array<std::string_view, kLanguageOptions.size()> texts;
 };
 
-constexpr std::array<ReportRow, 42> kReportRows{{
+constexpr std::array<ReportRow, 45> kReportRows{{
     {"locale", {"zh-CN", "en-US", "ja-JP", "ko-KR"}},
     {"hint",
      {"滚轮缩放 · 拖动查看 · 双击复位", "Scroll to zoom · Drag to inspect · Double-click to reset",
@@ -95,6 +95,9 @@ constexpr std::array<ReportRow, 42> kReportRows{{
       "This browser cannot unpack the samples of this report. Open it in a current Chrome, Edge, Firefox or Safari.",
       "このブラウザーではレポートのサンプルを展開できません。最新の Chrome、Edge、Firefox、Safari で開いてください。",
       "이 브라우저에서는 보고서의 샘플을 풀 수 없습니다. 최신 Chrome, Edge, Firefox 또는 Safari에서 여세요."}},
+    {"layout_overlay", {"叠加", "Overlay", "重ねて表示", "겹쳐 보기"}},
+    {"layout_lanes", {"分道", "Lanes", "レーン", "레인"}},
+    {"unpacking", {"● 解压采样中", "● UNPACKING SAMPLES", "● サンプルを展開中", "● 샘플 푸는 중"}},
 }};
 
 std::vector<ReportLanguage> build_catalogue() {

@@ -7,7 +7,7 @@
 namespace tolvane {
 namespace {
 
-constexpr std::array<std::string_view, 42> kKeys{
+constexpr std::array<std::string_view, 45> kKeys{
     "locale",
     "hint",
     "panel",
@@ -50,6 +50,9 @@ constexpr std::array<std::string_view, 42> kKeys{
     "signal",
     "ready_without_webgl",
     "chart_unpack_failed",
+    "layout_overlay",
+    "layout_lanes",
+    "unpacking",
 };
 
 bool is_ascii(std::string_view text) {
@@ -58,7 +61,7 @@ bool is_ascii(std::string_view text) {
     return true;
 }
 
-TEST(ReportText, HoldsTheSame42KeysInTheSameOrderInEveryLanguage) {
+TEST(ReportText, HoldsTheSame45KeysInTheSameOrderInEveryLanguage) {
     const auto& catalogue = report_translations();
     ASSERT_EQ(catalogue.size(), 4u);
     const std::array<std::string_view, 4> codes{"zh-CN", "en", "ja", "ko"};
