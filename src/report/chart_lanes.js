@@ -193,9 +193,12 @@ const chartLanes = (() => {
       if (current && current[key] !== undefined) layout[key] = current[key];
     }
     layout.xaxis = { ...(layout.xaxis || {}) };
+    const writtenX = chart.written.xaxis || {};
     if (mode === "overlay") {
-      if (chart.written.xaxis && chart.written.xaxis.anchor !== undefined) layout.xaxis.anchor = chart.written.xaxis.anchor;
-      else delete layout.xaxis.anchor;
+      for (const key of ["anchor", "rangeselector"]) {
+        if (writtenX[key] !== undefined) layout.xaxis[key] = writtenX[key];
+        else delete layout.xaxis[key];
+      }
       return layout;
     }
     const laneHeight = laneHeightOf(chart);
@@ -206,6 +209,9 @@ const chartLanes = (() => {
     layout.height = Math.max(Number(chart.written.height) || 720, Math.ceil(plotHeight + LANE_MARGIN.t + LANE_MARGIN.b));
     layout.margin = { ...(chart.written.margin || {}), l: leftMargin(chart), ...LANE_MARGIN };
     layout.xaxis.anchor = "y";
+    // The range buttons stand just above the top band, as high as the chart may be: their
+    // place is a share of the plot's height.
+    if (writtenX.rangeselector) layout.xaxis.rangeselector = { ...writtenX.rangeselector, y: 1 + 6 / plotHeight, yanchor: "bottom" };
     return layout;
   }
 
@@ -254,9 +260,12 @@ const chartLanes = (() => {
       element.on("plotly_relayout", sync);
       element.on("plotly_update", sync);
     }
-    const box = element.parentElement;
+    const box = element.closest(".chart") || element.parentElement;
     const writtenHeight = Number(chart.written.height) || 720;
     const scrolls = chart.mode === "lanes" && Number(element.layout.height) > writtenHeight;
+    // The chart element is as tall as its bands, so that its box scrolls over all of them.
+    if (scrolls) element.style.height = element.layout.height + "px";
+    else element.style.height = chart.writtenStyleHeight;
     if (box) {
       box.classList.toggle("is-lanes", chart.mode === "lanes");
       box.classList.toggle("is-scrolling", scrolls);
@@ -286,10 +295,12 @@ const chartLanes = (() => {
     const previous = charts.get(element);
     if (previous) removeStrip(previous);
     const mode = overlayFits(layout, chartWidth(element)) ? "overlay" : "lanes";
+    const writtenStyleHeight = previous ? previous.writtenStyleHeight : element.style.height;
     // A copy: the chart library takes the layout it draws as its own and changes it.
     const chart = { written: JSON.parse(JSON.stringify(layout)), axes: data.map((trace) => axisNameOf(trace && trace.yaxis)),
       references: data.map((trace) => (trace && trace.yaxis) || "y"), ranges: data.map(() => null),
-      automatic: data.map(() => true), extents: data.map(() => null), mode, chosen: false, strip: null };
+      automatic: data.map(() => true), extents: data.map(() => null), mode, chosen: false, strip: null,
+      writtenStyleHeight };
     charts.set(element, chart);
     if (!previous) {
       window.addEventListener("resize", () => {

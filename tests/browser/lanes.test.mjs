@@ -21,7 +21,7 @@ async function showLayout(page, mode) {
 async function layoutState(page) {
   return page.evaluate(() => {
     const graph = document.getElementById("can-scope-chart");
-    const box = graph.parentElement;
+    const box = graph.closest(".chart");
     return {
       mode: chartLanes.mode(graph),
       active: [...document.querySelectorAll("[data-chart-layout].is-active")].map((button) => button.getAttribute("data-chart-layout")),
