@@ -358,10 +358,8 @@ const chartReduction = (() => {
 
   // Shows the chart as overlay or lanes; `chosen`: the reader asked for it.
   function showLayout(element, mode, chosen) {
-    if (chartLanes.mode(element) === mode || !chartLanes.setMode(element, mode, chosen)) {
-      chartLanes.setMode(element, mode, chosen);
-      return Promise.resolve();
-    }
+    const shown = chartLanes.mode(element);
+    if (!chartLanes.setMode(element, mode, chosen) || shown === mode) return Promise.resolve();
     const chart = seriesForAll(element);
     const layout = chartLanes.layout(element, element.layout);
     const layoutSwitch = {};

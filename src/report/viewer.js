@@ -390,6 +390,9 @@ function exportReportWithRemarks() {
   }
 
   chartContainer.innerHTML = libraryMarkup;
+  // The copy's box is laid out again with its chart.
+  chartContainer.classList.remove("is-lanes", "is-scrolling");
+  chartContainer.style.removeProperty("max-height");
   const chart = document.createElement("div");
   chart.id = "can-scope-chart";
   chart.className = "plotly-graph-div";

@@ -142,6 +142,7 @@ const FEATURES = {
       written.map((trace) => [trace.y, trace.yaxis, trace.type, undefined]));
     const { page: copy } = await browser.open(copyPath);
     assert.equal((await layoutState(copy)).mode, "overlay");
+    assert.equal(await copy.evaluate(() => document.querySelector(".chart").className), "chart");
     assert.equal(await copy.locator(".remark-content").textContent(), "lanes note");
   },
 };
