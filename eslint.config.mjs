@@ -10,7 +10,8 @@ export default [
   {
     // Plain browser scripts placed into the report page; the writer declares the page's
     // catalogue, language and time mode before the viewer, plotly.js defines Plotly.
-    files: ["src/report/viewer.js", "src/report/chart_reduction.js", "src/report/chart_samples.js"],
+    files: ["src/report/viewer.js", "src/report/chart_reduction.js", "src/report/chart_samples.js",
+      "src/report/chart_lanes.js"],
     languageOptions: {
       ecmaVersion: 2022,
       sourceType: "script",
@@ -23,11 +24,11 @@ export default [
   },
   {
     files: ["src/report/viewer.js"],
-    languageOptions: { globals: { chartReduction: "readonly", chartSamples: "readonly" } },
+    languageOptions: { globals: { chartLanes: "readonly", chartReduction: "readonly", chartSamples: "readonly" } },
   },
   {
     files: ["src/report/chart_reduction.js"],
-    languageOptions: { globals: { chartSamples: "readonly" } },
+    languageOptions: { globals: { chartLanes: "readonly", chartSamples: "readonly" } },
   },
   {
     // Node test files; the functions they hand to the page run in the browser.
@@ -40,6 +41,7 @@ export default [
         ...globals.browser,
         ...pageDeclarations,
         Plotly: "readonly",
+        chartLanes: "readonly",
         chartReduction: "readonly",
         chartSamples: "readonly",
         collaborationFileName: "readonly",

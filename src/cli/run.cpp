@@ -60,6 +60,20 @@ std::string report_title(const std::string& first_log, std::size_t parts, const 
     return title;
 }
 
+// The chosen signals without a sample, which the report leaves out: "没有样本，未写入报告：A.x, B.y",
+// with the channel named when one was chosen; empty when every signal has samples.
+std::string left_out_note(const SampleSeries& samples, const std::optional<int>& channel) {
+    std::string names;
+    for (const auto& [key, pairs] : samples.entries()) {
+        if (!pairs.empty()) continue;
+        if (!names.empty()) names += ", ";
+        names += key;
+    }
+    if (names.empty()) return {};
+    const std::string where = channel ? "CAN " + std::to_string(*channel) + " 中" : "";
+    return where + "没有样本，未写入报告：" + names + '\n';
+}
+
 // Steps after a successful parse; failures are raised.
 int execute(const CommandLine& line, std::ostream& out, std::ostream& err) {
     const SignalDefinitions definitions = load_definition_files(line.definitions);
@@ -112,6 +126,7 @@ int execute(const CommandLine& line, std::ostream& out, std::ostream& err) {
 
     out << "已生成交互报告：" << line.output << '\n';
     flush_or_fail(out);
+    err << left_out_note(samples, line.channel) << std::flush;
     return kStatusOk;
 }
 

@@ -15,7 +15,7 @@ struct ReportRow {
     std::array<std::string_view, kLanguageOptions.size()> texts;
 };
 
-constexpr std::array<ReportRow, 43> kReportRows{{
+constexpr std::array<ReportRow, 46> kReportRows{{
     {"locale", {"zh-CN", "en-US", "ja-JP", "ko-KR"}},
     {"hint",
      {"滚轮缩放 · 拖动查看 · 双击复位", "Scroll to zoom · Drag to inspect · Double-click to reset",
@@ -98,6 +98,9 @@ constexpr std::array<ReportRow, 43> kReportRows{{
     {"short_frames_left_out",
      {"已略去长度不足的报文：",
       "Frames too short, left out:", "短すぎて除外したフレーム:", "길이가 부족해 제외한 프레임:"}},
+    {"layout_overlay", {"叠加", "Overlay", "重ねて表示", "겹쳐 보기"}},
+    {"layout_lanes", {"分道", "Lanes", "レーン", "레인"}},
+    {"unpacking", {"● 解压采样中", "● UNPACKING SAMPLES", "● サンプルを展開中", "● 샘플 푸는 중"}},
 }};
 
 std::vector<ReportLanguage> build_catalogue() {

@@ -113,9 +113,12 @@ const chartReduction = (() => {
 
   // The shown slice of each per-sample attribute set beside x and y (the hover readouts);
   // plain arrays, since the shown indexes are a typed array.
-  function shownPerSample(series, indexes) {
+  // In lanes the chart is handed mapped values, so the readouts take the true ones from
+  // customdata where the viewer has set none of its own.
+  function shownPerSample(series, indexes, lanes = false) {
     const shown = {};
     for (const [name, values] of Object.entries(series.perSample)) shown[name] = Array.from(indexes, (i) => values[i]);
+    if (lanes && !shown.customdata) shown.customdata = Array.from(indexes, (i) => series.y[i]);
     return shown;
   }
 
@@ -157,13 +160,21 @@ const chartReduction = (() => {
     const marks = new Uint8Array(count);
     let visible = 0;
     let previousInside = false;
+    // The samples in force at the range's ends: the latest before it and the earliest after it,
+    // which a range inside a gap of the trace shows alone.
+    let lastBefore = -1;
+    let firstAfter = -1;
     for (let i = 0; i < count; i += 1) {
       const time = times[i];
       const inside = time >= from && time <= to;
       // The neighbours just outside the range carry the line in from and out to the edges.
       if (inside !== previousInside && i > 0) marks[inside ? i - 1 : i] = 1;
       previousInside = inside;
-      if (!inside) continue;
+      if (!inside) {
+        if (time < from && (lastBefore < 0 || time >= times[lastBefore])) lastBefore = i;
+        else if (time > to && (firstAfter < 0 || time < times[firstAfter])) firstAfter = i;
+        continue;
+      }
       visible += 1;
       let column = Math.floor(start + (time - view.low) * scale) - firstColumn;
       if (column < 0) column = 0;
@@ -187,6 +198,8 @@ const chartReduction = (() => {
       }
     }
     for (const index of series.always) marks[index] = 1;
+    if (lastBefore >= 0) marks[lastBefore] = 1;
+    if (firstAfter >= 0) marks[firstAfter] = 1;
 
     let shown = 0;
     for (let i = 0; i < count; i += 1) shown += marks[i];
@@ -254,29 +267,57 @@ const chartReduction = (() => {
       Math.min(trace.x.length, trace.y.length) > LARGEST_WHOLE_TRACE;
   }
 
-  function redrawFor(element, view) {
+  // Lanes draw with SVG: software WebGL draws each trace over the whole plot, which with a
+  // hundred traces costs seconds a frame, while the reduced samples keep an SVG trace small.
+  function drawnType(chart, index, lanes) {
+    const written = chart.written[index] && chart.written[index].type;
+    return written === "scattergl" && (lanes || chart.withoutWebGL) ? "scatter" : written;
+  }
+
+  // Hands the chart the samples shown in `view`. `layoutSwitch`: the whole layout entries of a
+  // change between overlay and lanes, with which every trace also changes its y axis.
+  function redrawFor(element, view, layoutSwitch = null) {
     const chart = charts.get(element);
     chart.view = view;
+    const lanes = chartLanes.isLanes(element);
     const traceIndexes = [];
     const update = { x: [], y: [] };
+    if (layoutSwitch) Object.assign(update, { yaxis: [], type: [] });
     chart.series.forEach((series, index) => {
-      if (!series) return;
-      const shown = shownSamples(series, view);
-      chart.shown[index] = shown.indexes;
-      const perSample = shownPerSample(series, shown.indexes);
-      for (const name of Object.keys(perSample)) update[name] = update[name] || [];
-      for (const name of Object.keys(update)) {
-        // Plotly leaves an attribute alone for a trace whose entry is undefined.
-        update[name][traceIndexes.length] = name === "x" ? shown.x : name === "y" ? shown.y : perSample[name];
+      if (!series && !layoutSwitch) return;
+      const entries = { yaxis: chartLanes.axisReference(element, index), type: drawnType(chart, index, lanes) };
+      if (series && view) {
+        const shown = shownSamples(series, view);
+        chart.shown[index] = shown.indexes;
+        Object.assign(entries, shownPerSample(series, shown.indexes, lanes));
+        entries.x = shown.x;
+        entries.y = lanes ? chartLanes.mapValues(element, index, shown.y) : shown.y;
       }
+      for (const name of Object.keys(entries)) update[name] = update[name] || [];
+      // Plotly leaves an attribute alone for a trace whose entry is undefined.
+      for (const name of Object.keys(update)) update[name][traceIndexes.length] = entries[name];
       traceIndexes.push(index);
     });
     for (const values of Object.values(update)) values.length = traceIndexes.length;
+    if (!layoutSwitch) {
+      delete update.yaxis;
+      delete update.type;
+    }
     // Restyling x alone would let plotly guess the axis type again: keep type and range with it.
     const axis = element._fullLayout.xaxis;
-    const layoutUpdate = { "xaxis.type": axis.type };
-    if (axis.autorange) layoutUpdate["xaxis.autorange"] = true;
-    else layoutUpdate["xaxis.range"] = axis.range.slice();
+    let layoutUpdate;
+    if (layoutSwitch) {
+      layoutUpdate = { ...layoutSwitch };
+      layoutUpdate.xaxis = { ...(layoutUpdate.xaxis || {}), type: axis.type };
+      if (axis.autorange) layoutUpdate.xaxis.autorange = true;
+      else layoutUpdate.xaxis.range = axis.range.slice();
+    } else {
+      layoutUpdate = { "xaxis.type": axis.type };
+      if (axis.autorange) layoutUpdate["xaxis.autorange"] = true;
+      else layoutUpdate["xaxis.range"] = axis.range.slice();
+      // The lanes' ticks follow the bands' ranges.
+      if (lanes) layoutUpdate.yaxis = chartLanes.layout(element, element.layout).yaxis;
+    }
     return window.Plotly.update(element, update, layoutUpdate, traceIndexes);
   }
 
@@ -284,6 +325,54 @@ const chartReduction = (() => {
     if (!charts.has(element)) return;
     const view = drawnView(element);
     if (view && !isSameView(view, charts.get(element).view)) redrawFor(element, view);
+  }
+
+  function followChanges(element) {
+    if (followed.has(element) || typeof element.on !== "function") return;
+    followed.add(element);
+    element.on("plotly_relayout", () => follow(element));
+    element.on("plotly_restyle", () => follow(element));
+  }
+
+  // Gives every trace drawn whole a full series of its own, as the lanes need them all (the
+  // traces of a chart without large ones have none yet, nor a record).
+  function seriesForAll(element) {
+    let chart = charts.get(element);
+    if (!chart) {
+      chart = { series: element.data.map(() => null), shown: [], view: null,
+        written: element.data.map((trace) => ({ ...trace })), withoutWebGL: false, ready: null };
+      charts.set(element, chart);
+      followChanges(element);
+    }
+    chart.series.forEach((series, index) => {
+      const trace = element.data[index];
+      if (series || chartSamples.isPacked(chart.written[index]) || !trace) return;
+      chart.series[index] = fullSeries(trace);
+      if (isColumn(trace.customdata) && trace.customdata.length === chart.series[index].count) {
+        chart.series[index].perSample.customdata = trace.customdata;
+      }
+      chartLanes.setValues(element, index, chart.series[index].y);
+    });
+    return chart;
+  }
+
+  // Shows the chart as overlay or lanes; `chosen`: the reader asked for it.
+  function showLayout(element, mode, chosen) {
+    const shown = chartLanes.mode(element);
+    if (!chartLanes.setMode(element, mode, chosen) || shown === mode) return Promise.resolve();
+    const chart = seriesForAll(element);
+    const layout = chartLanes.layout(element, element.layout);
+    const layoutSwitch = {};
+    for (const key of new Set([...Object.keys(layout), ...Object.keys(element.layout)])) {
+      if (/^(yaxis\d*|xaxis|annotations|showlegend|height|margin)$/.test(key)) {
+        layoutSwitch[key] = layout[key] === undefined ? null : layout[key];
+      }
+    }
+    const view = drawnView(element) || chart.view;
+    return Promise.resolve(redrawFor(element, view, layoutSwitch)).then(() => {
+      chartLanes.placeBox(element);
+      follow(element);
+    });
   }
 
   // ---------------------------------------------------------------------------------------------
@@ -308,10 +397,10 @@ const chartReduction = (() => {
 
   // The trace as plotly is given it: SVG instead of WebGL where needed, a packed trace without
   // samples until they are unpacked.
-  function drawableTrace(trace, withoutWebGL) {
+  function drawableTrace(trace, withSVG) {
     if (!trace || typeof trace !== "object") return trace;
     const drawable = { ...trace };
-    if (withoutWebGL && drawable.type === "scattergl") drawable.type = "scatter";
+    if (withSVG && drawable.type === "scattergl") drawable.type = "scatter";
     if (chartSamples.isPacked(trace)) {
       // One gap rather than no sample: the chart draws the free y axis of an empty trace badly.
       delete drawable.packed;
@@ -333,13 +422,20 @@ const chartReduction = (() => {
   // the samples cannot be unpacked (the chart stays without them).
   function unpackSamples(element, chart, drawn) {
     const columns = [];
+    // Blocks to inflate, and one step more for the draw with them.
+    const progress = { done: 0, total: 1 };
+    chart.progress = progress;
+    const inflated = () => {
+      progress.done += 1;
+    };
     chart.written.forEach((trace, index) => {
       if (!chartSamples.isPacked(trace)) return;
+      if (Array.isArray(trace.packed.blocks)) progress.total += trace.packed.blocks.length;
       const timesOf = trace.packed.times_of;
       if (timesOf === undefined) {
-        columns[index] = chartSamples.unpack(trace.packed);
+        columns[index] = chartSamples.unpack(trace.packed, null, inflated);
       } else if (columns[timesOf] instanceof Promise && timesOf < index) {
-        columns[index] = columns[timesOf].then((times) => chartSamples.unpack(trace.packed, times.x));
+        columns[index] = columns[timesOf].then((times) => chartSamples.unpack(trace.packed, times.x, inflated));
       } else {
         columns[index] = Promise.reject(new Error("packed samples: times_of names no earlier packed trace"));
       }
@@ -348,6 +444,7 @@ const chartReduction = (() => {
       if (!columns[index]) return null;
       return columns[index].then((unpacked) => {
         chart.series[index] = fullSeries(unpacked, trace.packed.origin === undefined ? null : chartSamples.dateText);
+        chartLanes.setValues(element, index, chart.series[index].y);
       });
     });
     return Promise.all([drawn, ...unpacking]).then(() => {
@@ -355,6 +452,7 @@ const chartReduction = (() => {
       const view = expectedView(element, element.data, element.layout, chart.series) || drawnView(element);
       return Promise.resolve(view ? redrawFor(element, view) : null).then(() => {
         follow(element);
+        progress.done = progress.total;
         return true;
       });
     }).catch(() => false);
@@ -364,33 +462,38 @@ const chartReduction = (() => {
     return function newPlotReduced(target, data, layout, config) {
       const element = typeof target === "string" ? document.getElementById(target) : target;
       if (!element || !Array.isArray(data)) return newPlot.apply(this, arguments);
+      const lanes = chartLanes.register(element, layout, data, (mode) => showLayout(element, mode, false)) === "lanes";
       const withoutWebGL = data.some((trace) => trace && trace.type === "scattergl") && !hasWebGL();
       const packed = data.some((trace) => chartSamples.isPacked(trace));
-      if (!withoutWebGL && !packed && !data.some(isLarge)) {
+      if (!withoutWebGL && !packed && !lanes && !data.some(isLarge)) {
         charts.delete(element);
         return newPlot.apply(this, arguments);
       }
-      const drawable = data.map((trace) => drawableTrace(trace, withoutWebGL));
-      const series = drawable.map((trace) => (isLarge(trace) ? fullSeries(trace) : null));
+      const drawable = data.map((trace) => drawableTrace(trace, withoutWebGL || lanes));
+      // The lanes need the true values of every trace.
+      const series = drawable.map((trace, index) =>
+        (isLarge(trace) || (lanes && !chartSamples.isPacked(data[index])) ? fullSeries(trace) : null));
+      series.forEach((entry, index) => entry && chartLanes.setValues(element, index, entry.y));
       const chart = { series, shown: [], view: null, written: data, withoutWebGL, ready: null };
-      const drawLayout = drawableLayout(layout, data);
+      charts.set(element, chart);
+      const writtenLayout = drawableLayout(layout, data);
+      const drawLayout = lanes ? chartLanes.layout(element, writtenLayout) : writtenLayout;
       const view = expectedView(element, drawable, drawLayout, series);
       const shownData = drawable.map((trace, index) => {
-        if (!series[index] || !view) return trace;
-        const shown = shownSamples(series[index], view);
-        chart.shown[index] = shown.indexes;
-        return { ...trace, x: shown.x, y: shown.y };
+        const lane = lanes ? { yaxis: "y" } : {};
+        if (!series[index]) return { ...trace, ...lane };
+        const shown = view ? shownSamples(series[index], view) : { indexes: null, x: trace.x, y: trace.y };
+        if (shown.indexes) chart.shown[index] = shown.indexes;
+        if (!lanes) return { ...trace, x: shown.x, y: shown.y };
+        const customdata = shown.indexes ? Array.from(shown.indexes, (i) => series[index].y[i]) : series[index].y;
+        return { ...trace, ...lane, x: shown.x, y: chartLanes.mapValues(element, index, shown.y), customdata };
       });
       chart.view = view;
-      charts.set(element, chart);
       const drawn = newPlot.call(this, element, shownData, drawLayout, config);
-      if (!followed.has(element) && typeof element.on === "function") {
-        followed.add(element);
-        element.on("plotly_relayout", () => follow(element));
-        element.on("plotly_restyle", () => follow(element));
-      }
+      followChanges(element);
       if (packed) chart.ready = unpackSamples(element, chart, drawn);
       else Promise.resolve(drawn).then(() => follow(element), () => {});
+      Promise.resolve(drawn).then(() => chartLanes.placeBox(element), () => {});
       return drawn;
     };
   }
@@ -438,6 +541,10 @@ const chartReduction = (() => {
         const copy = { ...trace };
         if (written.type === undefined) delete copy.type;
         else copy.type = written.type;
+        // The copy is written in the overlay form, its y axes as written.
+        if (written.yaxis === undefined) delete copy.yaxis;
+        else copy.yaxis = written.yaxis;
+        if (chartLanes.isLanes(element) || written.customdata === undefined) delete copy.customdata;
         if (chartSamples.isPacked(written)) {
           delete copy.x;
           delete copy.y;
@@ -454,6 +561,32 @@ const chartReduction = (() => {
     samplesReady(element) {
       const chart = charts.get(element);
       return chart ? chart.ready : null;
+    },
+    // Shows the chart as "overlay" or "lanes"; a promise of the redraw.
+    showLayout(element, mode) {
+      return showLayout(element, mode, true);
+    },
+    // Scales the value range of every band by `factor` about its centre, or back to the
+    // band's values (null); lanes only.
+    scaleLanes(element, factor) {
+      const chart = charts.get(element);
+      if (!chart || !chartLanes.isLanes(element)) return Promise.resolve();
+      chartLanes.scale(element, factor);
+      return redrawFor(element, drawnView(element) || chart.view);
+    },
+    // The true value of the sample shown as `point` of trace `trace`.
+    trueValue(element, trace, point) {
+      const chart = charts.get(element);
+      const series = chart && chart.series[trace];
+      const shown = chart && chart.shown[trace];
+      if (series && shown) return series.y[shown[point]];
+      return series ? series.y[point] : element.data[trace].y[point];
+    },
+    // { done, total } steps of unpacking the packed traces and drawing them; null for a
+    // chart without packed traces.
+    unpackProgress(element) {
+      const chart = charts.get(element);
+      return chart && chart.progress ? { ...chart.progress } : null;
     },
     // True when the chart is drawn with SVG traces because the browser has no WebGL.
     drawsWithoutWebGL(element) {

@@ -94,13 +94,16 @@ const chartSamples = (() => {
   }
 
   // The samples of one packed trace: { x, y } as Float64Arrays. `sharedTimes` are the times
-  // of the trace that `packed.times_of` names.
-  async function unpack(packed, sharedTimes = null) {
+  // of the trace that `packed.times_of` names; `inflated` is called once per block inflated.
+  async function unpack(packed, sharedTimes = null, inflated = () => {}) {
     if (typeof DecompressionStream === "undefined") throw new Error("this browser has no DecompressionStream");
     checkDescriptor(packed, sharedTimes);
     const count = packed.count;
     const [tableBytes, ...blocks] = await Promise.all([packed.values === "table" ? inflate(packed.table) : null,
-      ...packed.blocks.map(inflate)]);
+      ...packed.blocks.map((block) => inflate(block).then((bytes) => {
+        inflated();
+        return bytes;
+      }))]);
     let table = null;
     if (tableBytes) {
       if (tableBytes.length % 8 !== 0) throw new Error("packed samples: a malformed value table");

@@ -12,6 +12,8 @@ extern const unsigned char tolvane_report_viewer[];
 extern const std::size_t tolvane_report_viewer_size;
 extern const unsigned char tolvane_report_chart_samples[];
 extern const std::size_t tolvane_report_chart_samples_size;
+extern const unsigned char tolvane_report_chart_lanes[];
+extern const std::size_t tolvane_report_chart_lanes_size;
 extern const unsigned char tolvane_report_chart_reduction[];
 extern const std::size_t tolvane_report_chart_reduction_size;
 
@@ -31,6 +33,7 @@ std::string_view report_viewer() { return view(tolvane_report_viewer, tolvane_re
 std::string_view report_chart_samples() {
     return view(tolvane_report_chart_samples, tolvane_report_chart_samples_size);
 }
+std::string_view report_chart_lanes() { return view(tolvane_report_chart_lanes, tolvane_report_chart_lanes_size); }
 std::string_view report_chart_reduction() {
     return view(tolvane_report_chart_reduction, tolvane_report_chart_reduction_size);
 }

@@ -9,6 +9,7 @@ std::string_view report_template();         // report_template.html
 std::string_view report_style();            // report_style.css
 std::string_view report_viewer();           // viewer.js
 std::string_view report_chart_samples();    // chart_samples.js
+std::string_view report_chart_lanes();      // chart_lanes.js
 std::string_view report_chart_reduction();  // chart_reduction.js
 
 }  // namespace tolvane::resources

@@ -112,9 +112,14 @@ function valueReadouts(trace, values) {
   return Array.from(values, (value) => valueReadout(trace, value));
 }
 
-// The chart would show a tick's text for %{y}, so a status signal's readout comes from customdata.
-function hoverTemplate(trace) {
-  const readout = valueTextsOf(trace) ? "%{customdata}" : "%{y}";
+function showsLanes() {
+  return typeof chartLanes !== "undefined" && Boolean(graph) && chartLanes.isLanes(graph);
+}
+
+// The chart would show a tick's text for %{y}, so a status signal's readout comes from
+// customdata; so does every readout in lanes, where y is the value's place in its band.
+function hoverTemplate(trace, lanes = showsLanes()) {
+  const readout = valueTextsOf(trace) || lanes ? "%{customdata}" : "%{y}";
   return text("time") + "：%{x}<br>" + text("value") + "：" + readout + "<extra></extra>";
 }
 
@@ -135,9 +140,8 @@ function attachValueTexts() {
 function exportedTraces() {
   const traces = typeof chartReduction === "undefined" ? graph.data : chartReduction.exportData(graph);
   return traces.map((trace) => {
-    if (!valueTextsOf(trace)) return trace;
-    const copy = Object.assign({}, trace);
-    delete copy.customdata;
+    const copy = Object.assign({}, trace, { hovertemplate: hoverTemplate(trace, false) });
+    if (valueTextsOf(trace)) delete copy.customdata;
     return copy;
   });
 }
@@ -376,7 +380,8 @@ function exportReportWithRemarks() {
   const copy = root.cloneNode(true);
   const chartContainer = copy.querySelector(".chart");
   const dataText = graph ? scriptSafeJson(exportedTraces()) : "";
-  const layoutText = graph ? scriptSafeJson(graph.layout) : "";
+  // The copy is written in the overlay form and lays itself out again when it opens.
+  const layoutText = graph ? scriptSafeJson(typeof chartLanes === "undefined" ? graph.layout : chartLanes.writtenLayout(graph)) : "";
   const libraryTemplate = document.querySelector("[data-plotly-library]");
   const libraryMarkup = libraryTemplate ? libraryTemplate.innerHTML : "";
   if (!chartContainer || !libraryMarkup || !dataText || !layoutText) {
@@ -385,6 +390,9 @@ function exportReportWithRemarks() {
   }
 
   chartContainer.innerHTML = libraryMarkup;
+  // The copy's box is laid out again with its chart.
+  chartContainer.classList.remove("is-lanes", "is-scrolling");
+  chartContainer.style.removeProperty("max-height");
   const chart = document.createElement("div");
   chart.id = "can-scope-chart";
   chart.className = "plotly-graph-div";
@@ -428,6 +436,10 @@ function axisNames() {
 }
 
 function setScale(factor) {
+  if (showsLanes()) {
+    chartReduction.scaleLanes(graph, factor);
+    return;
+  }
   const updates = {};
   for (const name of axisNames()) {
     const axis = graph._fullLayout[name];
@@ -443,6 +455,10 @@ function setScale(factor) {
 }
 
 function setAutomaticRanges() {
+  if (showsLanes()) {
+    chartReduction.scaleLanes(graph, null);
+    return;
+  }
   const updates = {};
   for (const name of axisNames()) updates[name + ".autorange"] = true;
   Plotly.relayout(graph, updates);
@@ -520,8 +536,11 @@ function handleChartClick(event) {
   if (!measurementMode || !event || !Array.isArray(event.points) || event.points.length === 0) return;
   const point = event.points[0];
   const signalName = (point.fullData && point.fullData.name) || (point.data && point.data.name) || text("signal");
-  const valueText = valueTextOf(point.data, point.y);
-  selectedPoints.push({ x: point.x, y: point.y, signalName, valueText });
+  // In lanes the chart's y is the value's place in its band.
+  const y = showsLanes() && Number.isInteger(point.curveNumber) && Number.isInteger(point.pointNumber) ?
+    chartReduction.trueValue(graph, point.curveNumber, point.pointNumber) : point.y;
+  const valueText = valueTextOf(point.data, y);
+  selectedPoints.push({ x: point.x, y, signalName, valueText });
   updateMeasurementMarkers();
   showMeasurement();
   if (selectedPoints.length >= 2) {
@@ -535,7 +554,7 @@ function handleChartClick(event) {
 // Hover labels and the x axis title in one update, and none when they already read so (a
 // freshly opened report): each chart update redraws every trace.
 function applyChartTexts() {
-  const hovertemplate = graph.data.map(hoverTemplate);
+  const hovertemplate = graph.data.map((trace) => hoverTemplate(trace));
   const xTitle = text(hasAbsoluteTime ? "actual_time" : "relative_time");
   const changed = graph.data.some((trace, index) => trace.hovertemplate !== hovertemplate[index]);
   const traceUpdate = changed ? { hovertemplate } : {};
@@ -560,12 +579,50 @@ function applyLanguage() {
   if (remarksHint) remarksHint.textContent = text(isCollaborationReport ? "remarks_collaboration_hint" : "remarks_hint");
   if (remarksStatus && remarksStatus.hasAttribute("data-state")) setRemarksStatus(remarksStatus.getAttribute("data-state"));
   renderRemarks();
+  if (typeof chartReduction !== "undefined" && graph) showUnpackProgress();
   if (graph && Array.isArray(graph.data)) applyChartTexts();
   if (measurementMode && selectedPoints.length > 0) showMeasurement();
 }
 
 // ---------------------------------------------------------------------------------------------
+// The chart's layout: overlay or lanes
+
+const layoutButtons = document.querySelectorAll("[data-chart-layout]");
+
+function captionLayoutButtons() {
+  const mode = typeof chartLanes === "undefined" || !graph ? null : chartLanes.mode(graph);
+  layoutButtons.forEach((button) => {
+    button.classList.toggle("is-active", button.getAttribute("data-chart-layout") === mode);
+  });
+}
+
+function chooseLayout(mode) {
+  if (typeof chartReduction !== "undefined" && graph) chartReduction.showLayout(graph, mode);
+}
+
+// The chart changes layout when the reader chooses and, until then, with the window's width:
+// the buttons and the hover readouts follow.
+let captionedLayout = null;
+function followLayout() {
+  const mode = typeof chartLanes === "undefined" ? null : chartLanes.mode(graph);
+  if (mode === captionedLayout) return;
+  captionedLayout = mode;
+  captionLayoutButtons();
+  applyChartTexts();
+}
+
+// ---------------------------------------------------------------------------------------------
 // Packed samples and drawing without WebGL
+
+const statusBadge = document.querySelector(".live[data-i18n]");
+
+// While packed samples are unpacked the badge counts them; it reads "ready" once all are drawn.
+function showUnpackProgress() {
+  if (!statusBadge || statusBadge.getAttribute("data-i18n") !== "unpacking") return;
+  const progress = chartReduction.unpackProgress(graph);
+  const share = progress && progress.total > 0 ? Math.floor((100 * progress.done) / progress.total) : 0;
+  statusBadge.textContent = text("unpacking") + " " + share + " %";
+}
 
 // The chart of a large report unpacks its samples in the background: the readouts follow
 // them, and a browser that cannot unpack them says so where the chart would be.
@@ -573,11 +630,20 @@ function followPackedSamples() {
   const ready = typeof chartReduction === "undefined" ? null : chartReduction.samplesReady(graph);
   if (!ready) {
     attachValueTexts();
+    markChartReady();
     return;
   }
+  if (statusBadge) statusBadge.setAttribute("data-i18n", "unpacking");
+  const timer = window.setInterval(showUnpackProgress, 150);
   ready.then((drawn) => {
-    if (drawn) attachValueTexts();
-    else showChartMessage("chart_unpack_failed");
+    window.clearInterval(timer);
+    if (drawn) {
+      attachValueTexts();
+      markChartReady();
+    } else {
+      if (statusBadge) statusBadge.hidden = true;
+      showChartMessage("chart_unpack_failed");
+    }
   });
 }
 
@@ -593,11 +659,13 @@ function showChartMessage(key) {
   graph.before(message);
 }
 
-// The status badge says when the chart is drawn with SVG because the browser has no WebGL.
-function markDrawingWithoutWebGL() {
-  const badge = document.querySelector(".live[data-i18n]");
-  if (!badge || typeof chartReduction === "undefined") return;
-  badge.setAttribute("data-i18n", chartReduction.drawsWithoutWebGL(graph) ? "ready_without_webgl" : "ready");
+// The status badge says "ready" once every sample is drawn, and when the chart is drawn with
+// SVG because the browser has no WebGL.
+function markChartReady() {
+  if (!statusBadge) return;
+  const withoutWebGL = typeof chartReduction !== "undefined" && chartReduction.drawsWithoutWebGL(graph);
+  statusBadge.setAttribute("data-i18n", withoutWebGL ? "ready_without_webgl" : "ready");
+  statusBadge.textContent = text(statusBadge.getAttribute("data-i18n"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -637,8 +705,13 @@ if (!isCollaborationReport) {
   if (remarksList) remarksList.addEventListener("click", handleRemarkListClick);
 }
 
-if (graph) {
-  followPackedSamples();
-  markDrawingWithoutWebGL();
-}
+layoutButtons.forEach((button) => {
+  button.addEventListener("click", () => chooseLayout(button.getAttribute("data-chart-layout")));
+});
+if (graph && typeof graph.on === "function") graph.on("plotly_update", followLayout);
+
+if (graph) followPackedSamples();
 applyLanguage();
+if (graph) captionedLayout = typeof chartLanes === "undefined" ? null : chartLanes.mode(graph);
+captionLayoutButtons();
+if (typeof chartReduction !== "undefined" && graph) showUnpackProgress();

@@ -123,9 +123,11 @@ void write_html(const std::string& path, const SampleSeries& samples, const std:
     const std::string_view library = find_library_element(fragment_start);
 
     const std::string catalogue = catalogue_json();
-    // The head's chart script: the unpacking of packed traces, then the reduction that uses it.
-    const std::string chart_scripts =
-        std::string(resources::report_chart_samples()) + "\n" + std::string(resources::report_chart_reduction());
+    // The head's chart script: the unpacking of packed traces and the chart's layouts, then the
+    // reduction that uses both.
+    const std::string chart_scripts = std::string(resources::report_chart_samples()) + "\n" +
+                                      std::string(resources::report_chart_lanes()) + "\n" +
+                                      std::string(resources::report_chart_reduction());
     const std::string language_json = script_safe_json(code);
     const std::vector<std::string_view> page =
         expand_template(resources::report_template(), [&](std::string_view field) -> std::string_view {

@@ -6,7 +6,7 @@ import path from "node:path";
 import { before, describe, it } from "node:test";
 import { fileUrl } from "./support/browser.mjs";
 import { clickButton, clickSample, resultLine, setXRange, traceModes, yRanges } from "./support/chart.mjs";
-import { DENSE_FAST_COUNT, DENSE_SLOW_COUNT, drawnData, makeDemoReport, makeDenseReport, makeTempDir,
+import { DENSE_FAST_COUNT, DENSE_SLOW_COUNT, drawnData, makeDemoReport, makeDenseReport, makeTempDir, runCli,
   withoutChartReduction } from "./support/report.mjs";
 import { differingPixels, plotScreenshot } from "./support/pixels.mjs";
 import { useBrowser } from "./support/suite.mjs";
@@ -278,4 +278,71 @@ describe("chart reduction of large traces", () => {
       }
     }
   });
+});
+
+// Gap: Step frames every millisecond for 11 s (values i mod 1000), then only at 14 s and 16 s,
+// then every millisecond again from 20 s; relative time.
+function writeGapReport() {
+  const dir = makeTempDir();
+  const definition = path.join(dir, "gap.dbc");
+  fs.writeFileSync(definition, 'VERSION ""\n\nBU_: ECU\n\nBO_ 256 Gap: 8 ECU\n SG_ Step : 0|16@1+ (1,-500) [-500|65035] "" Vector__XXX\n');
+  const times = [];
+  for (let i = 0; i < 11000; i += 1) times.push(i * 0.001);
+  times.push(14, 16);
+  for (let i = 0; i < 1000; i += 1) times.push(20 + i * 0.001);
+  const date = "Sat Mar 01 14:05:09.000 2025";
+  const lines = [`date ${date}`, "base hex  timestamps absolute", `Begin Triggerblock ${date}`];
+  times.forEach((time, i) => {
+    const raw = (i * 37) % 1000;
+    lines.push(`   ${time.toFixed(6)} 1  100             Rx   d 8 ${[raw & 0xff, raw >> 8, 0, 0, 0, 0, 0, 0]
+      .map((value) => value.toString(16).toUpperCase().padStart(2, "0")).join(" ")}`);
+  });
+  lines.push("End TriggerBlock", "");
+  const log = path.join(dir, "gap.asc");
+  fs.writeFileSync(log, lines.join("\n"));
+  const output = path.join(dir, "gap.html");
+  runCli({ log, definition, signals: ["Step"], output, relativeTime: true });
+  return output;
+}
+
+describe("chart reduction in a gap of a large trace", () => {
+  const browser = useBrowser();
+  let report;
+  before(() => {
+    report = writeGapReport();
+  });
+
+  // The value in force at `time`: the last sample at or before it (in time order).
+  function valueInForce(x, y, time) {
+    let best = -1;
+    for (let i = 0; i < x.length; i += 1) if (x[i] <= time && (best < 0 || x[i] >= x[best])) best = i;
+    return best < 0 ? null : y[best];
+  }
+
+  for (const [name, range, inside] of [["no sample", [12, 13.5], 0], ["one sample", [13.5, 15], 1],
+    ["two samples", [13.5, 17], 2]]) {
+    it(`draws the value in force across a view holding ${name} of the gap`, async () => {
+      const { page } = await browser.open(report, { viewport: VIEWPORT });
+      await setXRange(page, range);
+      await page.waitForFunction((range) => {
+        const graph = document.getElementById("can-scope-chart");
+        return graph.data[0].x.length < 200 && graph.data[0].x.some((time) => time > range[1]);
+      }, range);
+      const { full, shown } = await page.evaluate(() => {
+        const graph = document.getElementById("can-scope-chart");
+        const whole = chartReduction.fullData(graph)[0];
+        return { full: { x: Array.from(whole.x), y: Array.from(whole.y) },
+          shown: { x: Array.from(graph.data[0].x), y: Array.from(graph.data[0].y) } };
+      });
+      assert.equal(full.x.filter((time) => time >= range[0] && time <= range[1]).length, inside);
+      assert.ok(full.x.length > 10000);
+      for (let k = 0; k <= 20; k += 1) {
+        const time = range[0] + ((range[1] - range[0]) * k) / 20;
+        assert.equal(valueInForce(shown.x, shown.y, time), valueInForce(full.x, full.y, time), `at ${time} s`);
+      }
+      // The first sample after the view carries the line out of it.
+      const after = Math.min(...full.x.filter((time) => time > range[1]));
+      assert.ok(shown.x.includes(after));
+    });
+  }
 });

@@ -49,7 +49,9 @@ const hex = (bytes) => bytes.map((value) => value.toString(16).toUpperCase().pad
 const littleEndian = (value, count) => Array.from({ length: count }, (_, i) => Math.floor(value / 256 ** i) % 256);
 
 // `timeText(seconds)` writes each frame time: six decimals as loggers write them, or more.
-function writeLog(file, timeText) {
+// `outOfOrder`: some frames stand a few lines later than their time, as a logger with more
+// than one receive queue writes them, so the traces' times step back now and then.
+function writeLog(file, timeText, outOfOrder = false) {
   const random = randomSource(4242);
   const frames = [];
   for (let i = 0; i < 12000; i += 1) {
@@ -65,6 +67,9 @@ function writeLog(file, timeText) {
     frames.push([time, `${timeText(time)} CANFD   1 Rx        200x  Meter                            1 0 d 32 ${hex(payload)}`]);
   }
   frames.sort((a, b) => a[0] - b[0]);
+  if (outOfOrder) {
+    for (let i = 0; i + 40 < frames.length; i += 997) frames.splice(i + 40, 0, ...frames.splice(i, 1));
+  }
   const lines = [`date ${DATE}`, "base hex  timestamps absolute", `Begin Triggerblock ${DATE}`,
     ...frames.map(([, line]) => "   " + line), "End TriggerBlock", ""];
   fs.writeFileSync(file, lines.join("\n"));
@@ -110,7 +115,10 @@ describe("packed samples", () => {
     // Nanosecond times: in seconds they are no whole microseconds, as dates they are rounded.
     const fineLog = path.join(dir, "fine.asc");
     writeLog(fineLog, (time) => (time + 1.23e-7).toFixed(9));
+    const disorderedLog = path.join(dir, "disordered.asc");
+    writeLog(disorderedLog, (time) => time.toFixed(6), true);
     reports = {
+      outOfOrder: writeReports(dir, "out_of_order", disorderedLog, definition, false),
       absolute: writeReports(dir, "absolute", log, definition, false),
       relative: writeReports(dir, "relative", log, definition, true),
       fineRelative: writeReports(dir, "fine_relative", fineLog, definition, true),
@@ -123,6 +131,7 @@ describe("packed samples", () => {
     const modes = [[micro, "table", null], [micro, "table", 0], [micro, "table", 0],
       [micro, "scaled", null], [micro, "float64", 3], [micro, "scaled", 3]];
     const cases = [
+      { name: "outOfOrder", modes },
       { name: "absolute", modes },
       { name: "relative", modes },
       { name: "fineRelative", modes: modes.map(([, values, timesOf]) => ["float64", values, timesOf]) },
@@ -215,5 +224,35 @@ describe("packed samples", () => {
       await clickButton(page, '[data-language="en"]');
       assert.deepEqual(await shown(), { text: "This browser cannot unpack the samples of this report. Open it in a current Chrome, Edge, Firefox or Safari.", chartHidden: true }, name);
     }
+  });
+
+  it("says it is unpacking, with its progress, until every sample is drawn, and only then ready", async () => {
+    const context = await browser.newContext();
+    // Inflated blocks wait until the test lets them through.
+    await context.addInitScript(() => {
+      const arrayBuffer = Response.prototype.arrayBuffer;
+      let release;
+      const gate = new Promise((resolve) => {
+        release = resolve;
+      });
+      window.releaseUnpacking = release;
+      Response.prototype.arrayBuffer = function afterGate() {
+        return gate.then(() => arrayBuffer.call(this));
+      };
+    });
+    const page = await context.newPage();
+    await page.goto(fileUrl(reports.absolute.packed));
+    await page.waitForFunction(() => typeof translations !== "undefined" && document.querySelector(".live").textContent.length > 0 &&
+      document.querySelector(".live").getAttribute("data-i18n") === "unpacking");
+    const badge = () => page.evaluate(() => ({ key: document.querySelector(".live").getAttribute("data-i18n"),
+      text: document.querySelector(".live").textContent }));
+    assert.deepEqual(await badge(), { key: "unpacking", text: await page.evaluate(() => translations["zh-CN"].unpacking) + " 0 %" });
+    await clickButton(page, '[data-language="en"]');
+    assert.deepEqual(await badge(), { key: "unpacking", text: "● UNPACKING SAMPLES 0 %" });
+    await page.evaluate(() => window.releaseUnpacking());
+    assert.equal(await samplesReady(page), true);
+    assert.deepEqual(await badge(), { key: "ready", text: "● READY" });
+    await clickButton(page, '[data-language="ja"]');
+    assert.deepEqual(await badge(), { key: "ready", text: await page.evaluate(() => translations.ja.ready) });
   });
 });

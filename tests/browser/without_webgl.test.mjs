@@ -4,6 +4,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { before, describe, it } from "node:test";
+import { openReport } from "./support/browser.mjs";
 import { clickButton, clickSample, resultLine, setXRange } from "./support/chart.mjs";
 import { drawnData, makeDemoReport, makeDenseReport, makeTempDir, DENSE_FAST_COUNT } from "./support/report.mjs";
 import { useBrowser } from "./support/suite.mjs";
@@ -65,4 +66,35 @@ describe("a browser without WebGL", () => {
     const { page: copy } = await browser.open(copyPath);
     assert.deepEqual((await drawing(copy)).types, ["scatter", "scatter", "scatter"]);
   });
+});
+
+// WebGL whose context lacks one of the two extensions that the chart's WebGL traces need.
+describe("a browser whose WebGL lacks an extension the chart needs", () => {
+  const browser = useBrowser();
+  let report;
+  before(() => {
+    report = makeDemoReport().path;
+  });
+
+  for (const missing of ["ANGLE_instanced_arrays", "OES_element_index_uint"]) {
+    it(`draws SVG lines without ${missing}, in both layouts`, async () => {
+      const context = await browser.newContext();
+      await context.addInitScript((missing) => {
+        const getExtension = WebGLRenderingContext.prototype.getExtension;
+        WebGLRenderingContext.prototype.getExtension = function withoutOne(name) {
+          return name === missing ? null : getExtension.call(this, name);
+        };
+      }, missing);
+      const page = await openReport(context, report);
+      assert.notEqual(await page.evaluate(() => document.createElement("canvas").getContext("webgl")), null, "WebGL is on");
+      const shown = await drawing(page);
+      assert.deepEqual([shown.types, shown.svgLines, shown.glCanvases, shown.badge],
+        [["scatter", "scatter", "scatter"], 3, 0, "● 就绪 · 未使用 WebGL 绘制"]);
+      await clickButton(page, '[data-chart-layout="lanes"]');
+      await page.waitForFunction(() => chartLanes.isLanes(document.getElementById("can-scope-chart")));
+      await clickButton(page, '[data-chart-layout="overlay"]');
+      await page.waitForFunction(() => !chartLanes.isLanes(document.getElementById("can-scope-chart")));
+      assert.deepEqual((await drawing(page)).types, ["scatter", "scatter", "scatter"]);
+    });
+  }
 });

@@ -322,6 +322,26 @@ TEST_F(RunTest, ChannelCountsFromOneAndNamesTheReport) {
     expect_failure(run_report({"--signals", "Level", "--channel", "1"}), "CAN 1 中没有与当前信号匹配的报文");
 }
 
+TEST_F(RunTest, SignalsWithoutSamplesAreNamedOnStandardErrorAndTheReportIsStillWritten) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string note;
+    };
+    const Case cases[] = {
+        {{"--signals", "Speed,Level,Temp", "--channel", "1"}, "CAN 1 中没有样本，未写入报告：OnlyTwo.Level\n"},
+        {{"--signals", "Level,Door,Speed", "--time-start", "4"}, "没有样本，未写入报告：OnlyTwo.Level, Engine.Speed\n"},
+        {{"--signals", "Speed,Level"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(report);
+        const Result result = run_report(c.arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "已生成交互报告：" + report + "\n");
+        EXPECT_EQ(result.err, c.note);
+        EXPECT_TRUE(std::filesystem::exists(report));
+    }
+}
+
 TEST_F(RunTest, WithoutChannelAnEmptyResultIsTheReportWritersFailure) {
     expect_failure(run_report({"--signals", "Door", "--time-start", "100"}), "指定时间范围内没有匹配报文或信号样本");
 }

@@ -7,7 +7,7 @@
 namespace tolvane {
 namespace {
 
-constexpr std::array<std::string_view, 43> kKeys{
+constexpr std::array<std::string_view, 46> kKeys{
     "locale",
     "hint",
     "panel",
@@ -51,6 +51,9 @@ constexpr std::array<std::string_view, 43> kKeys{
     "ready_without_webgl",
     "chart_unpack_failed",
     "short_frames_left_out",
+    "layout_overlay",
+    "layout_lanes",
+    "unpacking",
 };
 
 bool is_ascii(std::string_view text) {
@@ -59,7 +62,7 @@ bool is_ascii(std::string_view text) {
     return true;
 }
 
-TEST(ReportText, HoldsTheSame43KeysInTheSameOrderInEveryLanguage) {
+TEST(ReportText, HoldsTheSame46KeysInTheSameOrderInEveryLanguage) {
     const auto& catalogue = report_translations();
     ASSERT_EQ(catalogue.size(), 4u);
     const std::array<std::string_view, 4> codes{"zh-CN", "en", "ja", "ko"};

@@ -264,6 +264,23 @@ TEST(ValueLabels, StandAtTheDecodedValueOfEachRawValue) {
     EXPECT_EQ(tick_label({1e20, "x"}), "x (1e+20)");
 }
 
+TEST(ReportFigure, TickLabelsWriteScaledValuesAsTheDefinitionMeansThem) {
+    // Raw values times a factor land a rounding step beside the decimal: the label writes the
+    // decimal, while values that need all their digits keep them.
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {3 * 0.05, "Three (0.15)"},
+        {0.1 + 0.2, "Three (0.3)"},
+        {7 * 0.1 - 40, "Three (-39.3)"},
+        {1.0 / 3.0, "Three (0.3333333333333333)"},
+        {123456789.25, "Three (123456789.25)"},
+        {1e-7, "Three (1e-07)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tick_label({c.value, "Three"}), c.text) << c.value;
+}
+
 TEST(ReportFigure, StatusSignalsGetValueTicksAndReadouts) {
     SampleSeries samples;
     for (const char* key : {"M.Gear", "M.Speed", "M.Code"}) samples.at(samples.add_key(key)) = {{0.0, 1.0}, {1.0, 7.0}};

@@ -87,8 +87,9 @@ TEST(WriteHtml, PageStructureAndHooks) {
         keys.push_back(tag.attr("data-i18n"));
         EXPECT_EQ(tag.text, en.text(tag.attr("data-i18n")));
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"hint", "panel", "compress", "expand", "auto", "ready", "remarks_title",
-                                              "remarks_save", "remarks_export"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"hint", "panel", "compress", "expand", "auto", "layout_overlay", "layout_lanes",
+                                        "ready", "remarks_title", "remarks_save", "remarks_export"}));
     EXPECT_EQ(test::tags_with(page.tags, "data-start-point-measurement").at(0).text, en.text("start"));
     EXPECT_EQ(test::tags_with(page.tags, "data-toggle-sample-points").at(0).text, en.text("show"));
     EXPECT_EQ(test::tags_with(page.tags, "data-remarks-hint").at(0).text, en.text("remarks_hint"));

@@ -189,7 +189,19 @@ export function withoutChartReduction(reportPath) {
 export function drawnData(text) {
   const call = text.indexOf('Plotly.newPlot("can-scope-chart", ');
   assert.ok(call >= 0);
-  const start = call + 'Plotly.newPlot("can-scope-chart", '.length;
+  return jsonAt(text, call + 'Plotly.newPlot("can-scope-chart", '.length).value;
+}
+
+// The layout of that call.
+export function drawnLayout(text) {
+  const call = text.indexOf('Plotly.newPlot("can-scope-chart", ');
+  assert.ok(call >= 0);
+  const data = jsonAt(text, call + 'Plotly.newPlot("can-scope-chart", '.length);
+  return jsonAt(text, text.indexOf("{", data.end)).value;
+}
+
+// The JSON array or object that starts at `start`, and the index after it.
+function jsonAt(text, start) {
   let depth = 0;
   let inString = false;
   for (let i = start; i < text.length; i += 1) {
@@ -199,7 +211,47 @@ export function drawnData(text) {
       else if (c === '"') inString = false;
     } else if (c === '"') inString = true;
     else if (c === "[" || c === "{") depth += 1;
-    else if ((c === "]" || c === "}") && --depth === 0) return JSON.parse(text.slice(start, i + 1));
+    else if ((c === "]" || c === "}") && --depth === 0) return { value: JSON.parse(text.slice(start, i + 1)), end: i + 1 };
   }
   throw new Error("no complete draw call");
+}
+
+// A report of `count` signals (eight 8-bit signals a message, frames every 0.5 s for 30 s):
+// signal k of message m reads (i × (k + 1)) mod 200 × 0.5 in frame i. The first signal has a
+// value table ("Low" 0, "High" 50).
+export function makeManySignalReport(count, { fileName = "many.html", relativeTime = false } = {}) {
+  const dir = makeTempDir();
+  const messages = Math.ceil(count / 8);
+  const dbc = ['VERSION ""', "", "NS_ :", "", "BS_:", "", "BU_: ECU", ""];
+  const signals = [];
+  for (let m = 0; m < messages; m += 1) {
+    dbc.push(`BO_ ${256 + m} Group${m}: 8 ECU`);
+    for (let k = 0; k < 8 && signals.length < count; k += 1) {
+      const name = `Signal${String(signals.length).padStart(3, "0")}`;
+      dbc.push(` SG_ ${name} : ${8 * k}|8@1+ (0.5,0) [0|127.5] "V" Vector__XXX`);
+      signals.push(name);
+    }
+    dbc.push("");
+  }
+  dbc.push('VAL_ 256 Signal000 0 "Low" 100 "High" ;', "");
+  const lines = [`date ${RECORDING_START}`, "base hex  timestamps absolute", `Begin Triggerblock ${RECORDING_START}`];
+  for (let i = 0; i <= 60; i += 1) {
+    for (let m = 0; m < messages; m += 1) {
+      const bytes = Array.from({ length: 8 }, (_, k) => (i * (k + 1)) % 200);
+      lines.push(`   ${(i * 0.5 + m * 0.001).toFixed(6)} 1  ${(256 + m).toString(16)}             Rx   d 8 ${hexBytes(bytes)}`);
+    }
+  }
+  lines.push("End TriggerBlock", "");
+  const definition = path.join(dir, "many.dbc");
+  const log = path.join(dir, "many.asc");
+  fs.writeFileSync(definition, dbc.join("\n"));
+  fs.writeFileSync(log, lines.join("\n"));
+  const output = path.join(dir, fileName);
+  runCli({ log, definition, signals, output, relativeTime });
+  return { dir, path: output, signals };
+}
+
+// The value in frame i of signal number `index` of makeManySignalReport.
+export function manySignalValueAt(index, i) {
+  return ((i * ((index % 8) + 1)) % 200) * 0.5;
 }
