@@ -40,6 +40,12 @@ std::string startup_language() {
 
 }  // namespace
 
+void close_on_request(QWidget& window, WindowDialogs& dialogs) {
+    dialogs.cancel_all();
+    window.close();
+    QCoreApplication::exit(0);  // every loop, a dialog's too; none asks its windows first
+}
+
 int run_desktop(int& argc, char** argv, WindowDialogs& dialogs) {
     initialize_app_data();
     const std::string language = startup_language();
@@ -72,7 +78,7 @@ int run_desktop(int& argc, char** argv, WindowDialogs& dialogs) {
         configure_tk_scaling(&window);
         configure_window_icon(&window);
         window.start();
-        const platform::CloseRequestWindow close_request([&window] { window.close(); });  // the installer's request
+        const platform::CloseRequestWindow close_request([&window, &dialogs] { close_on_request(window, dialogs); });
         window.show();
         return QApplication::exec();
     } catch (const std::exception& error) {

@@ -1,5 +1,6 @@
 #include "app/core/platform/close_request.hpp"
 
+#include <string_view>
 #include <utility>
 
 #ifdef _WIN32
@@ -20,7 +21,20 @@ LRESULT CALLBACK close_request_procedure(HWND window, UINT message, WPARAM w_par
     return DefWindowProcW(window, message, w_param, l_param);
 }
 
+BOOL CALLBACK cancel_dialog(HWND window, LPARAM) {
+    wchar_t class_name[16] = {};
+    GetClassNameW(window, class_name, 16);
+    // "#32770" is the system's dialog class: file dialogs and message boxes.
+    if (IsWindowVisible(window) && std::wstring_view(class_name) == L"#32770") {
+        PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+    return TRUE;
+}
+
 }  // namespace
+
+void cancel_system_dialogs() { EnumThreadWindows(GetCurrentThreadId(), cancel_dialog, 0); }
 
 CloseRequestWindow::CloseRequestWindow(std::function<void()> close) : close_(std::move(close)) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -43,6 +57,8 @@ CloseRequestWindow::~CloseRequestWindow() {
 }
 
 #else
+
+void cancel_system_dialogs() {}
 
 CloseRequestWindow::CloseRequestWindow(std::function<void()> close) : close_(std::move(close)) {}
 

@@ -9,6 +9,10 @@ namespace tolvane::platform {
 
 inline constexpr wchar_t kCloseRequestWindowClass[] = L"RuzedeApp";
 
+// Cancels the system's own dialogs that this thread shows (file dialogs, message boxes), as
+// their Cancel button or their close box would; elsewhere it does nothing.
+void cancel_system_dialogs();
+
 class CloseRequestWindow {
 public:
     explicit CloseRequestWindow(std::function<void()> close);
