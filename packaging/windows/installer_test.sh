@@ -3,8 +3,8 @@
 #   1. a silent install with /ADDTOPATH puts the program and the command lines where the
 #      Start-menu entry points, registers the uninstaller for the user with its publisher, and
 #      appends the folder to the user's PATH;
-#   2. the installed program starts and shows its window, in each of its four languages (pictures
-#      in <work>/pictures);
+#   2. the installed program starts and shows its window: on a first start in Windows' display
+#      language, then in each of its four languages (pictures in <work>/pictures);
 #   3. a newer installer without /CLOSEAPPLICATIONS, while the program runs, says the file is in
 #      use and changes nothing; so does the uninstaller, with a failure status;
 #   4. the newer installer with /CLOSEAPPLICATIONS closes the running program and replaces it;
@@ -93,6 +93,15 @@ grep -aqF "$windows_program" "$shortcut" || fail "the Start-menu entry does not 
 wine reg query "$uninstall_key" /v UninstallString 2>/dev/null | tr -d '\r' | grep -qF 'uninstall.exe' ||
   fail "no uninstaller registered under $uninstall_key"
 [ ! -e "$data" ] || fail "the installer made the data folder"
+
+step "a first start speaks the system's language: English where Wine's C locale says en-US"
+(cd "$installed" && LC_ALL=C exec wine "$installed/tolvane-can.exe" >>"$work/program.log" 2>&1) &
+wait_for window_shown 60 || fail "no window of the installed program on its first start"
+xwininfo -root -tree | grep -qF ' · Local CAN Signal Analysis"' ||
+  fail "the first start is not in English: $(xwininfo -root -tree | grep -F '"Tolvane CAN v')"
+sleep 4
+picture "first_start_en-US"
+wineserver -k && wineserver --wait
 
 step "the installed program shows its window in each language"
 for language in zh-CN en ja ko; do

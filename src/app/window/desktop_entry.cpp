@@ -15,6 +15,7 @@
 #include "app/window/startup_steps.hpp"
 #include "app/window/window_dialogs.hpp"
 #include "common/errors.hpp"
+#include "common/platform/display_language.hpp"
 #include "common/platform/dpi.hpp"
 #include "i18n/failure_messages.hpp"
 #include "i18n/language.hpp"
@@ -29,12 +30,15 @@ void report_failure(WindowDialogs& dialogs, const std::string& title, const std:
     dialogs.show_message(nullptr, MessageKind::error, title, text);
 }
 
+// Without a saved language the window speaks the system's, when it is one of the four.
+std::string system_language() { return language_of_locale(platform::display_language()); }
+
 // The saved language, so that a failed start speaks as the window would have.
 std::string startup_language() {
     try {
-        return load_state().language.value_or(std::string(kDefaultLanguage));
+        return load_state().language.value_or(system_language());
     } catch (const std::exception&) {
-        return std::string(kDefaultLanguage);  // an unreadable state: what failed is reported, in the default
+        return system_language();  // an unreadable state: what failed is reported all the same
     }
 }
 
@@ -74,7 +78,9 @@ int run_desktop(int& argc, char** argv, WindowDialogs& dialogs) {
         return 1;
     }
     try {
-        MainWindow window(dialogs);
+        ModelSettings settings;
+        settings.first_start_language = system_language();
+        MainWindow window(dialogs, settings);
         configure_tk_scaling(&window);
         configure_window_icon(&window);
         window.start();
