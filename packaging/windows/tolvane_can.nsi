@@ -11,7 +11,7 @@
 ; A file that is in use and cannot be replaced stops the installation before anything changes.
 ;
 ; makensis -DVERSION=<version> -DSTAGE=<folder of the built program> -DFILES=<file list> -DOUTFILE=<exe>
-;          -DPUBLISHER=<maker> -DCOPYRIGHT=<copyright line>
+;          -DPUBLISHER=<maker> -DCOPYRIGHT=<copyright line> [-DSIGN=<command signing the file %1>]
 ; The file list names every installed file once, relative to STAGE and to the installation folder:
 ; `${InstalledFile} "assets\tolvane_can.ico"` lines (CMake writes it from the build).
 
@@ -20,6 +20,11 @@ Target amd64-unicode
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
 ManifestDPIAware true
+!ifdef SIGN
+  ; The uninstaller, then the installer, each signed once complete.
+  !uninstfinalize '${SIGN}' = 0
+  !finalize '${SIGN}' = 0
+!endif
 
 !include LogicLib.nsh
 !include FileFunc.nsh
