@@ -10,7 +10,9 @@
 #   4. the newer installer with /CLOSEAPPLICATIONS closes the running program and replaces it;
 #   5. the uninstaller removes the program, its entry, its registration and its PATH entry, and
 #      keeps the data folder and the rest of PATH;
-#   6. /D= installs into another folder, and a later update without it finds that copy there.
+#   6. /D= installs into another folder, and a later update without it finds that copy there;
+#   7. Explorer's "Open with Tolvane CAN": files given to the program open as a drop does, and a
+#      second start hands its files to the running window.
 # Usage: installer_test.sh <installer.exe> <tolvane_can.nsi> <stage folder> <file list> <work folder>
 #                          <publisher> <copyright>
 set -euo pipefail
@@ -87,6 +89,15 @@ version_line="$(cd "$installed" && wine "$installed/tolvane-can-cli.exe" --help 
 [ "$(registry_value "$uninstall_key" Publisher)" = "$publisher" ] || fail "the uninstall entry has no publisher"
 strings -el "$installer" | grep -qF "$copyright" || fail "the installer has no LegalCopyright \"$copyright\""
 strings -el "$installed/tolvane-can.exe" | grep -qF "$copyright" || fail "the program has no LegalCopyright"
+for extension in asc blf dbc; do
+  verb="HKCU\\Software\\Classes\\SystemFileAssociations\\.$extension\\shell\\TolvaneCAN"
+  wine reg query "$verb" /ve 2>/dev/null | tr -d '\r' | grep -q 'REG_SZ *Open with Tolvane CAN$' ||
+    fail "no \"Open with Tolvane CAN\" for .$extension"
+  wine reg query "$verb\\command" /ve 2>/dev/null | tr -d '\r' | grep -qF "\"$windows_program\" \"%1\"" ||
+    fail "the .$extension verb does not start $windows_program with the file"
+  ! wine reg query "HKCU\\Software\\Classes\\.$extension" /ve 2>/dev/null | grep -q REG_SZ ||
+    fail "the installer took over the default application of .$extension"
+done
 [ -f "$shortcut" ] || fail "no Start-menu entry at $shortcut"
 # A shell link keeps its target's local path as text.
 grep -aqF "$windows_program" "$shortcut" || fail "the Start-menu entry does not point to $windows_program"
@@ -115,6 +126,25 @@ for language in zh-CN en ja ko; do
   wineserver -k && wineserver --wait
 done
 [ -f "$data/logs/app.log" ] || fail "the installed program kept no log in its data folder"
+
+step "files on the command line open as a drop does; a second start hands its file to the running window"
+samples="$user_dir/Documents/日志 样例"
+mkdir -p "$samples"
+cp "$(dirname "$script")/../../examples/demo.dbc" "$(dirname "$script")/../../examples/demo.asc" "$samples/"
+windows_samples='C:\users\'"$(id -un)"'\Documents\日志 样例'
+saved() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1], encoding="utf-8")).get(sys.argv[2], ""))' "$data/state.json" "$1"; }
+definition_taken() { [ "$(saved definition_path)" = "$windows_samples\demo.dbc" ]; }
+log_taken() { [ "$(saved log_path)" = "$windows_samples\demo.asc" ]; }
+(cd "$installed" && exec wine "$installed/tolvane-can.exe" "$windows_samples\demo.dbc" >>"$work/program.log" 2>&1) &
+wait_for window_shown 60 || fail "no window when started with a definition file"
+wait_for definition_taken 20 || fail "the definition file given on the command line was not read: $(saved definition_path)"
+second_status=0
+(cd "$installed" && timeout 60 wine "$installed/tolvane-can.exe" "$windows_samples\demo.asc") || second_status=$?
+[ "$second_status" -eq 0 ] || fail "the second start ended with status $second_status"
+wait_for log_taken 20 || fail "the running window did not take the log of the second start: $(saved log_path)"
+[ "$(xwininfo -root -tree | grep -c '"Tolvane CAN v')" -eq 1 ] || fail "a second window opened"
+picture "opened_from_explorer"
+wineserver -k && wineserver --wait
 
 # A newer build: the same program with a later VERSION, packed by the same script.
 newer_stage="$work/newer"
@@ -156,6 +186,8 @@ status="$(uninstall_status "$installed" "$windows_folder")"
 [ ! -e "$installed" ] || fail "left behind: $(ls -A "$installed")"
 [ ! -e "$shortcut" ] || fail "the Start-menu entry is still there"
 ! wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the registration is still there"
+! wine reg query 'HKCU\Software\Classes\SystemFileAssociations\.asc\shell\TolvaneCAN' >/dev/null 2>&1 ||
+  fail "\"Open with Tolvane CAN\" is still there"
 [ -f "$data/state.json" ] && [ -f "$data/logs/app.log" ] || fail "the uninstaller touched the data folder"
 [ "$(registry_value 'HKCU\Environment' Path)" = "$other_path" ] ||
   fail "PATH is not the user's own again: $(registry_value 'HKCU\Environment' Path)"

@@ -9,6 +9,8 @@
 ;   /D=<folder>          installs there (last, unquoted); otherwise where the installed copy is
 ;                        (its uninstall entry), else into the default folder
 ; A file that is in use and cannot be replaced stops the installation before anything changes.
+; Explorer offers "Open with Tolvane CAN" for .asc, .blf and .dbc files (for the user, without
+; taking over the default application).
 ;
 ; makensis -DVERSION=<version> -DSTAGE=<folder of the built program> -DFILES=<file list> -DOUTFILE=<exe>
 ;          -DPUBLISHER=<maker> -DCOPYRIGHT=<copyright line> [-DSIGN=<command signing the file %1>]
@@ -117,6 +119,17 @@ LangString PathTooLong ${LANG_KOREAN} "PATH가 너무 길어 안전하게 바꿀
 !macroend
 !macro RemoveFile relative
   Delete "$INSTDIR\${relative}"
+!macroend
+
+; Explorer's verb on one file type, and the program's entry in "Open with".
+!macro RegisterOpenWith extension
+  WriteRegStr HKCU "Software\Classes\SystemFileAssociations\${extension}\shell\${OPEN_VERB}" "" "Open with ${PRODUCT}"
+  WriteRegStr HKCU "Software\Classes\SystemFileAssociations\${extension}\shell\${OPEN_VERB}" "Icon" '"$INSTDIR\${PROGRAM}",0'
+  WriteRegStr HKCU "Software\Classes\SystemFileAssociations\${extension}\shell\${OPEN_VERB}\command" "" '"$INSTDIR\${PROGRAM}" "%1"'
+  WriteRegStr HKCU "Software\Classes\Applications\${PROGRAM}\SupportedTypes" "${extension}" ""
+!macroend
+!macro UnregisterOpenWith extension
+  DeleteRegKey HKCU "Software\Classes\SystemFileAssociations\${extension}\shell\${OPEN_VERB}"
 !macroend
 
 Var close_running  ; "1" with /CLOSEAPPLICATIONS
@@ -331,6 +344,11 @@ Section "${PRODUCT}"
   ${If} $add_to_path == "1"
     Call AddToUserPath
   ${EndIf}
+  !insertmacro RegisterOpenWith ".asc"
+  !insertmacro RegisterOpenWith ".blf"
+  !insertmacro RegisterOpenWith ".dbc"
+  WriteRegStr HKCU "Software\Classes\Applications\${PROGRAM}" "FriendlyAppName" "${PRODUCT}"
+  WriteRegStr HKCU "Software\Classes\Applications\${PROGRAM}\shell\open\command" "" '"$INSTDIR\${PROGRAM}" "%1"'
 SectionEnd
 
 Function un.onInit
@@ -356,6 +374,10 @@ Section "Uninstall"
   !include "${FILES}"
   !undef InstalledFile
   Call un.RemoveFromUserPath
+  !insertmacro UnregisterOpenWith ".asc"
+  !insertmacro UnregisterOpenWith ".blf"
+  !insertmacro UnregisterOpenWith ".dbc"
+  DeleteRegKey HKCU "Software\Classes\Applications\${PROGRAM}"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR\assets"

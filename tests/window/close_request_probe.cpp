@@ -56,5 +56,6 @@ int main(int argc, char** argv) {
                     asked_later ? "answered yes" : "answered no");
         std::fflush(stdout);
     });
-    return tolvane::app::run_desktop(argc, argv, dialogs);
+    int no_files = 1;  // the dialog's name is not a file to open
+    return tolvane::app::run_desktop(no_files, argv, dialogs);
 }

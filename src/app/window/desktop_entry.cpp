@@ -1,10 +1,12 @@
 #include "app/window/desktop_entry.hpp"
 
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/core/app_data.hpp"
 #include "app/core/app_log.hpp"
@@ -17,6 +19,7 @@
 #include "common/errors.hpp"
 #include "common/platform/display_language.hpp"
 #include "common/platform/dpi.hpp"
+#include "common/platform/program_arguments.hpp"
 #include "i18n/failure_messages.hpp"
 #include "i18n/language.hpp"
 
@@ -51,6 +54,9 @@ void close_on_request(QWidget& window, WindowDialogs& dialogs) {
 }
 
 int run_desktop(int& argc, char** argv, WindowDialogs& dialogs) {
+    // tolvane-can FILE...: with a window running already, the files are its to open.
+    const std::vector<std::string> files = platform::program_arguments(argc, argv);
+    if (!files.empty() && platform::hand_files_to_running_window(files)) return 0;
     initialize_app_data();
     const std::string language = startup_language();
     const std::string failed_title =
@@ -84,8 +90,11 @@ int run_desktop(int& argc, char** argv, WindowDialogs& dialogs) {
         configure_tk_scaling(&window);
         configure_window_icon(&window);
         window.start();
-        const platform::CloseRequestWindow close_request([&window, &dialogs] { close_on_request(window, dialogs); });
+        const platform::CloseRequestWindow close_request(
+            [&window, &dialogs] { close_on_request(window, dialogs); },
+            [&window](const std::vector<std::string>& handed) { window.open_files(handed); });
         window.show();
+        if (!files.empty()) QTimer::singleShot(0, &window, [&window, &files] { window.open_files(files); });
         return QApplication::exec();
     } catch (const std::exception& error) {
         log_error(failed_title, error);
