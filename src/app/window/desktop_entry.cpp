@@ -4,8 +4,10 @@
 #include <QTimer>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/core/app_data.hpp"
@@ -17,6 +19,7 @@
 #include "app/window/startup_steps.hpp"
 #include "app/window/window_dialogs.hpp"
 #include "common/errors.hpp"
+#include "common/file_io.hpp"
 #include "common/platform/display_language.hpp"
 #include "common/platform/dpi.hpp"
 #include "common/platform/program_arguments.hpp"
@@ -45,6 +48,16 @@ std::string startup_language() {
     }
 }
 
+// Paths as another process (the running window, with its own working folder) reads them too.
+std::vector<std::string> absolute_paths(std::vector<std::string> paths) {
+    for (std::string& path : paths) {
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(native_path(path), ec);
+        if (!ec) path = utf8_path_text(absolute);
+    }
+    return paths;
+}
+
 }  // namespace
 
 void close_on_request(QWidget& window, WindowDialogs& dialogs) {
@@ -55,7 +68,7 @@ void close_on_request(QWidget& window, WindowDialogs& dialogs) {
 
 int run_desktop(int& argc, char** argv, WindowDialogs& dialogs) {
     // tolvane-can FILE...: with a window running already, the files are its to open.
-    const std::vector<std::string> files = platform::program_arguments(argc, argv);
+    const std::vector<std::string> files = absolute_paths(platform::program_arguments(argc, argv));
     if (!files.empty() && platform::hand_files_to_running_window(files)) return 0;
     initialize_app_data();
     const std::string language = startup_language();
