@@ -1,5 +1,7 @@
 #include "i18n/language.hpp"
 
+#include <algorithm>
+
 namespace tolvane {
 
 std::size_t language_index(std::optional<std::string_view> language) {
@@ -11,6 +13,18 @@ std::size_t language_index(std::optional<std::string_view> language) {
 
 std::string normalize_language(std::optional<std::string_view> language) {
     return std::string(kLanguageOptions[language_index(language)].code);
+}
+
+std::string language_of_locale(std::optional<std::string_view> locale) {
+    if (!locale) return std::string(kDefaultLanguage);
+    // The language part: up to the region, script, code set or modifier.
+    const std::string_view language = locale->substr(0, locale->find_first_of("-_.@"));
+    for (const std::string_view code : {"en", "ja", "ko"}) {
+        if (language.size() == code.size() &&
+            std::equal(language.begin(), language.end(), code.begin(), [](char a, char b) { return (a | 0x20) == b; }))
+            return std::string(code);
+    }
+    return std::string(kDefaultLanguage);  // Chinese in every script and region, and the rest
 }
 
 }  // namespace tolvane

@@ -148,9 +148,9 @@ void write_html(const std::string& path, const SampleSeries& samples, const std:
             throw RuntimeError("Report template: unknown field " + std::string(field));
         });
 
-    // An existing report is replaced only once the new one is complete. Text mode: the
-    // report has the platform's line ends (CR LF on Windows).
-    ReplacingFile file(path, "w");
+    // An existing report is replaced only once the new one is complete. Binary mode: a report
+    // has LF line ends whichever system wrote it, so the same inputs give the same file.
+    ReplacingFile file(path, "wb");
     BufferedOutput out([&file](std::string_view piece) { file.write(piece); });
     for (const std::string_view piece : page) {
         if (piece.data() != kChartPlace) {

@@ -87,7 +87,7 @@ TEST(ExecutablePath, FolderOfThisTest) {
 }
 
 #ifdef _WIN32
-// The shell's own failure reaches the caller with the system's code and the path.
+// The shell's own failure reaches the caller in the system's words, naming the path.
 TEST(DefaultApplication, MissingFileIsAnIoErrorNamingIt) {
     test::TempDir folder;
     const std::string missing = folder.file("报告 missing.html");
@@ -95,8 +95,9 @@ TEST(DefaultApplication, MissingFileIsAnIoErrorNamingIt) {
         open_with_default_application(missing);
         FAIL();
     } catch (const IoError& e) {
-        EXPECT_NE(std::string(e.what()).find("[WinError "), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("'" + missing + "'"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("（Windows 错误 "), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).find('%'), std::string::npos) << e.what();
     }
 }
 #else

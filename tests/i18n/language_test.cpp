@@ -34,5 +34,17 @@ TEST(LanguageOptions, ListsFourDistinctDisplayNamesInDropDownOrder) {
     EXPECT_EQ(language_index("fr"), 0u);
 }
 
+// The system's locale names as Windows and POSIX give them; only the language part counts.
+TEST(LanguageOfLocale, TheFourByTheirLanguagePartEverythingElseChinese) {
+    const std::pair<std::optional<std::string_view>, std::string_view> cases[] = {
+        {"ja-JP", "ja"},       {"en-US", "en"},    {"en_GB.UTF-8", "en"}, {"EN", "en"},
+        {"ko_KR.eucKR", "ko"}, {"ko", "ko"},       {"zh-CN", "zh-CN"},    {"zh-TW", "zh-CN"},
+        {"zh_SG", "zh-CN"},    {"de-DE", "zh-CN"}, {"enx", "zh-CN"},      {"C", "zh-CN"},
+        {"POSIX", "zh-CN"},    {"en@euro", "en"},  {"", "zh-CN"},         {std::nullopt, "zh-CN"},
+    };
+    for (const auto& [locale, language] : cases)
+        EXPECT_EQ(language_of_locale(locale), language) << locale.value_or("none");
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -12,12 +12,12 @@
 #include <string_view>
 
 #include "common/dates.hpp"
+#include "common/file_io.hpp"
 #include "report/html_escape.hpp"
 #include "report/product_version.hpp"
 #include "report/resources.hpp"
 #include "report/write_html.hpp"
 #include "temp_dir.hpp"
-#include "text_output.hpp"
 
 namespace tolvane {
 namespace {
@@ -47,7 +47,7 @@ void cut_between(std::string& text, std::string_view open, std::string_view clos
 }
 
 std::string masked_page(const std::string& path) {
-    std::string page = test::read_text_output(path);
+    std::string page = read_file(path);
     replace_all(page, resources::plotly_library(), "{library}");
     replace_all(page, html_escape(product_mark_text()), "{product mark}");
     cut_between(page, "<script data-chart-reduction>\n", "</script>");

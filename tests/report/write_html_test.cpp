@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,7 +15,6 @@
 #include "report/html_escape.hpp"
 #include "report/product_version.hpp"
 #include "temp_dir.hpp"
-#include "text_output.hpp"
 #include "value_error_message.hpp"
 
 namespace tolvane {
@@ -41,7 +41,7 @@ Page write_and_read(const test::TempDir& dir, const SampleSeries& samples, const
                     const std::optional<DateTime>& start, const std::string& language) {
     const std::string path = dir.file("report.html");
     write_html(path, samples, title, start, language);
-    Page page{test::read_text_output(path), {}};
+    Page page{read_file(path), {}};
     page.tags = test::scan_tags(page.text);
     return page;
 }
@@ -330,30 +330,20 @@ TEST(WriteHtml, ReplacesAnExistingFileWhole) {
     const test::TempDir dir;
     const std::string path = dir.write("report.html", std::string(20'000'000, 'x'));
     write_html(path, three_signals(), "CAN signals: x", std::nullopt, "en");
-    const std::string text = test::read_text_output(path);
+    const std::string text = read_file(path);
     EXPECT_TRUE(text.starts_with("<!doctype html>\n"));
     EXPECT_TRUE(text.ends_with("</html>\n"));
     EXPECT_EQ(text.find("xxxx"), std::string::npos);
 }
 
-TEST(WriteHtml, LineEndsAreThePlatformsTextLineEnds) {
+TEST(WriteHtml, EveryLineEndsWithLfOnEverySystem) {
     const test::TempDir dir;
     const std::string path = dir.file("report.html");
     write_html(path, three_signals(), "CAN signals: x", std::nullopt, "en");
     const std::string text = read_file(path);
-#ifdef _WIN32
-    const std::string line_end = "\r\n";
-#else
-    const std::string line_end = "\n";
-#endif
-    EXPECT_TRUE(text.starts_with("<!doctype html>" + line_end + "<html lang=\"en\">" + line_end));
-    std::size_t lines = 0, matching = 0;
-    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
-        ++lines;
-        matching += text.compare(at + 1 - line_end.size(), line_end.size(), line_end) == 0;
-    }
-    EXPECT_GT(lines, 60u);
-    EXPECT_EQ(matching, lines);
+    EXPECT_TRUE(text.starts_with("<!doctype html>\n<html lang=\"en\">\n"));
+    EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 60);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
 }
 
 TEST(WriteHtml, MissingFolderIsTheFileSystemsError) {

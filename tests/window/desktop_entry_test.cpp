@@ -3,13 +3,26 @@
 
 #include <QTimer>
 
+#include "common/platform/display_language.hpp"
+#include "i18n/failure_messages.hpp"
+#include "i18n/language.hpp"
+#include "scoped_environment.hpp"
 #include "window_fixture.hpp"
 
 namespace tolvane::app::test {
 namespace {
 
+// The language a first start speaks: the system's. POSIX systems name it in the environment, which
+// the tests set; Windows (Wine) says its own display language, which a test cannot change.
 class DesktopEntryTest : public testing::Test {
 protected:
+    DesktopEntryTest() { env.set("LC_ALL", "zh_CN.UTF-8"); }
+
+    static std::string first_start_language() { return language_of_locale(platform::display_language()); }
+    static std::string startup_failed() {
+        return render_keyed_text(first_start_language(), {"startup_failed", {{"app", "Tolvane CAN"}}});
+    }
+
     int run(const std::string& data_directory) {
         qputenv("TOLVANE_CAN_DATA_DIR", QByteArray::fromStdString(data_directory));
         int argc = 1;
@@ -18,6 +31,7 @@ protected:
         return run_desktop(argc, argv, dialogs);
     }
 
+    tolvane::test::ScopedEnvironment env;
     TempDir temp;
     ScriptedDialogs dialogs;
 };
@@ -38,9 +52,10 @@ TEST_F(DesktopEntryTest, ADataFolderThatCannotBeMadeEndsWithTheFirstDialog) {
     EXPECT_EQ(run(blocker + "/data"), 1);
     ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_EQ(dialogs.calls[0].kind, "error");
-    EXPECT_EQ(dialogs.calls[0].title, "Tolvane CAN 启动失败");
-    EXPECT_TRUE(dialogs.calls[0].text.starts_with("无法创建应用数据目录：\n")) << dialogs.calls[0].text;
-    EXPECT_GT(dialogs.calls[0].text.size(), std::string("无法创建应用数据目录：\n").size()) << "with the system's text";
+    EXPECT_EQ(dialogs.calls[0].title, startup_failed());
+    const std::string frame = render_keyed_text(first_start_language(), {"data_directory_failed", {{"error", ""}}});
+    EXPECT_TRUE(dialogs.calls[0].text.starts_with(frame)) << dialogs.calls[0].text;
+    EXPECT_GT(dialogs.calls[0].text.size(), frame.size()) << "with the system's text";
 }
 
 TEST_F(DesktopEntryTest, ALogThatCannotBeOpenedNamesItsCauseInTheDialogAndOnStandardError) {
@@ -50,7 +65,7 @@ TEST_F(DesktopEntryTest, ALogThatCannotBeOpenedNamesItsCauseInTheDialogAndOnStan
     const std::string errors = testing::internal::GetCapturedStderr();
     ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_EQ(dialogs.calls[0].kind, "error");
-    EXPECT_EQ(dialogs.calls[0].title, "Tolvane CAN 启动失败");
+    EXPECT_EQ(dialogs.calls[0].title, startup_failed());
     const std::string cause = dialogs.calls[0].text;
     // The log's path as the program forms it below the data folder (Windows joins with "\\").
     const std::string log = (std::filesystem::path(temp.file("data")) / "logs" / "app.log").string();
@@ -58,6 +73,23 @@ TEST_F(DesktopEntryTest, ALogThatCannotBeOpenedNamesItsCauseInTheDialogAndOnStan
     EXPECT_EQ(cause.find("请查看错误日志"), std::string::npos) << "not a pointer to a log that does not exist";
     EXPECT_NE(errors.find(cause), std::string::npos) << errors;
 }
+
+#ifndef _WIN32
+// Without a saved language a failed first start speaks the system's language when the window
+// has it, and Chinese otherwise.
+TEST_F(DesktopEntryTest, AFirstStartSpeaksTheSystemsLanguageWhenItIsOneOfTheFour) {
+    const std::string blocker = temp.write("blocker", "a file where a folder is needed");
+    for (const auto& [locale, title] : {std::pair{"ja_JP.UTF-8", "Tolvane CAN を起動できませんでした"},
+                                        {"ko_KR.UTF-8", "Tolvane CAN을(를) 시작할 수 없습니다"},
+                                        {"de_DE.UTF-8", "Tolvane CAN 启动失败"}}) {
+        env.set("LC_ALL", locale);
+        dialogs.calls.clear();
+        EXPECT_EQ(run(blocker + "/data"), 1);
+        ASSERT_EQ(dialogs.calls.size(), 1u);
+        EXPECT_EQ(dialogs.calls[0].title, title) << locale;
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace tolvane::app::test

@@ -1,5 +1,6 @@
-// The real message boxes: texts from outside are shown as plain text, never as markup, and
-// a text too long for a box goes into a scrolling view that fits the screen.
+// The real message boxes: texts from outside are shown as plain text, never as markup, a text
+// too long for a box goes into a scrolling view that fits the screen, and a close request ends
+// every dialog.
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
@@ -9,6 +10,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/window/window_dialogs.hpp"
 #include "window_fixture.hpp"
@@ -92,6 +95,56 @@ TEST_F(WindowTest, TheKeyboardFocusStartsInTheSearchNotOnADropDown) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     EXPECT_TRUE(widget<QLineEdit>("search_entry")->hasFocus());
     EXPECT_FALSE(widget<QComboBox>("language_combo")->hasFocus());
+}
+
+// A close request while a dialog is open: the dialog ends as cancelled, and every later
+// question is answered so without a dialog being shown.
+TEST(QtDialogs, CancelAllEndsTheOpenDialogAndAnswersEveryLaterQuestion) {
+    const TempDir folder;
+    const std::string existing = folder.write("report.html", "x");
+    struct Case {
+        const char* name;
+        std::function<bool(QtDialogs&)> cancelled;  // opens the dialog; true when it ended as cancelled
+    };
+    const std::vector<Case> cases{
+        {"open",
+         [](QtDialogs& d) {
+             return !d.open_file(nullptr, {"Open", {{"CAN log", "*.asc *.blf"}}});
+         }},
+        {"save existing",
+         [&](QtDialogs& d) {
+             return !d.save_file(nullptr, {"Save", folder.path(), "report.html", ".html", {}});
+         }},
+        {"save new",
+         [&](QtDialogs& d) {
+             return !d.save_file(nullptr, {"Save", folder.path(), "new.html", ".html", {}});
+         }},
+        {"overwrite", [&](QtDialogs& d) { return !d.ask_overwrite(nullptr, existing); }},
+        {"question", [](QtDialogs& d) { return !d.ask_yes_no(nullptr, "Update", "Install now?"); }},
+        {"message",
+         [](QtDialogs& d) {
+             d.show_message(nullptr, MessageKind::error, "Failed", "Unable to open the report");
+             return true;
+         }},
+        {"long message",
+         [](QtDialogs& d) {
+             d.show_message(nullptr, MessageKind::info, "Notes", std::string(5000, 'x'));
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        QtDialogs dialogs;
+        bool was_open = false;
+        QTimer::singleShot(100, [&] {
+            was_open = QApplication::activeModalWidget() != nullptr;
+            dialogs.cancel_all();
+        });
+        EXPECT_TRUE(c.cancelled(dialogs)) << c.name;
+        EXPECT_TRUE(was_open) << c.name;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << c.name;
+        // Nothing is shown any more: a dialog would block this test.
+        for (const Case& later : cases) EXPECT_TRUE(later.cancelled(dialogs)) << c.name << ", then " << later.name;
+    }
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ MainWindowModel::MainWindowModel(MainWindowView& view, const ModelSettings& sett
     definition_path_ = state.definition_path.value_or("");
     report_directory_ = state.report_directory.value_or("");
     channel_ = state.channel.value_or("1");
-    language_ = normalize_language(state.language.value_or(std::string(kDefaultLanguage)));
+    language_ = normalize_language(state.language.value_or(settings.first_start_language));
     status_ = text("ready");
     UpdateSettings update{app_version,           app_update_directory,
                           settings.manifest_url, settings.update_opener,

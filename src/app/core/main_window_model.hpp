@@ -20,6 +20,7 @@
 #include "app/core/report_job.hpp"
 #include "app/core/signal_index.hpp"
 #include "app/core/window_event_channel.hpp"
+#include "i18n/language.hpp"
 #include "i18n/text_template.hpp"
 #include "update/update_flow.hpp"
 
@@ -30,6 +31,8 @@ enum class JobKind { none, report, conversion };
 struct ModelSettings {
     Opener* update_opener = nullptr;  // the update workers' HTTPS client; none: the platform's
     std::string manifest_url;         // empty: the configured one
+    // The language without a saved one (a first start): the desktop entry gives the system's.
+    std::string first_start_language = std::string(kDefaultLanguage);
 };
 
 // How one failure is logged and worded (see MainWindowModel::show_failure).

@@ -1,10 +1,14 @@
 #include "app/window/desktop_entry.hpp"
 
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "app/core/app_data.hpp"
 #include "app/core/app_log.hpp"
@@ -15,7 +19,10 @@
 #include "app/window/startup_steps.hpp"
 #include "app/window/window_dialogs.hpp"
 #include "common/errors.hpp"
+#include "common/file_io.hpp"
+#include "common/platform/display_language.hpp"
 #include "common/platform/dpi.hpp"
+#include "common/platform/program_arguments.hpp"
 #include "i18n/failure_messages.hpp"
 #include "i18n/language.hpp"
 
@@ -29,18 +36,40 @@ void report_failure(WindowDialogs& dialogs, const std::string& title, const std:
     dialogs.show_message(nullptr, MessageKind::error, title, text);
 }
 
+// Without a saved language the window speaks the system's, when it is one of the four.
+std::string system_language() { return language_of_locale(platform::display_language()); }
+
 // The saved language, so that a failed start speaks as the window would have.
 std::string startup_language() {
     try {
-        return load_state().language.value_or(std::string(kDefaultLanguage));
+        return load_state().language.value_or(system_language());
     } catch (const std::exception&) {
-        return std::string(kDefaultLanguage);  // an unreadable state: what failed is reported, in the default
+        return system_language();  // an unreadable state: what failed is reported all the same
     }
+}
+
+// Paths as another process (the running window, with its own working folder) reads them too.
+std::vector<std::string> absolute_paths(std::vector<std::string> paths) {
+    for (std::string& path : paths) {
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(native_path(path), ec);
+        if (!ec) path = utf8_path_text(absolute);
+    }
+    return paths;
 }
 
 }  // namespace
 
+void close_on_request(QWidget& window, WindowDialogs& dialogs) {
+    dialogs.cancel_all();
+    window.close();
+    QCoreApplication::exit(0);  // every loop, a dialog's too; none asks its windows first
+}
+
 int run_desktop(int& argc, char** argv, WindowDialogs& dialogs) {
+    // tolvane-can FILE...: with a window running already, the files are its to open.
+    const std::vector<std::string> files = absolute_paths(platform::program_arguments(argc, argv));
+    if (!files.empty() && platform::hand_files_to_running_window(files)) return 0;
     initialize_app_data();
     const std::string language = startup_language();
     const std::string failed_title =
@@ -68,12 +97,17 @@ int run_desktop(int& argc, char** argv, WindowDialogs& dialogs) {
         return 1;
     }
     try {
-        MainWindow window(dialogs);
+        ModelSettings settings;
+        settings.first_start_language = system_language();
+        MainWindow window(dialogs, settings);
         configure_tk_scaling(&window);
         configure_window_icon(&window);
         window.start();
-        const platform::CloseRequestWindow close_request([&window] { window.close(); });  // the installer's request
+        const platform::CloseRequestWindow close_request(
+            [&window, &dialogs] { close_on_request(window, dialogs); },
+            [&window](const std::vector<std::string>& handed) { window.open_files(handed); });
         window.show();
+        if (!files.empty()) QTimer::singleShot(0, &window, [&window, &files] { window.open_files(files); });
         return QApplication::exec();
     } catch (const std::exception& error) {
         log_error(failed_title, error);

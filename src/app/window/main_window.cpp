@@ -245,6 +245,13 @@ void MainWindow::dropEvent(QDropEvent* event) {
     model_->run_handler([this, &paths] { model_->drop_files(paths); });
 }
 
+void MainWindow::open_files(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) model_->run_handler([this, &path] { model_->drop_files({path}); });
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+}
+
 void MainWindow::watch_keys(QWidget* widget) { widget->installEventFilter(this); }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

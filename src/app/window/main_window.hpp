@@ -35,6 +35,10 @@ public:
     // check follows 1500 ms later. Call once, after the scale factor is set.
     void start();
 
+    // Files given on the command line or by a second start: each taken as a drop of it alone
+    // (a log, a definition file), and the window comes to the front.
+    void open_files(const std::vector<std::string>& paths);
+
     MainWindowModel& model() { return *model_; }
     const MainWindowModel& model() const { return *model_; }
 

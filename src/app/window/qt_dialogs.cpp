@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include "app/core/platform/close_request.hpp"
 #include "app/window/window_dialogs.hpp"
 #include "common/platform/default_application.hpp"
 
@@ -71,21 +73,26 @@ void show_scrolling_text(QWidget* parent, const QString& title, const QString& t
 }  // namespace
 
 std::optional<std::string> QtDialogs::open_file(QWidget* parent, const OpenRequest& request) {
-    return answer(QFileDialog::getOpenFileName(parent, q(request.title), {}, filter_text(request.file_types)));
+    if (cancelled_) return std::nullopt;
+    const QString path = QFileDialog::getOpenFileName(parent, q(request.title), {}, filter_text(request.file_types));
+    if (cancelled_) return std::nullopt;
+    return answer(path);
 }
 
 std::optional<std::string> QtDialogs::save_file(QWidget* parent, const SaveRequest& request) {
+    if (cancelled_) return std::nullopt;
     QFileDialog dialog(parent, q(request.title), q(request.initial_directory), filter_text(request.file_types));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // The window asks about the file it will really write, once its extension is set.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.selectFile(q(request.initial_name));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted || cancelled_ || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return answer(dialog.selectedFiles().front());
 }
 
 bool QtDialogs::ask_overwrite(QWidget* parent, const std::string& path) {
+    if (cancelled_) return false;
     // Qt's own question, in the language of Qt's loaded translation.
     const QString text =
         QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(q(path)).fileName());
@@ -93,17 +100,19 @@ bool QtDialogs::ask_overwrite(QWidget* parent, const std::string& path) {
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     fit_title(box, box.windowTitle());
-    return box.exec() == QMessageBox::Yes;
+    return box.exec() == QMessageBox::Yes && !cancelled_;
 }
 
 bool QtDialogs::ask_yes_no(QWidget* parent, const std::string& title, const std::string& text) {
+    if (cancelled_) return false;
     QMessageBox box(QMessageBox::Question, q(title), q(text), QMessageBox::Yes | QMessageBox::No, parent);
     box.setTextFormat(Qt::PlainText);  // an update's notes come from outside
     fit_title(box, box.windowTitle());
-    return box.exec() == QMessageBox::Yes;
+    return box.exec() == QMessageBox::Yes && !cancelled_;
 }
 
 void QtDialogs::show_message(QWidget* parent, MessageKind kind, const std::string& title, const std::string& text) {
+    if (cancelled_) return;
     const QString shown = q(text);
     if (shown.size() > kLongTextCharacters || shown.count('\n') >= kLongTextLines)
         return show_scrolling_text(parent, q(title), shown);
@@ -115,6 +124,16 @@ void QtDialogs::show_message(QWidget* parent, MessageKind kind, const std::strin
 
 void QtDialogs::open_with_default_application(const std::string& path, const std::stop_token& stop) {
     platform::open_with_default_application_and_wait(path, stop);
+}
+
+void QtDialogs::cancel_all() {
+    cancelled_ = true;
+    // Qt's dialogs end their own loops; a native file dialog is told to close by Qt, and the
+    // system's own boxes are cancelled too, so that no loop of a dialog is left running.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) dialog->reject();
+    }
+    platform::cancel_system_dialogs();
 }
 
 }  // namespace tolvane::app

@@ -27,6 +27,10 @@ public:
     // Opens `path` with the default application and waits for the opener's verdict (not
     // on the UI thread); throws with the system's error text.
     virtual void open_with_default_application(const std::string& path, const std::stop_token& stop) = 0;
+
+    // The program is closing on request: the open dialogs end as cancelled, and from now on every
+    // question is answered so (cancel, no) and every message passes, without being shown.
+    virtual void cancel_all() {}
 };
 
 // The real dialogs: Qt's file dialogs and message boxes.
@@ -38,6 +42,10 @@ public:
     bool ask_yes_no(QWidget* parent, const std::string& title, const std::string& text) override;
     void show_message(QWidget* parent, MessageKind kind, const std::string& title, const std::string& text) override;
     void open_with_default_application(const std::string& path, const std::stop_token& stop) override;
+    void cancel_all() override;
+
+private:
+    bool cancelled_ = false;
 };
 
 }  // namespace tolvane::app

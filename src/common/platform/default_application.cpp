@@ -9,7 +9,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <filesystem>
+#include "common/platform/system_error_text.hpp"
 #else
 #include <spawn.h>
 #include <sys/wait.h>
@@ -34,16 +34,7 @@ void open_with_default_application(const std::string& path) {
     // The shell leaves the system's own error code behind; its return value is coarser.
     DWORD code = GetLastError();
     if (code == ERROR_SUCCESS) code = result == 0 ? ERROR_OUTOFMEMORY : static_cast<DWORD>(result);
-    wchar_t* text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                   code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message = text ? text : L"";
-    LocalFree(text);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
-        message.pop_back();
-    const std::u8string utf8 = std::filesystem::path(message).u8string();
-    throw IoError("[WinError " + std::to_string(code) + "] " + std::string(utf8.begin(), utf8.end()) + ": '" + path +
-                  "'");
+    throw_windows_error(code, path);
 }
 
 void open_with_default_application_and_wait(const std::string& path, const std::stop_token&) {

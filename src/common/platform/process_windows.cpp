@@ -2,6 +2,7 @@
 
 #include "common/errors.hpp"
 #include "common/platform/process.hpp"
+#include "common/platform/system_error_text.hpp"
 #include "common/platform/wide_text.hpp"
 
 namespace tolvane::platform {
@@ -42,7 +43,7 @@ void start_process(const std::string& program, const std::vector<std::string>& a
     // The program is named exactly; nothing is searched for and no shell reads the line.
     if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                         &startup, &process))
-        throw IoError("[WinError " + std::to_string(GetLastError()) + "] cannot start '" + program + "'");
+        throw_windows_error(GetLastError(), program);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/errors.hpp"
+#include "common/platform/system_error_text.hpp"
 #include "update/platform/download_files.hpp"
 
 namespace tolvane::platform {
@@ -16,11 +17,7 @@ std::string shown(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-[[noreturn]] void fail(const std::string& path, DWORD code = GetLastError()) {
-    throw IoError("[WinError " + std::to_string(code) + "] " +
-                  (code == ERROR_FILE_EXISTS ? "File exists" : "cannot create, write or move the file") + ": '" + path +
-                  "'");
-}
+[[noreturn]] void fail(const std::string& path, DWORD code = GetLastError()) { throw_windows_error(code, path); }
 
 // Marks the open file for deletion; it goes when its last handle closes.
 void delete_on_close(HANDLE file) {
