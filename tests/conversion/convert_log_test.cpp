@@ -99,9 +99,12 @@ struct RefusedCase {
 
 TEST(ConvertLogChecks, RefuseWithoutTouchingTheOutput) {
     const RefusedCase cases[] = {
-        {"output of another format", "missing.asc", "out/log.txt", "ValueError", "转换日志只支持 .asc、.blf 或 .mf4 源文件，输出只支持 .asc 或 .blf"},
-        {"source of another format", "log.txt", "out/log.blf", "ValueError", "转换日志只支持 .asc、.blf 或 .mf4 源文件，输出只支持 .asc 或 .blf"},
-        {"output without extension", "log.asc", "out/log", "ValueError", "转换日志只支持 .asc、.blf 或 .mf4 源文件，输出只支持 .asc 或 .blf"},
+        {"output of another format", "missing.asc", "out/log.txt", "ValueError",
+         "转换日志只支持 .asc、.blf 或 .mf4 源文件，输出只支持 .asc 或 .blf"},
+        {"source of another format", "log.txt", "out/log.blf", "ValueError",
+         "转换日志只支持 .asc、.blf 或 .mf4 源文件，输出只支持 .asc 或 .blf"},
+        {"output without extension", "log.asc", "out/log", "ValueError",
+         "转换日志只支持 .asc、.blf 或 .mf4 源文件，输出只支持 .asc 或 .blf"},
         {"same format", "log.asc", "out/log.ASC", "ValueError", "源文件和输出文件必须使用不同格式"},
         {"same format, BLF", "log.blf", "out/other.blf", "ValueError", "源文件和输出文件必须使用不同格式"},
         {"missing source", "missing.asc", "out/log.blf", "FileNotFoundError", "找不到源日志文件：{dir}/missing.asc"},

@@ -161,7 +161,8 @@ const std::vector<Case>& cases() {
          [](const TempDir& dir) { convert_log(dir.write("trace.txt", "x"), dir.file("trace.blf")); },
          "conversion_failure",
          "转换日志只支持 .asc、.blf 或 .mf4 源文件，输出只支持 .asc 或 .blf",
-         {"Only .asc, .blf and .mf4 logs can be converted, into .asc or .blf", "変換できるログは .asc、.blf、.mf4 形式のみで、出力は .asc または .blf です",
+         {"Only .asc, .blf and .mf4 logs can be converted, into .asc or .blf",
+          "変換できるログは .asc、.blf、.mf4 形式のみで、出力は .asc または .blf です",
           "로그 변환은 .asc, .blf, .mf4 원본만 지원하며 출력은 .asc 또는 .blf입니다"}},
         {"ChannelBeyondBlf",
          [](const TempDir& dir) {
