@@ -13,6 +13,7 @@
 
 #include "app/core/app_data.hpp"
 #include "app/core/app_log.hpp"
+#include "app/core/report_job.hpp"
 #include "app/core/report_path.hpp"
 #include "app/core/text_fold.hpp"
 #include "app/core/window_event_channel.hpp"
@@ -52,13 +53,13 @@ protected:
     // A model with the demo definitions and log, and `signals` (keys) in its analysis set.
     MainWindowModel& start_with_demo(const std::vector<std::string>& signals = {"EngineData.EngineSpeed"}) {
         start();
-        model->drop_files({example("demo.dbc")});
-        model->drop_files({example("demo.asc")});
+        model->analysis().drop_files({example("demo.dbc")});
+        model->analysis().drop_files({example("demo.asc")});
         for (const auto& key : signals) {
-            model->search(key);
-            model->add_signals({0});
+            model->analysis().search(key);
+            model->analysis().add_signals({0});
         }
-        model->search("");
+        model->analysis().search("");
         return *model;
     }
 
@@ -67,7 +68,7 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
             model->deliver_events();
-            if (model->running_job() == JobKind::none && model->workers_running() == 0) break;
+            if (model->jobs().running() == JobKind::none && model->jobs().workers_running() == 0) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         model->deliver_events();
@@ -92,10 +93,10 @@ class SearchTest : public ModelTest, public testing::WithParamInterface<SearchCa
 
 TEST_P(SearchTest, ShowsTheSignalsWhoseKeyNamesOrIdentifierHoldTheQuery) {
     start_with_demo({});
-    model->search(GetParam().query);
+    model->analysis().search(GetParam().query);
     EXPECT_EQ(view.index_rows, GetParam().expected);
     EXPECT_EQ(view.index_badge, t("signal_count", {{"visible", static_cast<std::int64_t>(GetParam().expected.size())},
-                                                   {"total", model->definitions().size()}}));
+                                                   {"total", model->analysis().definitions().size()}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -119,11 +120,11 @@ TEST(TextFold, FoldsLettersOfEveryCasedScriptAndLeavesOthers) {
 
 TEST_F(ModelTest, AddingAgainKeepsTheFirstPlaceAndRemovingManyLeavesTheRestInOrder) {
     start_with_demo({"EngineData.EngineSpeed", "BrakeStatus.BrakePedal", "BatteryMux.BatteryCurrent"});
-    model->search("EngineSpeed");
-    model->add_signals({0});
+    model->analysis().search("EngineSpeed");
+    model->analysis().add_signals({0});
     EXPECT_EQ(view.set_rows, (std::vector<std::string>{"EngineData.EngineSpeed", "BrakeStatus.BrakePedal",
                                                        "BatteryMux.BatteryCurrent"}));
-    model->remove_signals({2, 0, 0, 99});
+    model->analysis().remove_signals({2, 0, 0, 99});
     EXPECT_EQ(view.set_rows, (std::vector<std::string>{"BrakeStatus.BrakePedal"}));
     EXPECT_EQ(view.set_badge, t("selected_count", {{"count", 1}}));
 }
@@ -140,18 +141,18 @@ class CheckTest : public ModelTest, public testing::WithParamInterface<CheckCase
 TEST_P(CheckTest, ARefusedReportWarnsAndChangesNothingElse) {
     const CheckCase& c = GetParam();
     start();
-    if (c.definitions) model->drop_files({example("demo.dbc")});
-    if (c.signals) model->add_signals({0});
-    if (c.log) model->type_log_path(example("demo.asc"));
-    model->choose_channel(c.channel);
-    const std::string status = model->status();
-    model->generate_report();
+    if (c.definitions) model->analysis().drop_files({example("demo.dbc")});
+    if (c.signals) model->analysis().add_signals({0});
+    if (c.log) model->analysis().type_log_path(example("demo.asc"));
+    model->analysis().choose_channel(c.channel);
+    const std::string status = model->context().status();
+    model->report().generate_report();
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].kind, MessageKind::warning);
     EXPECT_EQ(view.messages[0].title, t(c.title_key));
     EXPECT_TRUE(view.save_requests.empty());
-    EXPECT_EQ(model->status(), status);
-    EXPECT_EQ(model->running_job(), JobKind::none);
+    EXPECT_EQ(model->context().status(), status);
+    EXPECT_EQ(model->jobs().running(), JobKind::none);
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, CheckTest,
@@ -164,16 +165,16 @@ INSTANTIATE_TEST_SUITE_P(Checks, CheckTest,
 TEST_F(ModelTest, OnlyOneJobRunsAndALanguageSwitchKeepsShowingIt) {
     start_with_demo();
     view.save_answers = {temp.file("out/report.html"), temp.file("second.html")};
-    model->generate_report();
-    ASSERT_EQ(model->running_job(), JobKind::report);
+    model->report().generate_report();
+    ASSERT_EQ(model->jobs().running(), JobKind::report);
     EXPECT_FALSE(view.controls.generate);
     EXPECT_FALSE(view.controls.convert);
 
     model->choose_language("English");
-    EXPECT_EQ(model->status(), t("generating", {{"channel", 1}}));
+    EXPECT_EQ(model->context().status(), t("generating", {{"channel", 1}}));
     EXPECT_FALSE(view.controls.generate);
-    model->generate_report();  // whatever the widgets show, no second job
-    model->convert_log();
+    model->report().generate_report();  // whatever the widgets show, no second job
+    model->conversion().convert_log();
     EXPECT_EQ(view.save_requests.size(), 1u);
 
     finish_jobs();
@@ -189,11 +190,11 @@ TEST_F(ModelTest, TheReportStatusNamesTheChosenSignalsWithoutSamples) {
     // Radar objects are CAN FD frames on channel 1 only; brake status is on channel 2.
     start_with_demo({"EngineData.EngineSpeed", "BrakeStatus.BrakePedal"});
     view.save_answers = {temp.file("report.html")};
-    model->generate_report();
+    model->report().generate_report();
     finish_jobs();
     EXPECT_TRUE(view.completed);
-    EXPECT_NE(model->status().find("BrakeStatus.BrakePedal"), std::string::npos) << model->status();
-    EXPECT_EQ(model->status().find("EngineData.EngineSpeed"), std::string::npos) << model->status();
+    EXPECT_NE(model->context().status().find("BrakeStatus.BrakePedal"), std::string::npos) << model->context().status();
+    EXPECT_EQ(model->context().status().find("EngineData.EngineSpeed"), std::string::npos) << model->context().status();
 }
 
 struct OverwriteCase {
@@ -211,13 +212,13 @@ TEST_P(OverwriteTest, AsksAboutTheFileThatWouldBeWrittenAfterItsExtensionIsSet) 
     view.save_answers = {temp.file(c.typed)};
     view.overwrite_answers = {false};  // then the dialog is cancelled
     if (c.conversion)
-        model->convert_log();
+        model->conversion().convert_log();
     else
-        model->generate_report();
+        model->report().generate_report();
     EXPECT_EQ(view.overwrite_questions, std::vector<std::string>{temp.file(c.existing)});
     EXPECT_EQ(view.save_requests.size(), 2u);  // asked again for another name
-    EXPECT_EQ(model->running_job(), JobKind::none);
-    EXPECT_EQ(model->status(), t(c.conversion ? "cancel_conversion" : "cancel_report"));
+    EXPECT_EQ(model->jobs().running(), JobKind::none);
+    EXPECT_EQ(model->context().status(), t(c.conversion ? "cancel_conversion" : "cancel_report"));
     EXPECT_EQ(read_text(temp.file(c.existing)), "precious");
 }
 
@@ -229,13 +230,13 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, OverwriteTest,
 TEST_F(ModelTest, AStateFileThatCannotBeWrittenIsSaidOnceAndLogged) {
     start();
     std::filesystem::create_directories(app_state_path + "/blocked");  // a folder where the file belongs
-    model->choose_channel("3");
-    const std::string said = model->status();
+    model->analysis().choose_channel("3");
+    const std::string said = model->context().status();
     EXPECT_NE(said, t("ready"));
     model->choose_language("English");
-    EXPECT_EQ(model->status(), t("ready"));  // the second failure does not repeat it
-    model->choose_channel("4");
-    EXPECT_EQ(model->status(), t("ready"));
+    EXPECT_EQ(model->context().status(), t("ready"));  // the second failure does not repeat it
+    model->analysis().choose_channel("4");
+    EXPECT_EQ(model->context().status(), t("ready"));
     EXPECT_NE(read_text(app_log_path).find("无法保存窗口状态"), std::string::npos);
 }
 
@@ -243,7 +244,7 @@ TEST_F(ModelTest, AReportTheSystemCannotOpenIsLoggedAndShown) {
     start_with_demo();
     view.open_failure = "xdg-open 以状态 3 结束";
     view.save_answers = {temp.file("report.html")};
-    model->generate_report();
+    model->report().generate_report();
     finish_jobs();
     const auto errors = view.messages_of(MessageKind::error);
     ASSERT_EQ(errors.size(), 1u);
@@ -254,8 +255,8 @@ TEST_F(ModelTest, AReportTheSystemCannotOpenIsLoggedAndShown) {
 
 TEST_F(ModelTest, AFailingHandlerIsLoggedWithItsCauseAndShown) {
     start();
-    model->run_handler([] { throw ValueError("没有这个键"); });
-    model->run_handler([] { throw 42; });
+    model->context().run_handler([] { throw ValueError("没有这个键"); });
+    model->context().run_handler([] { throw 42; });
     const auto errors = view.messages_of(MessageKind::error);
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].text, "没有这个键");
@@ -268,13 +269,13 @@ TEST_F(ModelTest, AFailingHandlerIsLoggedWithItsCauseAndShown) {
 TEST_F(ModelTest, AFailedReportJobResetsTheBarAndShowsTheReadersMessage) {
     start_with_demo();
     temp.write("run.txt", "not a log");
-    model->type_log_path(temp.file("run.txt"));
+    model->analysis().type_log_path(temp.file("run.txt"));
     view.save_answers = {temp.file("report.html")};
-    model->generate_report();
+    model->report().generate_report();
     finish_jobs();
     EXPECT_EQ(view.progress, 0);
     EXPECT_FALSE(view.completed);
-    EXPECT_EQ(model->status(), t("report_failed"));
+    EXPECT_EQ(model->context().status(), t("report_failed"));
     const auto errors = view.messages_of(MessageKind::error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].title, t("analysis_failed"));
@@ -284,17 +285,17 @@ TEST_F(ModelTest, AFailedReportJobResetsTheBarAndShowsTheReadersMessage) {
 TEST_F(ModelTest, ClosingStopsEveryWorkerAndNoLateEventIsHandled) {
     start_with_demo();
     view.save_answers = {temp.file("report.html")};
-    model->generate_report();
+    model->report().generate_report();
     model->shutdown();
-    EXPECT_EQ(model->workers_running(), 0u);
+    EXPECT_EQ(model->jobs().workers_running(), 0u);
     model->deliver_events();
-    EXPECT_TRUE(view.opened.empty());
-    EXPECT_EQ(model->running_job(), JobKind::report);  // nothing was handled after the close
+    EXPECT_TRUE(view.opened.empty()) << "nothing is handled after the close";
+    EXPECT_TRUE(view.messages.empty());
 }
 
 TEST_F(ModelTest, TheSavedStateComesBackAtTheNextStart) {
     start_with_demo();
-    model->choose_channel("2");
+    model->analysis().choose_channel("2");
     model->choose_language("日本語");
     model.reset();
     view = RecordingView{};
@@ -302,8 +303,8 @@ TEST_F(ModelTest, TheSavedStateComesBackAtTheNextStart) {
     EXPECT_EQ(model->language_code(), "ja");
     EXPECT_EQ(view.channel, "2");
     EXPECT_EQ(view.log_path, example("demo.asc"));
-    EXPECT_EQ(model->definitions().size(), 21u);
-    EXPECT_EQ(model->status(), t("definition_indexed", {{"name", "demo.dbc"}, {"count", 21}}));
+    EXPECT_EQ(model->analysis().definitions().size(), 21u);
+    EXPECT_EQ(model->context().status(), t("definition_indexed", {{"name", "demo.dbc"}, {"count", 21}}));
 }
 
 }  // namespace
@@ -343,12 +344,12 @@ TEST(WindowEventChannel, HandsEventsOutInTheirOrderAndWakesOnlyAnIdleWindow) {
     int wakes = 0;
     WindowEventChannel channel([&] { ++wakes; });
     channel.post(JobProgress{8});
-    channel.post(ReportComplete{"r.html", {}});
+    channel.post(JobEnded{ReportOutput{"r.html", {}}});
     EXPECT_EQ(wakes, 1) << "one wake delivers everything posted before the window runs";
     auto events = channel.take_all();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(std::get<JobProgress>(events[0]).percent, 8);
-    EXPECT_EQ(std::get<ReportComplete>(events[1]).report_path, "r.html");
+    EXPECT_EQ(std::get<ReportOutput>(std::get<JobEnded>(events[1]).result).report_path, "r.html");
     EXPECT_TRUE(channel.take_all().empty());
     channel.post(JobProgress{12});
     EXPECT_EQ(wakes, 2);
@@ -391,30 +392,68 @@ std::string long_log(const tolvane::test::TempDir& temp) {
 
 TEST_F(ModelTest, ClosingDuringAReportJobStopsItAndLeavesNoReportOrTemporaryFile) {
     start_with_demo();
-    model->type_log_path(long_log(temp));
+    model->analysis().type_log_path(long_log(temp));
     std::filesystem::create_directories(temp.file("reports"));
     view.save_answers = {temp.file("reports/r.html")};
-    model->generate_report();
-    ASSERT_EQ(model->running_job(), JobKind::report);
+    model->report().generate_report();
+    ASSERT_EQ(model->jobs().running(), JobKind::report);
     const auto asked = std::chrono::steady_clock::now();
     model->shutdown();
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5)) << "stopped, not run to its end";
-    EXPECT_EQ(model->workers_running(), 0u);
+    EXPECT_EQ(model->jobs().workers_running(), 0u);
     EXPECT_TRUE(std::filesystem::is_empty(temp.file("reports"))) << "no report and no temporary file";
 }
 
 TEST_F(ModelTest, ClosingDuringAConversionStopsItWithoutAnnouncingIt) {
     start_with_demo();
-    model->type_log_path(long_log(temp));
+    model->analysis().type_log_path(long_log(temp));
     view.save_answers = {temp.file("long.blf")};
-    model->convert_log();
-    ASSERT_EQ(model->running_job(), JobKind::conversion);
+    model->conversion().convert_log();
+    ASSERT_EQ(model->jobs().running(), JobKind::conversion);
     model->shutdown();
-    EXPECT_EQ(model->workers_running(), 0u);
+    EXPECT_EQ(model->jobs().workers_running(), 0u);
     model->deliver_events();
     EXPECT_TRUE(view.messages.empty()) << "neither a result nor a failure is shown";
-    EXPECT_EQ(model->log_path(), temp.file("long.asc")) << "the unfinished output is not the current log";
+    EXPECT_EQ(model->analysis().log_path(), temp.file("long.asc")) << "the unfinished output is not the current log";
 }
+
+struct CancelCase {
+    std::string name;
+    bool conversion;
+    std::string output;
+};
+
+class CancelTest : public ModelTest, public testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelTest, ACancelledJobLeavesThePreviousOutputAndNothingElse) {
+    const CancelCase& c = GetParam();
+    start_with_demo();
+    model->analysis().type_log_path(long_log(temp));
+    std::filesystem::create_directories(temp.file("out"));
+    temp.write("out/" + c.output, "previous output");
+    view.save_answers = {temp.file("out/" + c.output)};
+    view.overwrite_answers = {true};
+    if (c.conversion)
+        model->conversion().convert_log();
+    else
+        model->report().generate_report();
+    ASSERT_TRUE(model->jobs().busy());
+    model->jobs().cancel();
+    finish_jobs();
+    EXPECT_EQ(read_text(temp.file("out/" + c.output)), "previous output");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.file("out")), {}), 1) << "no temporary file";
+    EXPECT_EQ(model->context().status(), t(c.conversion ? "cancel_conversion" : "cancel_report"));
+    EXPECT_EQ(view.progress, 0);
+    EXPECT_TRUE(view.controls.generate);
+    EXPECT_TRUE(view.messages.empty()) << "neither a result nor a failure is shown";
+    EXPECT_TRUE(view.opened.empty());
+    EXPECT_EQ(model->analysis().log_path(), temp.file("long.asc"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, CancelTest,
+                         testing::Values(CancelCase{"Report", false, "r.html"},
+                                         CancelCase{"Conversion", true, "long.blf"}),
+                         [](const auto& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace tolvane::app::test

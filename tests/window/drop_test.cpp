@@ -35,10 +35,11 @@ TEST_F(DropTest, ADefinitionFileIsReadAsIfImported) {
         const std::string path = temp.write(name, read_text(source));
         ASSERT_TRUE(drop({path}));
         EXPECT_TRUE(same_path(widget<QLineEdit>("definition_entry")->text().toStdString(), path));
-        EXPECT_TRUE(same_path(model().definition_path(), path)) << model().definition_path();
-        ASSERT_FALSE(model().definitions().empty());
-        EXPECT_EQ(status(), "协议已索引 · " + name + " · " + std::to_string(model().definitions().size()) + " 条信号");
-        EXPECT_NE(state_text().find("\"definition_path\": " + json_string(model().definition_path())),
+        EXPECT_TRUE(same_path(model().analysis().definition_path(), path)) << model().analysis().definition_path();
+        ASSERT_FALSE(model().analysis().definitions().empty());
+        EXPECT_EQ(status(),
+                  "协议已索引 · " + name + " · " + std::to_string(model().analysis().definitions().size()) + " 条信号");
+        EXPECT_NE(state_text().find("\"definition_path\": " + json_string(model().analysis().definition_path())),
                   std::string::npos);
     }
 }
@@ -51,9 +52,9 @@ TEST_F(DropTest, ALogIsChosenAsIfBrowsed) {
         const std::string path = temp.write(name, read_text(source));
         ASSERT_TRUE(drop({path}));
         EXPECT_TRUE(same_path(widget<QLineEdit>("log_entry")->text().toStdString(), path));
-        EXPECT_TRUE(same_path(model().log_path(), path)) << model().log_path();
+        EXPECT_TRUE(same_path(model().analysis().log_path(), path)) << model().analysis().log_path();
         EXPECT_EQ(status(), "日志已就绪 · " + file_name(path));
-        EXPECT_NE(state_text().find("\"log_path\": " + json_string(model().log_path())), std::string::npos);
+        EXPECT_NE(state_text().find("\"log_path\": " + json_string(model().analysis().log_path())), std::string::npos);
     }
 }
 
@@ -80,7 +81,7 @@ TEST_F(DropTest, OtherFilesAndSeveralAtOnceAreRefusedAndChangeNothing) {
         EXPECT_EQ(status(), message);
         EXPECT_EQ(widget<QLineEdit>("log_entry")->text().toStdString(), "");
         EXPECT_EQ(widget<QLineEdit>("definition_entry")->text().toStdString(), "");
-        EXPECT_TRUE(model().definitions().empty());
+        EXPECT_TRUE(model().analysis().definitions().empty());
         EXPECT_TRUE(dialogs.calls.empty());
         EXPECT_FALSE(state_exists());
     }

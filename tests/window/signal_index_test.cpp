@@ -34,8 +34,8 @@ class SignalIndexTest : public WindowTest {
 protected:
     void SetUp() override {
         start();
-        model().drop_files({temp.write("search.dbc", kSearchDbc)});
-        ASSERT_EQ(model().definitions().size(), 6u);
+        model().analysis().drop_files({temp.write("search.dbc", kSearchDbc)});
+        ASSERT_EQ(model().analysis().definitions().size(), 6u);
     }
 
     std::vector<Row> rows_of(const char* list) const {
@@ -47,7 +47,8 @@ protected:
 
     std::vector<std::string> chosen_keys() const {
         std::vector<std::string> keys;
-        for (const auto& definition : window->model().analysis_set().definitions()) keys.push_back(definition.key());
+        for (const auto& definition : window->model().analysis().analysis_set().definitions())
+            keys.push_back(definition.key());
         return keys;
     }
     std::vector<std::string> shown_keys() const {
@@ -80,7 +81,7 @@ class SearchTest : public SignalIndexTest, public testing::WithParamInterface<Se
 TEST_P(SearchTest, FindsTheRowsWhoseSearchTextHoldsTheQuery) {
     QTest::keyClicks(widget<QLineEdit>("search_entry"), QString::fromStdString(GetParam().query));
     EXPECT_EQ(shown_keys(), GetParam().keys);
-    EXPECT_EQ(model().visible_rows().size(), GetParam().keys.size());
+    EXPECT_EQ(model().analysis().visible_rows().size(), GetParam().keys.size());
     EXPECT_EQ(label_text("index_badge"), std::to_string(GetParam().keys.size()) + " / 6 条");
 }
 
@@ -97,13 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"spe*d", {}}));              // no wildcards
 
 TEST_F(SignalIndexTest, AddingKeepsTheFirstPlaceOfAKeyAndRemovingDropsIt) {
-    model().search("speed");
+    model().analysis().search("speed");
     choose_rows("signal_list", {0, 1});
     widget("add_button")->click();
     EXPECT_EQ(chosen_keys(), (std::vector<std::string>{"Brake.Speed", "Engine.Speed"}));
     EXPECT_EQ(label_text("set_badge"), "2 已选");
 
-    model().search("");
+    model().analysis().search("");
     choose_rows("signal_list", {5, 4});
     widget("add_button")->click();
     EXPECT_EQ(chosen_keys(), (std::vector<std::string>{"Brake.Speed", "Engine.Speed", "Engine.Torque"}));

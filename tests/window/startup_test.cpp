@@ -20,8 +20,8 @@ TEST_F(WindowTest, StartsInChineseWithEmptyFieldsWithoutAStateFile) {
     EXPECT_EQ(combo_text(widget<QComboBox>("channel_combo")), "1");
     EXPECT_EQ(widget<QLineEdit>("log_entry")->text().toStdString(), "");
     EXPECT_EQ(widget<QLineEdit>("definition_entry")->text().toStdString(), "");
-    EXPECT_EQ(model().report_directory(), "");
-    EXPECT_EQ(label_text("index_badge"), "0 条信号");
+    EXPECT_EQ(model().analysis().report_directory(), "");
+    EXPECT_EQ(label_text("index_badge"), "0 / 0 条");
     EXPECT_EQ(label_text("set_badge"), "0 已选");
     EXPECT_EQ(label_text("status_label"), "准备就绪 · 导入协议和 RUZede 后开始检索");
     EXPECT_EQ(label_text("progress_label"), "0%");
@@ -41,13 +41,13 @@ TEST_F(WindowTest, RestoresTheSavedStateAndReadsTheSavedDefinitionFile) {
     EXPECT_EQ(combo_text(widget<QComboBox>("language_combo")), "English");
     EXPECT_EQ(combo_text(widget<QComboBox>("channel_combo")), "3");
     EXPECT_EQ(widget<QLineEdit>("log_entry")->text().toStdString(), "/logs/run.asc");
-    EXPECT_EQ(model().report_directory(), "/reports");
-    ASSERT_FALSE(model().definitions().empty());
-    const std::string count = std::to_string(model().definitions().size());
+    EXPECT_EQ(model().analysis().report_directory(), "/reports");
+    ASSERT_FALSE(model().analysis().definitions().empty());
+    const std::string count = std::to_string(model().analysis().definitions().size());
     EXPECT_EQ(label_text("status_label"), "Protocol indexed · demo.dbc · " + count + " signals");
     EXPECT_EQ(label_text("index_badge"), count + " / " + count);
     EXPECT_EQ(label_text("set_badge"), "0 selected");
-    EXPECT_EQ(row_count("signal_list"), static_cast<int>(model().definitions().size()));
+    EXPECT_EQ(row_count("signal_list"), static_cast<int>(model().analysis().definitions().size()));
     EXPECT_EQ(window->windowTitle().toStdString(), "Tolvane CAN v" + app_version + " · Local CAN Signal Analysis");
     // The successful read saves the state, in the file's exact form.
     EXPECT_EQ(state_text(),
@@ -59,11 +59,11 @@ TEST_F(WindowTest, AVanishedDefinitionFileLeavesTheListsUntouched) {
     write_state(R"({"definition_path": "/gone/demo.dbc", "language": "en"})");
     start();
     EXPECT_EQ(widget<QLineEdit>("definition_entry")->text().toStdString(), "/gone/demo.dbc");
-    EXPECT_TRUE(model().definitions().empty());
+    EXPECT_TRUE(model().analysis().definitions().empty());
     EXPECT_TRUE(dialogs.calls.empty());
-    // The initial badges stay Chinese until a list is first refreshed.
-    EXPECT_EQ(label_text("index_badge"), "0 条信号");
-    EXPECT_EQ(label_text("set_badge"), "0 已选");
+    // The badges speak the window's language from the start.
+    EXPECT_EQ(label_text("index_badge"), "0 / 0");
+    EXPECT_EQ(label_text("set_badge"), "0 selected");
     EXPECT_EQ(status(), "Ready · import a protocol and CAN log to begin");
 }
 
@@ -80,11 +80,11 @@ TEST_F(WindowTest, AnUnusableStateFileCountsAsNone) {
 TEST_F(WindowTest, AFailedDefinitionReadShowsTheReadersMessageAndEmptiesTheIndex) {
     start();
     const std::string dbc = temp.write("demo.dbc", read_text(example_path("demo.dbc")));
-    model().drop_files({dbc});
-    model().search("engine");
+    model().analysis().drop_files({dbc});
+    model().analysis().search("engine");
     choose_rows("signal_list", {0});
     widget("add_button")->click();
-    ASSERT_EQ(model().analysis_set().size(), 1u);
+    ASSERT_EQ(model().analysis().analysis_set().size(), 1u);
     const std::string saved = state_text();
 
     const std::string bad = temp.write("bad.dbc", "BO_ 100 Broken: 8 Node\n SG_ nonsense\n");
@@ -95,7 +95,7 @@ TEST_F(WindowTest, AFailedDefinitionReadShowsTheReadersMessageAndEmptiesTheIndex
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].title, "协议解析失败");
     EXPECT_NE(errors[0].text.find(bad), std::string::npos) << errors[0].text;
-    EXPECT_TRUE(model().definitions().empty());
+    EXPECT_TRUE(model().analysis().definitions().empty());
     EXPECT_EQ(row_count("signal_list"), 0);
     EXPECT_EQ(label_text("index_badge"), "0 / 0 条");
     EXPECT_EQ(row_count("selection_list"), 1) << "the analysis set stays";
@@ -107,7 +107,7 @@ TEST_F(WindowTest, AFailedDefinitionReadShowsTheReadersMessageAndEmptiesTheIndex
 TEST_F(WindowTest, ALanguageSwitchShowsTheWindowInItAndKeepsItsState) {
     start();
     const std::string dbc = temp.write("demo.dbc", read_text(example_path("demo.dbc")));
-    model().drop_files({dbc});
+    model().analysis().drop_files({dbc});
     QTest::keyClicks(widget<QLineEdit>("search_entry"), "speed");
     choose_rows("signal_list", {0});
     widget("add_button")->click();
@@ -118,7 +118,7 @@ TEST_F(WindowTest, ALanguageSwitchShowsTheWindowInItAndKeepsItsState) {
 
     EXPECT_EQ(model().language_code(), "ja");
     EXPECT_EQ(widget<QLineEdit>("search_entry")->text().toStdString(), "speed");
-    EXPECT_EQ(row_count("signal_list"), static_cast<int>(model().visible_rows().size()));
+    EXPECT_EQ(row_count("signal_list"), static_cast<int>(model().analysis().visible_rows().size()));
     EXPECT_EQ(row_count("selection_list"), 1);
     EXPECT_EQ(label_text("set_badge"), "1 件を選択");
     EXPECT_EQ(label_text("status_label"), translate("ja", "ready"));
@@ -132,13 +132,13 @@ TEST_F(WindowTest, EveryChannelChoiceSavesTheStateButTypingAPathDoesNot) {
     auto* log_entry = widget<QLineEdit>("log_entry");
     log_entry->setFocus();
     QTest::keyClicks(log_entry, "typed.asc");
-    EXPECT_EQ(model().log_path(), "typed.asc");
+    EXPECT_EQ(model().analysis().log_path(), "typed.asc");
     EXPECT_FALSE(state_exists()) << "typing does not save";
 
     auto* channels = widget<QComboBox>("channel_combo");
     channels->setCurrentIndex(3);
     emit channels->activated(3);
-    EXPECT_EQ(model().channel(), "4");
+    EXPECT_EQ(model().analysis().channel(), "4");
     EXPECT_NE(state_text().find("\"channel\": \"4\""), std::string::npos);
     EXPECT_NE(state_text().find("\"log_path\": \"typed.asc\""), std::string::npos) << "saved with the next save";
 

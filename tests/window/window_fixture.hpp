@@ -182,13 +182,13 @@ public:
     }
     // Until no job runs and no worker is left, and what the last workers posted is handled.
     bool job_finished() {
-        const bool finished =
-            wait_until([&] { return model().running_job() == JobKind::none && model().workers_running() == 0; });
+        const bool finished = wait_until(
+            [&] { return model().jobs().running() == JobKind::none && model().jobs().workers_running() == 0; });
         QCoreApplication::sendPostedEvents();  // a worker posts its last event before it ends
         return finished;
     }
 
-    std::string status() { return model().status(); }
+    std::string status() { return model().context().status(); }
 
     TempDir temp;  // the data folder is "data" in it
     ScriptedDialogs dialogs;

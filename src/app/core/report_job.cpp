@@ -21,46 +21,36 @@ std::optional<int> DecodeProgress::advance(double fraction) {
     return percent;
 }
 
-void run_report_job(const ReportJob& job, const std::stop_token& stop, const EventSink& post) {
-    const auto check_stop = [&stop] {
-        if (stop.stop_requested()) throw WorkerStopped();
+ReportOutput run_report_job(const ReportJob& job, const JobContext& context) {
+    context.progress(8);
+    const auto start_time = parse_log_start_time(job.log_path);
+    context.check_stop();
+    context.progress(DecodeProgress::kFirst);
+
+    DecodeProgress progress;
+    DecodeOptions options;
+    options.definitions = &job.definitions;
+    options.channel = job.channel_number - 1;
+    options.progress_callback = [&](double fraction) {
+        context.check_stop();
+        if (const auto percent = progress.advance(fraction)) context.progress(*percent);
     };
-    std::vector<std::string> left_out;
-    try {
-        post(JobProgress{8});
-        const auto start_time = parse_log_start_time(job.log_path);
-        check_stop();
-        post(JobProgress{DecodeProgress::kFirst});
+    const SampleSeries samples = decode_log(job.log_path, job.chosen, options);
+    context.check_stop();
+    if (samples.all_empty())
+        throw ValueError("所选 CAN " + std::to_string(job.channel_number) + " 中没有与当前信号匹配的报文。",
+                         {"no_samples_on_channel", {{"channel", job.channel_number}}});
+    ReportOutput output{job.report_path, {}};
+    for (const auto& [key, list] : samples.entries())
+        if (list.empty()) output.left_out.push_back(key);
 
-        DecodeProgress progress;
-        DecodeOptions options;
-        options.definitions = &job.definitions;
-        options.channel = job.channel_number - 1;
-        options.progress_callback = [&](double fraction) {
-            check_stop();
-            if (const auto percent = progress.advance(fraction)) post(JobProgress{*percent});
-        };
-        const SampleSeries samples = decode_log(job.log_path, job.chosen, options);
-        check_stop();
-        if (samples.all_empty())
-            throw ValueError("所选 CAN " + std::to_string(job.channel_number) + " 中没有与当前信号匹配的报文。",
-                             {"no_samples_on_channel", {{"channel", job.channel_number}}});
-        for (const auto& [key, list] : samples.entries())
-            if (list.empty()) left_out.push_back(key);
-
-        post(JobProgress{88});
-        const std::filesystem::path report = native_path(job.report_path);
-        if (report.has_parent_path()) std::filesystem::create_directories(report.parent_path());
-        write_html(job.report_path, samples,
-                   "CAN signals: " + file_name(job.log_path) + " · CAN " + std::to_string(job.channel_number),
-                   start_time, job.language, value_labels_of(job.chosen));
-    } catch (const WorkerStopped&) {
-        return;
-    } catch (...) {
-        post(ReportFailed{std::current_exception()});
-        return;
-    }
-    post(ReportComplete{job.report_path, std::move(left_out)});
+    context.progress(88);
+    const std::filesystem::path report = native_path(job.report_path);
+    if (report.has_parent_path()) std::filesystem::create_directories(report.parent_path());
+    write_html(job.report_path, samples,
+               "CAN signals: " + file_name(job.log_path) + " · CAN " + std::to_string(job.channel_number), start_time,
+               job.language, value_labels_of(job.chosen));
+    return output;
 }
 
 }  // namespace tolvane::app

@@ -1,11 +1,10 @@
 #pragma once
 // The report job: decodes the chosen signals of one channel and writes the HTML report on
-// a worker, telling the window through typed events.
-#include <functional>
+// a worker (the job runner's), returning where the report is and what it left out.
 #include <optional>
-#include <stop_token>
 #include <string>
 
+#include "app/core/job_runner.hpp"
 #include "app/core/window_events.hpp"
 #include "definitions/signal_definition.hpp"
 
@@ -33,11 +32,9 @@ private:
     int last_sent_ = kFirst;
 };
 
-using EventSink = std::function<void(WindowEvent)>;
-
-// The job's body: JobProgress events, then exactly one ReportComplete or ReportFailed,
-// except when `stop` is requested: then it leaves at the next progress step without a
-// result and without a report (the report file is only moved into place complete).
-void run_report_job(const ReportJob& job, const std::stop_token& stop, const EventSink& post);
+// The job's body: progress on `context`, then the report written; throws on a failure.
+// When a stop is requested it leaves at the next progress step through WorkerStopped,
+// without a report (the report file is only moved into place complete).
+ReportOutput run_report_job(const ReportJob& job, const JobContext& context);
 
 }  // namespace tolvane::app

@@ -88,11 +88,11 @@ void MainWindow::start() {
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     qApp->setStyleSheet(build_style_sheet(window_scale_factor()));
     fit_to_screen();
-    model_->run_handler([this] { model_->start(); });
+    model_->context().run_handler([this] { model_->start(); });
     // Keyboard focus starts in the search, never on a drop-down a stray key or wheel would change.
     if (search_entry_) search_entry_->setFocus(Qt::OtherFocusReason);
     QTimer::singleShot(0, this, [this] { setWindowState(windowState() | Qt::WindowMaximized); });
-    QTimer::singleShot(kUpdateCheckDelayMs, this, guarded([this] { model_->check_for_updates(false); }));
+    QTimer::singleShot(kUpdateCheckDelayMs, this, guarded([this] { model_->updates().check_for_updates(false); }));
 }
 
 // On a screen smaller than the window (or at a large scale factor) the window, and so its
@@ -116,13 +116,13 @@ void MainWindow::show_language() {
 // A rebuilt layout shows the model's state at once.
 void MainWindow::show_everything() {
     const MainWindowModel& m = *model_;
-    show_log_path(m.log_path());
-    show_definition_path(m.definition_path());
-    show_channel(m.channel());
-    show_status(m.status());
-    show_progress(m.progress(), m.progress_completed());
-    show_controls(m.controls());
-    if (search_entry_) search_entry_->setText(q(m.search_text()));
+    show_log_path(m.analysis().log_path());
+    show_definition_path(m.analysis().definition_path());
+    show_channel(m.analysis().channel());
+    show_status(m.context().status());
+    show_progress(m.jobs().progress(), m.jobs().progress_completed());
+    show_controls(m.context().controls());
+    if (search_entry_) search_entry_->setText(q(m.analysis().search_text()));
 }
 
 void MainWindow::show_log_path(const std::string& path) {
@@ -202,11 +202,11 @@ void MainWindow::wake_ui_thread() {
 void MainWindow::close_after(std::chrono::milliseconds delay) { QTimer::singleShot(delay, this, &QWidget::close); }
 
 void MainWindow::add_chosen_signals() {
-    model_->run_handler([this] { model_->add_signals(chosen_rows(signal_list_)); });
+    model_->context().run_handler([this] { model_->analysis().add_signals(chosen_rows(signal_list_)); });
 }
 
 void MainWindow::remove_chosen_signals() {
-    model_->run_handler([this] { model_->remove_signals(chosen_rows(selection_list_)); });
+    model_->context().run_handler([this] { model_->analysis().remove_signals(chosen_rows(selection_list_)); });
 }
 
 void MainWindow::toggle_fullscreen() {
@@ -242,7 +242,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
         paths.push_back(
             (url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString()).toStdString());
     event->acceptProposedAction();
-    model_->run_handler([this, &paths] { model_->drop_files(paths); });
+    model_->context().run_handler([this, &paths] { model_->analysis().drop_files(paths); });
 }
 
 void MainWindow::watch_keys(QWidget* widget) { widget->installEventFilter(this); }

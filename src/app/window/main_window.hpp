@@ -81,9 +81,9 @@ private:
     // A widget's handler, run through the model, which logs and shows any failure.
     template <class Handler>
     auto guarded(Handler body) {
-        return [this, body = std::move(body)] { model_->run_handler(body); };
+        return [this, body = std::move(body)] { model_->context().run_handler(body); };
     }
-    std::string text(std::string_view key) const { return model_->text(key); }
+    std::string text(std::string_view key) const { return model_->context().text(key); }
     void fit_to_screen();
     void show_everything();
     void watch_keys(QWidget* widget);

@@ -155,7 +155,8 @@ void MainWindow::build_header(QGridLayout* shell) {
     right->addSpacing(8);
     update_button_ = button(header, "check_updates", "Quiet");
     update_button_->setObjectName("update_button");
-    connect(update_button_, &QPushButton::clicked, this, guarded([this] { model_->check_for_updates(true); }));
+    connect(update_button_, &QPushButton::clicked, this,
+            guarded([this] { model_->updates().check_for_updates(true); }));
     right->addWidget(update_button_);
     right->addSpacing(8);
     fullscreen_button_ = button(header, isFullScreen() ? "exit_fullscreen" : "fullscreen", "Quiet");
@@ -216,11 +217,11 @@ void MainWindow::build_source_card(QGridLayout* stage, int column, bool is_log) 
     if (is_log) {
         log_entry_ = entry;
         connect(entry, &QLineEdit::textEdited, this,
-                [this](const QString& typed) { model_->type_log_path(typed.toStdString()); });
+                [this](const QString& typed) { model_->analysis().type_log_path(typed.toStdString()); });
     } else {
         definition_entry_ = entry;
         connect(entry, &QLineEdit::textEdited, this,
-                [this](const QString& typed) { model_->type_definition_path(typed.toStdString()); });
+                [this](const QString& typed) { model_->analysis().type_definition_path(typed.toStdString()); });
     }
     row->addWidget(entry, 1);
     row->addSpacing(9);
@@ -234,24 +235,25 @@ void MainWindow::build_source_card(QGridLayout* stage, int column, bool is_log) 
         channels->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         channels->setFocusPolicy(Qt::StrongFocus);
         watch_keys(channels);
-        connect(channels, &QComboBox::activated, this,
-                guarded([this, channels] { model_->choose_channel(channels->currentText().toStdString()); }));
+        connect(channels, &QComboBox::activated, this, guarded([this, channels] {
+                    model_->analysis().choose_channel(channels->currentText().toStdString());
+                }));
         channel_combo_ = channels;
         row->addWidget(channels);
         row->addSpacing(8);
         convert_button_ = button(row_frame, "convert_log", "Quiet");
         convert_button_->setObjectName("convert_button");
-        connect(convert_button_, &QPushButton::clicked, this, guarded([this] { model_->convert_log(); }));
+        connect(convert_button_, &QPushButton::clicked, this, guarded([this] { model_->conversion().convert_log(); }));
         row->addWidget(convert_button_);
         row->addSpacing(8);
         auto* browse = button(row_frame, "browse_log", "Secondary");
         browse->setObjectName("browse_button");
-        connect(browse, &QPushButton::clicked, this, guarded([this] { model_->select_log(); }));
+        connect(browse, &QPushButton::clicked, this, guarded([this] { model_->analysis().select_log(); }));
         row->addWidget(browse);
     } else {
         auto* import = button(row_frame, "import_protocol", "Secondary");
         import->setObjectName("definition_button");
-        connect(import, &QPushButton::clicked, this, guarded([this] { model_->select_definition(); }));
+        connect(import, &QPushButton::clicked, this, guarded([this] { model_->analysis().select_definition(); }));
         row->addWidget(import);
     }
     column_layout->addWidget(row_frame);
@@ -352,8 +354,9 @@ void MainWindow::build_library(QWidget* content) {
     search->setObjectName("search_entry");
     search->setAcceptDrops(false);
     search_entry_ = search;
-    connect(search, &QLineEdit::textEdited, this,
-            [this](const QString& typed) { model_->run_handler([&] { model_->search(typed.toStdString()); }); });
+    connect(search, &QLineEdit::textEdited, this, [this](const QString& typed) {
+        model_->context().run_handler([&] { model_->analysis().search(typed.toStdString()); });
+    });
     row->addWidget(search, 1);
     auto* add = button(search_row, "add_analysis", "Secondary");
     add->setObjectName("add_button");
@@ -392,7 +395,7 @@ void MainWindow::build_selection(QWidget* content) {
     row->addStretch(1);
     generate_button_ = button(footer, "generate_report", "Primary");
     generate_button_->setObjectName("generate_button");
-    connect(generate_button_, &QPushButton::clicked, this, guarded([this] { model_->generate_report(); }));
+    connect(generate_button_, &QPushButton::clicked, this, guarded([this] { model_->report().generate_report(); }));
     row->addWidget(generate_button_);
     // The open-report row sits 8 under the footer, closer than the grid's 10.
     auto* last_row = new QHBoxLayout;
@@ -400,7 +403,7 @@ void MainWindow::build_selection(QWidget* content) {
     open_button_ = button(footer, "open_report", "Quiet");
     open_button_->setObjectName("open_button");
     open_button_->setEnabled(false);
-    connect(open_button_, &QPushButton::clicked, this, guarded([this] { model_->open_report(); }));
+    connect(open_button_, &QPushButton::clicked, this, guarded([this] { model_->report().open_report(); }));
     last_row->addWidget(open_button_);
     auto* footer_rows = bare_layout<QVBoxLayout>(footer);
     footer_rows->setSpacing(8);
@@ -435,7 +438,8 @@ void MainWindow::build_status_bar(QBoxLayout* place) {
     cancel_download_button_->setCursor(Qt::PointingHandCursor);
     watch_keys(cancel_download_button_);
     cancel_download_button_->setVisible(false);
-    connect(cancel_download_button_, &QPushButton::clicked, this, guarded([this] { model_->cancel_download(); }));
+    connect(cancel_download_button_, &QPushButton::clicked, this,
+            guarded([this] { model_->updates().cancel_download(); }));
     grid->addWidget(cancel_download_button_, 0, 3);
 
     progress_bar_ = new QProgressBar(bar);

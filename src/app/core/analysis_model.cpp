@@ -1,0 +1,155 @@
+#include "app/core/analysis_model.hpp"
+
+#include <algorithm>
+
+#include "app/core/app_data.hpp"
+#include "app/core/app_log.hpp"
+#include "app/core/file_paths.hpp"
+#include "app/core/status_texts.hpp"
+#include "common/file_io.hpp"
+#include "definitions/load_definitions.hpp"
+
+namespace tolvane::app {
+
+AnalysisModel::AnalysisModel(ModelContext& context, const SavedState& state)
+    : context_(context),
+      log_path_(state.log_path.value_or("")),
+      definition_path_(state.definition_path.value_or("")),
+      report_directory_(state.report_directory.value_or("")),
+      channel_(state.channel.value_or("1")) {}
+
+void AnalysisModel::start() {
+    MainWindowView& view = context_.view();
+    view.show_log_path(log_path_);
+    view.show_definition_path(definition_path_);
+    view.show_channel(channel_);
+    show_signal_index();
+    show_analysis_set();
+    if (is_regular_file(definition_path_)) load_definition(definition_path_);
+}
+
+void AnalysisModel::choose_channel(const std::string& channel) {
+    channel_ = channel;
+    save_state();
+}
+
+void AnalysisModel::type_log_path(const std::string& path) { log_path_ = path; }
+void AnalysisModel::type_definition_path(const std::string& path) { definition_path_ = path; }
+
+void AnalysisModel::select_log() {
+    const auto chosen = context_.view().ask_open_file({context_.text("choose_log"),
+                                                       {{context_.text("ruzede"), "*.asc *.blf"},
+                                                        {"Vector ASC", "*.asc"},
+                                                        {"Vector BLF", "*.blf"},
+                                                        {context_.text("all_files"), "*.*"}}});
+    if (chosen) use_log(*chosen);
+}
+
+void AnalysisModel::set_log_path(const std::string& path) {
+    log_path_ = path;
+    context_.view().show_log_path(log_path_);
+}
+
+void AnalysisModel::use_log(const std::string& path) {
+    set_log_path(path);
+    context_.set_status(context_.text("log_ready", {{"name", file_name(path)}}));
+    save_state();
+}
+
+void AnalysisModel::select_definition() {
+    const auto chosen = context_.view().ask_open_file(
+        {context_.text("choose_definition"),
+         {{context_.text("definition_file"), "*.dbc *.xlsx"}, {"DBC", "*.dbc"}, {"Excel", "*.xlsx"}}});
+    if (!chosen) return;
+    definition_path_ = *chosen;
+    context_.view().show_definition_path(definition_path_);
+    load_definition(*chosen);
+}
+
+void AnalysisModel::drop_files(const std::vector<std::string>& paths) {
+    const std::string& language = context_.language();
+    if (paths.size() != 1) return context_.set_status(drop_refused_many(language));
+    const std::string& path = paths.front();
+    const std::string extension = lower_extension(path);
+    if (is_regular_file(path) && (extension == ".dbc" || extension == ".xlsx")) {
+        definition_path_ = path;
+        context_.view().show_definition_path(definition_path_);
+        load_definition(path);
+    } else if (is_regular_file(path) && (extension == ".asc" || extension == ".blf")) {
+        use_log(path);
+    } else {
+        context_.set_status(drop_refused_kind(language, file_name(path)));
+    }
+}
+
+void AnalysisModel::load_definition(const std::string& path) {
+    SignalDefinitions loaded;
+    try {
+        loaded = load_definitions(path);
+    } catch (const std::exception& error) {
+        // The analysis set stays; without definitions the checks refuse to use it.
+        definitions_.clear();
+        index_.assign(definitions_);
+        show_signal_index();
+        context_.show_failure("definition_error", error, {.frame_key = "definition_read_failure"});
+        return;
+    }
+    definitions_ = std::move(loaded);
+    index_.assign(definitions_);
+    analysis_set_.clear();
+    show_signal_index();
+    show_analysis_set();
+    context_.set_status(
+        context_.text("definition_indexed", {{"name", file_name(path)}, {"count", definitions_.size()}}));
+    save_state();
+}
+
+void AnalysisModel::search(const std::string& query) {
+    search_text_ = query;
+    show_signal_index();
+}
+
+void AnalysisModel::show_lists() {
+    show_signal_index();
+    show_analysis_set();
+}
+
+void AnalysisModel::show_signal_index() {
+    visible_ = index_.search(search_text_);
+    context_.view().show_signal_index(
+        index_, visible_,
+        context_.text("signal_count",
+                      {{"visible", static_cast<std::int64_t>(visible_.size())}, {"total", index_.size()}}));
+}
+
+void AnalysisModel::show_analysis_set() {
+    context_.view().show_analysis_set(analysis_set_,
+                                      context_.text("selected_count", {{"count", analysis_set_.size()}}));
+}
+
+void AnalysisModel::add_signals(const std::vector<std::size_t>& visible_rows) {
+    std::vector<std::size_t> rows = visible_rows;
+    std::ranges::sort(rows);  // in list order, whatever order they were picked in
+    for (const auto row : rows)
+        if (row < visible_.size()) analysis_set_.put(index_.definition(visible_[row]));
+    show_analysis_set();
+}
+
+void AnalysisModel::remove_signals(const std::vector<std::size_t>& rows) {
+    analysis_set_.remove_at(rows);
+    show_analysis_set();
+}
+
+void AnalysisModel::save_state() {
+    try {
+        tolvane::app::save_state(log_path_, definition_path_, report_directory_, channel_, context_.language());
+        state_save_failed_ = false;
+    } catch (const std::exception& error) {
+        log_error("无法保存窗口状态：" + app_state_path, error);
+        if (!state_save_failed_)  // once, not at every change
+            context_.set_status(context_.failure_message(error, "state_save_failure"));
+        state_save_failed_ = true;
+    }
+}
+
+}  // namespace tolvane::app

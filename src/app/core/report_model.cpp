@@ -1,0 +1,86 @@
+#include "app/core/report_model.hpp"
+
+#include "app/core/app_data.hpp"
+#include "app/core/file_paths.hpp"
+#include "app/core/output_path.hpp"
+#include "app/core/report_job.hpp"
+#include "app/core/report_path.hpp"
+#include "app/core/status_texts.hpp"
+
+namespace tolvane::app {
+
+void ReportModel::generate_report() {
+    if (jobs_.busy()) return;  // one job at a time, whatever the buttons show
+    MainWindowView& view = context_.view();
+    const auto warn = [&](std::string_view title, std::string_view message) {
+        view.show_message(MessageKind::warning, context_.text(title), context_.text(message));
+    };
+    if (!is_regular_file(analysis_.log_path())) return warn("missing_log", "missing_log_message");
+    if (analysis_.definitions().empty()) return warn("missing_definition", "missing_definition_message");
+    if (analysis_.analysis_set().empty()) return warn("missing_signal", "missing_signal_message");
+    if (!is_can_channel(analysis_.channel())) return warn("invalid_channel", "invalid_channel_message");
+
+    const auto report_path = select_report_path();
+    if (!report_path) return context_.set_status(context_.text("cancel_report"));
+    const int channel = std::stoi(analysis_.channel());
+    ReportJob job{
+        analysis_.log_path(), analysis_.analysis_set().definitions(), analysis_.definitions(), *report_path, channel,
+        context_.language()};
+    jobs_.start(
+        JobKind::report,
+        [this, channel] {
+            return context_.text("generating", {{"channel", channel}});
+        },
+        [job = std::move(job)](const JobContext& on) -> JobResult { return run_report_job(job, on); },
+        [this, channel](const JobResult& result) { finished(result, channel); });
+    analysis_.save_state();  // the chosen report folder
+}
+
+std::optional<std::string> ReportModel::select_report_path() {
+    const std::string& log_path = analysis_.log_path();
+    const std::string log_folder = parent_folder(log_path);
+    const std::string preferred = analysis_.report_directory().empty() ? log_folder : analysis_.report_directory();
+    SaveRequest request;
+    request.title = context_.text("save_report");
+    request.initial_directory = is_directory(preferred) ? preferred : log_folder;
+    request.initial_name = context_.text("report_file", {{"name", name_without_extension(log_path)}});
+    request.default_extension = ".html";
+    request.file_types = {{context_.text("interactive_report"), "*.html"}, {context_.text("all_files"), "*.*"}};
+    auto report_path = ask_output_path(context_.view(), std::move(request), normalize_report_path);
+    if (report_path) analysis_.set_report_directory(parent_folder(*report_path));
+    return report_path;
+}
+
+void ReportModel::finished(const JobResult& result, int channel) {
+    if (const auto* output = std::get_if<ReportOutput>(&result)) {
+        latest_report_ = output->report_path;
+        context_.refresh_controls();
+        std::string status = context_.text("report_ready", {{"name", file_name(output->report_path)}});
+        if (!output->left_out.empty()) status += " · " + left_out_text(context_.language(), channel, output->left_out);
+        context_.set_status(std::move(status));
+        open_report();
+    } else if (const auto* failed = std::get_if<JobFailed>(&result)) {
+        context_.set_status(context_.text("report_failed"));
+        context_.show_failure("analysis_failed", failed->failure, {.frame_key = "analysis_failure"});
+    } else {
+        context_.set_status(context_.text("cancel_report"));
+    }
+}
+
+void ReportModel::open_report() {
+    if (!latest_report_ || !is_regular_file(*latest_report_)) return;
+    // The opener's verdict may take a while (it can wait for the browser to start).
+    jobs_.run_in_background([this, path = *latest_report_](const std::stop_token& stop) {
+        try {
+            context_.view().open_with_default_application(path, stop);
+        } catch (...) {
+            jobs_.post(OpenFailed{path, std::current_exception()});
+        }
+    });
+}
+
+void ReportModel::open_failed(const OpenFailed& failed) {
+    context_.show_failure("open_error", failed.failure, {"无法打开报告：" + failed.path, "open_error_message"});
+}
+
+}  // namespace tolvane::app
