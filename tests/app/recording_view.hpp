@@ -62,6 +62,10 @@ public:
         for (const auto& definition : set.definitions()) set_rows.push_back(definition.key());
         set_badge = count_text;
     }
+    void show_counts(const std::string& index_count, const std::string& set_count) override {
+        index_badge = index_count;
+        set_badge = set_count;
+    }
     std::optional<std::string> ask_open_file(const OpenRequest&) override { return take(open_answers); }
     std::optional<std::string> ask_save_file(const SaveRequest& request) override {
         save_requests.push_back(request);

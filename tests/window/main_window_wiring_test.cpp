@@ -80,7 +80,6 @@ TEST_F(WiringTest, ChoosingALanguageShowsTheWindowInIt) {
     auto* languages = find<QComboBox>("language_combo");
     languages->setCurrentIndex(1);
     emit languages->activated(1);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the widgets of the old language go
     EXPECT_EQ(window->model().language_code(), "en");
     EXPECT_NE(window->windowTitle().toStdString().find(translate("en", "window_title")), std::string::npos);
     EXPECT_EQ(find<QPushButton>("generate_button")->text().toStdString(), translate("en", "generate_report"));

@@ -3,7 +3,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeView>
+#include <algorithm>
 
 #include "app/core/resources.hpp"
 #include "window_fixture.hpp"
@@ -125,6 +127,52 @@ TEST_F(WindowTest, ALanguageSwitchShowsTheWindowInItAndKeepsItsState) {
     EXPECT_EQ(widget("generate_button")->text().toStdString(), translate("ja", "generate_report"));
     EXPECT_EQ(widget<QComboBox>("language_combo")->currentText().toStdString(), "日本語");
     EXPECT_NE(state_text().find("\"language\": \"ja\""), std::string::npos);
+}
+
+TEST_F(WindowTest, ALanguageSwitchRebuildsNothingAndKeepsSelectionsScrollAndTheRunningJob) {
+    start();
+    window->resize(1024, 640);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    model().analysis().drop_files({example_path("demo.dbc")});
+    model().analysis().drop_files({example_path("demo.asc")});
+    model().analysis().add_signals({0, 1, 2});
+    choose_rows("signal_list", {3, 4});
+    choose_rows("selection_list", {1});
+    auto* list = widget<QTreeView>("signal_list");
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0) << "the index scrolls at the minimum size";
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    const int scrolled = list->verticalScrollBar()->value();
+    dialogs.save_answers = {temp.file("report.html")};
+    widget("generate_button")->click();  // the job runs until the event loop hands back its result
+    ASSERT_EQ(model().jobs().running(), JobKind::report);
+
+    const QPointer<QWidget> generate = widget("generate_button");
+    const QPointer<QWidget> shown_list = list;
+    model().choose_language("English");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_FALSE(generate.isNull());
+    EXPECT_EQ(widget("generate_button"), generate.data()) << "the same widgets, not rebuilt ones";
+    EXPECT_EQ(widget<QTreeView>("signal_list"), shown_list.data());
+    EXPECT_EQ(widget("generate_button")->text().toStdString(), translate("en", "generate_report"));
+    EXPECT_FALSE(widget("generate_button")->isEnabled()) << "the job still runs";
+    EXPECT_EQ(label_text("status_label"), translate("en", "generating", {{"channel", 1}}));
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+    const auto selected = [&](const char* name) {
+        std::vector<int> rows;
+        for (const QModelIndex& index : widget<QTreeView>(name)->selectionModel()->selectedRows())
+            rows.push_back(index.row());
+        std::ranges::sort(rows);
+        return rows;
+    };
+    EXPECT_EQ(selected("signal_list"), (std::vector<int>{3, 4}));
+    EXPECT_EQ(selected("selection_list"), (std::vector<int>{1}));
+    EXPECT_EQ(label_text("set_badge"), translate("en", "selected_count", {{"count", 3}}));
+    EXPECT_EQ(widget<QTreeView>("signal_list")->model()->headerData(0, Qt::Horizontal).toString().toStdString(),
+              translate("en", "signal"));
+    ASSERT_TRUE(job_finished());
+    EXPECT_EQ(status().find(translate("en", "report_ready", {{"name", "report.html"}})), 0u) << status();
 }
 
 TEST_F(WindowTest, EveryChannelChoiceSavesTheStateButTypingAPathDoesNot) {

@@ -109,23 +109,23 @@ void AnalysisModel::search(const std::string& query) {
     show_signal_index();
 }
 
-void AnalysisModel::show_lists() {
-    show_signal_index();
-    show_analysis_set();
+void AnalysisModel::show_counts() { context_.view().show_counts(index_count(), set_count()); }
+
+std::string AnalysisModel::index_count() const {
+    return context_.text("signal_count",
+                         {{"visible", static_cast<std::int64_t>(visible_.size())}, {"total", index_.size()}});
+}
+
+std::string AnalysisModel::set_count() const {
+    return context_.text("selected_count", {{"count", analysis_set_.size()}});
 }
 
 void AnalysisModel::show_signal_index() {
     visible_ = index_.search(search_text_);
-    context_.view().show_signal_index(
-        index_, visible_,
-        context_.text("signal_count",
-                      {{"visible", static_cast<std::int64_t>(visible_.size())}, {"total", index_.size()}}));
+    context_.view().show_signal_index(index_, visible_, index_count());
 }
 
-void AnalysisModel::show_analysis_set() {
-    context_.view().show_analysis_set(analysis_set_,
-                                      context_.text("selected_count", {{"count", analysis_set_.size()}}));
-}
+void AnalysisModel::show_analysis_set() { context_.view().show_analysis_set(analysis_set_, set_count()); }
 
 void AnalysisModel::add_signals(const std::vector<std::size_t>& visible_rows) {
     std::vector<std::size_t> rows = visible_rows;

@@ -36,7 +36,7 @@ public:
     void use_log(const std::string& path);
     void set_report_directory(const std::string& folder) { report_directory_ = folder; }
     // The badges in the window's language, after a switch.
-    void show_lists();
+    void show_counts();
     // Saves the paths, the channel and the language; a failure is said once, then logged only.
     void save_state();
 
@@ -52,6 +52,8 @@ public:
 
 private:
     void load_definition(const std::string& path);
+    std::string index_count() const;
+    std::string set_count() const;
     void show_signal_index();
     void show_analysis_set();
 

@@ -63,7 +63,7 @@ void MainWindowModel::choose_language(const std::string& name) {
     context_.view().show_language();
     // A running job keeps its line; otherwise the window is ready, in its new language.
     context_.set_status(jobs_.busy() ? jobs_.status_line() : context_.text("ready"));
-    analysis_.show_lists();
+    analysis_.show_counts();
     analysis_.save_state();
 }
 

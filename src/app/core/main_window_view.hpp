@@ -41,6 +41,9 @@ public:
     virtual void show_signal_index(const SignalIndex& index, const std::vector<std::size_t>& visible,
                                    const std::string& count_text) = 0;
     virtual void show_analysis_set(const AnalysisSet& set, const std::string& count_text) = 0;
+    // Only the badges' texts (a language switch): the lists, their selections and their
+    // scroll positions stay as they are.
+    virtual void show_counts(const std::string& index_count, const std::string& set_count) = 0;
 
     // None when cancelled.
     virtual std::optional<std::string> ask_open_file(const OpenRequest& request) = 0;

@@ -1,0 +1,110 @@
+#include "app/window/source_cards.hpp"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/core/app_data.hpp"
+#include "app/window/style_sheet.hpp"
+
+namespace tolvane::app {
+namespace {
+
+// The card's step, title and hint above the row of its controls, which is returned.
+QHBoxLayout* source_layout(QFrame* card, const char* rail_look, const char* step, std::string_view title_key,
+                           std::string_view hint_key, CardTexts& texts) {
+    QWidget* content = outline_card(card, rail_look);
+
+    auto* column = bare_layout<QVBoxLayout>(content);
+    column->setSpacing(0);
+    column->addWidget(make_label(content, step, "Step"));
+    column->addSpacing(3);
+    auto* title = make_label(content, {}, "CardTitle");
+    texts.bind(title, title_key);
+    column->addWidget(title);
+    column->addSpacing(1);
+    auto* hint = make_label(content, {}, "CardHint");
+    hint->setWordWrap(true);
+    texts.bind(hint, hint_key);
+    column->addWidget(hint);
+    column->addSpacing(10);
+    auto* row_frame = frame_with_look(content, "Card");
+    auto* row = bare_layout<QHBoxLayout>(row_frame);
+    row->setSpacing(0);
+    column->addWidget(row_frame);
+    return row;
+}
+
+QLineEdit* path_entry(QWidget* parent, const char* object_name) {
+    auto* entry = new QLineEdit(parent);
+    entry->setObjectName(object_name);
+    entry->setAcceptDrops(false);  // a dropped file goes to the window, not into the text
+    return entry;
+}
+
+void show_entry_path(QLineEdit* entry, const std::string& path) {
+    if (entry->text() == q(path)) return;
+    entry->setText(q(path));
+    entry->setCursorPosition(0);  // a long path shows its beginning
+}
+
+}  // namespace
+
+DefinitionCard::DefinitionCard(MainWindowModel& model, QWidget* parent) : QFrame(parent), model_(model) {
+    auto* row = source_layout(this, "AccentRail", "01 / PROTOCOL", "protocol_title", "protocol_hint", texts_);
+    QWidget* row_frame = row->parentWidget();
+    entry_ = path_entry(row_frame, "definition_entry");
+    connect(entry_, &QLineEdit::textEdited, this,
+            [this](const QString& typed) { model_.analysis().type_definition_path(typed.toStdString()); });
+    row->addWidget(entry_, 1);
+    row->addSpacing(9);
+    auto* import = make_button(row_frame, "Secondary", "definition_button");
+    texts_.bind(import, "import_protocol");
+    connect(import, &QPushButton::clicked, this, guarded(model_, [this] { model_.analysis().select_definition(); }));
+    row->addWidget(import);
+}
+
+void DefinitionCard::show_path(const std::string& path) { show_entry_path(entry_, path); }
+
+LogCard::LogCard(MainWindowModel& model, QWidget* parent) : QFrame(parent), model_(model) {
+    auto* row = source_layout(this, "SuccessRail", "02 / RUZEDE", "log_title", "log_hint", texts_);
+    QWidget* row_frame = row->parentWidget();
+    entry_ = path_entry(row_frame, "log_entry");
+    connect(entry_, &QLineEdit::textEdited, this,
+            [this](const QString& typed) { model_.analysis().type_log_path(typed.toStdString()); });
+    row->addWidget(entry_, 1);
+    row->addSpacing(9);
+    auto* channel = make_label(row_frame, {}, "CardHint");
+    texts_.bind(channel, "channel");
+    row->addWidget(channel);
+    row->addSpacing(5);
+    channels_ = new QComboBox(row_frame);
+    channels_->setObjectName("channel_combo");
+    for (const auto name : kCanChannels) channels_->addItem(q(std::string(name)));
+    channels_->setMinimumContentsLength(4);
+    channels_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ignore_wheel_without_focus(channels_);
+    connect(channels_, &QComboBox::activated, this,
+            guarded(model_, [this] { model_.analysis().choose_channel(channels_->currentText().toStdString()); }));
+    row->addWidget(channels_);
+    row->addSpacing(8);
+    convert_button_ = make_button(row_frame, "Quiet", "convert_button");
+    texts_.bind(convert_button_, "convert_log");
+    connect(convert_button_, &QPushButton::clicked, this,
+            guarded(model_, [this] { model_.conversion().convert_log(); }));
+    row->addWidget(convert_button_);
+    row->addSpacing(8);
+    auto* browse = make_button(row_frame, "Secondary", "browse_button");
+    texts_.bind(browse, "browse_log");
+    connect(browse, &QPushButton::clicked, this, guarded(model_, [this] { model_.analysis().select_log(); }));
+    row->addWidget(browse);
+}
+
+void LogCard::show_path(const std::string& path) { show_entry_path(entry_, path); }
+void LogCard::show_channel(const std::string& channel) { channels_->setCurrentText(q(channel)); }
+void LogCard::show_convert_enabled(bool enabled) { convert_button_->setEnabled(enabled); }
+
+}  // namespace tolvane::app
