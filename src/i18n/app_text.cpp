@@ -6,7 +6,7 @@ namespace tolvane {
 
 namespace {
 
-constexpr std::array<TextRow, 61> kAppTextRows{{
+constexpr std::array<TextRow, 64> kAppTextRows{{
     // Window chrome and header
     {"window_title", {"本地 CAN 信号分析", "Local CAN Signal Analysis", "ローカル CAN 信号分析", "로컬 CAN 신호 분석"}},
     {"workspace", {"CAN 信号分析工作台", "CAN Signal Workspace", "CAN 信号ワークスペース", "CAN 신호 작업 공간"}},
@@ -129,6 +129,13 @@ constexpr std::array<TextRow, 61> kAppTextRows{{
     {"definition_file", {"协议文件", "Protocol definition", "プロトコル定義", "프로토콜 정의"}},
     {"interactive_report", {"交互报告", "Interactive report", "対話型レポート", "대화형 보고서"}},
     {"all_files", {"所有文件", "All files", "すべてのファイル", "모든 파일"}},
+    {"output_is_folder",
+     {"无法保存到文件夹", "Cannot save over a folder", "フォルダーには保存できません", "폴더에는 저장할 수 없음"}},
+    {"output_is_folder_message",
+     {"{name} 是一个文件夹，请选择一个文件名。", "{name} is a folder. Choose a file name instead.",
+      "{name} はフォルダーです。ファイル名を選択してください。", "{name}은(는) 폴더입니다. 파일 이름을 선택하세요."}},
+    // The running job's control beside the progress bar
+    {"cancel_job", {"取消", "Cancel", "キャンセル", "취소"}},
 }};
 
 constexpr std::array<TextRow, 11> kUpdateTextRows{{
@@ -184,7 +191,7 @@ const TextRow* find_row(const std::array<TextRow, N>& rows, std::string_view key
 
 }  // namespace
 
-constinit const std::array<TextRow, 61> kAppText = kAppTextRows;
+constinit const std::array<TextRow, 64> kAppText = kAppTextRows;
 constinit const std::array<TextRow, 11> kUpdateText = kUpdateTextRows;
 
 std::optional<std::string_view> find_template(std::optional<std::string_view> language, std::string_view key) {

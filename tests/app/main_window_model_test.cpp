@@ -15,6 +15,7 @@
 #include "app/core/app_log.hpp"
 #include "app/core/report_job.hpp"
 #include "app/core/report_path.hpp"
+#include "app/core/status_texts.hpp"
 #include "app/core/text_fold.hpp"
 #include "app/core/window_event_channel.hpp"
 #include "i18n/app_text.hpp"
@@ -103,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
     Queries, SearchTest,
     testing::Values(
         SearchCase{"  ENGINESPEED ", {"EngineData.EngineSpeed"}},
+        SearchCase{"\u3000EngineSpeed\u3000", {"EngineData.EngineSpeed"}},  // typed with a CJK input method
+        SearchCase{"\u00A0enginespeed\u00A0", {"EngineData.EngineSpeed"}},
         SearchCase{"1A0", {"VehicleDynamics.Acceleration", "VehicleDynamics.VehicleSpeed", "VehicleDynamics.YawRate"}},
         SearchCase{"0x1a0",
                    {"VehicleDynamics.Acceleration", "VehicleDynamics.VehicleSpeed", "VehicleDynamics.YawRate"}},
@@ -291,6 +294,78 @@ TEST_F(ModelTest, ClosingStopsEveryWorkerAndNoLateEventIsHandled) {
     model->deliver_events();
     EXPECT_TRUE(view.opened.empty()) << "nothing is handled after the close";
     EXPECT_TRUE(view.messages.empty());
+}
+
+class FolderTargetTest : public ModelTest, public testing::WithParamInterface<OverwriteCase> {};
+
+TEST_P(FolderTargetTest, AFolderNamedAsTheOutputIsRefusedBeforeAnyJobStarts) {
+    const OverwriteCase& c = GetParam();
+    start_with_demo();
+    std::filesystem::create_directories(temp.file(c.existing));
+    view.save_answers = {temp.file(c.typed)};  // then the dialog is cancelled
+    if (c.conversion)
+        model->conversion().convert_log();
+    else
+        model->report().generate_report();
+    const auto warnings = view.messages_of(MessageKind::warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].title, t("output_is_folder"));
+    EXPECT_EQ(warnings[0].text, t("output_is_folder_message", {{"name", temp.file(c.existing)}}));
+    EXPECT_TRUE(view.overwrite_questions.empty()) << "a folder is never offered for replacing";
+    EXPECT_EQ(view.save_requests.size(), 2u) << "asked again for a file name";
+    EXPECT_FALSE(model->jobs().busy());
+    EXPECT_TRUE(std::filesystem::is_directory(temp.file(c.existing)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, FolderTargetTest,
+                         testing::Values(OverwriteCase{"Report", false, "x.html", "x"},
+                                         OverwriteCase{"Conversion", true, "x.blf", "x.blf"}),
+                         [](const auto& test) { return test.param.name; });
+
+TEST_F(ModelTest, ANewImportClearsTheSearchSoTheCountIsOfTheNewDefinitions) {
+    start_with_demo({});
+    model->analysis().search("no such signal");
+    EXPECT_TRUE(view.index_rows.empty());
+    model->analysis().drop_files({example("demo.dbc")});
+    EXPECT_EQ(model->analysis().search_text(), "");
+    EXPECT_EQ(view.search, "") << "the search field is emptied too";
+    EXPECT_EQ(view.index_rows.size(), 21u);
+}
+
+TEST_F(ModelTest, TheStatusAreaSaysWhileAnUpdateCheckRuns) {
+    start();
+    model->updates().check_for_updates(false);  // the automatic check: no status line of its own
+    EXPECT_TRUE(view.controls.update_check);
+    EXPECT_FALSE(view.controls.update);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (model->updates().check_running() && std::chrono::steady_clock::now() < deadline) {
+        model->deliver_events();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(view.controls.update_check);
+    EXPECT_TRUE(view.controls.update);
+}
+
+TEST_F(ModelTest, EverySignalLeftOutStaysReachableUntilTheNextJob) {
+    start_with_demo({"EngineData.EngineSpeed", "BrakeStatus.BrakePedal"});
+    view.save_answers = {temp.file("report.html"), temp.file("second.html")};
+    model->report().generate_report();
+    finish_jobs();
+    EXPECT_EQ(view.status_details, left_out_text("zh-CN", 1, {"BrakeStatus.BrakePedal"}));
+    model->analysis().drop_files({example("demo.asc")});  // a new status line
+    EXPECT_NE(view.status, model->context().status_details());
+    EXPECT_FALSE(view.status_details.empty()) << "the next message does not erase it";
+    model->report().generate_report();
+    EXPECT_TRUE(view.status_details.empty()) << "the next job starts afresh";
+    finish_jobs();
+}
+
+TEST(LeftOutText, NamesTheFirstFewAndCountsTheRestOrNamesThemAll) {
+    const std::vector<std::string> keys{"A.a", "B.b", "C.c", "D.d", "E.e", "F.f", "G.g"};
+    EXPECT_EQ(left_out_text("en", 2, keys),
+              "No samples on CAN 2, left out of the report: A.a, B.b, C.c, D.d, E.e and 2 more");
+    EXPECT_EQ(left_out_text("en", 2, keys, keys.size()),
+              "No samples on CAN 2, left out of the report: A.a, B.b, C.c, D.d, E.e, F.f, G.g");
 }
 
 TEST_F(ModelTest, TheSavedStateComesBackAtTheNextStart) {

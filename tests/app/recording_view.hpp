@@ -29,7 +29,7 @@ public:
     std::optional<std::string> open_failure;  // the opener's error text
 
     // What was shown.
-    std::string log_path, definition_path, channel, status;
+    std::string log_path, definition_path, channel, search, status, status_details;
     int progress = 0;
     bool completed = false;
     ControlState controls;
@@ -45,7 +45,9 @@ public:
     void show_log_path(const std::string& path) override { log_path = path; }
     void show_definition_path(const std::string& path) override { definition_path = path; }
     void show_channel(const std::string& shown) override { channel = shown; }
+    void show_search(const std::string& query) override { search = query; }
     void show_status(const std::string& text) override { status = text; }
+    void show_status_details(const std::string& text) override { status_details = text; }
     void show_progress(int percent, bool is_completed) override {
         progress = percent;
         completed = is_completed;

@@ -30,6 +30,7 @@ const std::map<std::string_view, std::set<std::string>> kPlaceholders{
     {"converting", {"source", "target"}},
     {"save_conversion", {"format"}},
     {"conversion_result", {"name", "count:,"}},
+    {"output_is_folder_message", {"name"}},
     {"already_latest", {"version"}},
     {"update_available_message", {"current", "latest", "notes"}},
     {"downloading_update", {"version", "progress"}},
@@ -57,7 +58,7 @@ TEST(AppText, EveryTemplateHasTheSamePlaceholdersInEveryLanguageAndNoOtherBraces
             EXPECT_EQ(opens, closes) << row->key;
         }
     }
-    EXPECT_EQ(kAppText.size(), 61u);
+    EXPECT_EQ(kAppText.size(), 64u);
     EXPECT_EQ(kUpdateText.size(), 11u);
 }
 

@@ -3,7 +3,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "window_fixture.hpp"
@@ -276,6 +278,38 @@ TEST_F(ReportJobTest, ALanguageSwitchWhileAJobRunsKeepsShowingTheJobAndAllowsNoS
     EXPECT_EQ(status(), "Report generated · r.html");
     // The report keeps the language of its start.
     EXPECT_NE(read_text(temp.file("r.html")).find("<html lang=\"zh-CN\">"), std::string::npos);
+}
+
+TEST_F(ReportJobTest, TheCancelBesideTheBarStopsTheJobAndLeavesThePreviousReport) {
+    prepare();
+    // A log long enough that decoding it is still under way when Cancel is pressed.
+    {
+        std::ofstream long_log(temp.file("long.asc"));
+        long_log << "date Wed Aug 23 10:23:45.123 am 2023\nbase hex  timestamps absolute\nBegin Triggerblock\n";
+        char line[96];
+        for (int i = 0; i < 400000; ++i) {
+            std::snprintf(line, sizeof line, "   %d.%06d 1  100             Rx   d 8 80 0C 3C 26 5A 00 00 00\n",
+                          i / 1000, (i % 1000) * 1000);
+            long_log << line;
+        }
+        long_log << "End TriggerBlock\n";
+    }
+    model().analysis().type_log_path(temp.file("long.asc"));
+    temp.write("r.html", "previous report");
+    dialogs.save_answers.push_back(temp.file("r.html"));
+    EXPECT_TRUE(widget("job_cancel_button")->isHidden()) << "no job, nothing to cancel";
+    widget("generate_button")->click();
+    ASSERT_FALSE(widget("job_cancel_button")->isHidden());
+    EXPECT_EQ(widget("job_cancel_button")->text().toStdString(), translate("zh-CN", "cancel_job"));
+    widget("job_cancel_button")->click();
+    ASSERT_TRUE(job_finished());
+    EXPECT_EQ(read_text(temp.file("r.html")), "previous report");
+    EXPECT_EQ(status(), translate("zh-CN", "cancel_report"));
+    EXPECT_EQ(widget<QProgressBar>("progress_bar")->value(), 0);
+    EXPECT_TRUE(widget("job_cancel_button")->isHidden());
+    EXPECT_TRUE(widget("generate_button")->isEnabled());
+    EXPECT_TRUE(dialogs.calls_of("error").empty());
+    EXPECT_TRUE(dialogs.opened.empty());
 }
 
 TEST_F(ReportJobTest, AStateFileThatCannotBeWrittenIsLoggedAndTheJobStillRuns) {

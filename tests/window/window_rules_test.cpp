@@ -51,6 +51,20 @@ TEST_F(WindowTest, TheWindowOpensAtItsSizeWithinTheScreenAndIsMaximisedOnceIdle)
     EXPECT_TRUE(wait_until([&] { return bool(window->windowState() & Qt::WindowMaximized); }, 2000));
 }
 
+TEST_F(WindowTest, TheStatusAreaSaysWhyCheckUpdatesIsGreyedOut) {
+    start();
+    EXPECT_TRUE(widget<QLabel>("update_check_note")->isHidden());
+    model().updates().check_for_updates(false);  // as the automatic check after start
+    EXPECT_FALSE(widget("update_button")->isEnabled());
+    EXPECT_FALSE(widget<QLabel>("update_check_note")->isHidden());
+    EXPECT_EQ(label_text("update_check_note"), translate("zh-CN", "checking_updates"));
+    model().choose_language("English");
+    EXPECT_EQ(label_text("update_check_note"), translate("en", "checking_updates"));
+    ASSERT_TRUE(wait_until([&] { return !model().updates().check_running(); }));
+    EXPECT_TRUE(widget<QLabel>("update_check_note")->isHidden());
+    EXPECT_TRUE(widget("update_button")->isEnabled());
+}
+
 TEST_F(WindowTest, StartUpStepsSetTheIconAndAClampedScale) {
     QWidget shown;
     configure_tk_scaling(&shown);

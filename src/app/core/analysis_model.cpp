@@ -97,6 +97,9 @@ void AnalysisModel::load_definition(const std::string& path) {
     definitions_ = std::move(loaded);
     index_.assign(definitions_);
     analysis_set_.clear();
+    // A search of the old definitions would read as if nothing of the new ones matched.
+    search_text_.clear();
+    context_.view().show_search(search_text_);
     show_signal_index();
     show_analysis_set();
     context_.set_status(

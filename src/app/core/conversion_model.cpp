@@ -43,9 +43,9 @@ std::optional<std::string> ConversionModel::select_output_path(const std::string
     request.initial_name = conversion_file_name(source, target_extension);
     request.default_extension = target_extension;
     request.file_types = {{format, "*" + target_extension}, {context_.text("all_files"), "*.*"}};
-    return ask_output_path(context_.view(), std::move(request), [&target_extension](const std::string& answer) {
-        return normalize_conversion_path(answer, target_extension);
-    });
+    return ask_output_path(
+        context_.view(), context_.language(), std::move(request),
+        [&target_extension](const std::string& answer) { return normalize_conversion_path(answer, target_extension); });
 }
 
 void ConversionModel::finished(const JobResult& result) {

@@ -17,6 +17,7 @@ bool JobRunner::start(JobKind kind, std::function<std::string()> status, JobBody
     finished_ = std::move(finished);
     cancel_ = std::stop_source();
     context_.set_status(status_());
+    context_.set_status_details({});  // the last job's details go with it
     set_progress(kStartPercent);
     context_.refresh_controls();
     workers_.start([this, body = std::move(body), cancel = cancel_](const std::stop_token& closing) mutable {

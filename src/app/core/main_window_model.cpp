@@ -69,8 +69,13 @@ void MainWindowModel::choose_language(const std::string& name) {
 
 ControlState MainWindowModel::controls() const {
     const bool idle = !jobs_.busy();
-    return {idle, idle, updates_.button_enabled(), report_.latest_report().has_value(),
-            updates_.download_cancel_shown()};
+    return {idle,
+            idle,
+            updates_.button_enabled(),
+            report_.latest_report().has_value(),
+            updates_.download_cancel_shown(),
+            !idle,
+            updates_.check_running()};
 }
 
 void MainWindowModel::deliver_events() {

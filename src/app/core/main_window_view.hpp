@@ -22,6 +22,8 @@ struct ControlState {
     bool update = true;
     bool open_report = false;
     bool cancel_download = false;  // shown while an update downloads
+    bool cancel_job = false;       // shown while a report or conversion job runs
+    bool update_check = false;     // an update check runs: the status area says so
     bool operator==(const ControlState&) const = default;
 };
 
@@ -34,7 +36,11 @@ public:
     virtual void show_log_path(const std::string& path) = 0;
     virtual void show_definition_path(const std::string& path) = 0;
     virtual void show_channel(const std::string& channel) = 0;
+    virtual void show_search(const std::string& query) = 0;
     virtual void show_status(const std::string& text) = 0;
+    // What the status line's note leaves out (every signal left out of the last report),
+    // reachable until the next job; empty: none.
+    virtual void show_status_details(const std::string& text) = 0;
     virtual void show_progress(int percent, bool completed) = 0;
     virtual void show_controls(const ControlState& controls) = 0;
     // The index rows at `visible` (sorted positions, in order) and the badge text.

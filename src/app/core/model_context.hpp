@@ -34,6 +34,8 @@ public:
 
     const std::string& status() const { return status_; }
     void set_status(std::string text);
+    const std::string& status_details() const { return status_details_; }
+    void set_status_details(std::string text);
 
     // Which buttons may be pressed now, as the composition root works them out.
     const ControlState& controls() const { return controls_; }
@@ -54,6 +56,7 @@ private:
     MainWindowView& view_;
     std::string language_;
     std::string status_;
+    std::string status_details_;
     ControlState controls_;
     std::function<ControlState()> controls_source_;
 };

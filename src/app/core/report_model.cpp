@@ -46,7 +46,7 @@ std::optional<std::string> ReportModel::select_report_path() {
     request.initial_name = context_.text("report_file", {{"name", name_without_extension(log_path)}});
     request.default_extension = ".html";
     request.file_types = {{context_.text("interactive_report"), "*.html"}, {context_.text("all_files"), "*.*"}};
-    auto report_path = ask_output_path(context_.view(), std::move(request), normalize_report_path);
+    auto report_path = ask_output_path(context_.view(), context_.language(), std::move(request), normalize_report_path);
     if (report_path) analysis_.set_report_directory(parent_folder(*report_path));
     return report_path;
 }
@@ -56,8 +56,11 @@ void ReportModel::finished(const JobResult& result, int channel) {
         latest_report_ = output->report_path;
         context_.refresh_controls();
         std::string status = context_.text("report_ready", {{"name", file_name(output->report_path)}});
-        if (!output->left_out.empty()) status += " · " + left_out_text(context_.language(), channel, output->left_out);
+        const std::string& language = context_.language();
+        if (!output->left_out.empty()) status += " · " + left_out_text(language, channel, output->left_out);
         context_.set_status(std::move(status));
+        if (!output->left_out.empty())
+            context_.set_status_details(left_out_text(language, channel, output->left_out, output->left_out.size()));
         open_report();
     } else if (const auto* failed = std::get_if<JobFailed>(&result)) {
         context_.set_status(context_.text("report_failed"));

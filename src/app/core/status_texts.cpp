@@ -38,8 +38,6 @@ constexpr Texts kLeftOut{
 
 constexpr Texts kMore{"等 {count} 个", "and {count} more", "ほか {count} 件", "외 {count}개"};
 
-constexpr std::size_t kNamesShown = 5;
-
 std::string_view in(const Texts& texts, std::string_view language) { return texts[language_index(language)]; }
 
 }  // namespace
@@ -55,11 +53,12 @@ std::string action_failed_title(std::string_view language) { return std::string(
 
 std::string unknown_failure_text(std::string_view language) { return std::string(in(kUnknownFailure, language)); }
 
-std::string left_out_text(std::string_view language, int channel, const std::vector<std::string>& keys) {
+std::string left_out_text(std::string_view language, int channel, const std::vector<std::string>& keys,
+                          std::size_t names_shown) {
     std::string names;
-    for (std::size_t i = 0; i < keys.size() && i < kNamesShown; ++i) names += (i ? ", " : "") + keys[i];
-    if (keys.size() > kNamesShown) {
-        const NamedValue more[] = {{"count", static_cast<std::int64_t>(keys.size() - kNamesShown)}};
+    for (std::size_t i = 0; i < keys.size() && i < names_shown; ++i) names += (i ? ", " : "") + keys[i];
+    if (keys.size() > names_shown) {
+        const NamedValue more[] = {{"count", static_cast<std::int64_t>(keys.size() - names_shown)}};
         names += " " + fill_template(in(kMore, language), more);
     }
     const NamedValue values[] = {{"channel", channel}, {"names", names}};

@@ -17,7 +17,9 @@ std::string action_failed_title(std::string_view language);
 std::string unknown_failure_text(std::string_view language);
 
 // The status line's note on chosen signals without a sample on `channel` (CAN 1 to 8):
-// their keys, the first few by name and the rest counted.
-std::string left_out_text(std::string_view language, int channel, const std::vector<std::string>& keys);
+// their keys, the first `names_shown` by name and the rest counted.
+inline constexpr std::size_t kLeftOutNamesShown = 5;
+std::string left_out_text(std::string_view language, int channel, const std::vector<std::string>& keys,
+                          std::size_t names_shown = kLeftOutNamesShown);
 
 }  // namespace tolvane::app

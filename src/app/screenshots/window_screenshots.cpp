@@ -1,5 +1,6 @@
 // Pictures of the real window for the documentation: for each language, the examples'
-// definitions and log, a few collected signals and a finished report job, grabbed as PNG.
+// definitions and log, a few collected signals and a finished report job, grabbed as PNG
+// at the window's minimum size and at a large one: window_{language}_{width}x{height}.png.
 // Usage: tolvane-window-screenshots OUTPUT_FOLDER (run under a display, e.g. xvfb-run).
 #include <QApplication>
 #include <QDir>
@@ -103,13 +104,18 @@ int main(int argc, char** argv) {
                          model.context().status().c_str());
             ++failures;
         }
-        settle(300);
-        const QString name = output + "/window_" + QString::fromUtf8(option.code.data(), option.code.size()) + ".png";
-        const QPixmap picture = window.grab();
-        if (!picture.save(name)) ++failures;
-        std::printf("%s\n", name.toLocal8Bit().constData());
-        if (option.code == "en")  // the README's picture
-            picture.scaledToWidth(960, Qt::SmoothTransformation).save(output + "/window_en_small.png");
+        for (const QSize size : {QSize(1024, 640), QSize(1600, 1000)}) {
+            window.showNormal();
+            window.resize(size);
+            settle(300);
+            const QString name = output + "/window_" + QString::fromUtf8(option.code.data(), option.code.size()) +
+                                 QString("_%1x%2.png").arg(size.width()).arg(size.height());
+            const QPixmap picture = window.grab();
+            if (!picture.save(name)) ++failures;
+            std::printf("%s\n", name.toLocal8Bit().constData());
+            if (option.code == "en" && size.width() == 1600)  // the README's picture
+                picture.scaledToWidth(960, Qt::SmoothTransformation).save(output + "/window_en_small.png");
+        }
     }
     return failures == 0 ? 0 : 1;
 }

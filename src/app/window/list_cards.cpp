@@ -94,6 +94,10 @@ void IndexCard::show_index(const SignalIndex& index, const std::vector<std::size
 
 void IndexCard::show_count(const std::string& count_text) { badge_->setText(q(count_text)); }
 
+void IndexCard::show_search(const std::string& query) {
+    if (search_->text() != q(query)) search_->setText(q(query));
+}
+
 void IndexCard::add_chosen() {
     model_.context().run_handler([this] { model_.analysis().add_signals(chosen_rows(list_)); });
 }

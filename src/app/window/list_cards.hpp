@@ -20,6 +20,7 @@ public:
     void retranslate();
     void show_index(const SignalIndex& index, const std::vector<std::size_t>& visible, const std::string& count_text);
     void show_count(const std::string& count_text);
+    void show_search(const std::string& query);
     QLineEdit* search_entry() const { return search_; }
 
 private:

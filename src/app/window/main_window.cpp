@@ -91,11 +91,14 @@ void MainWindow::show_language() {
 void MainWindow::show_log_path(const std::string& path) { log_card_->show_path(path); }
 void MainWindow::show_definition_path(const std::string& path) { definition_card_->show_path(path); }
 void MainWindow::show_channel(const std::string& channel) { log_card_->show_channel(channel); }
+void MainWindow::show_search(const std::string& query) { index_card_->show_search(query); }
 
 void MainWindow::show_status(const std::string& text) {
     status_card_->show_status(text);
     emit status_changed(q(text));
 }
+
+void MainWindow::show_status_details(const std::string& text) { status_card_->show_details(text); }
 
 void MainWindow::show_progress(int percent, bool completed) { status_card_->show_progress(percent, completed); }
 

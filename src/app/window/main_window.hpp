@@ -55,7 +55,9 @@ private:
     void show_log_path(const std::string& path) override;
     void show_definition_path(const std::string& path) override;
     void show_channel(const std::string& channel) override;
+    void show_search(const std::string& query) override;
     void show_status(const std::string& text) override;
+    void show_status_details(const std::string& text) override;
     void show_progress(int percent, bool completed) override;
     void show_controls(const ControlState& controls) override;
     void show_signal_index(const SignalIndex& index, const std::vector<std::size_t>& visible,

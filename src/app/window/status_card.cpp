@@ -38,15 +38,25 @@ StatusCard::StatusCard(MainWindowModel& model, QWidget* parent) : QFrame(parent)
     percent_ = make_label(this, "0%", "ProcessingProgress");
     percent_->setObjectName("progress_label");
     grid->addWidget(percent_, 0, 1);
+    check_note_ = make_label(this, {}, "Status");  // while an update check runs
+    check_note_->setObjectName("update_check_note");
+    check_note_->setVisible(false);
+    texts_.bind(check_note_, "checking_updates");
+    grid->addWidget(check_note_, 0, 2);
     auto* local = make_label(this, {}, "Status");
     texts_.bind(local, "all_local");
-    grid->addWidget(local, 0, 2);
+    grid->addWidget(local, 0, 3);
+    cancel_job_ = make_button(this, "Quiet", "job_cancel_button");  // while a job runs
+    cancel_job_->setVisible(false);
+    texts_.bind(cancel_job_, "cancel_job");
+    connect(cancel_job_, &QPushButton::clicked, this, guarded(model_, [this] { model_.jobs().cancel(); }));
+    grid->addWidget(cancel_job_, 0, 4);
     // Shown while an update downloads.
     cancel_download_ = make_button(this, "Quiet", "update_cancel_button");
     cancel_download_->setVisible(false);
     connect(cancel_download_, &QPushButton::clicked, this,
             guarded(model_, [this] { model_.updates().cancel_download(); }));
-    grid->addWidget(cancel_download_, 0, 3);
+    grid->addWidget(cancel_download_, 0, 5);
 
     bar_ = new QProgressBar(this);
     bar_->setObjectName("progress_bar");
@@ -56,7 +66,7 @@ StatusCard::StatusCard(MainWindowModel& model, QWidget* parent) : QFrame(parent)
     auto* bar_row = new QHBoxLayout;
     bar_row->setContentsMargins(12, 0, 12, 7);
     bar_row->addWidget(bar_);
-    grid->addLayout(bar_row, 1, 0, 1, 4);
+    grid->addLayout(bar_row, 1, 0, 1, 6);
 }
 
 void StatusCard::retranslate() {
@@ -73,6 +83,12 @@ void StatusCard::show_progress(int percent, bool completed) {
     restyle(percent_, completed ? "CompleteProgress" : "ProcessingProgress");
 }
 
-void StatusCard::show_controls(const ControlState& controls) { cancel_download_->setVisible(controls.cancel_download); }
+void StatusCard::show_details(const std::string& text) { status_->setToolTip(q(text)); }
+
+void StatusCard::show_controls(const ControlState& controls) {
+    cancel_download_->setVisible(controls.cancel_download);
+    cancel_job_->setVisible(controls.cancel_job);
+    check_note_->setVisible(controls.update_check);
+}
 
 }  // namespace tolvane::app

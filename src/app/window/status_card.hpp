@@ -19,6 +19,7 @@ public:
 
     void retranslate();
     void show_status(const std::string& text);
+    void show_details(const std::string& text);
     void show_progress(int percent, bool completed);
     void show_controls(const ControlState& controls);
 
@@ -29,6 +30,8 @@ private:
     QLabel* percent_;
     QProgressBar* bar_;
     QPushButton* cancel_download_;
+    QPushButton* cancel_job_;
+    QLabel* check_note_;
 };
 
 }  // namespace tolvane::app
