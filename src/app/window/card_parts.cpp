@@ -18,6 +18,20 @@
 
 namespace tolvane::app {
 
+namespace {
+
+// A list that asks for no more height than its minimum: the window's wrapped labels make
+// its scroll area size the cards by their preferred heights, and a list that asked for
+// more would push the buttons below it out of view at the window's minimum size. The
+// lists take the room that is left through their stretch instead.
+class ShrinkingTreeView : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+    QSize sizeHint() const override { return {QTreeView::sizeHint().width(), minimumHeight()}; }
+};
+
+}  // namespace
+
 QWidget* frame_with_look(QWidget* parent, const char* look) {
     auto* frame = new QWidget(parent);
     frame->setAttribute(Qt::WA_StyledBackground, true);
@@ -92,7 +106,7 @@ QWidget* make_section_heading(QWidget* parent, const char* eyebrow, std::string_
 
 QTreeView* make_signal_list(QWidget* parent, SignalListModel* rows, const std::vector<int>& widths,
                             const char* object_name) {
-    auto* view = new QTreeView(parent);
+    auto* view = new ShrinkingTreeView(parent);
     view->setObjectName(object_name);
     view->setModel(rows);
     view->setRootIsDecorated(false);
@@ -104,15 +118,23 @@ QTreeView* make_signal_list(QWidget* parent, SignalListModel* rows, const std::v
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* header = view->header();
-    header->setMinimumSectionSize(76);
+    header->setMinimumSectionSize(60);
     header->setStretchLastSection(false);
     header->setSectionsMovable(false);
+    view->setMinimumHeight(56);  // the lists give way first when the window is small
     for (int column = 0; column < 3; ++column) view->setColumnWidth(column, widths[column]);
     EventHook::install(view->viewport(), [view, widths](QEvent* event) {
         if (event->type() != QEvent::Resize) return false;
-        const int extra = std::max(0, view->viewport()->width() - widths[0] - widths[1] - widths[2]);
-        view->setColumnWidth(0, std::max(76, widths[0] + extra / 2));
-        view->setColumnWidth(1, std::max(76, widths[1] + extra - extra / 2));
+        const int width = view->viewport()->width(), natural = widths[0] + widths[1] + widths[2];
+        if (width >= natural) {  // the name columns share the extra width; the identifier keeps its own
+            const int extra = width - natural;
+            view->setColumnWidth(0, widths[0] + extra / 2);
+            view->setColumnWidth(1, widths[1] + extra - extra / 2);
+            view->setColumnWidth(2, widths[2]);
+        } else {  // narrower than its columns: each gives up its share
+            for (int column = 0; column < 3; ++column)
+                view->setColumnWidth(column, std::max(60, widths[column] * width / natural));
+        }
         return false;
     });
     return view;

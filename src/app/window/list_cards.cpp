@@ -117,30 +117,25 @@ AnalysisSetCard::AnalysisSetCard(MainWindowModel& model, QWidget* parent)
     auto* remove_key = new QShortcut(QKeySequence(Qt::Key_Delete), list_, nullptr, nullptr, Qt::WidgetShortcut);
     connect(remove_key, &QShortcut::activated, this, &AnalysisSetCard::remove_chosen);
 
+    // One row, so that the report's buttons stay in view at the window's minimum size.
     auto* footer = frame_with_look(content, "Card");
-    auto* row = new QHBoxLayout;
+    auto* row = bare_layout<QHBoxLayout>(footer);
+    row->setSpacing(8);
     auto* remove = make_button(footer, "Quiet", "remove_button");
     texts_.bind(remove, "remove_selected");
     connect(remove, &QPushButton::clicked, this, &AnalysisSetCard::remove_chosen);
     row->addWidget(remove);
     row->addStretch(1);
+    open_button_ = make_button(footer, "Quiet", "open_button");
+    texts_.bind(open_button_, "open_report");
+    open_button_->setEnabled(false);
+    connect(open_button_, &QPushButton::clicked, this, guarded(model_, [this] { model_.report().open_report(); }));
+    row->addWidget(open_button_);
     generate_button_ = make_button(footer, "Primary", "generate_button");
     texts_.bind(generate_button_, "generate_report");
     connect(generate_button_, &QPushButton::clicked, this,
             guarded(model_, [this] { model_.report().generate_report(); }));
     row->addWidget(generate_button_);
-    // The open-report row sits 8 under the footer, closer than the grid's 10.
-    auto* last_row = new QHBoxLayout;
-    last_row->addStretch(1);
-    open_button_ = make_button(footer, "Quiet", "open_button");
-    texts_.bind(open_button_, "open_report");
-    open_button_->setEnabled(false);
-    connect(open_button_, &QPushButton::clicked, this, guarded(model_, [this] { model_.report().open_report(); }));
-    last_row->addWidget(open_button_);
-    auto* footer_rows = bare_layout<QVBoxLayout>(footer);
-    footer_rows->setSpacing(8);
-    footer_rows->addLayout(row);
-    footer_rows->addLayout(last_row);
     grid->addWidget(footer, 2, 0);
 }
 

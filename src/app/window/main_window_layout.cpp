@@ -26,9 +26,9 @@ void MainWindow::build_layout() {
     set_look(scroll, "Header");
     auto* content = frame_with_look(scroll, "Header");
     auto* shell = new QGridLayout(content);
-    shell->setContentsMargins(22, 18, 22, 0);
+    shell->setContentsMargins(22, 14, 22, 0);
     shell->setHorizontalSpacing(0);
-    shell->setVerticalSpacing(12);
+    shell->setVerticalSpacing(10);
     shell->setColumnStretch(0, 1);
     shell->setRowStretch(2, 1);
     scroll->setWidget(content);
@@ -41,8 +41,9 @@ void MainWindow::build_layout() {
     auto* sources = frame_with_look(content, "Header");
     auto* source_grid = bare_layout<QGridLayout>(sources);
     source_grid->setHorizontalSpacing(16);  // 8 at the right of the first card, 8 at the left of the second
-    source_grid->setColumnStretch(0, 1);
-    source_grid->setColumnStretch(1, 1);
+    // The log card holds more controls beside its path: it gets the larger share.
+    source_grid->setColumnStretch(0, 2);
+    source_grid->setColumnStretch(1, 3);
     definition_card_ = new DefinitionCard(*model_, sources);
     source_grid->addWidget(definition_card_, 0, 0);
     log_card_ = new LogCard(*model_, sources);
@@ -54,8 +55,6 @@ void MainWindow::build_layout() {
     lists->setHorizontalSpacing(16);
     lists->setColumnStretch(0, 3);
     lists->setColumnStretch(1, 2);
-    lists->setColumnMinimumWidth(0, 520);
-    lists->setColumnMinimumWidth(1, 390);
     lists->setRowStretch(0, 1);
     index_card_ = new IndexCard(*model_, workspace);
     lists->addWidget(index_card_, 0, 0);
@@ -64,7 +63,7 @@ void MainWindow::build_layout() {
     shell->addWidget(workspace, 2, 0);
 
     auto* status_row = new QVBoxLayout;
-    status_row->setContentsMargins(22, 12, 22, 16);
+    status_row->setContentsMargins(22, 10, 22, 12);
     status_card_ = new StatusCard(*model_, this);
     status_row->addWidget(status_card_);
     outer->addLayout(status_row);

@@ -42,6 +42,7 @@ QLineEdit* path_entry(QWidget* parent, const char* object_name) {
     auto* entry = new QLineEdit(parent);
     entry->setObjectName(object_name);
     entry->setAcceptDrops(false);  // a dropped file goes to the window, not into the text
+    entry->setMinimumWidth(160);   // room for the start of a path beside the card's buttons
     return entry;
 }
 
