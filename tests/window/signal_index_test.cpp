@@ -151,5 +151,28 @@ TEST_F(SignalIndexTest, ANewDefinitionFileEmptiesTheAnalysisSet) {
     EXPECT_NE(state_text().find("other.dbc"), std::string::npos);
 }
 
+TEST_F(SignalIndexTest, TheKeyboardAloneSearchesAndCollects) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* search = widget<QLineEdit>("search_entry");
+    auto* list = widget<QTreeView>("signal_list");
+    search->setFocus();
+    QTest::keyClicks(search, "speed");
+    QTest::keyClick(search, Qt::Key_Down);
+    EXPECT_TRUE(list->hasFocus()) << "Down goes on from the search into the index";
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(chosen_keys(),
+              std::vector<std::string>{
+                  model().analysis().signal_index().definition(model().analysis().visible_rows()[0]).key()});
+
+    // Tabbing into a list leaves a current row without a selection: Enter adds that row.
+    list->clearSelection();
+    list->selectionModel()->setCurrentIndex(list->model()->index(1, 0), QItemSelectionModel::NoUpdate);
+    ASSERT_TRUE(list->selectionModel()->selectedRows().empty());
+    QTest::keyClick(list, Qt::Key_Enter);
+    EXPECT_EQ(chosen_keys().size(), 2u);
+}
+
 }  // namespace
 }  // namespace tolvane::app::test

@@ -18,13 +18,22 @@
 namespace tolvane::app {
 namespace {
 
-// The selected rows of a list, in list order.
+// The selected rows of a list, in list order; without a selection, the current row (where
+// the keyboard put it, as after tabbing into the list).
 std::vector<std::size_t> chosen_rows(QTreeView* list) {
     std::vector<std::size_t> rows;
     for (const QModelIndex& index : list->selectionModel()->selectedRows())
         rows.push_back(static_cast<std::size_t>(index.row()));
+    if (rows.empty() && list->currentIndex().isValid())
+        rows.push_back(static_cast<std::size_t>(list->currentIndex().row()));
     std::ranges::sort(rows);
     return rows;
+}
+
+bool is_key(QEvent* event, std::initializer_list<int> keys) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int pressed = static_cast<QKeyEvent*>(event)->key();
+    return std::ranges::find(keys, pressed) != keys.end();
 }
 
 void set_list_headings(SignalListModel* rows, const ModelContext& context) {
@@ -72,10 +81,17 @@ IndexCard::IndexCard(MainWindowModel& model, QWidget* parent)
 
     grid->addWidget(list_cell(content, list_, rows_, {250, 190, 96}, "signal_list"), 2, 0);
     EventHook::install(list_, [this](QEvent* event) {  // Enter adds the chosen rows
-        if (event->type() != QEvent::KeyPress) return false;
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        if (!is_key(event, {Qt::Key_Return, Qt::Key_Enter})) return false;
         add_chosen();
+        return true;
+    });
+    // Down in the search goes on into the index, at its first row when none is current.
+    EventHook::install(search_, [this](QEvent* event) {
+        if (!is_key(event, {Qt::Key_Down}) || list_->model()->rowCount() == 0) return false;
+        list_->setFocus(Qt::TabFocusReason);
+        if (!list_->currentIndex().isValid())
+            list_->selectionModel()->setCurrentIndex(list_->model()->index(0, 0),
+                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         return true;
     });
     connect(list_, &QTreeView::doubleClicked, this, &IndexCard::add_chosen);
