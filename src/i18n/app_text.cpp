@@ -6,7 +6,7 @@ namespace tolvane {
 
 namespace {
 
-constexpr std::array<TextRow, 64> kAppTextRows{{
+constexpr std::array<TextRow, 70> kAppTextRows{{
     // Window chrome and header
     {"window_title", {"本地 CAN 信号分析", "Local CAN Signal Analysis", "ローカル CAN 信号分析", "로컬 CAN 신호 분석"}},
     {"workspace", {"CAN 信号分析工作台", "CAN Signal Workspace", "CAN 信号ワークスペース", "CAN 신호 작업 공간"}},
@@ -136,6 +136,26 @@ constexpr std::array<TextRow, 64> kAppTextRows{{
       "{name} はフォルダーです。ファイル名を選択してください。", "{name}은(는) 폴더입니다. 파일 이름을 선택하세요."}},
     // The running job's control beside the progress bar
     {"cancel_job", {"取消", "Cancel", "キャンセル", "취소"}},
+    // Files dropped on the window
+    {"drop_refused_many",
+     {"一次最多拖入一个协议文件和一个日志", "Drop at most one protocol file and one log at a time",
+      "一度にドロップできるのはプロトコルファイルとログ各 1 つまでです",
+      "한 번에 프로토콜 파일과 로그를 하나씩만 놓을 수 있습니다"}},
+    {"drop_refused_kind",
+     {"不支持的文件 · {name} · 请拖入 .dbc、.xlsx、.asc 或 .blf 文件",
+      "Unsupported file · {name} · drop a .dbc, .xlsx, .asc or .blf file",
+      "対応していないファイル · {name} · .dbc、.xlsx、.asc、.blf ファイルをドロップしてください",
+      "지원하지 않는 파일 · {name} · .dbc, .xlsx, .asc 또는 .blf 파일을 놓으세요"}},
+    // Failures: the box of a window action, and the one text of a failure of no known kind
+    {"action_failed", {"操作失败", "Action failed", "操作に失敗しました", "작업 실패"}},
+    {"unknown_failure",
+     {"发生未知错误", "An unknown error occurred", "不明なエラーが発生しました", "알 수 없는 오류가 발생했습니다"}},
+    // The report's note on chosen signals without samples
+    {"left_out",
+     {"CAN {channel} 中没有样本，未写入报告：{names}", "No samples on CAN {channel}, left out of the report: {names}",
+      "CAN {channel} にサンプルがないためレポートから除外：{names}",
+      "CAN {channel}에 샘플이 없어 보고서에서 제외됨: {names}"}},
+    {"left_out_more", {"等 {count} 个", "and {count} more", "ほか {count} 件", "외 {count}개"}},
 }};
 
 constexpr std::array<TextRow, 11> kUpdateTextRows{{
@@ -191,7 +211,7 @@ const TextRow* find_row(const std::array<TextRow, N>& rows, std::string_view key
 
 }  // namespace
 
-constinit const std::array<TextRow, 64> kAppText = kAppTextRows;
+constinit const std::array<TextRow, 70> kAppText = kAppTextRows;
 constinit const std::array<TextRow, 11> kUpdateText = kUpdateTextRows;
 
 std::optional<std::string_view> find_template(std::optional<std::string_view> language, std::string_view key) {

@@ -5,7 +5,6 @@
 #include "app/core/app_data.hpp"
 #include "app/core/app_log.hpp"
 #include "app/core/file_paths.hpp"
-#include "app/core/status_texts.hpp"
 #include "common/file_io.hpp"
 #include "definitions/load_definitions.hpp"
 
@@ -67,19 +66,26 @@ void AnalysisModel::select_definition() {
 }
 
 void AnalysisModel::drop_files(const std::vector<std::string>& paths) {
-    const std::string& language = context_.language();
-    if (paths.size() != 1) return context_.set_status(drop_refused_many(language));
-    const std::string& path = paths.front();
-    const std::string extension = lower_extension(path);
-    if (is_regular_file(path) && (extension == ".dbc" || extension == ".xlsx")) {
-        definition_path_ = path;
-        context_.view().show_definition_path(definition_path_);
-        load_definition(path);
-    } else if (is_regular_file(path) && (extension == ".asc" || extension == ".blf")) {
-        use_log(path);
-    } else {
-        context_.set_status(drop_refused_kind(language, file_name(path)));
+    // Each file goes to its card: at most one definition file and one log, nothing else.
+    std::vector<std::string> definition_files, logs;
+    for (const auto& path : paths) {
+        const std::string extension = lower_extension(path);
+        if (is_regular_file(path) && (extension == ".dbc" || extension == ".xlsx")) {
+            definition_files.push_back(path);
+        } else if (is_regular_file(path) && (extension == ".asc" || extension == ".blf")) {
+            logs.push_back(path);
+        } else {
+            return context_.set_status(context_.text("drop_refused_kind", {{"name", file_name(path)}}));
+        }
     }
+    if (definition_files.size() > 1 || logs.size() > 1 || paths.empty())
+        return context_.set_status(context_.text("drop_refused_many"));
+    if (!definition_files.empty()) {
+        definition_path_ = definition_files.front();
+        context_.view().show_definition_path(definition_path_);
+        load_definition(definition_path_);
+    }
+    if (!logs.empty()) use_log(logs.front());
 }
 
 void AnalysisModel::load_definition(const std::string& path) {

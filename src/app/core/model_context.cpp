@@ -1,7 +1,6 @@
 #include "app/core/model_context.hpp"
 
 #include "app/core/app_log.hpp"
-#include "app/core/status_texts.hpp"
 #include "common/errors.hpp"
 #include "i18n/app_text.hpp"
 #include "i18n/failure_messages.hpp"
@@ -35,10 +34,10 @@ void ModelContext::run_handler(const std::function<void()>& handler) noexcept {
         try {
             handler();
         } catch (const std::exception& error) {
-            present_failure(action_failed_title(language_), error, {"窗口操作失败", {}});
+            present_failure(text("action_failed"), error, {"窗口操作失败", {}});
         } catch (...) {
             log_error("窗口操作失败", "UnknownError");
-            view_.show_message(MessageKind::error, action_failed_title(language_), unknown_failure_text(language_));
+            view_.show_message(MessageKind::error, text("action_failed"), text("unknown_failure"));
         }
     } catch (...) {
         log_error("无法显示错误对话框");  // the box itself failed; the log still has the cause
@@ -70,7 +69,7 @@ void ModelContext::show_failure(std::string_view title_key, const std::exception
         show_failure(title_key, error, note);
     } catch (...) {
         log_error(note.log_line.empty() ? text(title_key) : note.log_line, "UnknownError");
-        view_.show_message(MessageKind::error, text(title_key), unknown_failure_text(language_));
+        view_.show_message(MessageKind::error, text(title_key), text("unknown_failure"));
     }
 }
 
