@@ -26,10 +26,10 @@ inline constexpr std::array<LanguageOption, 4> kLanguageOptions{{
 static_assert(kLanguageOptions[0].code == kDefaultLanguage);
 
 // The language itself when it is exactly one of the four codes (case-sensitive,
-// untrimmed); DEFAULT_LANGUAGE for anything else, absence included.
+// untrimmed); kDefaultLanguage for anything else, absence included.
 std::string normalize_language(std::optional<std::string_view> language);
 
-// Position of the normalised language in LANGUAGE_OPTIONS.
+// Position of the normalised language in kLanguageOptions.
 std::size_t language_index(std::optional<std::string_view> language);
 
 }  // namespace tolvane
