@@ -6,7 +6,7 @@ namespace tolvane {
 
 namespace {
 
-constexpr std::array<TextRow, 70> kAppTextRows{{
+constexpr std::array<TextRow, 73> kAppTextRows{{
     // Window chrome and header
     {"window_title", {"本地 CAN 信号分析", "Local CAN Signal Analysis", "ローカル CAN 信号分析", "로컬 CAN 신호 분석"}},
     {"workspace", {"CAN 信号分析工作台", "CAN Signal Workspace", "CAN 信号ワークスペース", "CAN 신호 작업 공간"}},
@@ -156,6 +156,14 @@ constexpr std::array<TextRow, 70> kAppTextRows{{
       "CAN {channel} にサンプルがないためレポートから除外：{names}",
       "CAN {channel}에 샘플이 없어 보고서에서 제외됨: {names}"}},
     {"left_out_more", {"等 {count} 个", "and {count} more", "ほか {count} 件", "외 {count}개"}},
+    {"left_out_all",
+     {"日志中没有样本，未写入报告：{names}", "No samples in the log, left out of the report: {names}",
+      "ログにサンプルがないためレポートから除外：{names}", "로그에 샘플이 없어 보고서에서 제외됨: {names}"}},
+    // Every channel at once, beside CAN 1 to 8
+    {"all_channels", {"全部", "All", "すべて", "전체"}},
+    {"generating_all",
+     {"正在解码全部通道并生成交互报告…", "Decoding all channels and generating interactive report…",
+      "全チャンネルをデコードし、対話型レポートを生成中…", "전체 채널을 디코딩하고 대화형 보고서를 생성 중…"}},
 }};
 
 constexpr std::array<TextRow, 11> kUpdateTextRows{{
@@ -211,7 +219,7 @@ const TextRow* find_row(const std::array<TextRow, N>& rows, std::string_view key
 
 }  // namespace
 
-constinit const std::array<TextRow, 70> kAppText = kAppTextRows;
+constinit const std::array<TextRow, 73> kAppText = kAppTextRows;
 constinit const std::array<TextRow, 11> kUpdateText = kUpdateTextRows;
 
 std::optional<std::string_view> find_template(std::optional<std::string_view> language, std::string_view key) {

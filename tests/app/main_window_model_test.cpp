@@ -360,12 +360,34 @@ TEST_F(ModelTest, EverySignalLeftOutStaysReachableUntilTheNextJob) {
     finish_jobs();
 }
 
+TEST_F(ModelTest, AllChannelsDecodeEveryChannelAndAreSavedWithTheState) {
+    // Engine data is sent on channel 1, brake status on channel 2: together only on all channels.
+    start_with_demo({"EngineData.EngineSpeed", "BrakeStatus.BrakePedal"});
+    model->analysis().choose_channel("all");
+    view.save_answers = {temp.file("report.html")};
+    model->report().generate_report();
+    EXPECT_EQ(model->context().status(), t("generating_all"));
+    finish_jobs();
+    EXPECT_TRUE(view.completed);
+    EXPECT_EQ(model->context().status(), t("report_ready", {{"name", "report.html"}})) << "nothing left out";
+    EXPECT_TRUE(view.status_details.empty());
+    const std::string report = read_text(temp.file("report.html"));
+    EXPECT_NE(report.find("BrakePedal"), std::string::npos);
+    EXPECT_NE(report.find("EngineSpeed"), std::string::npos);
+
+    model.reset();
+    view = RecordingView{};
+    start();
+    EXPECT_EQ(view.channel, "all");
+}
+
 TEST(LeftOutText, NamesTheFirstFewAndCountsTheRestOrNamesThemAll) {
     const std::vector<std::string> keys{"A.a", "B.b", "C.c", "D.d", "E.e", "F.f", "G.g"};
     EXPECT_EQ(left_out_text("en", 2, keys),
               "No samples on CAN 2, left out of the report: A.a, B.b, C.c, D.d, E.e and 2 more");
     EXPECT_EQ(left_out_text("en", 2, keys, keys.size()),
               "No samples on CAN 2, left out of the report: A.a, B.b, C.c, D.d, E.e, F.f, G.g");
+    EXPECT_EQ(left_out_text("en", std::nullopt, {"A.a"}), "No samples in the log, left out of the report: A.a");
 }
 
 TEST_F(ModelTest, TheSavedStateComesBackAtTheNextStart) {

@@ -34,6 +34,7 @@ const std::map<std::string_view, std::set<std::string>> kPlaceholders{
     {"drop_refused_kind", {"name"}},
     {"left_out", {"channel", "names"}},
     {"left_out_more", {"count"}},
+    {"left_out_all", {"names"}},
     {"already_latest", {"version"}},
     {"update_available_message", {"current", "latest", "notes"}},
     {"downloading_update", {"version", "progress"}},
@@ -61,7 +62,7 @@ TEST(AppText, EveryTemplateHasTheSamePlaceholdersInEveryLanguageAndNoOtherBraces
             EXPECT_EQ(opens, closes) << row->key;
         }
     }
-    EXPECT_EQ(kAppText.size(), 70u);
+    EXPECT_EQ(kAppText.size(), 73u);
     EXPECT_EQ(kUpdateText.size(), 11u);
 }
 

@@ -195,6 +195,23 @@ TEST_F(WindowTest, EveryChannelChoiceSavesTheStateButTypingAPathDoesNot) {
     EXPECT_TRUE(state_exists());
 }
 
+TEST_F(WindowTest, AllChannelsAreOfferedBesideCanOneToEightInTheWindowsLanguage) {
+    start();
+    auto* channels = widget<QComboBox>("channel_combo");
+    ASSERT_EQ(channels->count(), 9);
+    EXPECT_EQ(channels->itemText(8).toStdString(), translate("zh-CN", "all_channels"));
+    channels->setCurrentIndex(8);
+    emit channels->activated(8);
+    EXPECT_EQ(model().analysis().channel(), "all");
+    EXPECT_NE(state_text().find("\"channel\": \"all\""), std::string::npos);
+    model().choose_language("한국어");
+    EXPECT_EQ(channels->currentIndex(), 8) << "the choice stays across a switch";
+    EXPECT_EQ(channels->currentText().toStdString(), translate("ko", "all_channels"));
+
+    start();  // the next start shows the saved choice
+    EXPECT_EQ(widget<QComboBox>("channel_combo")->currentIndex(), 8);
+}
+
 TEST_F(WindowTest, ChoosingTheCurrentLanguageAgainChangesNothing) {
     start();
     QPointer<QPushButton> generate = widget("generate_button");

@@ -45,6 +45,11 @@ bool is_can_channel(std::string_view channel) {
     return std::find(kCanChannels.begin(), kCanChannels.end(), channel) != kCanChannels.end();
 }
 
+std::optional<int> channel_number(std::string_view channel) {
+    if (!is_can_channel(channel)) return std::nullopt;
+    return channel.front() - '0';
+}
+
 AppLocations AppLocations::below(const std::string& data_directory) {
     const auto root = native_path(data_directory);
     const auto logs = root / "logs";

@@ -30,16 +30,16 @@ ReportOutput run_report_job(const ReportJob& job, const JobContext& context) {
     DecodeProgress progress;
     DecodeOptions options;
     options.definitions = &job.definitions;
-    options.channel = job.channel_number - 1;
+    if (job.channel_number) options.channel = *job.channel_number - 1;
     options.progress_callback = [&](double fraction) {
         context.check_stop();
         if (const auto percent = progress.advance(fraction)) context.progress(*percent);
     };
     const SampleSeries samples = decode_log(job.log_path, job.chosen, options);
     context.check_stop();
-    if (samples.all_empty())
-        throw ValueError("所选 CAN " + std::to_string(job.channel_number) + " 中没有与当前信号匹配的报文。",
-                         {"no_samples_on_channel", {{"channel", job.channel_number}}});
+    if (job.channel_number && samples.all_empty())
+        throw ValueError("所选 CAN " + std::to_string(*job.channel_number) + " 中没有与当前信号匹配的报文。",
+                         {"no_samples_on_channel", {{"channel", *job.channel_number}}});
     ReportOutput output{job.report_path, {}};
     for (const auto& [key, list] : samples.entries())
         if (list.empty()) output.left_out.push_back(key);
@@ -47,9 +47,9 @@ ReportOutput run_report_job(const ReportJob& job, const JobContext& context) {
     context.progress(88);
     const std::filesystem::path report = native_path(job.report_path);
     if (report.has_parent_path()) std::filesystem::create_directories(report.parent_path());
-    write_html(job.report_path, samples,
-               "CAN signals: " + file_name(job.log_path) + " · CAN " + std::to_string(job.channel_number), start_time,
-               job.language, value_labels_of(job.chosen));
+    std::string title = "CAN signals: " + file_name(job.log_path);
+    if (job.channel_number) title += " · CAN " + std::to_string(*job.channel_number);
+    write_html(job.report_path, samples, title, start_time, job.language, value_labels_of(job.chosen));
     return output;
 }
 

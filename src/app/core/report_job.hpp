@@ -15,7 +15,7 @@ struct ReportJob {
     SignalDefinitions chosen;       // the analysis set, in set order
     SignalDefinitions definitions;  // every loaded definition, for multiplexers
     std::string report_path;
-    int channel_number = 1;  // as the user sees it, 1 to 8
+    std::optional<int> channel_number;  // as the user sees it, 1 to 8; none: every channel
     std::string language;
 };
 

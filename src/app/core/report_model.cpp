@@ -18,18 +18,18 @@ void ReportModel::generate_report() {
     if (!is_regular_file(analysis_.log_path())) return warn("missing_log", "missing_log_message");
     if (analysis_.definitions().empty()) return warn("missing_definition", "missing_definition_message");
     if (analysis_.analysis_set().empty()) return warn("missing_signal", "missing_signal_message");
-    if (!is_can_channel(analysis_.channel())) return warn("invalid_channel", "invalid_channel_message");
+    if (!is_channel_choice(analysis_.channel())) return warn("invalid_channel", "invalid_channel_message");
 
     const auto report_path = select_report_path();
     if (!report_path) return context_.set_status(context_.text("cancel_report"));
-    const int channel = std::stoi(analysis_.channel());
+    const std::optional<int> channel = channel_number(analysis_.channel());
     ReportJob job{
         analysis_.log_path(), analysis_.analysis_set().definitions(), analysis_.definitions(), *report_path, channel,
         context_.language()};
     jobs_.start(
         JobKind::report,
         [this, channel] {
-            return context_.text("generating", {{"channel", channel}});
+            return channel ? context_.text("generating", {{"channel", *channel}}) : context_.text("generating_all");
         },
         [job = std::move(job)](const JobContext& on) -> JobResult { return run_report_job(job, on); },
         [this, channel](const JobResult& result) { finished(result, channel); });
@@ -51,7 +51,7 @@ std::optional<std::string> ReportModel::select_report_path() {
     return report_path;
 }
 
-void ReportModel::finished(const JobResult& result, int channel) {
+void ReportModel::finished(const JobResult& result, std::optional<int> channel) {
     if (const auto* output = std::get_if<ReportOutput>(&result)) {
         latest_report_ = output->report_path;
         context_.refresh_controls();

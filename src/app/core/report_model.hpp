@@ -24,7 +24,7 @@ public:
 
 private:
     std::optional<std::string> select_report_path();
-    void finished(const JobResult& result, int channel);
+    void finished(const JobResult& result, std::optional<int> channel);
 
     ModelContext& context_;
     JobRunner& jobs_;

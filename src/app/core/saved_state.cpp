@@ -42,7 +42,7 @@ SavedState load_state(const std::string& state_path) {
     state.log_path = text_member(parsed, "log_path");
     state.definition_path = text_member(parsed, "definition_path");
     state.report_directory = text_member(parsed, "report_directory");
-    if (auto channel = text_member(parsed, "channel"); channel && is_can_channel(*channel)) state.channel = channel;
+    if (auto channel = text_member(parsed, "channel"); channel && is_channel_choice(*channel)) state.channel = channel;
     state.language = normalize_language(text_member(parsed, "language"));
     return state;
 }
@@ -55,7 +55,7 @@ std::string state_json(std::string_view log_path, std::string_view definition_pa
     object["log_path"] = log_path;
     object["definition_path"] = definition_path;
     object["report_directory"] = report_directory;
-    object["channel"] = is_can_channel(channel) ? channel : kCanChannels.front();
+    object["channel"] = is_channel_choice(channel) ? channel : kCanChannels.front();
     object["language"] = normalize_language(language);
     try {
         return object.dump(2, ' ', /*ensure_ascii=*/false);

@@ -29,7 +29,7 @@ SavedState load_state();  // of the run's app_state_path
 
 // The exact text written: two-space indentation, members in a fixed order, non-ASCII
 // kept as itself, no final line break. An unknown channel becomes "1", the language is
-// normalised.
+// normalised. The channel is one of "1" to "8" or "all" (every channel).
 std::string state_json(std::string_view log_path, std::string_view definition_path, std::string_view report_directory,
                        std::string_view channel, std::string_view language);
 

@@ -84,12 +84,14 @@ LogCard::LogCard(MainWindowModel& model, QWidget* parent) : QFrame(parent), mode
     row->addSpacing(5);
     channels_ = new QComboBox(row_frame);
     channels_->setObjectName("channel_combo");
-    for (const auto name : kCanChannels) channels_->addItem(q(std::string(name)));
+    for (const auto name : kCanChannels) channels_->addItem(q(std::string(name)), q(std::string(name)));
+    channels_->addItem(QString(), QVariant(q(std::string(kAllChannels))));  // its label in the window's language
     channels_->setMinimumContentsLength(4);
     channels_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ignore_wheel_without_focus(channels_);
-    connect(channels_, &QComboBox::activated, this,
-            guarded(model_, [this] { model_.analysis().choose_channel(channels_->currentText().toStdString()); }));
+    connect(channels_, &QComboBox::activated, this, guarded(model_, [this] {
+                model_.analysis().choose_channel(channels_->currentData().toString().toStdString());
+            }));
     row->addWidget(channels_);
     row->addSpacing(8);
     convert_button_ = make_button(row_frame, "Quiet", "convert_button");
@@ -105,7 +107,15 @@ LogCard::LogCard(MainWindowModel& model, QWidget* parent) : QFrame(parent), mode
 }
 
 void LogCard::show_path(const std::string& path) { show_entry_path(entry_, path); }
-void LogCard::show_channel(const std::string& channel) { channels_->setCurrentText(q(channel)); }
+void LogCard::retranslate() {
+    texts_.apply(model_.context());
+    channels_->setItemText(channels_->count() - 1, q(model_.context().text("all_channels")));
+}
+
+void LogCard::show_channel(const std::string& channel) {
+    const int index = channels_->findData(q(channel));
+    if (index >= 0) channels_->setCurrentIndex(index);
+}
 void LogCard::show_convert_enabled(bool enabled) { convert_button_->setEnabled(enabled); }
 
 }  // namespace tolvane::app

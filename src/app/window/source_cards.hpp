@@ -33,7 +33,7 @@ class LogCard : public QFrame {
 public:
     LogCard(MainWindowModel& model, QWidget* parent);
 
-    void retranslate() { texts_.apply(model_.context()); }
+    void retranslate();
     void show_path(const std::string& path);
     void show_channel(const std::string& channel);
     void show_convert_enabled(bool enabled);
