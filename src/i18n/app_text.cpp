@@ -6,7 +6,7 @@ namespace tolvane {
 
 namespace {
 
-constexpr std::array<TextRow, 73> kAppTextRows{{
+constexpr std::array<TextRow, 79> kAppTextRows{{
     // Window chrome and header
     {"window_title", {"本地 CAN 信号分析", "Local CAN Signal Analysis", "ローカル CAN 信号分析", "로컬 CAN 신호 분석"}},
     {"workspace", {"CAN 信号分析工作台", "CAN Signal Workspace", "CAN 信号ワークスペース", "CAN 신호 작업 공간"}},
@@ -159,6 +159,21 @@ constexpr std::array<TextRow, 73> kAppTextRows{{
     {"left_out_all",
      {"日志中没有样本，未写入报告：{names}", "No samples in the log, left out of the report: {names}",
       "ログにサンプルがないためレポートから除外：{names}", "로그에 샘플이 없어 보고서에서 제외됨: {names}"}},
+    // Named signal sets
+    {"signal_sets", {"信号组", "Signal sets", "信号セット", "신호 세트"}},
+    {"save_signal_set", {"保存为信号组…", "Save as signal set…", "信号セットとして保存…", "신호 세트로 저장…"}},
+    {"signal_set_name", {"信号组名称：", "Signal set name:", "信号セットの名前:", "신호 세트 이름:"}},
+    {"signal_set_saved",
+     {"信号组已保存 · {name} · {count} 个信号", "Signal set saved · {name} · {count} signals",
+      "信号セットを保存しました · {name} · {count} 件", "신호 세트 저장됨 · {name} · 신호 {count}개"}},
+    {"signal_set_loaded",
+     {"已加入信号组 · {name} · {count} 个信号", "Signal set added · {name} · {count} signals",
+      "信号セットを追加しました · {name} · {count} 件", "신호 세트 추가됨 · {name} · 신호 {count}개"}},
+    {"signal_set_partly_loaded",
+     {"已加入信号组 · {name} · {count} 个信号，{missing} 个不在当前协议中",
+      "Signal set added · {name} · {count} signals, {missing} not in this protocol",
+      "信号セットを追加しました · {name} · {count} 件（{missing} 件はこのプロトコルにありません）",
+      "신호 세트 추가됨 · {name} · 신호 {count}개, {missing}개는 이 프로토콜에 없음"}},
     // Every channel at once, beside CAN 1 to 8
     {"all_channels", {"全部", "All", "すべて", "전체"}},
     {"generating_all",
@@ -219,7 +234,7 @@ const TextRow* find_row(const std::array<TextRow, N>& rows, std::string_view key
 
 }  // namespace
 
-constinit const std::array<TextRow, 73> kAppText = kAppTextRows;
+constinit const std::array<TextRow, 79> kAppText = kAppTextRows;
 constinit const std::array<TextRow, 11> kUpdateText = kUpdateTextRows;
 
 std::optional<std::string_view> find_template(std::optional<std::string_view> language, std::string_view key) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "app/core/app_log.hpp"
 #include "app/core/report_job.hpp"
 #include "app/core/report_path.hpp"
+#include "app/core/signal_sets.hpp"
 #include "app/core/status_texts.hpp"
 #include "app/core/text_fold.hpp"
 #include "app/core/window_event_channel.hpp"
@@ -379,6 +382,55 @@ TEST_F(ModelTest, AllChannelsDecodeEveryChannelAndAreSavedWithTheState) {
     view = RecordingView{};
     start();
     EXPECT_EQ(view.channel, "all");
+}
+
+TEST_F(ModelTest, ASavedSignalSetComesBackForItsDefinitionFileOnly) {
+    start_with_demo({"EngineData.EngineSpeed", "BrakeStatus.BrakePedal"});
+    view.text_answers = {std::nullopt, "\u3000 ", " Brakes and engine "};
+    model->analysis().save_signal_set();  // cancelled
+    model->analysis().save_signal_set();  // a blank name
+    EXPECT_TRUE(model->analysis().signal_set_names().empty());
+    model->analysis().save_signal_set();
+    EXPECT_EQ(model->context().status(), t("signal_set_saved", {{"name", "Brakes and engine"}, {"count", 2}}));
+    EXPECT_EQ(model->analysis().signal_set_names(), std::vector<std::string>{"Brakes and engine"});
+
+    // The next start: the same definition file, an empty analysis set, the set loaded again.
+    model.reset();
+    view = RecordingView{};
+    start();
+    ASSERT_TRUE(model->analysis().analysis_set().empty());
+    model->analysis().load_signal_set("Brakes and engine");
+    EXPECT_EQ(view.set_rows, (std::vector<std::string>{"EngineData.EngineSpeed", "BrakeStatus.BrakePedal"}));
+    EXPECT_EQ(model->context().status(), t("signal_set_loaded", {{"name", "Brakes and engine"}, {"count", 2}}));
+
+    // Another definition file has sets of its own; one that lacks a signal says so.
+    const std::string other =
+        temp.write("other.dbc", read_text(example("demo.dbc")) +
+                                    "\nBO_ 1999 Extra: 8 Node\n SG_ Only : 0|8@1+ (1,0) [0|255] \"\" Node\n");
+    model->analysis().drop_files({other});
+    EXPECT_TRUE(model->analysis().signal_set_names().empty());
+    model->analysis().search("Only");
+    model->analysis().add_signals({0});
+    view.text_answers = {"extra"};
+    model->analysis().save_signal_set();
+    model->analysis().drop_files({example("demo.dbc")});
+    EXPECT_EQ(model->analysis().signal_set_names(), std::vector<std::string>{"Brakes and engine"});
+    SignalSetStore(app_locations().signal_sets_path)
+        .save(example("demo.dbc"), "mixed", {"Extra.Only", "EngineData.EngineSpeed"});
+    model->analysis().load_signal_set("mixed");
+    EXPECT_EQ(view.set_rows, std::vector<std::string>{"EngineData.EngineSpeed"});
+    EXPECT_EQ(model->context().status(),
+              t("signal_set_partly_loaded", {{"name", "mixed"}, {"count", 1}, {"missing", 1}}));
+}
+
+TEST_F(ModelTest, AnUnusableSignalSetFileCountsAsNoneAndIsReplacedWhole) {
+    start_with_demo({"EngineData.EngineSpeed"});
+    temp.write("data/signal_sets.json", "{not json");
+    EXPECT_TRUE(model->analysis().signal_set_names().empty());
+    view.text_answers = {"one"};
+    model->analysis().save_signal_set();
+    EXPECT_EQ(model->analysis().signal_set_names(), std::vector<std::string>{"one"});
+    EXPECT_TRUE(nlohmann::json::accept(read_text(app_locations().signal_sets_path)));
 }
 
 TEST(LeftOutText, NamesTheFirstFewAndCountsTheRestOrNamesThemAll) {

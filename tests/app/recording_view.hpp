@@ -25,6 +25,7 @@ public:
     // Scripted answers: an open or save dialog without one is cancelled.
     std::deque<std::optional<std::string>> open_answers, save_answers;
     std::deque<bool> overwrite_answers;
+    std::deque<std::optional<std::string>> text_answers;
     bool answer_yes = false;
     std::optional<std::string> open_failure;  // the opener's error text
 
@@ -84,6 +85,7 @@ public:
         messages.push_back({MessageKind::info, title, text});
         return answer_yes;
     }
+    std::optional<std::string> ask_text(const std::string&, const std::string&) override { return take(text_answers); }
     void show_message(MessageKind kind, const std::string& title, const std::string& text) override {
         messages.push_back({kind, title, text});
     }

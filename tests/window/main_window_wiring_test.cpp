@@ -28,6 +28,9 @@ public:
     std::optional<std::string> save_file(QWidget*, const SaveRequest&) override { return std::nullopt; }
     bool ask_overwrite(QWidget*, const std::string&) override { return false; }
     bool ask_yes_no(QWidget*, const std::string&, const std::string&) override { return false; }
+    std::optional<std::string> ask_text(QWidget*, const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
     void show_message(QWidget*, MessageKind kind, const std::string& title, const std::string&) override {
         messages.emplace_back(kind, title);
     }

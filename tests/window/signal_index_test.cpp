@@ -1,5 +1,7 @@
 // Searching the signal index, and collecting signals in the analysis set.
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QTreeView>
 
 #include "window_fixture.hpp"
@@ -172,6 +174,27 @@ TEST_F(SignalIndexTest, TheKeyboardAloneSearchesAndCollects) {
     ASSERT_TRUE(list->selectionModel()->selectedRows().empty());
     QTest::keyClick(list, Qt::Key_Enter);
     EXPECT_EQ(chosen_keys().size(), 2u);
+}
+
+TEST_F(SignalIndexTest, ASignalSetIsSavedByNameAndAddedAgainFromItsMenu) {
+    model().analysis().add_signals({0, 1});
+    const std::vector<std::string> chosen = chosen_keys();
+    auto* sets = widget("signal_sets_button")->menu();
+    ASSERT_NE(sets, nullptr);
+    emit sets->aboutToShow();
+    ASSERT_EQ(sets->actions().size(), 1) << "only the save entry while no set is saved";
+    dialogs.text_answers.push_back("pair");
+    sets->actions()[0]->trigger();
+    EXPECT_EQ(status(), translate("zh-CN", "signal_set_saved", {{"name", "pair"}, {"count", 2}}));
+
+    model().analysis().remove_signals({0, 1});
+    ASSERT_TRUE(chosen_keys().empty());
+    emit sets->aboutToShow();
+    ASSERT_EQ(sets->actions().size(), 3);  // save, a separator, the saved set
+    EXPECT_EQ(sets->actions()[2]->text().toStdString(), "pair");
+    sets->actions()[2]->trigger();
+    EXPECT_EQ(chosen_keys(), chosen);
+    EXPECT_EQ(row_count("selection_list"), 2);
 }
 
 }  // namespace

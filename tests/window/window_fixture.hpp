@@ -70,6 +70,11 @@ public:
         calls.push_back({"overwrite", {}, path});
         return allow_overwrite;
     }
+    std::deque<std::optional<std::string>> text_answers;
+    std::optional<std::string> ask_text(QWidget*, const std::string& title, const std::string&) override {
+        calls.push_back({"text", title, {}});
+        return take(text_answers);
+    }
     bool ask_yes_no(QWidget*, const std::string& title, const std::string& text) override {
         calls.push_back({"question", title, text});
         return answer_yes;

@@ -1,11 +1,14 @@
 #include "app/core/analysis_model.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "app/core/app_data.hpp"
 #include "app/core/app_log.hpp"
 #include "app/core/file_paths.hpp"
+#include "app/core/signal_sets.hpp"
 #include "common/file_io.hpp"
+#include "common/white_space.hpp"
 #include "definitions/load_definitions.hpp"
 
 namespace tolvane::app {
@@ -95,12 +98,14 @@ void AnalysisModel::load_definition(const std::string& path) {
     } catch (const std::exception& error) {
         // The analysis set stays; without definitions the checks refuse to use it.
         definitions_.clear();
+        loaded_from_.clear();
         index_.assign(definitions_);
         show_signal_index();
         context_.show_failure("definition_error", error, {.frame_key = "definition_read_failure"});
         return;
     }
     definitions_ = std::move(loaded);
+    loaded_from_ = path;
     index_.assign(definitions_);
     analysis_set_.clear();
     // A search of the old definitions would read as if nothing of the new ones matched.
@@ -147,6 +152,50 @@ void AnalysisModel::add_signals(const std::vector<std::size_t>& visible_rows) {
 void AnalysisModel::remove_signals(const std::vector<std::size_t>& rows) {
     analysis_set_.remove_at(rows);
     show_analysis_set();
+}
+
+std::vector<std::string> AnalysisModel::signal_set_names() const {
+    if (loaded_from_.empty()) return {};
+    return SignalSetStore(app_locations().signal_sets_path).names(loaded_from_);
+}
+
+void AnalysisModel::save_signal_set() {
+    MainWindowView& view = context_.view();
+    if (loaded_from_.empty())
+        return view.show_message(MessageKind::warning, context_.text("missing_definition"),
+                                 context_.text("missing_definition_message"));
+    if (analysis_set_.empty())
+        return view.show_message(MessageKind::warning, context_.text("missing_signal"),
+                                 context_.text("missing_signal_message"));
+    const auto answer = view.ask_text(context_.text("signal_sets"), context_.text("signal_set_name"));
+    const std::string name(answer ? trim_white_space(*answer) : std::string_view());
+    if (name.empty()) return;
+    std::vector<std::string> keys;
+    for (const auto& definition : analysis_set_.definitions()) keys.push_back(definition.key());
+    ensure_data_directories();
+    SignalSetStore(app_locations().signal_sets_path).save(loaded_from_, name, keys);
+    context_.set_status(context_.text("signal_set_saved", {{"name", name}, {"count", keys.size()}}));
+}
+
+void AnalysisModel::load_signal_set(const std::string& name) {
+    if (loaded_from_.empty()) return;
+    const auto keys = SignalSetStore(app_locations().signal_sets_path).keys(loaded_from_, name);
+    if (!keys) return;
+    std::unordered_map<std::string, const SignalDefinition*> by_key;
+    for (const auto& definition : definitions_) by_key.emplace(definition.key(), &definition);
+    std::size_t missing = 0;
+    for (const auto& key : *keys) {
+        const auto found = by_key.find(key);
+        if (found == by_key.end())
+            ++missing;
+        else
+            analysis_set_.put(*found->second);
+    }
+    show_analysis_set();
+    context_.set_status(missing == 0
+                            ? context_.text("signal_set_loaded", {{"name", name}, {"count", keys->size()}})
+                            : context_.text("signal_set_partly_loaded",
+                                            {{"name", name}, {"count", keys->size() - missing}, {"missing", missing}}));
 }
 
 void AnalysisModel::save_state() {

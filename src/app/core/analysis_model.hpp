@@ -31,6 +31,13 @@ public:
     void add_signals(const std::vector<std::size_t>& visible_rows);  // rows of the shown index
     void remove_signals(const std::vector<std::size_t>& rows);       // rows of the analysis set
 
+    // Named signal sets of the loaded definition file (signal_sets.json): saving asks for a
+    // name and keeps the analysis set under it; loading puts the set's signals that the
+    // definitions still hold into the analysis set and says how many it could not find.
+    std::vector<std::string> signal_set_names() const;
+    void save_signal_set();
+    void load_signal_set(const std::string& name);
+
     // The current log becomes `path` and is shown; use_log also says so and saves it.
     void set_log_path(const std::string& path);
     void use_log(const std::string& path);
@@ -63,6 +70,7 @@ private:
     SignalIndex index_;
     std::vector<std::size_t> visible_;
     AnalysisSet analysis_set_;
+    std::string loaded_from_;  // the definition file the definitions were read from
     bool state_save_failed_ = false;
 };
 

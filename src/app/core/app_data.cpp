@@ -53,8 +53,12 @@ std::optional<int> channel_number(std::string_view channel) {
 AppLocations AppLocations::below(const std::string& data_directory) {
     const auto root = native_path(data_directory);
     const auto logs = root / "logs";
-    return {data_directory, utf8_path_text(root / "state.json"), utf8_path_text(logs), utf8_path_text(logs / "app.log"),
-            utf8_path_text(root / "updates")};
+    return {data_directory,
+            utf8_path_text(root / "state.json"),
+            utf8_path_text(logs),
+            utf8_path_text(logs / "app.log"),
+            utf8_path_text(root / "updates"),
+            utf8_path_text(root / "signal_sets.json")};
 }
 
 std::string get_data_directory() {

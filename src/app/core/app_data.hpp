@@ -33,6 +33,7 @@ struct AppLocations {
     std::string log_directory;     // logs
     std::string log_path;          // logs/app.log
     std::string update_directory;  // updates
+    std::string signal_sets_path;  // signal_sets.json
 
     static AppLocations below(const std::string& data_directory);
     bool operator==(const AppLocations&) const = default;

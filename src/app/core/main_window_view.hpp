@@ -58,6 +58,8 @@ public:
     // Whether the existing file `path` may be replaced.
     virtual bool ask_overwrite(const std::string& path) = 0;
     virtual bool ask_yes_no(const std::string& title, const std::string& text) = 0;
+    // A line of text typed by the user (a signal set's name); none when cancelled.
+    virtual std::optional<std::string> ask_text(const std::string& title, const std::string& label) = 0;
     virtual void show_message(MessageKind kind, const std::string& title, const std::string& text) = 0;
 
     // Opens `path` with the system's default application and waits for the opener's

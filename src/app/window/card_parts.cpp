@@ -76,7 +76,7 @@ QWidget* outline_card(QFrame* card, const char* rail_look) {
 }
 
 QWidget* make_section_heading(QWidget* parent, const char* eyebrow, std::string_view title_key,
-                              std::string_view hint_key, QLabel* badge, CardTexts& texts) {
+                              std::string_view hint_key, QLabel* badge, CardTexts& texts, QWidget* below_badge) {
     auto* heading = frame_with_look(parent, "Card");
     auto* grid = bare_layout<QGridLayout>(heading);
     grid->setSpacing(0);
@@ -99,6 +99,7 @@ QWidget* make_section_heading(QWidget* parent, const char* eyebrow, std::string_
     auto* badge_column = new QVBoxLayout;
     badge_column->setContentsMargins(0, 4, 0, 0);
     badge_column->addWidget(badge, 0, Qt::AlignRight | Qt::AlignTop);
+    if (below_badge) badge_column->addWidget(below_badge, 0, Qt::AlignRight);
     badge_column->addStretch(1);
     grid->addLayout(badge_column, 0, 1);
     return heading;

@@ -60,9 +60,11 @@ private:
     std::vector<std::pair<QAbstractButton*, std::string_view>> buttons_;
 };
 
-// A list card's heading: eyebrow, title and hint at the left, the count badge at the right.
+// A list card's heading: eyebrow, title and hint at the left, the count badge at the right
+// with `below_badge` (if any) under it.
 QWidget* make_section_heading(QWidget* parent, const char* eyebrow, std::string_view title_key,
-                              std::string_view hint_key, QLabel* badge, CardTexts& texts);
+                              std::string_view hint_key, QLabel* badge, CardTexts& texts,
+                              QWidget* below_badge = nullptr);
 
 // A widget's handler, run through the model's guard, which logs and shows any failure.
 template <class Handler>

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTreeView>
@@ -126,7 +127,15 @@ AnalysisSetCard::AnalysisSetCard(MainWindowModel& model, QWidget* parent)
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(1, 1);
     badge_->setObjectName("set_badge");
-    grid->addWidget(make_section_heading(content, "04 / ANALYSIS SET", "analysis_set", "analysis_hint", badge_, texts_),
+    // Saved signal sets, under the badge: saving asks for a name; each saved set adds its signals.
+    sets_button_ = make_button(content, "Quiet", "signal_sets_button");
+    texts_.bind(sets_button_, "signal_sets");
+    auto* sets = new QMenu(sets_button_);
+    sets->setObjectName("signal_sets_menu");
+    connect(sets, &QMenu::aboutToShow, this, [this, sets] { fill_sets_menu(sets); });
+    sets_button_->setMenu(sets);
+    grid->addWidget(make_section_heading(content, "04 / ANALYSIS SET", "analysis_set", "analysis_hint", badge_, texts_,
+                                         sets_button_),
                     0, 0);
 
     grid->addWidget(list_cell(content, list_, rows_, {165, 135, 82}, "selection_list"), 1, 0);
@@ -170,6 +179,19 @@ void AnalysisSetCard::show_count(const std::string& count_text) { badge_->setTex
 void AnalysisSetCard::show_controls(const ControlState& controls) {
     generate_button_->setEnabled(controls.generate);
     open_button_->setEnabled(controls.open_report);
+}
+
+void AnalysisSetCard::fill_sets_menu(QMenu* menu) {
+    menu->clear();
+    QAction* save = menu->addAction(q(model_.context().text("save_signal_set")));
+    connect(save, &QAction::triggered, this, guarded(model_, [this] { model_.analysis().save_signal_set(); }));
+    const auto names = model_.analysis().signal_set_names();
+    if (!names.empty()) menu->addSeparator();
+    for (const auto& name : names) {
+        QAction* load = menu->addAction(q(name));
+        connect(load, &QAction::triggered, this,
+                guarded(model_, [this, name] { model_.analysis().load_signal_set(name); }));
+    }
 }
 
 void AnalysisSetCard::remove_chosen() {

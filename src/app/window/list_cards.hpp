@@ -6,6 +6,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTreeView;
 
@@ -47,11 +48,13 @@ public:
 
 private:
     void remove_chosen();
+    void fill_sets_menu(QMenu* menu);
 
     MainWindowModel& model_;
     CardTexts texts_;
     SignalListModel* rows_;
     QLabel* badge_;
+    QPushButton* sets_button_;
     QTreeView* list_;
     QPushButton* generate_button_;
     QPushButton* open_button_;

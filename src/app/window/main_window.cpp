@@ -133,6 +133,9 @@ bool MainWindow::ask_overwrite(const std::string& path) { return dialogs_.ask_ov
 bool MainWindow::ask_yes_no(const std::string& title, const std::string& text) {
     return dialogs_.ask_yes_no(this, title, text);
 }
+std::optional<std::string> MainWindow::ask_text(const std::string& title, const std::string& label) {
+    return dialogs_.ask_text(this, title, label);
+}
 void MainWindow::show_message(MessageKind kind, const std::string& title, const std::string& text) {
     dialogs_.show_message(this, kind, title, text);
 }

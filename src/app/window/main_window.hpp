@@ -68,6 +68,7 @@ private:
     std::optional<std::string> ask_save_file(const SaveRequest& request) override;
     bool ask_overwrite(const std::string& path) override;
     bool ask_yes_no(const std::string& title, const std::string& text) override;
+    std::optional<std::string> ask_text(const std::string& title, const std::string& label) override;
     void show_message(MessageKind kind, const std::string& title, const std::string& text) override;
     void open_with_default_application(const std::string& path, const std::stop_token& stop) override;
     void wake_ui_thread() override;
