@@ -6,7 +6,7 @@ namespace tolvane {
 
 namespace {
 
-constexpr std::array<TextRow, 79> kAppTextRows{{
+constexpr std::array<TextRow, 84> kAppTextRows{{
     // Window chrome and header
     {"window_title", {"本地 CAN 信号分析", "Local CAN Signal Analysis", "ローカル CAN 信号分析", "로컬 CAN 신호 분석"}},
     {"workspace", {"CAN 信号分析工作台", "CAN Signal Workspace", "CAN 信号ワークスペース", "CAN 신호 작업 공간"}},
@@ -174,6 +174,16 @@ constexpr std::array<TextRow, 79> kAppTextRows{{
       "Signal set added · {name} · {count} signals, {missing} not in this protocol",
       "信号セットを追加しました · {name} · {count} 件（{missing} 件はこのプロトコルにありません）",
       "신호 세트 추가됨 · {name} · 신호 {count}개, {missing}개는 이 프로토콜에 없음"}},
+    // The report's time range
+    {"time_range", {"时间范围 (s)", "Time range (s)", "時間範囲 (s)", "시간 범위 (s)"}},
+    {"time_start", {"起始", "Start", "開始", "시작"}},
+    {"time_end", {"结束", "End", "終了", "끝"}},
+    {"invalid_time_range", {"时间范围无效", "Invalid time range", "無効な時間範囲", "잘못된 시간 범위"}},
+    {"invalid_time_range_message",
+     {"请以秒为单位输入起止时间（留空表示整个日志），且起始不晚于结束。",
+      "Enter the start and end in seconds (leave them empty for the whole log), the start no later than the end.",
+      "開始と終了を秒単位で入力してください（空欄はログ全体）。開始は終了より後にできません。",
+      "시작과 끝을 초 단위로 입력하세요(비워 두면 로그 전체). 시작은 끝보다 늦을 수 없습니다."}},
     // Every channel at once, beside CAN 1 to 8
     {"all_channels", {"全部", "All", "すべて", "전체"}},
     {"generating_all",
@@ -234,7 +244,7 @@ const TextRow* find_row(const std::array<TextRow, N>& rows, std::string_view key
 
 }  // namespace
 
-constinit const std::array<TextRow, 79> kAppText = kAppTextRows;
+constinit const std::array<TextRow, 84> kAppText = kAppTextRows;
 constinit const std::array<TextRow, 11> kUpdateText = kUpdateTextRows;
 
 std::optional<std::string_view> find_template(std::optional<std::string_view> language, std::string_view key) {

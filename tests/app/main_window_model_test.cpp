@@ -20,6 +20,7 @@
 #include "app/core/signal_sets.hpp"
 #include "app/core/status_texts.hpp"
 #include "app/core/text_fold.hpp"
+#include "app/core/time_range.hpp"
 #include "app/core/window_event_channel.hpp"
 #include "i18n/app_text.hpp"
 #include "recording_view.hpp"
@@ -431,6 +432,48 @@ TEST_F(ModelTest, AnUnusableSignalSetFileCountsAsNoneAndIsReplacedWhole) {
     model->analysis().save_signal_set();
     EXPECT_EQ(model->analysis().signal_set_names(), std::vector<std::string>{"one"});
     EXPECT_TRUE(nlohmann::json::accept(read_text(app_locations().signal_sets_path)));
+}
+
+TEST(TimeRange, EmptyMeansNoLimitAndOnlyFiniteNumbersInOrderPass) {
+    const auto limits = [](std::string start, std::string end) { return parse_time_range({start, end}); };
+    ASSERT_TRUE(limits("", ""));
+    EXPECT_FALSE(limits("", "")->start);
+    EXPECT_FALSE(limits("", "")->end);
+    ASSERT_TRUE(limits(" 1.5 ", "\u30002e1"));
+    EXPECT_EQ(limits(" 1.5 ", "\u30002e1")->start, 1.5);
+    EXPECT_EQ(limits(" 1.5 ", "\u30002e1")->end, 20.0);
+    EXPECT_EQ(limits("-0.5", "")->start, -0.5);
+    EXPECT_TRUE(limits("3", "3")) << "a range of one instant";
+    for (const auto& [start, end] : std::vector<std::pair<std::string, std::string>>{
+             {"abc", ""}, {"1,5", ""}, {"", "2s"}, {"5", "2"}, {"1e999", ""}, {"nan", ""}, {"inf", ""}, {"0x10", ""}})
+        EXPECT_FALSE(limits(start, end)) << start << " / " << end;
+}
+
+TEST_F(ModelTest, TheTimeRangeReachesTheReportIsCheckedFirstAndIsSaved) {
+    start_with_demo();
+    model->analysis().type_time_range({"5", "2"});
+    model->report().generate_report();
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].title, t("invalid_time_range"));
+    EXPECT_TRUE(view.save_requests.empty()) << "refused before the save question";
+
+    // A range after the log's last frame leaves the channel without samples.
+    model->analysis().type_time_range({"100000", ""});
+    view.save_answers = {temp.file("late.html")};
+    model->report().generate_report();
+    finish_jobs();
+    EXPECT_EQ(model->context().status(), t("report_failed"));
+    EXPECT_FALSE(std::filesystem::exists(temp.file("late.html")));
+
+    model->analysis().type_time_range({"0", "1.5"});
+    view.save_answers = {temp.file("early.html")};
+    model->report().generate_report();
+    finish_jobs();
+    EXPECT_TRUE(view.completed);
+    model.reset();
+    view = RecordingView{};
+    start();
+    EXPECT_EQ(view.time_range, (TimeRange{"0", "1.5"})) << "saved with the state";
 }
 
 TEST(LeftOutText, NamesTheFirstFewAndCountsTheRestOrNamesThemAll) {

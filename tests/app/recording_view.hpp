@@ -31,6 +31,7 @@ public:
 
     // What was shown.
     std::string log_path, definition_path, channel, search, status, status_details;
+    TimeRange time_range;
     int progress = 0;
     bool completed = false;
     ControlState controls;
@@ -47,6 +48,7 @@ public:
     void show_definition_path(const std::string& path) override { definition_path = path; }
     void show_channel(const std::string& shown) override { channel = shown; }
     void show_search(const std::string& query) override { search = query; }
+    void show_time_range(const TimeRange& range) override { time_range = range; }
     void show_status(const std::string& text) override { status = text; }
     void show_status_details(const std::string& text) override { status_details = text; }
     void show_progress(int percent, bool is_completed) override {

@@ -72,6 +72,7 @@ TEST(LoadState, MembersOfWrongTypeOrValueAreDropped) {
         {"{\"channel\": \"8\"}", {.channel = "8", .language = "zh-CN"}},
         {"{\"channel\": \"all\"}", {.channel = "all", .language = "zh-CN"}},  // every channel
         {"{\"channel\": \"ALL\"}", only_language("zh-CN")},
+        {"{\"time_start\": \"1.5\", \"time_end\": 7}", {.language = "zh-CN", .time_start = "1.5"}},
         {"{\"log_path\": \"a.asc\", \"definition_path\": null, \"report_directory\": [\"x\"], \"channel\": true,"
          " \"language\": \"ko\", \"extra\": \"kept nowhere\"}",
          {.log_path = "a.asc", .language = "ko"}},

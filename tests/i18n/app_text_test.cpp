@@ -65,7 +65,7 @@ TEST(AppText, EveryTemplateHasTheSamePlaceholdersInEveryLanguageAndNoOtherBraces
             EXPECT_EQ(opens, closes) << row->key;
         }
     }
-    EXPECT_EQ(kAppText.size(), 79u);
+    EXPECT_EQ(kAppText.size(), 84u);
     EXPECT_EQ(kUpdateText.size(), 11u);
 }
 

@@ -212,6 +212,24 @@ TEST_F(WindowTest, AllChannelsAreOfferedBesideCanOneToEightInTheWindowsLanguage)
     EXPECT_EQ(widget<QComboBox>("channel_combo")->currentIndex(), 8);
 }
 
+TEST_F(WindowTest, TheTimeRangeIsTypedBesideTheChannelAndComesBackAtTheNextStart) {
+    start();
+    auto* from = widget<QLineEdit>("time_start_entry");
+    auto* to = widget<QLineEdit>("time_end_entry");
+    EXPECT_EQ(from->placeholderText().toStdString(), translate("zh-CN", "time_start"));
+    QTest::keyClicks(from, "1.5");
+    QTest::keyClicks(to, "20");
+    EXPECT_EQ(model().analysis().time_range(), (TimeRange{"1.5", "20"}));
+    EXPECT_FALSE(state_exists()) << "typing does not save";
+    model().choose_language("English");  // a save, as every choice is
+    EXPECT_EQ(from->placeholderText().toStdString(), translate("en", "time_start"));
+    EXPECT_EQ(from->text().toStdString(), "1.5") << "what was typed stays across a switch";
+
+    start();
+    EXPECT_EQ(widget<QLineEdit>("time_start_entry")->text().toStdString(), "1.5");
+    EXPECT_EQ(widget<QLineEdit>("time_end_entry")->text().toStdString(), "20");
+}
+
 TEST_F(WindowTest, ChoosingTheCurrentLanguageAgainChangesNothing) {
     start();
     QPointer<QPushButton> generate = widget("generate_button");

@@ -18,13 +18,15 @@ AnalysisModel::AnalysisModel(ModelContext& context, const SavedState& state)
       log_path_(state.log_path.value_or("")),
       definition_path_(state.definition_path.value_or("")),
       report_directory_(state.report_directory.value_or("")),
-      channel_(state.channel.value_or("1")) {}
+      channel_(state.channel.value_or("1")),
+      time_range_{state.time_start.value_or(""), state.time_end.value_or("")} {}
 
 void AnalysisModel::start() {
     MainWindowView& view = context_.view();
     view.show_log_path(log_path_);
     view.show_definition_path(definition_path_);
     view.show_channel(channel_);
+    view.show_time_range(time_range_);
     show_signal_index();
     show_analysis_set();
     if (is_regular_file(definition_path_)) load_definition(definition_path_);
@@ -37,6 +39,7 @@ void AnalysisModel::choose_channel(const std::string& channel) {
 
 void AnalysisModel::type_log_path(const std::string& path) { log_path_ = path; }
 void AnalysisModel::type_definition_path(const std::string& path) { definition_path_ = path; }
+void AnalysisModel::type_time_range(const TimeRange& range) { time_range_ = range; }
 
 void AnalysisModel::select_log() {
     const auto chosen = context_.view().ask_open_file({context_.text("choose_log"),
@@ -200,7 +203,8 @@ void AnalysisModel::load_signal_set(const std::string& name) {
 
 void AnalysisModel::save_state() {
     try {
-        tolvane::app::save_state(log_path_, definition_path_, report_directory_, channel_, context_.language());
+        tolvane::app::save_state(log_path_, definition_path_, report_directory_, channel_, context_.language(),
+                                 time_range_);
         state_save_failed_ = false;
     } catch (const std::exception& error) {
         log_error("无法保存窗口状态：" + app_state_path, error);

@@ -24,6 +24,7 @@ public:
     void choose_channel(const std::string& channel);
     void type_log_path(const std::string& path);         // no save: the next save takes it
     void type_definition_path(const std::string& path);  // read at the next start
+    void type_time_range(const TimeRange& range);        // no save: the next save takes it
     void select_log();
     void select_definition();
     void drop_files(const std::vector<std::string>& paths);
@@ -52,6 +53,7 @@ public:
     const std::string& report_directory() const { return report_directory_; }
     const std::string& channel() const { return channel_; }
     const std::string& search_text() const { return search_text_; }
+    const TimeRange& time_range() const { return time_range_; }
     const SignalDefinitions& definitions() const { return definitions_; }
     const SignalIndex& signal_index() const { return index_; }
     const std::vector<std::size_t>& visible_rows() const { return visible_; }
@@ -66,6 +68,7 @@ private:
 
     ModelContext& context_;
     std::string log_path_, definition_path_, report_directory_, channel_, search_text_;
+    TimeRange time_range_;
     SignalDefinitions definitions_;
     SignalIndex index_;
     std::vector<std::size_t> visible_;

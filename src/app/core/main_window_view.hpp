@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/dialogs.hpp"
+#include "app/core/time_range.hpp"
 
 namespace tolvane::app {
 
@@ -37,6 +38,7 @@ public:
     virtual void show_definition_path(const std::string& path) = 0;
     virtual void show_channel(const std::string& channel) = 0;
     virtual void show_search(const std::string& query) = 0;
+    virtual void show_time_range(const TimeRange& range) = 0;
     virtual void show_status(const std::string& text) = 0;
     // What the status line's note leaves out (every signal left out of the last report),
     // reachable until the next job; empty: none.

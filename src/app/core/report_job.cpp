@@ -30,6 +30,8 @@ ReportOutput run_report_job(const ReportJob& job, const JobContext& context) {
     DecodeProgress progress;
     DecodeOptions options;
     options.definitions = &job.definitions;
+    options.time_start = job.time_start;
+    options.time_end = job.time_end;
     if (job.channel_number) options.channel = *job.channel_number - 1;
     options.progress_callback = [&](double fraction) {
         context.check_stop();

@@ -15,7 +15,8 @@ struct ReportJob {
     SignalDefinitions chosen;       // the analysis set, in set order
     SignalDefinitions definitions;  // every loaded definition, for multiplexers
     std::string report_path;
-    std::optional<int> channel_number;  // as the user sees it, 1 to 8; none: every channel
+    std::optional<int> channel_number;           // as the user sees it, 1 to 8; none: every channel
+    std::optional<double> time_start, time_end;  // seconds of the log's time stamps; none: no limit
     std::string language;
 };
 

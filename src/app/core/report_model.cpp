@@ -19,13 +19,20 @@ void ReportModel::generate_report() {
     if (analysis_.definitions().empty()) return warn("missing_definition", "missing_definition_message");
     if (analysis_.analysis_set().empty()) return warn("missing_signal", "missing_signal_message");
     if (!is_channel_choice(analysis_.channel())) return warn("invalid_channel", "invalid_channel_message");
+    const auto limits = parse_time_range(analysis_.time_range());
+    if (!limits) return warn("invalid_time_range", "invalid_time_range_message");
 
     const auto report_path = select_report_path();
     if (!report_path) return context_.set_status(context_.text("cancel_report"));
     const std::optional<int> channel = channel_number(analysis_.channel());
-    ReportJob job{
-        analysis_.log_path(), analysis_.analysis_set().definitions(), analysis_.definitions(), *report_path, channel,
-        context_.language()};
+    ReportJob job{analysis_.log_path(),
+                  analysis_.analysis_set().definitions(),
+                  analysis_.definitions(),
+                  *report_path,
+                  channel,
+                  limits->start,
+                  limits->end,
+                  context_.language()};
     jobs_.start(
         JobKind::report,
         [this, channel] {
@@ -33,7 +40,7 @@ void ReportModel::generate_report() {
         },
         [job = std::move(job)](const JobContext& on) -> JobResult { return run_report_job(job, on); },
         [this, channel](const JobResult& result) { finished(result, channel); });
-    analysis_.save_state();  // the chosen report folder
+    analysis_.save_state();  // the chosen report folder and the time range
 }
 
 std::optional<std::string> ReportModel::select_report_path() {

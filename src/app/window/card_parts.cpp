@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -70,7 +71,7 @@ QWidget* outline_card(QFrame* card, const char* rail_look) {
     rail->setFixedWidth(4);
     row->addWidget(rail);
     auto* content = frame_with_look(card, "Card");
-    content->setContentsMargins(16, 14, 16, 14);
+    content->setContentsMargins(16, 12, 16, 12);
     row->addWidget(content, 1);
     return content;
 }
@@ -122,7 +123,7 @@ QTreeView* make_signal_list(QWidget* parent, SignalListModel* rows, const std::v
     header->setMinimumSectionSize(60);
     header->setStretchLastSection(false);
     header->setSectionsMovable(false);
-    view->setMinimumHeight(56);  // the lists give way first when the window is small
+    view->setMinimumHeight(44);  // the lists give way first when the window is small
     for (int column = 0; column < 3; ++column) view->setColumnWidth(column, widths[column]);
     EventHook::install(view->viewport(), [view, widths](QEvent* event) {
         if (event->type() != QEvent::Resize) return false;
@@ -153,6 +154,7 @@ void ignore_wheel_without_focus(QWidget* combo) {
 void CardTexts::apply(const ModelContext& context) const {
     for (const auto& [label, key] : labels_) label->setText(q(context.text(key)));
     for (const auto& [button, key] : buttons_) button->setText(q(context.text(key)));
+    for (const auto& [entry, key] : entries_) entry->setPlaceholderText(q(context.text(key)));
 }
 
 }  // namespace tolvane::app

@@ -14,6 +14,7 @@
 class QAbstractButton;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTreeView;
 class QWidget;
@@ -53,11 +54,13 @@ class CardTexts {
 public:
     void bind(QLabel* label, std::string_view key) { labels_.emplace_back(label, key); }
     void bind(QAbstractButton* button, std::string_view key) { buttons_.emplace_back(button, key); }
+    void bind(QLineEdit* entry, std::string_view placeholder_key) { entries_.emplace_back(entry, placeholder_key); }
     void apply(const ModelContext& context) const;
 
 private:
     std::vector<std::pair<QLabel*, std::string_view>> labels_;
     std::vector<std::pair<QAbstractButton*, std::string_view>> buttons_;
+    std::vector<std::pair<QLineEdit*, std::string_view>> entries_;
 };
 
 // A list card's heading: eyebrow, title and hint at the left, the count badge at the right

@@ -57,7 +57,7 @@ IndexCard::IndexCard(MainWindowModel& model, QWidget* parent)
     : QFrame(parent), model_(model), rows_(new SignalListModel(this)), badge_(new QLabel) {
     QWidget* content = outline_card(this, "AccentRail");
     auto* grid = bare_layout<QGridLayout>(content);
-    grid->setVerticalSpacing(10);
+    grid->setVerticalSpacing(8);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(2, 1);
     badge_->setObjectName("index_badge");
@@ -123,7 +123,7 @@ AnalysisSetCard::AnalysisSetCard(MainWindowModel& model, QWidget* parent)
     : QFrame(parent), model_(model), rows_(new SignalListModel(this)), badge_(new QLabel) {
     QWidget* content = outline_card(this, "SuccessRail");
     auto* grid = bare_layout<QGridLayout>(content);
-    grid->setVerticalSpacing(10);
+    grid->setVerticalSpacing(8);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(1, 1);
     badge_->setObjectName("set_badge");

@@ -92,6 +92,7 @@ void MainWindow::show_log_path(const std::string& path) { log_card_->show_path(p
 void MainWindow::show_definition_path(const std::string& path) { definition_card_->show_path(path); }
 void MainWindow::show_channel(const std::string& channel) { log_card_->show_channel(channel); }
 void MainWindow::show_search(const std::string& query) { index_card_->show_search(query); }
+void MainWindow::show_time_range(const TimeRange& range) { log_card_->show_time_range(range); }
 
 void MainWindow::show_status(const std::string& text) {
     status_card_->show_status(text);

@@ -56,6 +56,7 @@ private:
     void show_definition_path(const std::string& path) override;
     void show_channel(const std::string& channel) override;
     void show_search(const std::string& query) override;
+    void show_time_range(const TimeRange& range) override;
     void show_status(const std::string& text) override;
     void show_status_details(const std::string& text) override;
     void show_progress(int percent, bool completed) override;

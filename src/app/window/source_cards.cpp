@@ -13,12 +13,13 @@
 namespace tolvane::app {
 namespace {
 
-// The card's step, title and hint above the row of its controls, which is returned.
+// The card's step, title and hint above the row of its controls, which is returned; the
+// card's column is `column`.
 QHBoxLayout* source_layout(QFrame* card, const char* rail_look, const char* step, std::string_view title_key,
-                           std::string_view hint_key, CardTexts& texts) {
+                           std::string_view hint_key, CardTexts& texts, QVBoxLayout*& column) {
     QWidget* content = outline_card(card, rail_look);
 
-    auto* column = bare_layout<QVBoxLayout>(content);
+    column = bare_layout<QVBoxLayout>(content);
     column->setSpacing(0);
     column->addWidget(make_label(content, step, "Step"));
     column->addSpacing(3);
@@ -30,7 +31,7 @@ QHBoxLayout* source_layout(QFrame* card, const char* rail_look, const char* step
     hint->setWordWrap(true);
     texts.bind(hint, hint_key);
     column->addWidget(hint);
-    column->addSpacing(10);
+    column->addSpacing(8);
     auto* row_frame = frame_with_look(content, "Card");
     auto* row = bare_layout<QHBoxLayout>(row_frame);
     row->setSpacing(0);
@@ -55,7 +56,9 @@ void show_entry_path(QLineEdit* entry, const std::string& path) {
 }  // namespace
 
 DefinitionCard::DefinitionCard(MainWindowModel& model, QWidget* parent) : QFrame(parent), model_(model) {
-    auto* row = source_layout(this, "AccentRail", "01 / PROTOCOL", "protocol_title", "protocol_hint", texts_);
+    QVBoxLayout* column = nullptr;
+    auto* row = source_layout(this, "AccentRail", "01 / PROTOCOL", "protocol_title", "protocol_hint", texts_, column);
+    column->addStretch(1);  // at the top of the card when the log card beside it is taller
     QWidget* row_frame = row->parentWidget();
     entry_ = path_entry(row_frame, "definition_entry");
     connect(entry_, &QLineEdit::textEdited, this,
@@ -71,18 +74,30 @@ DefinitionCard::DefinitionCard(MainWindowModel& model, QWidget* parent) : QFrame
 void DefinitionCard::show_path(const std::string& path) { show_entry_path(entry_, path); }
 
 LogCard::LogCard(MainWindowModel& model, QWidget* parent) : QFrame(parent), model_(model) {
-    auto* row = source_layout(this, "SuccessRail", "02 / RUZEDE", "log_title", "log_hint", texts_);
+    QVBoxLayout* column = nullptr;
+    auto* row = source_layout(this, "SuccessRail", "02 / RUZEDE", "log_title", "log_hint", texts_, column);
     QWidget* row_frame = row->parentWidget();
     entry_ = path_entry(row_frame, "log_entry");
     connect(entry_, &QLineEdit::textEdited, this,
             [this](const QString& typed) { model_.analysis().type_log_path(typed.toStdString()); });
     row->addWidget(entry_, 1);
     row->addSpacing(9);
-    auto* channel = make_label(row_frame, {}, "CardHint");
+    auto* browse = make_button(row_frame, "Secondary", "browse_button");
+    texts_.bind(browse, "browse_log");
+    connect(browse, &QPushButton::clicked, this, guarded(model_, [this] { model_.analysis().select_log(); }));
+    row->addWidget(browse);
+
+    // What the report reads of the log: its channel and time range; and the conversion.
+    auto* options_frame = frame_with_look(row_frame->parentWidget(), "Card");
+    auto* options = bare_layout<QHBoxLayout>(options_frame);
+    options->setSpacing(0);
+    column->addSpacing(8);
+    column->addWidget(options_frame);
+    auto* channel = make_label(options_frame, {}, "CardHint");
     texts_.bind(channel, "channel");
-    row->addWidget(channel);
-    row->addSpacing(5);
-    channels_ = new QComboBox(row_frame);
+    options->addWidget(channel);
+    options->addSpacing(5);
+    channels_ = new QComboBox(options_frame);
     channels_->setObjectName("channel_combo");
     for (const auto name : kCanChannels) channels_->addItem(q(std::string(name)), q(std::string(name)));
     channels_->addItem(QString(), QVariant(q(std::string(kAllChannels))));  // its label in the window's language
@@ -92,21 +107,39 @@ LogCard::LogCard(MainWindowModel& model, QWidget* parent) : QFrame(parent), mode
     connect(channels_, &QComboBox::activated, this, guarded(model_, [this] {
                 model_.analysis().choose_channel(channels_->currentData().toString().toStdString());
             }));
-    row->addWidget(channels_);
-    row->addSpacing(8);
-    convert_button_ = make_button(row_frame, "Quiet", "convert_button");
+    options->addWidget(channels_);
+    options->addSpacing(12);
+    auto* time = make_label(options_frame, {}, "CardHint");
+    texts_.bind(time, "time_range");
+    options->addWidget(time);
+    options->addSpacing(5);
+    const auto time_entry = [&](const char* name, std::string_view placeholder) {
+        auto* entry = new QLineEdit(options_frame);
+        entry->setObjectName(name);
+        entry->setAcceptDrops(false);
+        entry->setFixedWidth(76);
+        texts_.bind(entry, placeholder);
+        connect(entry, &QLineEdit::textEdited, this, [this] {
+            model_.analysis().type_time_range({time_start_->text().toStdString(), time_end_->text().toStdString()});
+        });
+        options->addWidget(entry);
+        return entry;
+    };
+    time_start_ = time_entry("time_start_entry", "time_start");
+    options->addSpacing(4);
+    options->addWidget(make_label(options_frame, "–", "CardHint"));
+    options->addSpacing(4);
+    time_end_ = time_entry("time_end_entry", "time_end");
+    options->addStretch(1);
+    convert_button_ = make_button(options_frame, "Quiet", "convert_button");
     texts_.bind(convert_button_, "convert_log");
     connect(convert_button_, &QPushButton::clicked, this,
             guarded(model_, [this] { model_.conversion().convert_log(); }));
-    row->addWidget(convert_button_);
-    row->addSpacing(8);
-    auto* browse = make_button(row_frame, "Secondary", "browse_button");
-    texts_.bind(browse, "browse_log");
-    connect(browse, &QPushButton::clicked, this, guarded(model_, [this] { model_.analysis().select_log(); }));
-    row->addWidget(browse);
+    options->addWidget(convert_button_);
 }
 
 void LogCard::show_path(const std::string& path) { show_entry_path(entry_, path); }
+
 void LogCard::retranslate() {
     texts_.apply(model_.context());
     channels_->setItemText(channels_->count() - 1, q(model_.context().text("all_channels")));
@@ -116,6 +149,11 @@ void LogCard::show_channel(const std::string& channel) {
     const int index = channels_->findData(q(channel));
     if (index >= 0) channels_->setCurrentIndex(index);
 }
+void LogCard::show_time_range(const TimeRange& range) {
+    time_start_->setText(q(range.start));
+    time_end_->setText(q(range.end));
+}
+
 void LogCard::show_convert_enabled(bool enabled) { convert_button_->setEnabled(enabled); }
 
 }  // namespace tolvane::app

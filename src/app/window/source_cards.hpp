@@ -36,6 +36,7 @@ public:
     void retranslate();
     void show_path(const std::string& path);
     void show_channel(const std::string& channel);
+    void show_time_range(const TimeRange& range);
     void show_convert_enabled(bool enabled);
 
 private:
@@ -43,6 +44,8 @@ private:
     CardTexts texts_;
     QLineEdit* entry_;
     QComboBox* channels_;
+    QLineEdit* time_start_;
+    QLineEdit* time_end_;
     QPushButton* convert_button_;
 };
 
