@@ -6,7 +6,7 @@ namespace tolvane {
 
 namespace {
 
-constexpr std::array<TextRow, 84> kAppTextRows{{
+constexpr std::array<TextRow, 86> kAppTextRows{{
     // Window chrome and header
     {"window_title", {"本地 CAN 信号分析", "Local CAN Signal Analysis", "ローカル CAN 信号分析", "로컬 CAN 신호 분석"}},
     {"workspace", {"CAN 信号分析工作台", "CAN Signal Workspace", "CAN 信号ワークスペース", "CAN 신호 작업 공간"}},
@@ -134,6 +134,13 @@ constexpr std::array<TextRow, 84> kAppTextRows{{
     {"output_is_folder_message",
      {"{name} 是一个文件夹，请选择一个文件名。", "{name} is a folder. Choose a file name instead.",
       "{name} はフォルダーです。ファイル名を選択してください。", "{name}은(는) 폴더입니다. 파일 이름을 선택하세요."}},
+    {"output_is_input",
+     {"输出文件就是输入文件", "The output is the input", "出力ファイルが入力ファイルです",
+      "출력 파일이 입력 파일입니다"}},
+    {"output_is_input_message",
+     {"{name} 就是要转换的日志，请选择另一个文件名。", "{name} is the log being converted. Choose another file name.",
+      "{name} は変換するログそのものです。別のファイル名を選択してください。",
+      "{name}은(는) 변환할 로그 자체입니다. 다른 파일 이름을 선택하세요."}},
     // The running job's control beside the progress bar
     {"cancel_job", {"取消", "Cancel", "キャンセル", "취소"}},
     // Files dropped on the window
@@ -244,7 +251,7 @@ const TextRow* find_row(const std::array<TextRow, N>& rows, std::string_view key
 
 }  // namespace
 
-constinit const std::array<TextRow, 84> kAppText = kAppTextRows;
+constinit const std::array<TextRow, 86> kAppText = kAppTextRows;
 constinit const std::array<TextRow, 11> kUpdateText = kUpdateTextRows;
 
 std::optional<std::string_view> find_template(std::optional<std::string_view> language, std::string_view key) {

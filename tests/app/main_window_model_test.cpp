@@ -326,6 +326,23 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, FolderTargetTest,
                                          OverwriteCase{"Conversion", true, "x.blf", "x.blf"}),
                          [](const auto& test) { return test.param.name; });
 
+TEST_F(ModelTest, AConversionOntoItsOwnSourceIsRefusedBeforeItStartsInTheWindowsLanguage) {
+    start_with_demo();
+    model->choose_language("한국어");
+    const std::string source = temp.write("run.asc", read_text(example("demo.asc")));
+    std::filesystem::create_symlink(source, temp.file("run.blf"));  // the output's name, the source's file
+    model->analysis().type_log_path(source);
+    view.save_answers = {temp.file("run.blf")};
+    view.overwrite_answers = {true};
+    model->conversion().convert_log();
+    const auto warnings = view.messages_of(MessageKind::warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].title, translate("ko", "output_is_input"));
+    EXPECT_EQ(warnings[0].text, translate("ko", "output_is_input_message", {{"name", temp.file("run.blf")}}));
+    EXPECT_FALSE(model->jobs().busy());
+    EXPECT_EQ(read_text(source), read_text(example("demo.asc"))) << "the source is untouched";
+}
+
 TEST_F(ModelTest, ANewImportClearsTheSearchSoTheCountIsOfTheNewDefinitions) {
     start_with_demo({});
     model->analysis().search("no such signal");
@@ -435,7 +452,7 @@ TEST_F(ModelTest, AnUnusableSignalSetFileCountsAsNoneAndIsReplacedWhole) {
 }
 
 TEST(TimeRange, EmptyMeansNoLimitAndOnlyFiniteNumbersInOrderPass) {
-    const auto limits = [](std::string start, std::string end) { return parse_time_range({start, end}); };
+    const auto limits = [](const std::string& start, const std::string& end) { return parse_time_range({start, end}); };
     ASSERT_TRUE(limits("", ""));
     EXPECT_FALSE(limits("", "")->start);
     EXPECT_FALSE(limits("", "")->end);

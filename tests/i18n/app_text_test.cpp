@@ -31,6 +31,7 @@ const std::map<std::string_view, std::set<std::string>> kPlaceholders{
     {"save_conversion", {"format"}},
     {"conversion_result", {"name", "count:,"}},
     {"output_is_folder_message", {"name"}},
+    {"output_is_input_message", {"name"}},
     {"drop_refused_kind", {"name"}},
     {"left_out", {"channel", "names"}},
     {"left_out_more", {"count"}},
@@ -65,7 +66,7 @@ TEST(AppText, EveryTemplateHasTheSamePlaceholdersInEveryLanguageAndNoOtherBraces
             EXPECT_EQ(opens, closes) << row->key;
         }
     }
-    EXPECT_EQ(kAppText.size(), 84u);
+    EXPECT_EQ(kAppText.size(), 86u);
     EXPECT_EQ(kUpdateText.size(), 11u);
 }
 

@@ -22,6 +22,11 @@ void ConversionModel::convert_log() {
     const std::string target = conversion_target_extension(source);
     const auto output = select_output_path(source, target);
     if (!output) return context_.set_status(context_.text("cancel_conversion"));
+    if (is_same_file(source, *output)) {  // a link to the source, say: refused now, in the window's language
+        context_.view().show_message(MessageKind::warning, context_.text("output_is_input"),
+                                     context_.text("output_is_input_message", {{"name", *output}}));
+        return context_.set_status(context_.text("cancel_conversion"));
+    }
     const std::string from = extension_label(lower_extension(source)), to = extension_label(target);
     jobs_.start(
         JobKind::conversion,
