@@ -374,7 +374,7 @@ TEST_F(ModelTest, EverySignalLeftOutStaysReachableUntilTheNextJob) {
     finish_jobs();
     EXPECT_EQ(view.status_details, left_out_text("zh-CN", 1, {"BrakeStatus.BrakePedal"}));
     model->analysis().drop_files({example("demo.asc")});  // a new status line
-    EXPECT_NE(view.status, model->context().status_details());
+    EXPECT_NE(view.status, view.status_details);
     EXPECT_FALSE(view.status_details.empty()) << "the next message does not erase it";
     model->report().generate_report();
     EXPECT_TRUE(view.status_details.empty()) << "the next job starts afresh";

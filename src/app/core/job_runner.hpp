@@ -72,12 +72,10 @@ public:
 
     // Stops every worker and waits for them; nothing is handled after it.
     void shutdown();
-    bool closed() const { return closed_; }
     std::size_t workers_running() const { return workers_.running(); }
 
-    void set_progress(int percent, bool completed = false);
-
 private:
+    void set_progress(int percent, bool completed = false);
     void end(const JobResult& result);
 
     ModelContext& context_;

@@ -19,10 +19,7 @@ void ModelContext::set_status(std::string text) {
     view_.show_status(status_);
 }
 
-void ModelContext::set_status_details(std::string text) {
-    status_details_ = std::move(text);
-    view_.show_status_details(status_details_);
-}
+void ModelContext::set_status_details(const std::string& text) { view_.show_status_details(text); }
 
 void ModelContext::refresh_controls() {
     if (controls_source_) controls_ = controls_source_();

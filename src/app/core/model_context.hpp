@@ -34,8 +34,7 @@ public:
 
     const std::string& status() const { return status_; }
     void set_status(std::string text);
-    const std::string& status_details() const { return status_details_; }
-    void set_status_details(std::string text);
+    void set_status_details(const std::string& text);
 
     // Which buttons may be pressed now, as the composition root works them out.
     const ControlState& controls() const { return controls_; }
@@ -56,7 +55,6 @@ private:
     MainWindowView& view_;
     std::string language_;
     std::string status_;
-    std::string status_details_;
     ControlState controls_;
     std::function<ControlState()> controls_source_;
 };
