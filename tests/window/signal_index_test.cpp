@@ -183,15 +183,15 @@ TEST_F(SignalIndexTest, ASignalSetIsSavedByNameAndAddedAgainFromItsMenu) {
     ASSERT_NE(sets, nullptr);
     emit sets->aboutToShow();
     ASSERT_EQ(sets->actions().size(), 1) << "only the save entry while no set is saved";
-    dialogs.text_answers.push_back("pair");
+    dialogs.text_answers.push_back("speed & level");
     sets->actions()[0]->trigger();
-    EXPECT_EQ(status(), translate("zh-CN", "signal_set_saved", {{"name", "pair"}, {"count", 2}}));
+    EXPECT_EQ(status(), translate("zh-CN", "signal_set_saved", {{"name", "speed & level"}, {"count", 2}}));
 
     model().analysis().remove_signals({0, 1});
     ASSERT_TRUE(chosen_keys().empty());
     emit sets->aboutToShow();
     ASSERT_EQ(sets->actions().size(), 3);  // save, a separator, the saved set
-    EXPECT_EQ(sets->actions()[2]->text().toStdString(), "pair");
+    EXPECT_EQ(sets->actions()[2]->text().toStdString(), "speed && level") << "the name's & is no shortcut key";
     sets->actions()[2]->trigger();
     EXPECT_EQ(chosen_keys(), chosen);
     EXPECT_EQ(row_count("selection_list"), 2);

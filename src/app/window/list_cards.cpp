@@ -188,7 +188,7 @@ void AnalysisSetCard::fill_sets_menu(QMenu* menu) {
     const auto names = model_.analysis().signal_set_names();
     if (!names.empty()) menu->addSeparator();
     for (const auto& name : names) {
-        QAction* load = menu->addAction(q(name));
+        QAction* load = menu->addAction(q(name).replace('&', "&&"));  // a name's "&" is no shortcut
         connect(load, &QAction::triggered, this,
                 guarded(model_, [this, name] { model_.analysis().load_signal_set(name); }));
     }
