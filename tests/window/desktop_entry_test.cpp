@@ -1,5 +1,7 @@
 // The start-up sequence of the desktop entry, with its two failure dialogs.
 #include "app/window/desktop_entry.hpp"
+#include "app/window/startup_steps.hpp"
+#include "app/window/style_sheet.hpp"
 
 #include <QTimer>
 
@@ -35,12 +37,14 @@ TEST_F(DesktopEntryTest, RunsTheWindowUntilItIsClosed) {
 
 TEST_F(DesktopEntryTest, ADataFolderThatCannotBeMadeEndsWithTheFirstDialog) {
     const std::string blocker = temp.write("blocker", "a file where a folder is needed");
+    qApp->setStyleSheet({});  // as before any window
     EXPECT_EQ(run(blocker + "/data"), 1);
     ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_EQ(dialogs.calls[0].kind, "error");
     EXPECT_EQ(dialogs.calls[0].title, "Tolvane CAN 启动失败");
     EXPECT_TRUE(dialogs.calls[0].text.starts_with("无法创建应用数据目录：\n")) << dialogs.calls[0].text;
     EXPECT_GT(dialogs.calls[0].text.size(), std::string("无法创建应用数据目录：\n").size()) << "with the system's text";
+    EXPECT_EQ(qApp->styleSheet(), build_style_sheet(window_scale_factor())) << "the box wears the window's dark look";
 }
 
 TEST_F(DesktopEntryTest, ALogThatCannotBeOpenedNamesItsCauseInTheDialogAndOnStandardError) {

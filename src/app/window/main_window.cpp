@@ -11,7 +11,6 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
-#include <QStyleFactory>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -22,7 +21,6 @@
 #include "app/window/source_cards.hpp"
 #include "app/window/startup_steps.hpp"
 #include "app/window/status_card.hpp"
-#include "app/window/style_sheet.hpp"
 #include "app/window/window_dialogs.hpp"
 
 namespace tolvane::app {
@@ -55,8 +53,7 @@ MainWindow::~MainWindow() {
 void MainWindow::start() {
     if (started_) return;
     started_ = true;
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
-    qApp->setStyleSheet(build_style_sheet(window_scale_factor()));
+    apply_window_look();
     fit_to_screen();
     build_layout();
     model_->context().run_handler([this] { model_->start(); });
