@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real window under Xvfb and saves a picture of it in each language after a
-# report job on the examples: out/screenshots/window_{zh-CN,en,ja,ko}.png.
+# report job on the examples, at 1024x640 and 1600x1000:
+# out/screenshots/window_{zh-CN,en,ja,ko}_{1024x640,1600x1000}.png.
 #   scripts/screenshots.sh [folder]           the Linux build (Qt's xcb platform)
 #   scripts/screenshots.sh windows [folder]   the Windows build under Wine's X11 driver
 #                                             (default folder out/screenshots-windows)
@@ -9,7 +10,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
-screen="-screen 0 1280x780x24 -dpi 96"
+screen="-screen 0 1600x1000x24 -dpi 96"
 
 if [ "${1:-}" = windows ]; then
   out="${2:-out/screenshots-windows}"

@@ -105,16 +105,16 @@ int main(int argc, char** argv) {
     const double rss_after_start = status_mb("VmRSS");
 
     const auto load_start = Clock::now();
-    app.drop_files({argv[2]});
+    app.analysis().drop_files({argv[2]});
     const double index_ms = ms_since(load_start);
     for (const auto& wanted : split(argv[3])) {
-        app.search(wanted);
-        for (std::size_t row = 0; row < app.visible_rows().size(); ++row)
-            if (app.signal_index().definition(app.visible_rows()[row]).key() == wanted) app.add_signals({row});
+        app.analysis().search(wanted);
+        for (std::size_t row = 0; row < app.analysis().visible_rows().size(); ++row)
+            if (app.analysis().signal_index().definition(app.analysis().visible_rows()[row]).key() == wanted) app.analysis().add_signals({row});
     }
-    app.search("");
-    app.type_log_path(argv[1]);
-    app.choose_channel(argv[4]);
+    app.analysis().search("");
+    app.analysis().type_log_path(argv[1]);
+    app.analysis().choose_channel(argv[4]);
 
     auto job_start = Clock::now();
     // The probe: every 10 ms tick records the gap since the previous one.
@@ -136,20 +136,20 @@ int main(int argc, char** argv) {
 
     last_tick = job_start = Clock::now();
     probe.start(10);
-    app.generate_report();
+    app.report().generate_report();
     const double generate_ms = ms_since(job_start);
-    while (app.running_job() != JobKind::none) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (app.jobs().running() != JobKind::none) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double job_ms = ms_since(job_start);
     probe.stop();
 
     std::printf("startup_to_shown_ms %.1f (from main), %.0f (from process start, 10 ms ticks)\n", startup_ms,
                 process_startup_ms);
     std::printf("rss_after_start_mb %.1f\n", rss_after_start);
-    std::printf("definitions %zu, index_ms %.1f\n", app.definitions().size(), index_ms);
+    std::printf("definitions %zu, index_ms %.1f\n", app.analysis().definitions().size(), index_ms);
     std::printf("job %s, job_ms %.0f, progress %d%%, generate_button_handler_ms %.1f\n",
-                app.progress_completed() ? "complete" : "failed", job_ms, app.progress(), generate_ms);
+                app.jobs().progress_completed() ? "complete" : "failed", job_ms, app.jobs().progress(), generate_ms);
     std::printf("probe_ticks %d, longest_gap_ms %.1f (ending %.0f ms into the job), gaps_over_50ms %d\n", ticks,
                 longest_gap, longest_gap_at, late);
     std::printf("peak_rss_mb %.1f\n", status_mb("VmHWM"));
-    return app.progress_completed() ? 0 : 1;
+    return app.jobs().progress_completed() ? 0 : 1;
 }

@@ -57,15 +57,20 @@ public:
     void show_log_path(const std::string&) override {}
     void show_definition_path(const std::string&) override {}
     void show_channel(const std::string&) override {}
+    void show_search(const std::string&) override {}
+    void show_time_range(const TimeRange&) override {}
     void show_status(const std::string&) override {}
+    void show_status_details(const std::string&) override {}
     void show_progress(int, bool) override {}
     void show_controls(const ControlState&) override {}
     void show_signal_index(const SignalIndex&, const std::vector<std::size_t>&, const std::string&) override {}
     void show_analysis_set(const AnalysisSet&, const std::string&) override {}
+    void show_counts(const std::string&, const std::string&) override {}
     std::optional<std::string> ask_open_file(const OpenRequest&) override { return std::nullopt; }
     std::optional<std::string> ask_save_file(const SaveRequest&) override { return std::nullopt; }
     bool ask_overwrite(const std::string&) override { return false; }
     bool ask_yes_no(const std::string&, const std::string&) override { return false; }
+    std::optional<std::string> ask_text(const std::string&, const std::string&) override { return std::nullopt; }
     void show_message(MessageKind, const std::string&, const std::string&) override {}
     void open_with_default_application(const std::string&, const std::stop_token&) override {}
     void wake_ui_thread() override {}
@@ -78,6 +83,9 @@ public:
     std::optional<std::string> save_file(QWidget*, const SaveRequest&) override { return std::nullopt; }
     bool ask_overwrite(QWidget*, const std::string&) override { return false; }
     bool ask_yes_no(QWidget*, const std::string&, const std::string&) override { return false; }
+    std::optional<std::string> ask_text(QWidget*, const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
     void show_message(QWidget*, MessageKind, const std::string&, const std::string&) override {}
     void open_with_default_application(const std::string&, const std::stop_token&) override {}
 };
@@ -91,12 +99,12 @@ std::vector<std::size_t> all_rows(std::size_t count) {
 void BM_ModelAddAllSignals(benchmark::State& state) {
     SilentView view;
     MainWindowModel model(view);
-    model.drop_files({large_definition_file()});
-    const auto rows = all_rows(model.visible_rows().size());
+    model.analysis().drop_files({large_definition_file()});
+    const auto rows = all_rows(model.analysis().visible_rows().size());
     for (auto _ : state) {
-        model.add_signals(rows);
+        model.analysis().add_signals(rows);
         state.PauseTiming();
-        model.remove_signals(all_rows(model.analysis_set().size()));
+        model.analysis().remove_signals(all_rows(model.analysis().analysis_set().size()));
         state.ResumeTiming();
     }
     state.counters["signals"] = static_cast<double>(rows.size());
@@ -105,13 +113,13 @@ void BM_ModelAddAllSignals(benchmark::State& state) {
 void BM_ModelRemoveAllSignals(benchmark::State& state) {
     SilentView view;
     MainWindowModel model(view);
-    model.drop_files({large_definition_file()});
-    const auto rows = all_rows(model.visible_rows().size());
+    model.analysis().drop_files({large_definition_file()});
+    const auto rows = all_rows(model.analysis().visible_rows().size());
     for (auto _ : state) {
         state.PauseTiming();
-        model.add_signals(rows);
+        model.analysis().add_signals(rows);
         state.ResumeTiming();
-        model.remove_signals(rows);
+        model.analysis().remove_signals(rows);
     }
     state.counters["signals"] = static_cast<double>(rows.size());
 }
@@ -127,7 +135,7 @@ void BM_WindowAddAndRemoveAllSignals(benchmark::State& state) {
     MainWindow window(dialogs);
     window.start();
     window.show();
-    window.model().drop_files({large_definition_file()});
+    window.model().analysis().drop_files({large_definition_file()});
     QApplication::processEvents();
     auto* index = window.findChild<QTreeView*>("signal_list");
     auto* chosen = window.findChild<QTreeView*>("selection_list");
@@ -151,7 +159,7 @@ void BM_WindowAddAndRemoveAllSignals(benchmark::State& state) {
         }
     }
     state.SetLabel(adding ? "add" : "remove");
-    state.counters["signals"] = static_cast<double>(window.model().definitions().size());
+    state.counters["signals"] = static_cast<double>(window.model().analysis().definitions().size());
 }
 
 BENCHMARK(BM_ModelAddAllSignals)->Unit(benchmark::kMillisecond);

@@ -8,7 +8,7 @@ namespace tolvane {
 inline constexpr unsigned kMaxWorkerThreads = 16;
 
 // TOLVANE_CAN_THREADS when it is a whole number from 1 (the serial path) up; otherwise the
-// processors this process may use, at most MAX_WORKER_THREADS.
+// processors this process may use, at most kMaxWorkerThreads.
 unsigned worker_threads();
 
 }  // namespace tolvane

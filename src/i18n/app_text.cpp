@@ -6,7 +6,7 @@ namespace tolvane {
 
 namespace {
 
-constexpr std::array<TextRow, 63> kAppTextRows{{
+constexpr std::array<TextRow, 88> kAppTextRows{{
     // Window chrome and header
     {"window_title", {"本地 CAN 信号分析", "Local CAN Signal Analysis", "ローカル CAN 信号分析", "로컬 CAN 신호 분석"}},
     {"workspace", {"CAN 信号分析工作台", "CAN Signal Workspace", "CAN 信号ワークスペース", "CAN 신호 작업 공간"}},
@@ -138,6 +138,73 @@ constexpr std::array<TextRow, 63> kAppTextRows{{
     {"definition_file", {"协议文件", "Protocol definition", "プロトコル定義", "프로토콜 정의"}},
     {"interactive_report", {"交互报告", "Interactive report", "対話型レポート", "대화형 보고서"}},
     {"all_files", {"所有文件", "All files", "すべてのファイル", "모든 파일"}},
+    {"output_is_folder",
+     {"无法保存到文件夹", "Cannot save over a folder", "フォルダーには保存できません", "폴더에는 저장할 수 없음"}},
+    {"output_is_folder_message",
+     {"{name} 是一个文件夹，请选择一个文件名。", "{name} is a folder. Choose a file name instead.",
+      "{name} はフォルダーです。ファイル名を選択してください。", "{name}은(는) 폴더입니다. 파일 이름을 선택하세요."}},
+    {"output_is_input_title",
+     {"输出文件就是输入文件", "The output is the input", "出力ファイルが入力ファイルです",
+      "출력 파일이 입력 파일입니다"}},
+    {"output_is_input_message",
+     {"{name} 就是要转换的日志，请选择另一个文件名。", "{name} is the log being converted. Choose another file name.",
+      "{name} は変換するログそのものです。別のファイル名を選択してください。",
+      "{name}은(는) 변환할 로그 자체입니다. 다른 파일 이름을 선택하세요."}},
+    // The running job's control beside the progress bar
+    {"cancel_job", {"取消", "Cancel", "キャンセル", "취소"}},
+    // Files dropped on the window
+    {"drop_refused_many",
+     {"一次最多拖入一个协议文件和一个日志", "Drop at most one protocol file and one log at a time",
+      "一度にドロップできるのはプロトコルファイルとログ各 1 つまでです",
+      "한 번에 프로토콜 파일과 로그를 하나씩만 놓을 수 있습니다"}},
+    {"drop_refused_kind",
+     {"不支持的文件 · {name} · 请拖入 .dbc、.xlsx、.asc、.blf 或 .mf4 文件",
+      "Unsupported file · {name} · drop a .dbc, .xlsx, .asc, .blf or .mf4 file",
+      "対応していないファイル · {name} · .dbc、.xlsx、.asc、.blf、.mf4 ファイルをドロップしてください",
+      "지원하지 않는 파일 · {name} · .dbc, .xlsx, .asc, .blf 또는 .mf4 파일을 놓으세요"}},
+    // Failures: the box of a window action, and the one text of a failure of no known kind
+    {"action_failed", {"操作失败", "Action failed", "操作に失敗しました", "작업 실패"}},
+    {"unknown_failure",
+     {"发生未知错误", "An unknown error occurred", "不明なエラーが発生しました", "알 수 없는 오류가 발생했습니다"}},
+    // The report's note on chosen signals without samples
+    {"left_out",
+     {"CAN {channel} 中没有样本，未写入报告：{names}", "No samples on CAN {channel}, left out of the report: {names}",
+      "CAN {channel} にサンプルがないためレポートから除外：{names}",
+      "CAN {channel}에 샘플이 없어 보고서에서 제외됨: {names}"}},
+    {"left_out_more", {"等 {count} 个", "and {count} more", "ほか {count} 件", "외 {count}개"}},
+    {"left_out_all",
+     {"日志中没有样本，未写入报告：{names}", "No samples in the log, left out of the report: {names}",
+      "ログにサンプルがないためレポートから除外：{names}", "로그에 샘플이 없어 보고서에서 제외됨: {names}"}},
+    // Named signal sets
+    {"signal_sets", {"信号组", "Signal sets", "信号セット", "신호 세트"}},
+    {"save_signal_set", {"保存为信号组…", "Save as signal set…", "信号セットとして保存…", "신호 세트로 저장…"}},
+    {"signal_set_name", {"信号组名称：", "Signal set name:", "信号セットの名前:", "신호 세트 이름:"}},
+    {"signal_set_saved",
+     {"信号组已保存 · {name} · {count} 个信号", "Signal set saved · {name} · {count} signals",
+      "信号セットを保存しました · {name} · {count} 件", "신호 세트 저장됨 · {name} · 신호 {count}개"}},
+    {"signal_set_loaded",
+     {"已加入信号组 · {name} · {count} 个信号", "Signal set added · {name} · {count} signals",
+      "信号セットを追加しました · {name} · {count} 件", "신호 세트 추가됨 · {name} · 신호 {count}개"}},
+    {"signal_set_partly_loaded",
+     {"已加入信号组 · {name} · {count} 个信号，{missing} 个不在当前协议中",
+      "Signal set added · {name} · {count} signals, {missing} not in this protocol",
+      "信号セットを追加しました · {name} · {count} 件（{missing} 件はこのプロトコルにありません）",
+      "신호 세트 추가됨 · {name} · 신호 {count}개, {missing}개는 이 프로토콜에 없음"}},
+    // The report's time range
+    {"time_range", {"时间范围 (s)", "Time range (s)", "時間範囲 (s)", "시간 범위 (s)"}},
+    {"time_start", {"起始", "Start", "開始", "시작"}},
+    {"time_end", {"结束", "End", "終了", "끝"}},
+    {"invalid_time_range", {"时间范围无效", "Invalid time range", "無効な時間範囲", "잘못된 시간 범위"}},
+    {"invalid_time_range_message",
+     {"请以秒为单位输入起止时间（留空表示整个日志），且起始不晚于结束。",
+      "Enter the start and end in seconds (leave them empty for the whole log), the start no later than the end.",
+      "開始と終了を秒単位で入力してください（空欄はログ全体）。開始は終了より後にできません。",
+      "시작과 끝을 초 단위로 입력하세요(비워 두면 로그 전체). 시작은 끝보다 늦을 수 없습니다."}},
+    // Every channel at once, beside CAN 1 to 8
+    {"all_channels", {"全部", "All", "すべて", "전체"}},
+    {"generating_all",
+     {"正在解码全部通道并生成交互报告…", "Decoding all channels and generating interactive report…",
+      "全チャンネルをデコードし、対話型レポートを生成中…", "전체 채널을 디코딩하고 대화형 보고서를 생성 중…"}},
 }};
 
 constexpr std::array<TextRow, 11> kUpdateTextRows{{
@@ -193,7 +260,7 @@ const TextRow* find_row(const std::array<TextRow, N>& rows, std::string_view key
 
 }  // namespace
 
-constinit const std::array<TextRow, 63> kAppText = kAppTextRows;
+constinit const std::array<TextRow, 88> kAppText = kAppTextRows;
 constinit const std::array<TextRow, 11> kUpdateText = kUpdateTextRows;
 
 std::optional<std::string_view> find_template(std::optional<std::string_view> language, std::string_view key) {

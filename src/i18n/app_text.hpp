@@ -13,17 +13,17 @@
 
 namespace tolvane {
 
-// One key with its template in every language, in LANGUAGE_OPTIONS order
+// One key with its template in every language, in kLanguageOptions order
 // (zh-CN, en, ja, ko); so every language holds the same keys.
 struct TextRow {
     std::string_view key;
     std::array<std::string_view, kLanguageOptions.size()> templates;
 };
 
-extern const std::array<TextRow, 63> kAppText;     // everything but the update dialogue
+extern const std::array<TextRow, 88> kAppText;     // everything but the update dialogue
 extern const std::array<TextRow, 11> kUpdateText;  // the update dialogue; no key is in both
 
-// The template of key in the normalised language, from APP_TEXT, else UPDATE_TEXT;
+// The template of key in the normalised language, from kAppText, else kUpdateText;
 // none when the key is in neither.
 std::optional<std::string_view> find_template(std::optional<std::string_view> language, std::string_view key);
 

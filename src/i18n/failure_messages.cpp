@@ -3,14 +3,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "i18n/app_text.hpp"
 #include "i18n/failure_catalogue.hpp"
 #include "i18n/text_template.hpp"
 
 namespace tolvane {
 
 namespace {
-
-constexpr std::string_view kUnknownFailure = "Exception";
 
 std::string_view failure_template(std::optional<std::string_view> language, std::string_view key) {
     const auto text_template = find_failure_template(language, key);
@@ -68,7 +67,8 @@ std::string render_failure(std::optional<std::string_view> language, const std::
             // not a std::exception: it has no text of its own
         }
     }
-    const std::string unknown(kUnknownFailure);
+    // The one text of a failure of no known kind, in the window's language.
+    const std::string unknown = translate(language, "unknown_failure");
     return is_default(language) ? unknown : framed(language, frame_key, unknown);
 }
 

@@ -26,14 +26,14 @@ inline constexpr std::array<LanguageOption, 4> kLanguageOptions{{
 static_assert(kLanguageOptions[0].code == kDefaultLanguage);
 
 // The language itself when it is exactly one of the four codes (case-sensitive,
-// untrimmed); DEFAULT_LANGUAGE for anything else, absence included.
+// untrimmed); kDefaultLanguage for anything else, absence included.
 std::string normalize_language(std::optional<std::string_view> language);
 
 // The language of a system locale name ("ja-JP", "en_US.UTF-8", "ko"): one of the four by its
-// language part, DEFAULT_LANGUAGE for any other language, for none and for "C" or "POSIX".
+// language part, kDefaultLanguage for any other language, for none and for "C" or "POSIX".
 std::string language_of_locale(std::optional<std::string_view> locale);
 
-// Position of the normalised language in LANGUAGE_OPTIONS.
+// Position of the normalised language in kLanguageOptions.
 std::size_t language_index(std::optional<std::string_view> language);
 
 }  // namespace tolvane

@@ -321,7 +321,7 @@ std::size_t take_digits(std::string_view s, std::size_t i, std::uint64_t& value)
     return i;
 }
 
-// Matches a classic data line as ASC_FRAME_PATTERN does and reads its time, identifier and payload
+// Matches a classic data line as kAscFramePattern does and reads its time, identifier and payload
 // in the same pass, so the line is walked once.
 bool scan_classic_asc_line(std::string_view s, ClassicAscLine& g, double& timestamp, std::uint32_t& id, bool& extended,
                            std::vector<std::uint8_t>& data) {

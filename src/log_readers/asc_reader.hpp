@@ -27,12 +27,12 @@ inline constexpr std::string_view kAscFramePattern =
 // Marks a CAN FD line, matched without regard to letter case; its tokens are read separately.
 inline constexpr std::string_view kCanFdFramePattern = R"(^\s*(?P<timestamp>\d+(?:\.\d+)?)\s+CANFD\s+)";
 
-// The groups of a classic data line, as ASC_FRAME_PATTERN would capture them.
+// The groups of a classic data line, as kAscFramePattern would capture them.
 struct ClassicAscLine {
     std::string_view timestamp, channel, can_id, direction, dlc, data;
 };
 
-// Matches a line (no line break inside) exactly as ASC_FRAME_PATTERN does, without the regex engine.
+// Matches a line (no line break inside) exactly as kAscFramePattern does, without the regex engine.
 bool match_classic_asc_line(std::string_view line, ClassicAscLine& groups);
 
 // A classic data line as a frame into a reused record; false when the line is no classic data line

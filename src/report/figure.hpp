@@ -71,7 +71,7 @@ inline constexpr std::size_t kMaxColumnEntry = 32;
 class TimeEntryWriter {
 public:
     explicit TimeEntryWriter(const std::optional<DateTime>& origin);
-    // Writes one entry (at most MAX_COLUMN_ENTRY bytes) at `out`; returns its end.
+    // Writes one entry (at most kMaxColumnEntry bytes) at `out`; returns its end.
     char* write(double time, char* out);
 
 private:

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -13,8 +15,12 @@
 
 #include "app/core/app_data.hpp"
 #include "app/core/app_log.hpp"
+#include "app/core/report_job.hpp"
 #include "app/core/report_path.hpp"
+#include "app/core/signal_sets.hpp"
+#include "app/core/status_texts.hpp"
 #include "app/core/text_fold.hpp"
+#include "app/core/time_range.hpp"
 #include "app/core/window_event_channel.hpp"
 #include "i18n/app_text.hpp"
 #include "recording_view.hpp"
@@ -52,13 +58,13 @@ protected:
     // A model with the demo definitions and log, and `signals` (keys) in its analysis set.
     MainWindowModel& start_with_demo(const std::vector<std::string>& signals = {"EngineData.EngineSpeed"}) {
         start();
-        model->drop_files({example("demo.dbc")});
-        model->drop_files({example("demo.asc")});
+        model->analysis().drop_files({example("demo.dbc")});
+        model->analysis().drop_files({example("demo.asc")});
         for (const auto& key : signals) {
-            model->search(key);
-            model->add_signals({0});
+            model->analysis().search(key);
+            model->analysis().add_signals({0});
         }
-        model->search("");
+        model->analysis().search("");
         return *model;
     }
 
@@ -67,7 +73,7 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
             model->deliver_events();
-            if (model->running_job() == JobKind::none && model->workers_running() == 0) break;
+            if (model->jobs().running() == JobKind::none && model->jobs().workers_running() == 0) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         model->deliver_events();
@@ -92,16 +98,18 @@ class SearchTest : public ModelTest, public testing::WithParamInterface<SearchCa
 
 TEST_P(SearchTest, ShowsTheSignalsWhoseKeyNamesOrIdentifierHoldTheQuery) {
     start_with_demo({});
-    model->search(GetParam().query);
+    model->analysis().search(GetParam().query);
     EXPECT_EQ(view.index_rows, GetParam().expected);
     EXPECT_EQ(view.index_badge, t("signal_count", {{"visible", static_cast<std::int64_t>(GetParam().expected.size())},
-                                                   {"total", model->definitions().size()}}));
+                                                   {"total", model->analysis().definitions().size()}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Queries, SearchTest,
     testing::Values(
         SearchCase{"  ENGINESPEED ", {"EngineData.EngineSpeed"}},
+        SearchCase{"\u3000EngineSpeed\u3000", {"EngineData.EngineSpeed"}},  // typed with a CJK input method
+        SearchCase{"\u00A0enginespeed\u00A0", {"EngineData.EngineSpeed"}},
         SearchCase{"1A0", {"VehicleDynamics.Acceleration", "VehicleDynamics.VehicleSpeed", "VehicleDynamics.YawRate"}},
         SearchCase{"0x1a0",
                    {"VehicleDynamics.Acceleration", "VehicleDynamics.VehicleSpeed", "VehicleDynamics.YawRate"}},
@@ -119,11 +127,11 @@ TEST(TextFold, FoldsLettersOfEveryCasedScriptAndLeavesOthers) {
 
 TEST_F(ModelTest, AddingAgainKeepsTheFirstPlaceAndRemovingManyLeavesTheRestInOrder) {
     start_with_demo({"EngineData.EngineSpeed", "BrakeStatus.BrakePedal", "BatteryMux.BatteryCurrent"});
-    model->search("EngineSpeed");
-    model->add_signals({0});
+    model->analysis().search("EngineSpeed");
+    model->analysis().add_signals({0});
     EXPECT_EQ(view.set_rows, (std::vector<std::string>{"EngineData.EngineSpeed", "BrakeStatus.BrakePedal",
                                                        "BatteryMux.BatteryCurrent"}));
-    model->remove_signals({2, 0, 0, 99});
+    model->analysis().remove_signals({2, 0, 0, 99});
     EXPECT_EQ(view.set_rows, (std::vector<std::string>{"BrakeStatus.BrakePedal"}));
     EXPECT_EQ(view.set_badge, t("selected_count", {{"count", 1}}));
 }
@@ -140,18 +148,18 @@ class CheckTest : public ModelTest, public testing::WithParamInterface<CheckCase
 TEST_P(CheckTest, ARefusedReportWarnsAndChangesNothingElse) {
     const CheckCase& c = GetParam();
     start();
-    if (c.definitions) model->drop_files({example("demo.dbc")});
-    if (c.signals) model->add_signals({0});
-    if (c.log) model->type_log_path(example("demo.asc"));
-    model->choose_channel(c.channel);
-    const std::string status = model->status();
-    model->generate_report();
+    if (c.definitions) model->analysis().drop_files({example("demo.dbc")});
+    if (c.signals) model->analysis().add_signals({0});
+    if (c.log) model->analysis().type_log_path(example("demo.asc"));
+    model->analysis().choose_channel(c.channel);
+    const std::string status = model->context().status();
+    model->report().generate_report();
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].kind, MessageKind::warning);
     EXPECT_EQ(view.messages[0].title, t(c.title_key));
     EXPECT_TRUE(view.save_requests.empty());
-    EXPECT_EQ(model->status(), status);
-    EXPECT_EQ(model->running_job(), JobKind::none);
+    EXPECT_EQ(model->context().status(), status);
+    EXPECT_EQ(model->jobs().running(), JobKind::none);
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, CheckTest,
@@ -164,16 +172,16 @@ INSTANTIATE_TEST_SUITE_P(Checks, CheckTest,
 TEST_F(ModelTest, OnlyOneJobRunsAndALanguageSwitchKeepsShowingIt) {
     start_with_demo();
     view.save_answers = {temp.file("out/report.html"), temp.file("second.html")};
-    model->generate_report();
-    ASSERT_EQ(model->running_job(), JobKind::report);
+    model->report().generate_report();
+    ASSERT_EQ(model->jobs().running(), JobKind::report);
     EXPECT_FALSE(view.controls.generate);
     EXPECT_FALSE(view.controls.convert);
 
     model->choose_language("English");
-    EXPECT_EQ(model->status(), t("generating", {{"channel", 1}}));
+    EXPECT_EQ(model->context().status(), t("generating", {{"channel", 1}}));
     EXPECT_FALSE(view.controls.generate);
-    model->generate_report();  // whatever the widgets show, no second job
-    model->convert_log();
+    model->report().generate_report();  // whatever the widgets show, no second job
+    model->conversion().convert_log();
     EXPECT_EQ(view.save_requests.size(), 1u);
 
     finish_jobs();
@@ -189,11 +197,11 @@ TEST_F(ModelTest, TheReportStatusNamesTheChosenSignalsWithoutSamples) {
     // Radar objects are CAN FD frames on channel 1 only; brake status is on channel 2.
     start_with_demo({"EngineData.EngineSpeed", "BrakeStatus.BrakePedal"});
     view.save_answers = {temp.file("report.html")};
-    model->generate_report();
+    model->report().generate_report();
     finish_jobs();
     EXPECT_TRUE(view.completed);
-    EXPECT_NE(model->status().find("BrakeStatus.BrakePedal"), std::string::npos) << model->status();
-    EXPECT_EQ(model->status().find("EngineData.EngineSpeed"), std::string::npos) << model->status();
+    EXPECT_NE(model->context().status().find("BrakeStatus.BrakePedal"), std::string::npos) << model->context().status();
+    EXPECT_EQ(model->context().status().find("EngineData.EngineSpeed"), std::string::npos) << model->context().status();
 }
 
 struct OverwriteCase {
@@ -211,13 +219,13 @@ TEST_P(OverwriteTest, AsksAboutTheFileThatWouldBeWrittenAfterItsExtensionIsSet) 
     view.save_answers = {temp.file(c.typed)};
     view.overwrite_answers = {false};  // then the dialog is cancelled
     if (c.conversion)
-        model->convert_log();
+        model->conversion().convert_log();
     else
-        model->generate_report();
+        model->report().generate_report();
     EXPECT_EQ(view.overwrite_questions, std::vector<std::string>{temp.file(c.existing)});
     EXPECT_EQ(view.save_requests.size(), 2u);  // asked again for another name
-    EXPECT_EQ(model->running_job(), JobKind::none);
-    EXPECT_EQ(model->status(), t(c.conversion ? "cancel_conversion" : "cancel_report"));
+    EXPECT_EQ(model->jobs().running(), JobKind::none);
+    EXPECT_EQ(model->context().status(), t(c.conversion ? "cancel_conversion" : "cancel_report"));
     EXPECT_EQ(read_text(temp.file(c.existing)), "precious");
 }
 
@@ -229,13 +237,13 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, OverwriteTest,
 TEST_F(ModelTest, AStateFileThatCannotBeWrittenIsSaidOnceAndLogged) {
     start();
     std::filesystem::create_directories(app_state_path + "/blocked");  // a folder where the file belongs
-    model->choose_channel("3");
-    const std::string said = model->status();
+    model->analysis().choose_channel("3");
+    const std::string said = model->context().status();
     EXPECT_NE(said, t("ready"));
     model->choose_language("English");
-    EXPECT_EQ(model->status(), t("ready"));  // the second failure does not repeat it
-    model->choose_channel("4");
-    EXPECT_EQ(model->status(), t("ready"));
+    EXPECT_EQ(model->context().status(), t("ready"));  // the second failure does not repeat it
+    model->analysis().choose_channel("4");
+    EXPECT_EQ(model->context().status(), t("ready"));
     EXPECT_NE(read_text(app_log_path).find("无法保存窗口状态"), std::string::npos);
 }
 
@@ -243,7 +251,7 @@ TEST_F(ModelTest, AReportTheSystemCannotOpenIsLoggedAndShown) {
     start_with_demo();
     view.open_failure = "xdg-open 以状态 3 结束";
     view.save_answers = {temp.file("report.html")};
-    model->generate_report();
+    model->report().generate_report();
     finish_jobs();
     const auto errors = view.messages_of(MessageKind::error);
     ASSERT_EQ(errors.size(), 1u);
@@ -254,8 +262,8 @@ TEST_F(ModelTest, AReportTheSystemCannotOpenIsLoggedAndShown) {
 
 TEST_F(ModelTest, AFailingHandlerIsLoggedWithItsCauseAndShown) {
     start();
-    model->run_handler([] { throw ValueError("没有这个键"); });
-    model->run_handler([] { throw 42; });
+    model->context().run_handler([] { throw ValueError("没有这个键"); });
+    model->context().run_handler([] { throw 42; });
     const auto errors = view.messages_of(MessageKind::error);
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].text, "没有这个键");
@@ -268,13 +276,13 @@ TEST_F(ModelTest, AFailingHandlerIsLoggedWithItsCauseAndShown) {
 TEST_F(ModelTest, AFailedReportJobResetsTheBarAndShowsTheReadersMessage) {
     start_with_demo();
     temp.write("run.txt", "not a log");
-    model->type_log_path(temp.file("run.txt"));
+    model->analysis().type_log_path(temp.file("run.txt"));
     view.save_answers = {temp.file("report.html")};
-    model->generate_report();
+    model->report().generate_report();
     finish_jobs();
     EXPECT_EQ(view.progress, 0);
     EXPECT_FALSE(view.completed);
-    EXPECT_EQ(model->status(), t("report_failed"));
+    EXPECT_EQ(model->context().status(), t("report_failed"));
     const auto errors = view.messages_of(MessageKind::error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].title, t("analysis_failed"));
@@ -287,15 +295,15 @@ TEST_F(ModelTest, AShortFrameFailureOffersToLeaveSuchFramesOut) {
     for (const bool leave_out : {false, true}) {
         SCOPED_TRACE(leave_out);
         start_with_demo();
-        model->drop_files({temp.write("short.asc",
-                                      "   0.001200 1  100  Rx   d 8 80 0C 3C 26 5A 00 00 00\n"
-                                      "   0.002000 1  100  Rx   d 1 80\n"
-                                      "   0.003000 1  100  Rx   d 8 80 0C 3C 26 5A 00 00 00\n")});
+        model->analysis().drop_files({temp.write("short.asc",
+                                                 "   0.001200 1  100  Rx   d 8 80 0C 3C 26 5A 00 00 00\n"
+                                                 "   0.002000 1  100  Rx   d 1 80\n"
+                                                 "   0.003000 1  100  Rx   d 8 80 0C 3C 26 5A 00 00 00\n")});
         view.messages.clear();
         view.opened.clear();
         view.answer_yes = leave_out;
         view.save_answers = {temp.file("short.html")};
-        model->generate_report();
+        model->report().generate_report();
         finish_jobs();
         const std::string failure =
             "报文长度不足，无法解析 EngineData.EngineSpeed：0.002 秒 CAN 1 上的报文 0x100 只有 1 字节，需要 2 字节";
@@ -306,9 +314,10 @@ TEST_F(ModelTest, AShortFrameFailureOffersToLeaveSuchFramesOut) {
         EXPECT_EQ(view.completed, leave_out);
         if (leave_out) {
             EXPECT_EQ(view.opened, std::vector<std::string>{temp.file("short.html")});
-            EXPECT_NE(model->status().find(t("frames_left_out", {{"count", 1}})), std::string::npos) << model->status();
+            EXPECT_NE(model->context().status().find(t("frames_left_out", {{"count", 1}})), std::string::npos)
+                << model->context().status();
         } else {
-            EXPECT_EQ(model->status(), t("report_failed"));
+            EXPECT_EQ(model->context().status(), t("report_failed"));
         }
         model->shutdown();
         model.reset();
@@ -318,17 +327,219 @@ TEST_F(ModelTest, AShortFrameFailureOffersToLeaveSuchFramesOut) {
 TEST_F(ModelTest, ClosingStopsEveryWorkerAndNoLateEventIsHandled) {
     start_with_demo();
     view.save_answers = {temp.file("report.html")};
-    model->generate_report();
+    model->report().generate_report();
     model->shutdown();
-    EXPECT_EQ(model->workers_running(), 0u);
+    EXPECT_EQ(model->jobs().workers_running(), 0u);
     model->deliver_events();
-    EXPECT_TRUE(view.opened.empty());
-    EXPECT_EQ(model->running_job(), JobKind::report);  // nothing was handled after the close
+    EXPECT_TRUE(view.opened.empty()) << "nothing is handled after the close";
+    EXPECT_TRUE(view.messages.empty());
+}
+
+class FolderTargetTest : public ModelTest, public testing::WithParamInterface<OverwriteCase> {};
+
+TEST_P(FolderTargetTest, AFolderNamedAsTheOutputIsRefusedBeforeAnyJobStarts) {
+    const OverwriteCase& c = GetParam();
+    start_with_demo();
+    std::filesystem::create_directories(temp.file(c.existing));
+    view.save_answers = {temp.file(c.typed)};  // then the dialog is cancelled
+    if (c.conversion)
+        model->conversion().convert_log();
+    else
+        model->report().generate_report();
+    const auto warnings = view.messages_of(MessageKind::warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].title, t("output_is_folder"));
+    EXPECT_EQ(warnings[0].text, t("output_is_folder_message", {{"name", temp.file(c.existing)}}));
+    EXPECT_TRUE(view.overwrite_questions.empty()) << "a folder is never offered for replacing";
+    EXPECT_EQ(view.save_requests.size(), 2u) << "asked again for a file name";
+    EXPECT_FALSE(model->jobs().busy());
+    EXPECT_TRUE(std::filesystem::is_directory(temp.file(c.existing)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, FolderTargetTest,
+                         testing::Values(OverwriteCase{"Report", false, "x.html", "x"},
+                                         OverwriteCase{"Conversion", true, "x.blf", "x.blf"}),
+                         [](const auto& test) { return test.param.name; });
+
+TEST_F(ModelTest, AConversionOntoItsOwnSourceIsRefusedBeforeItStartsInTheWindowsLanguage) {
+    start_with_demo();
+    model->choose_language("한국어");
+    const std::string source = temp.write("run.asc", read_text(example("demo.asc")));
+    std::filesystem::create_symlink(source, temp.file("run.blf"));  // the output's name, the source's file
+    model->analysis().type_log_path(source);
+    view.save_answers = {temp.file("run.blf")};
+    view.overwrite_answers = {true};
+    model->conversion().convert_log();
+    const auto warnings = view.messages_of(MessageKind::warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].title, translate("ko", "output_is_input_title"));
+    EXPECT_EQ(warnings[0].text, translate("ko", "output_is_input_message", {{"name", temp.file("run.blf")}}));
+    EXPECT_FALSE(model->jobs().busy());
+    EXPECT_EQ(read_text(source), read_text(example("demo.asc"))) << "the source is untouched";
+}
+
+TEST_F(ModelTest, ANewImportClearsTheSearchSoTheCountIsOfTheNewDefinitions) {
+    start_with_demo({});
+    model->analysis().search("no such signal");
+    EXPECT_TRUE(view.index_rows.empty());
+    model->analysis().drop_files({example("demo.dbc")});
+    EXPECT_EQ(model->analysis().search_text(), "");
+    EXPECT_EQ(view.search, "") << "the search field is emptied too";
+    EXPECT_EQ(view.index_rows.size(), 21u);
+}
+
+TEST_F(ModelTest, TheStatusAreaSaysWhileAnUpdateCheckRuns) {
+    start();
+    model->updates().check_for_updates(false);  // the automatic check: no status line of its own
+    EXPECT_TRUE(view.controls.update_check);
+    EXPECT_FALSE(view.controls.update);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (model->updates().check_running() && std::chrono::steady_clock::now() < deadline) {
+        model->deliver_events();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(view.controls.update_check);
+    EXPECT_TRUE(view.controls.update);
+}
+
+TEST_F(ModelTest, EverySignalLeftOutStaysReachableUntilTheNextJob) {
+    start_with_demo({"EngineData.EngineSpeed", "BrakeStatus.BrakePedal"});
+    view.save_answers = {temp.file("report.html"), temp.file("second.html")};
+    model->report().generate_report();
+    finish_jobs();
+    EXPECT_EQ(view.status_details, left_out_text("zh-CN", 1, {"BrakeStatus.BrakePedal"}));
+    model->analysis().drop_files({example("demo.asc")});  // a new status line
+    EXPECT_NE(view.status, view.status_details);
+    EXPECT_FALSE(view.status_details.empty()) << "the next message does not erase it";
+    model->report().generate_report();
+    EXPECT_TRUE(view.status_details.empty()) << "the next job starts afresh";
+    finish_jobs();
+}
+
+TEST_F(ModelTest, AllChannelsDecodeEveryChannelAndAreSavedWithTheState) {
+    // Engine data is sent on channel 1, brake status on channel 2: together only on all channels.
+    start_with_demo({"EngineData.EngineSpeed", "BrakeStatus.BrakePedal"});
+    model->analysis().choose_channel("all");
+    view.save_answers = {temp.file("report.html")};
+    model->report().generate_report();
+    EXPECT_EQ(model->context().status(), t("generating_all"));
+    finish_jobs();
+    EXPECT_TRUE(view.completed);
+    EXPECT_EQ(model->context().status(), t("report_ready", {{"name", "report.html"}})) << "nothing left out";
+    EXPECT_TRUE(view.status_details.empty());
+    const std::string report = read_text(temp.file("report.html"));
+    EXPECT_NE(report.find("BrakePedal"), std::string::npos);
+    EXPECT_NE(report.find("EngineSpeed"), std::string::npos);
+
+    model.reset();
+    view = RecordingView{};
+    start();
+    EXPECT_EQ(view.channel, "all");
+}
+
+TEST_F(ModelTest, ASavedSignalSetComesBackForItsDefinitionFileOnly) {
+    start_with_demo({"EngineData.EngineSpeed", "BrakeStatus.BrakePedal"});
+    view.text_answers = {std::nullopt, "\u3000 ", " Brakes and engine "};
+    model->analysis().save_signal_set();  // cancelled
+    model->analysis().save_signal_set();  // a blank name
+    EXPECT_TRUE(model->analysis().signal_set_names().empty());
+    model->analysis().save_signal_set();
+    EXPECT_EQ(model->context().status(), t("signal_set_saved", {{"name", "Brakes and engine"}, {"count", 2}}));
+    EXPECT_EQ(model->analysis().signal_set_names(), std::vector<std::string>{"Brakes and engine"});
+
+    // The next start: the same definition file, an empty analysis set, the set loaded again.
+    model.reset();
+    view = RecordingView{};
+    start();
+    ASSERT_TRUE(model->analysis().analysis_set().empty());
+    model->analysis().load_signal_set("Brakes and engine");
+    EXPECT_EQ(view.set_rows, (std::vector<std::string>{"EngineData.EngineSpeed", "BrakeStatus.BrakePedal"}));
+    EXPECT_EQ(model->context().status(), t("signal_set_loaded", {{"name", "Brakes and engine"}, {"count", 2}}));
+
+    // Another definition file has sets of its own; one that lacks a signal says so.
+    const std::string other =
+        temp.write("other.dbc", read_text(example("demo.dbc")) +
+                                    "\nBO_ 1999 Extra: 8 Node\n SG_ Only : 0|8@1+ (1,0) [0|255] \"\" Node\n");
+    model->analysis().drop_files({other});
+    EXPECT_TRUE(model->analysis().signal_set_names().empty());
+    model->analysis().search("Only");
+    model->analysis().add_signals({0});
+    view.text_answers = {"extra"};
+    model->analysis().save_signal_set();
+    model->analysis().drop_files({example("demo.dbc")});
+    EXPECT_EQ(model->analysis().signal_set_names(), std::vector<std::string>{"Brakes and engine"});
+    SignalSetStore(app_locations().signal_sets_path)
+        .save(example("demo.dbc"), "mixed", {"Extra.Only", "EngineData.EngineSpeed"});
+    model->analysis().load_signal_set("mixed");
+    EXPECT_EQ(view.set_rows, std::vector<std::string>{"EngineData.EngineSpeed"});
+    EXPECT_EQ(model->context().status(),
+              t("signal_set_partly_loaded", {{"name", "mixed"}, {"count", 1}, {"missing", 1}}));
+}
+
+TEST_F(ModelTest, AnUnusableSignalSetFileCountsAsNoneAndIsReplacedWhole) {
+    start_with_demo({"EngineData.EngineSpeed"});
+    temp.write("data/signal_sets.json", "{not json");
+    EXPECT_TRUE(model->analysis().signal_set_names().empty());
+    view.text_answers = {"one"};
+    model->analysis().save_signal_set();
+    EXPECT_EQ(model->analysis().signal_set_names(), std::vector<std::string>{"one"});
+    EXPECT_TRUE(nlohmann::json::accept(read_text(app_locations().signal_sets_path)));
+}
+
+TEST(TimeRange, EmptyMeansNoLimitAndOnlyFiniteNumbersInOrderPass) {
+    const auto limits = [](const std::string& start, const std::string& end) { return parse_time_range({start, end}); };
+    ASSERT_TRUE(limits("", ""));
+    EXPECT_FALSE(limits("", "")->start);
+    EXPECT_FALSE(limits("", "")->end);
+    ASSERT_TRUE(limits(" 1.5 ", "\u30002e1"));
+    EXPECT_EQ(limits(" 1.5 ", "\u30002e1")->start, 1.5);
+    EXPECT_EQ(limits(" 1.5 ", "\u30002e1")->end, 20.0);
+    EXPECT_EQ(limits("-0.5", "")->start, -0.5);
+    EXPECT_TRUE(limits("3", "3")) << "a range of one instant";
+    for (const auto& [start, end] : std::vector<std::pair<std::string, std::string>>{
+             {"abc", ""}, {"1,5", ""}, {"", "2s"}, {"5", "2"}, {"1e999", ""}, {"nan", ""}, {"inf", ""}, {"0x10", ""}})
+        EXPECT_FALSE(limits(start, end)) << start << " / " << end;
+}
+
+TEST_F(ModelTest, TheTimeRangeReachesTheReportIsCheckedFirstAndIsSaved) {
+    start_with_demo();
+    model->analysis().type_time_range({"5", "2"});
+    model->report().generate_report();
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].title, t("invalid_time_range"));
+    EXPECT_TRUE(view.save_requests.empty()) << "refused before the save question";
+
+    // A range after the log's last frame leaves the channel without samples.
+    model->analysis().type_time_range({"100000", ""});
+    view.save_answers = {temp.file("late.html")};
+    model->report().generate_report();
+    finish_jobs();
+    EXPECT_EQ(model->context().status(), t("report_failed"));
+    EXPECT_FALSE(std::filesystem::exists(temp.file("late.html")));
+
+    model->analysis().type_time_range({"0", "1.5"});
+    view.save_answers = {temp.file("early.html")};
+    model->report().generate_report();
+    finish_jobs();
+    EXPECT_TRUE(view.completed);
+    model.reset();
+    view = RecordingView{};
+    start();
+    EXPECT_EQ(view.time_range, (TimeRange{"0", "1.5"})) << "saved with the state";
+}
+
+TEST(LeftOutText, NamesTheFirstFewAndCountsTheRestOrNamesThemAll) {
+    const std::vector<std::string> keys{"A.a", "B.b", "C.c", "D.d", "E.e", "F.f", "G.g"};
+    EXPECT_EQ(left_out_text("en", 2, keys),
+              "No samples on CAN 2, left out of the report: A.a, B.b, C.c, D.d, E.e and 2 more");
+    EXPECT_EQ(left_out_text("en", 2, keys, keys.size()),
+              "No samples on CAN 2, left out of the report: A.a, B.b, C.c, D.d, E.e, F.f, G.g");
+    EXPECT_EQ(left_out_text("en", std::nullopt, {"A.a"}), "No samples in the log, left out of the report: A.a");
 }
 
 TEST_F(ModelTest, TheSavedStateComesBackAtTheNextStart) {
     start_with_demo();
-    model->choose_channel("2");
+    model->analysis().choose_channel("2");
     model->choose_language("日本語");
     model.reset();
     view = RecordingView{};
@@ -336,8 +547,8 @@ TEST_F(ModelTest, TheSavedStateComesBackAtTheNextStart) {
     EXPECT_EQ(model->language_code(), "ja");
     EXPECT_EQ(view.channel, "2");
     EXPECT_EQ(view.log_path, example("demo.asc"));
-    EXPECT_EQ(model->definitions().size(), 21u);
-    EXPECT_EQ(model->status(), t("definition_indexed", {{"name", "demo.dbc"}, {"count", 21}}));
+    EXPECT_EQ(model->analysis().definitions().size(), 21u);
+    EXPECT_EQ(model->context().status(), t("definition_indexed", {{"name", "demo.dbc"}, {"count", 21}}));
 }
 
 }  // namespace
@@ -377,12 +588,12 @@ TEST(WindowEventChannel, HandsEventsOutInTheirOrderAndWakesOnlyAnIdleWindow) {
     int wakes = 0;
     WindowEventChannel channel([&] { ++wakes; });
     channel.post(JobProgress{8});
-    channel.post(ReportComplete{"r.html", {}});
+    channel.post(JobEnded{ReportOutput{"r.html", {}}});
     EXPECT_EQ(wakes, 1) << "one wake delivers everything posted before the window runs";
     auto events = channel.take_all();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(std::get<JobProgress>(events[0]).percent, 8);
-    EXPECT_EQ(std::get<ReportComplete>(events[1]).report_path, "r.html");
+    EXPECT_EQ(std::get<ReportOutput>(std::get<JobEnded>(events[1]).result).report_path, "r.html");
     EXPECT_TRUE(channel.take_all().empty());
     channel.post(JobProgress{12});
     EXPECT_EQ(wakes, 2);
@@ -425,30 +636,68 @@ std::string long_log(const tolvane::test::TempDir& temp) {
 
 TEST_F(ModelTest, ClosingDuringAReportJobStopsItAndLeavesNoReportOrTemporaryFile) {
     start_with_demo();
-    model->type_log_path(long_log(temp));
+    model->analysis().type_log_path(long_log(temp));
     std::filesystem::create_directories(temp.file("reports"));
     view.save_answers = {temp.file("reports/r.html")};
-    model->generate_report();
-    ASSERT_EQ(model->running_job(), JobKind::report);
+    model->report().generate_report();
+    ASSERT_EQ(model->jobs().running(), JobKind::report);
     const auto asked = std::chrono::steady_clock::now();
     model->shutdown();
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5)) << "stopped, not run to its end";
-    EXPECT_EQ(model->workers_running(), 0u);
+    EXPECT_EQ(model->jobs().workers_running(), 0u);
     EXPECT_TRUE(std::filesystem::is_empty(temp.file("reports"))) << "no report and no temporary file";
 }
 
 TEST_F(ModelTest, ClosingDuringAConversionStopsItWithoutAnnouncingIt) {
     start_with_demo();
-    model->type_log_path(long_log(temp));
+    model->analysis().type_log_path(long_log(temp));
     view.save_answers = {temp.file("long.blf")};
-    model->convert_log();
-    ASSERT_EQ(model->running_job(), JobKind::conversion);
+    model->conversion().convert_log();
+    ASSERT_EQ(model->jobs().running(), JobKind::conversion);
     model->shutdown();
-    EXPECT_EQ(model->workers_running(), 0u);
+    EXPECT_EQ(model->jobs().workers_running(), 0u);
     model->deliver_events();
     EXPECT_TRUE(view.messages.empty()) << "neither a result nor a failure is shown";
-    EXPECT_EQ(model->log_path(), temp.file("long.asc")) << "the unfinished output is not the current log";
+    EXPECT_EQ(model->analysis().log_path(), temp.file("long.asc")) << "the unfinished output is not the current log";
 }
+
+struct CancelCase {
+    std::string name;
+    bool conversion;
+    std::string output;
+};
+
+class CancelTest : public ModelTest, public testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelTest, ACancelledJobLeavesThePreviousOutputAndNothingElse) {
+    const CancelCase& c = GetParam();
+    start_with_demo();
+    model->analysis().type_log_path(long_log(temp));
+    std::filesystem::create_directories(temp.file("out"));
+    temp.write("out/" + c.output, "previous output");
+    view.save_answers = {temp.file("out/" + c.output)};
+    view.overwrite_answers = {true};
+    if (c.conversion)
+        model->conversion().convert_log();
+    else
+        model->report().generate_report();
+    ASSERT_TRUE(model->jobs().busy());
+    model->jobs().cancel();
+    finish_jobs();
+    EXPECT_EQ(read_text(temp.file("out/" + c.output)), "previous output");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.file("out")), {}), 1) << "no temporary file";
+    EXPECT_EQ(model->context().status(), t(c.conversion ? "cancel_conversion" : "cancel_report"));
+    EXPECT_EQ(view.progress, 0);
+    EXPECT_TRUE(view.controls.generate);
+    EXPECT_TRUE(view.messages.empty()) << "neither a result nor a failure is shown";
+    EXPECT_TRUE(view.opened.empty());
+    EXPECT_EQ(model->analysis().log_path(), temp.file("long.asc"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, CancelTest,
+                         testing::Values(CancelCase{"Report", false, "r.html"},
+                                         CancelCase{"Conversion", true, "long.blf"}),
+                         [](const auto& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace tolvane::app::test

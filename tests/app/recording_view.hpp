@@ -25,11 +25,13 @@ public:
     // Scripted answers: an open or save dialog without one is cancelled.
     std::deque<std::optional<std::string>> open_answers, save_answers;
     std::deque<bool> overwrite_answers;
+    std::deque<std::optional<std::string>> text_answers;
     bool answer_yes = false;
     std::optional<std::string> open_failure;  // the opener's error text
 
     // What was shown.
-    std::string log_path, definition_path, channel, status;
+    std::string log_path, definition_path, channel, search, status, status_details;
+    TimeRange time_range;
     int progress = 0;
     bool completed = false;
     ControlState controls;
@@ -45,7 +47,10 @@ public:
     void show_log_path(const std::string& path) override { log_path = path; }
     void show_definition_path(const std::string& path) override { definition_path = path; }
     void show_channel(const std::string& shown) override { channel = shown; }
+    void show_search(const std::string& query) override { search = query; }
+    void show_time_range(const TimeRange& range) override { time_range = range; }
     void show_status(const std::string& text) override { status = text; }
+    void show_status_details(const std::string& text) override { status_details = text; }
     void show_progress(int percent, bool is_completed) override {
         progress = percent;
         completed = is_completed;
@@ -61,6 +66,10 @@ public:
         set_rows.clear();
         for (const auto& definition : set.definitions()) set_rows.push_back(definition.key());
         set_badge = count_text;
+    }
+    void show_counts(const std::string& index_count, const std::string& set_count) override {
+        index_badge = index_count;
+        set_badge = set_count;
     }
     std::optional<std::string> ask_open_file(const OpenRequest&) override { return take(open_answers); }
     std::optional<std::string> ask_save_file(const SaveRequest& request) override {
@@ -78,6 +87,7 @@ public:
         messages.push_back({MessageKind::info, title, text});
         return answer_yes;
     }
+    std::optional<std::string> ask_text(const std::string&, const std::string&) override { return take(text_answers); }
     void show_message(MessageKind kind, const std::string& title, const std::string& text) override {
         messages.push_back({kind, title, text});
     }

@@ -3,9 +3,9 @@
 // with the command line's failure said in the window's language.
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <filesystem>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "app/core/report_job.hpp"
@@ -36,14 +36,18 @@ TEST(ReportJobOutput, ReportOverAnInputIsRefusedBeforeAnythingIsWritten) {
     outputs.push_back(dir.file("definition-hard.html"));
     for (const std::string& output : outputs) {
         SCOPED_TRACE(output);
-        std::vector<WindowEvent> events;
-        run_report_job({.log_path = log, .report_path = output, .language = "en", .definition_path = dbc},
-                       std::stop_token(), [&](WindowEvent event) { events.push_back(std::move(event)); });
-        ASSERT_EQ(events.size(), 1u) << "no progress: nothing was read";
-        const auto* failed = std::get_if<ReportFailed>(&events[0]);
-        ASSERT_NE(failed, nullptr);
-        EXPECT_EQ(render_failure("zh-CN", failed->failure, "analysis_failure"), "输出文件不能是输入文件：" + output);
-        EXPECT_EQ(render_failure("en", failed->failure, "analysis_failure"),
+        std::vector<int> progress;
+        std::exception_ptr failure;
+        try {
+            run_report_job({.log_path = log, .report_path = output, .language = "en", .definition_path = dbc},
+                           JobContext(std::stop_token(), [&](int percent) { progress.push_back(percent); }));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        EXPECT_TRUE(progress.empty()) << "no progress: nothing was read";
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(render_failure("zh-CN", failure, "analysis_failure"), "输出文件不能是输入文件：" + output);
+        EXPECT_EQ(render_failure("en", failure, "analysis_failure"),
                   "The output file must not be one of the input files: " + output);
         EXPECT_EQ(read_file(log), kLog);
         EXPECT_EQ(read_file(dbc), kDbc);

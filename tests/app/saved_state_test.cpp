@@ -70,6 +70,9 @@ TEST(LoadState, MembersOfWrongTypeOrValueAreDropped) {
         {"{\"channel\": \"9\"}", only_language("zh-CN")},
         {"{\"channel\": \"03\"}", only_language("zh-CN")},
         {"{\"channel\": \"8\"}", {.channel = "8", .language = "zh-CN"}},
+        {"{\"channel\": \"all\"}", {.channel = "all", .language = "zh-CN"}},  // every channel
+        {"{\"channel\": \"ALL\"}", only_language("zh-CN")},
+        {"{\"time_start\": \"1.5\", \"time_end\": 7}", {.language = "zh-CN", .time_start = "1.5"}},
         {"{\"log_path\": \"a.asc\", \"definition_path\": null, \"report_directory\": [\"x\"], \"channel\": true,"
          " \"language\": \"ko\", \"extra\": \"kept nowhere\"}",
          {.log_path = "a.asc", .language = "ko"}},
@@ -104,6 +107,9 @@ TEST(SaveState, ExactTextWritten) {
         {"a", "b", "c", "8", "ko",
          "{\n  \"log_path\": \"a\",\n  \"definition_path\": \"b\",\n  \"report_directory\": \"c\",\n"
          "  \"channel\": \"8\",\n  \"language\": \"ko\"\n}"},
+        {"a", "b", "c", "all", "en",
+         "{\n  \"log_path\": \"a\",\n  \"definition_path\": \"b\",\n  \"report_directory\": \"c\",\n"
+         "  \"channel\": \"all\",\n  \"language\": \"en\"\n}"},
         {"", "", "", "9", "EN",
          "{\n  \"log_path\": \"\",\n  \"definition_path\": \"\",\n  \"report_directory\": \"\",\n"
          "  \"channel\": \"1\",\n  \"language\": \"zh-CN\"\n}"},

@@ -32,6 +32,15 @@ const std::map<std::string_view, std::set<std::string>> kPlaceholders{
     {"converting", {"source", "target"}},
     {"save_conversion", {"format"}},
     {"conversion_result", {"name", "count:,"}},
+    {"output_is_folder_message", {"name"}},
+    {"output_is_input_message", {"name"}},
+    {"drop_refused_kind", {"name"}},
+    {"left_out", {"channel", "names"}},
+    {"left_out_more", {"count"}},
+    {"left_out_all", {"names"}},
+    {"signal_set_saved", {"name", "count"}},
+    {"signal_set_loaded", {"name", "count"}},
+    {"signal_set_partly_loaded", {"name", "count", "missing"}},
     {"already_latest", {"version"}},
     {"update_available_message", {"current", "latest", "notes"}},
     {"downloading_update", {"version", "progress"}},
@@ -59,15 +68,15 @@ TEST(AppText, EveryTemplateHasTheSamePlaceholdersInEveryLanguageAndNoOtherBraces
             EXPECT_EQ(opens, closes) << row->key;
         }
     }
-    EXPECT_EQ(kAppText.size(), 63u);
+    EXPECT_EQ(kAppText.size(), 88u);
     EXPECT_EQ(kUpdateText.size(), 11u);
 }
 
 TEST(AppText, FillsEveryTemplateInEveryLanguageWhenGivenItsValues) {
-    const std::vector<NamedValue> values{{"name", "n"},   {"count", 1},     {"channel", 1},   {"visible", 1},
-                                         {"total", 1},    {"error", "e"},   {"source", "s"},  {"target", "t"},
-                                         {"format", "f"}, {"version", "v"}, {"current", "c"}, {"latest", "l"},
-                                         {"notes", "n"},  {"progress", "p"}};
+    const std::vector<NamedValue> values{{"name", "n"},   {"count", 1},      {"channel", 1},   {"visible", 1},
+                                         {"total", 1},    {"error", "e"},    {"source", "s"},  {"target", "t"},
+                                         {"format", "f"}, {"version", "v"},  {"current", "c"}, {"latest", "l"},
+                                         {"notes", "n"},  {"progress", "p"}, {"names", "n"},   {"missing", 1}};
     for (const TextRow* row : all_rows())
         for (const auto& option : kLanguageOptions) {
             const std::string text = translate(option.code, row->key, values);

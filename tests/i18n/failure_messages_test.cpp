@@ -47,10 +47,10 @@ TEST(RenderFailure, ElsewhereAKeyedFailureReadsInTheCataloguesWordsAndAnyOtherIn
          "Could not convert the log: 未知的失败", "로그를 변환할 수 없습니다: 未知的失败"},
         {"MissingValue", thrown(ValueError("找不到源日志文件：x.asc", {"conversion_source_missing"})),
          "Could not convert the log: 找不到源日志文件：x.asc", "로그를 변환할 수 없습니다: 找不到源日志文件：x.asc"},
-        {"NotAStdException", std::make_exception_ptr(42), "Could not convert the log: Exception",
-         "로그를 변환할 수 없습니다: Exception"},
-        {"NothingCaught", std::exception_ptr(), "Could not convert the log: Exception",
-         "로그를 변환할 수 없습니다: Exception"},
+        {"NotAStdException", std::make_exception_ptr(42), "Could not convert the log: An unknown error occurred",
+         "로그를 변환할 수 없습니다: 알 수 없는 오류가 발생했습니다"},
+        {"NothingCaught", std::exception_ptr(), "Could not convert the log: An unknown error occurred",
+         "로그를 변환할 수 없습니다: 알 수 없는 오류가 발생했습니다"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(render_failure("en", c.error, "conversion_failure"), c.en) << c.name;

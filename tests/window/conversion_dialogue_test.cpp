@@ -51,7 +51,7 @@ protected:
 };
 
 TEST_F(ConversionTest, TheCurrentAscLogBecomesABlfLogThatIsThenTheCurrentLog) {
-    model().type_log_path(asc);
+    model().analysis().type_log_path(asc);
     const std::string output = temp.file("out/run1.blf");
     fs::create_directories(temp.file("out"));
     dialogs.save_answers.push_back(temp.file("out/run1"));
@@ -70,15 +70,15 @@ TEST_F(ConversionTest, TheCurrentAscLogBecomesABlfLogThatIsThenTheCurrentLog) {
     EXPECT_FALSE(widget("convert_button")->isEnabled());
     EXPECT_FALSE(widget("generate_button")->isEnabled()) << "one job at a time";
     EXPECT_EQ(status(), "正在转换 .ASC → .BLF …");
-    EXPECT_EQ(model().progress(), 5);
+    EXPECT_EQ(model().jobs().progress(), 5);
     ASSERT_TRUE(conversion_finished());
 
     const std::uint64_t count = reference_count(asc, ".blf");
     ASSERT_GT(count, 999u) << "the example has enough messages to show a group separator";
-    EXPECT_EQ(model().log_path(), output);
+    EXPECT_EQ(model().analysis().log_path(), output);
     EXPECT_NE(state_text().find("\"log_path\": " + json_string(output)), std::string::npos);
-    EXPECT_EQ(model().progress(), 100);
-    EXPECT_TRUE(model().progress_completed());
+    EXPECT_EQ(model().jobs().progress(), 100);
+    EXPECT_TRUE(model().jobs().progress_completed());
     const std::string grouped = ConversionTest::grouped(count);
     EXPECT_EQ(status(), "日志转换完成 · run1.blf · " + grouped);
     const auto infos = dialogs.calls_of("info");
@@ -94,7 +94,7 @@ TEST_F(ConversionTest, TheCurrentAscLogBecomesABlfLogThatIsThenTheCurrentLog) {
     EXPECT_EQ(dialogs.save_requests.at(1).initial_name, "run1.asc");
     EXPECT_EQ(dialogs.save_requests.at(1).title, "保存转换后的 Vector ASC 日志");
     ASSERT_TRUE(conversion_finished());
-    EXPECT_EQ(model().log_path(), temp.file("out/back.asc"));
+    EXPECT_EQ(model().analysis().log_path(), temp.file("out/back.asc"));
     EXPECT_EQ(status(), "日志转换完成 · back.asc · " + grouped);
 }
 
@@ -107,8 +107,8 @@ class NoConvertibleLogTest : public ConversionTest, public testing::WithParamInt
 
 TEST_P(NoConvertibleLogTest, AsksForASourceAndCancellingChangesNothing) {
     const std::string log = GetParam().log(*this);
-    model().type_log_path(log);
-    model().drop_files({"one.asc", "two.asc"});  // any earlier status line
+    model().analysis().type_log_path(log);
+    model().analysis().drop_files({"one.asc", "two.asc"});  // any earlier status line
     const std::string earlier = status();
     dialogs.calls.clear();
     widget("convert_button")->click();
@@ -122,8 +122,8 @@ TEST_P(NoConvertibleLogTest, AsksForASourceAndCancellingChangesNothing) {
                                                                 {"Vector BLF", "*.blf"},
                                                                 {"ASAM MDF 4", "*.mf4"}}));
     EXPECT_EQ(status(), earlier);
-    EXPECT_EQ(model().log_path(), log);
-    EXPECT_EQ(model().progress(), 0);
+    EXPECT_EQ(model().analysis().log_path(), log);
+    EXPECT_EQ(model().jobs().progress(), 0);
     EXPECT_TRUE(widget("convert_button")->isEnabled());
     EXPECT_FALSE(state_exists());
 }
@@ -152,18 +152,18 @@ TEST_F(ConversionTest, APickedSourceIsConvertedButDoesNotBecomeTheCurrentLog) {
     EXPECT_EQ(dialogs.save_requests.at(0).initial_name, "picked.asc");
     EXPECT_EQ(status(), "正在转换 .BLF → .ASC …");
     ASSERT_TRUE(conversion_finished());
-    EXPECT_EQ(model().log_path(), temp.file("picked.asc")) << "the output is the current log";
+    EXPECT_EQ(model().analysis().log_path(), temp.file("picked.asc")) << "the output is the current log";
     EXPECT_TRUE(fs::is_regular_file(temp.file("picked.asc")));
 }
 
 TEST_F(ConversionTest, CancellingTheSaveDialogSetsOnlyTheStatus) {
-    model().type_log_path(asc);
+    model().analysis().type_log_path(asc);
     widget("convert_button")->click();
     EXPECT_EQ(dialogs.save_requests.size(), 1u);
     EXPECT_EQ(status(), "已取消日志转换");
     EXPECT_TRUE(widget("convert_button")->isEnabled());
-    EXPECT_EQ(model().progress(), 0);
-    EXPECT_EQ(model().log_path(), asc);
+    EXPECT_EQ(model().jobs().progress(), 0);
+    EXPECT_EQ(model().analysis().log_path(), asc);
 }
 
 struct TypedName {
@@ -182,14 +182,14 @@ TEST_F(ConversionTest, TheTypedOutputNameEndsInTheTargetExtension) {
     };
     fs::create_directories(temp.file("dir.v2"));
     for (const auto& c : cases) {
-        model().type_log_path(asc);
+        model().analysis().type_log_path(asc);
         dialogs.save_answers.push_back(temp.file(c.typed));
         widget("convert_button")->click();
         ASSERT_TRUE(conversion_finished());
-        EXPECT_EQ(model().log_path(), temp.file(c.expected)) << c.typed;
+        EXPECT_EQ(model().analysis().log_path(), temp.file(c.expected)) << c.typed;
         EXPECT_TRUE(fs::is_regular_file(temp.file(c.expected))) << c.typed;
     }
-    model().type_log_path(asc);
+    model().analysis().type_log_path(asc);
     dialogs.save_answers.push_back(std::string());
     widget("convert_button")->click();
     EXPECT_EQ(status(), "已取消日志转换") << "an empty answer cancels";
@@ -201,7 +201,7 @@ TEST_F(ConversionTest, AnMf4LogIsOfferedBothTargetsAndTheTypedNameChooses) {
                                   {.time = 0.2, .id = 0x101, .channel = 1, .dlc = 2, .data = {2, 3}}},
                                  {});
     const std::string mf4 = temp.write("logs/drive.mf4", std::string(bytes.begin(), bytes.end()));
-    model().type_log_path(mf4);
+    model().analysis().type_log_path(mf4);
     dialogs.save_answers.push_back(temp.file("logs/drive.blf"));
     widget("convert_button")->click();
     ASSERT_EQ(dialogs.save_requests.size(), 1u);
@@ -212,14 +212,14 @@ TEST_F(ConversionTest, AnMf4LogIsOfferedBothTargetsAndTheTypedNameChooses) {
                                               {"Vector ASC", "*.asc"}, {"Vector BLF", "*.blf"}, {"所有文件", "*.*"}}));
     EXPECT_EQ(status(), "正在转换 .MF4 → .BLF …");
     ASSERT_TRUE(conversion_finished());
-    EXPECT_EQ(model().log_path(), temp.file("logs/drive.blf"));
+    EXPECT_EQ(model().analysis().log_path(), temp.file("logs/drive.blf"));
     EXPECT_EQ(status(), "日志转换完成 · drive.blf · 2");
 }
 
 TEST_F(ConversionTest, ASourceOfAnotherTypeIsOfferedAscAndFailsWithTheConvertersMessage) {
     const std::string other = temp.write("capture.log", read_text(asc));
     dialogs.open_answers.push_back(other);
-    model().type_log_path("");
+    model().analysis().type_log_path("");
     dialogs.save_answers.push_back(temp.file("capture.asc"));
     widget("convert_button")->click();
     EXPECT_EQ(dialogs.save_requests.at(0).default_extension, ".asc");
@@ -232,15 +232,15 @@ TEST_F(ConversionTest, ASourceOfAnotherTypeIsOfferedAscAndFailsWithTheConverters
     EXPECT_EQ(errors[0].title, "日志转换失败");
     EXPECT_EQ(errors[0].text, "转换日志只支持 .asc、.blf 或 .mf4 源文件，输出只支持 .asc 或 .blf");
     EXPECT_EQ(status(), "日志转换失败");
-    EXPECT_EQ(model().progress(), 0);
-    EXPECT_EQ(model().log_path(), "");
+    EXPECT_EQ(model().jobs().progress(), 0);
+    EXPECT_EQ(model().analysis().log_path(), "");
     EXPECT_FALSE(state_exists()) << "a failure leaves the saved state alone";
     EXPECT_TRUE(dialogs.calls_of("info").empty());
 }
 
 TEST_F(ConversionTest, ADamagedSourceFailsWithTheReadersMessageAndKeepsTheCurrentLog) {
     const std::string damaged = temp.write("damaged.blf", "LOGG but nothing after it");
-    model().type_log_path(damaged);
+    model().analysis().type_log_path(damaged);
     dialogs.save_answers.push_back(temp.file("damaged.asc"));
     widget("convert_button")->click();
     ASSERT_TRUE(conversion_finished());
@@ -248,16 +248,16 @@ TEST_F(ConversionTest, ADamagedSourceFailsWithTheReadersMessageAndKeepsTheCurren
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_FALSE(errors[0].text.empty());
     EXPECT_EQ(status(), "日志转换失败");
-    EXPECT_EQ(model().log_path(), damaged);
+    EXPECT_EQ(model().analysis().log_path(), damaged);
 }
 
 TEST_F(ConversionTest, AStateThatCannotBeSavedIsLoggedAndTheConversionStillAnnounced) {
     fs::create_directories(app_state_path);  // a folder where state.json belongs
-    model().type_log_path(asc);
+    model().analysis().type_log_path(asc);
     dialogs.save_answers.push_back(temp.file("run.blf"));
     widget("convert_button")->click();
     ASSERT_TRUE(conversion_finished());
-    EXPECT_EQ(model().log_path(), temp.file("run.blf"));
+    EXPECT_EQ(model().analysis().log_path(), temp.file("run.blf"));
     EXPECT_EQ(dialogs.calls_of("info").size(), 1u);
     EXPECT_TRUE(dialogs.calls_of("error").empty());
     EXPECT_NE(status().find("state.json"), std::string::npos) << "said in the status line: " << status();
@@ -274,7 +274,7 @@ TEST_F(ConversionTest, TheCountIsGroupedByThreesInEveryLanguage) {
     const std::string count = grouped(written);
     for (const auto& option : kLanguageOptions) {
         model().choose_language(std::string(option.display_name));
-        model().type_log_path(asc);
+        model().analysis().type_log_path(asc);
         dialogs.save_answers.push_back(temp.file("run1.blf"));
         widget("convert_button")->click();
         ASSERT_TRUE(conversion_finished());
@@ -286,7 +286,7 @@ TEST_F(ConversionTest, TheCountIsGroupedByThreesInEveryLanguage) {
 }
 
 TEST_F(ConversionTest, ALanguageSwitchKeepsTheRunningConversionAndAllowsNoSecond) {
-    model().type_log_path(asc);
+    model().analysis().type_log_path(asc);
     dialogs.save_answers.push_back(temp.file("first.blf"));
     widget("convert_button")->click();
     model().choose_language("English");
@@ -294,7 +294,7 @@ TEST_F(ConversionTest, ALanguageSwitchKeepsTheRunningConversionAndAllowsNoSecond
     EXPECT_EQ(status(), "Converting .ASC → .BLF …");
 
     dialogs.save_answers.push_back(temp.file("second.blf"));
-    model().convert_log();
+    model().conversion().convert_log();
     EXPECT_EQ(dialogs.save_requests.size(), 1u) << "no second conversion";
     ASSERT_TRUE(conversion_finished());
     EXPECT_EQ(dialogs.calls_of("info").size(), 1u);

@@ -1,5 +1,7 @@
 // The start-up sequence of the desktop entry, with its two failure dialogs.
 #include "app/window/desktop_entry.hpp"
+#include "app/window/startup_steps.hpp"
+#include "app/window/style_sheet.hpp"
 
 #include <QTimer>
 
@@ -49,6 +51,7 @@ TEST_F(DesktopEntryTest, RunsTheWindowUntilItIsClosed) {
 
 TEST_F(DesktopEntryTest, ADataFolderThatCannotBeMadeEndsWithTheFirstDialog) {
     const std::string blocker = temp.write("blocker", "a file where a folder is needed");
+    qApp->setStyleSheet({});  // as before any window
     EXPECT_EQ(run(blocker + "/data"), 1);
     ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_EQ(dialogs.calls[0].kind, "error");
@@ -56,6 +59,7 @@ TEST_F(DesktopEntryTest, ADataFolderThatCannotBeMadeEndsWithTheFirstDialog) {
     const std::string frame = render_keyed_text(first_start_language(), {"data_directory_failed", {{"error", ""}}});
     EXPECT_TRUE(dialogs.calls[0].text.starts_with(frame)) << dialogs.calls[0].text;
     EXPECT_GT(dialogs.calls[0].text.size(), frame.size()) << "with the system's text";
+    EXPECT_EQ(qApp->styleSheet(), build_style_sheet(window_scale_factor())) << "the box wears the window's dark look";
 }
 
 TEST_F(DesktopEntryTest, ALogThatCannotBeOpenedNamesItsCauseInTheDialogAndOnStandardError) {

@@ -35,10 +35,11 @@ TEST_F(DropTest, ADefinitionFileIsReadAsIfImported) {
         const std::string path = temp.write(name, read_text(source));
         ASSERT_TRUE(drop({path}));
         EXPECT_TRUE(same_path(widget<QLineEdit>("definition_entry")->text().toStdString(), path));
-        EXPECT_TRUE(same_path(model().definition_path(), path)) << model().definition_path();
-        ASSERT_FALSE(model().definitions().empty());
-        EXPECT_EQ(status(), "协议已索引 · " + name + " · " + std::to_string(model().definitions().size()) + " 条信号");
-        EXPECT_NE(state_text().find("\"definition_path\": " + json_string(model().definition_path())),
+        EXPECT_TRUE(same_path(model().analysis().definition_path(), path)) << model().analysis().definition_path();
+        ASSERT_FALSE(model().analysis().definitions().empty());
+        EXPECT_EQ(status(),
+                  "协议已索引 · " + name + " · " + std::to_string(model().analysis().definitions().size()) + " 条信号");
+        EXPECT_NE(state_text().find("\"definition_path\": " + json_string(model().analysis().definition_path())),
                   std::string::npos);
     }
 }
@@ -51,9 +52,9 @@ TEST_F(DropTest, ALogIsChosenAsIfBrowsed) {
         const std::string path = temp.write(name, read_text(source));
         ASSERT_TRUE(drop({path}));
         EXPECT_TRUE(same_path(widget<QLineEdit>("log_entry")->text().toStdString(), path));
-        EXPECT_TRUE(same_path(model().log_path(), path)) << model().log_path();
+        EXPECT_TRUE(same_path(model().analysis().log_path(), path)) << model().analysis().log_path();
         EXPECT_EQ(status(), "日志已就绪 · " + file_name(path));
-        EXPECT_NE(state_text().find("\"log_path\": " + json_string(model().log_path())), std::string::npos);
+        EXPECT_NE(state_text().find("\"log_path\": " + json_string(model().analysis().log_path())), std::string::npos);
     }
 }
 
@@ -72,7 +73,9 @@ TEST_F(DropTest, OtherFilesAndSeveralAtOnceAreRefusedAndChangeNothing) {
         {{text}, "不支持的文件 · notes.txt · 请拖入 .dbc、.xlsx、.asc、.blf 或 .mf4 文件"},
         {{temp.file("folder.asc")}, "不支持的文件 · folder.asc · 请拖入 .dbc、.xlsx、.asc、.blf 或 .mf4 文件"},
         {{temp.file("missing.dbc")}, "不支持的文件 · missing.dbc · 请拖入 .dbc、.xlsx、.asc、.blf 或 .mf4 文件"},
-        {{log, dbc}, "一次只能拖入一个文件"},
+        {{log, log}, "一次最多拖入一个协议文件和一个日志"},
+        {{dbc, temp.file("b.dbc")}, "不支持的文件 · b.dbc · 请拖入 .dbc、.xlsx、.asc、.blf 或 .mf4 文件"},
+        {{dbc, log, text}, "不支持的文件 · notes.txt · 请拖入 .dbc、.xlsx、.asc、.blf 或 .mf4 文件"},
     };
     for (const auto& [paths, message] : refused) {
         SCOPED_TRACE(message);
@@ -80,13 +83,30 @@ TEST_F(DropTest, OtherFilesAndSeveralAtOnceAreRefusedAndChangeNothing) {
         EXPECT_EQ(status(), message);
         EXPECT_EQ(widget<QLineEdit>("log_entry")->text().toStdString(), "");
         EXPECT_EQ(widget<QLineEdit>("definition_entry")->text().toStdString(), "");
-        EXPECT_TRUE(model().definitions().empty());
+        EXPECT_TRUE(model().analysis().definitions().empty());
         EXPECT_TRUE(dialogs.calls.empty());
         EXPECT_FALSE(state_exists());
     }
     model().choose_language("English");
-    drop({log, dbc});
-    EXPECT_EQ(status(), "Drop one file at a time");
+    drop({log, log});
+    EXPECT_EQ(status(), "Drop at most one protocol file and one log at a time");
+}
+
+TEST_F(DropTest, ADefinitionFileAndALogDroppedTogetherEachGoToTheirCard) {
+    const std::string log = temp.write("a.asc", read_text(example_path("demo.asc")));
+    const std::string dbc = temp.write("a.dbc", read_text(example_path("demo.dbc")));
+    ASSERT_TRUE(drop({log, dbc}));
+    EXPECT_TRUE(same_path(widget<QLineEdit>("log_entry")->text().toStdString(), log));
+    EXPECT_TRUE(same_path(widget<QLineEdit>("definition_entry")->text().toStdString(), dbc));
+    EXPECT_EQ(model().analysis().definitions().size(), 21u);
+    EXPECT_EQ(status(), "日志已就绪 · a.asc");
+    EXPECT_NE(state_text().find(json_string(dbc)), std::string::npos);
+    EXPECT_NE(state_text().find(json_string(log)), std::string::npos);
+
+    const std::string second = temp.write("b.dbc", read_text(example_path("demo.dbc")));
+    ASSERT_TRUE(drop({dbc, second}));
+    EXPECT_EQ(status(), "一次最多拖入一个协议文件和一个日志") << "two of a kind are refused";
+    EXPECT_TRUE(same_path(widget<QLineEdit>("definition_entry")->text().toStdString(), dbc));
 }
 
 }  // namespace

@@ -58,8 +58,8 @@ public:
     // The window after its automatic update check has ended.
     void start_idle() {
         start();
-        ASSERT_TRUE(wait_until([&] { return model().update_check_running(); })) << "the check after start";
-        ASSERT_TRUE(wait_until([&] { return !model().update_check_running(); }));
+        ASSERT_TRUE(wait_until([&] { return model().updates().check_running(); })) << "the check after start";
+        ASSERT_TRUE(wait_until([&] { return !model().updates().check_running(); }));
     }
     void press(const char* button) { QTest::mouseClick(widget(button), Qt::LeftButton); }
 
@@ -67,8 +67,8 @@ public:
     void prepare_report() {
         dialogs.open_answers.push_back(temp.write("demo.asc", read_text(example_path("demo.asc"))));
         press("browse_button");
-        model().drop_files({temp.write("demo.dbc", read_text(example_path("demo.dbc")))});
-        model().search("EngineSpeed");
+        model().analysis().drop_files({temp.write("demo.dbc", read_text(example_path("demo.dbc")))});
+        model().analysis().search("EngineSpeed");
         std::vector<int> rows(static_cast<std::size_t>(row_count("signal_list")));
         for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
         choose_rows("signal_list", rows);
@@ -95,7 +95,8 @@ const std::vector<FailureCase>& failure_cases() {
         {"BadDbcLine",
          [](FailureLanguageTest& t) {
              t.start();
-             t.model().drop_files({t.temp.write("bad.dbc", "BO_ 100 Msg: 8 Gateway\n SG_ Speed : 0|8@1+ (fast,0)\n")});
+             t.model().analysis().drop_files(
+                 {t.temp.write("bad.dbc", "BO_ 100 Msg: 8 Gateway\n SG_ Speed : 0|8@1+ (fast,0)\n")});
          },
          "definition_error",
          {{"zh-CN", "{dir}/bad.dbc:2 的信号定义无效：无法将“fast”读作数值"},
@@ -105,7 +106,7 @@ const std::vector<FailureCase>& failure_cases() {
         {"BadXlsxRow",
          [](FailureLanguageTest& t) {
              t.start();
-             t.model().drop_files({tolvane::test::data_path("xlsx/err_start_bit_text.xlsx")});
+             t.model().analysis().drop_files({tolvane::test::data_path("xlsx/err_start_bit_text.xlsx")});
          },
          "definition_error",
          {{"en", "XLSX row 2: start_bit is not a valid integer: abc"},
@@ -115,7 +116,7 @@ const std::vector<FailureCase>& failure_cases() {
          [](FailureLanguageTest& t) {
              t.start();
              t.prepare_report();
-             t.model().choose_channel("3");  // the example log has no frames there
+             t.model().analysis().choose_channel("3");  // the example log has no frames there
              t.dialogs.save_answers.push_back(t.temp.file("report.html"));
              t.press("generate_button");
              ASSERT_TRUE(t.job_finished());
@@ -163,7 +164,7 @@ const std::vector<FailureCase>& failure_cases() {
              t.start_idle();
              t.publish("2.0.0-beta");
              t.press("update_button");
-             ASSERT_TRUE(t.wait_until([&] { return !t.model().update_check_running(); }));
+             ASSERT_TRUE(t.wait_until([&] { return !t.model().updates().check_running(); }));
          },
          "update_check_failed",
          {{"en", "Invalid version number: 2.0.0-beta"},
@@ -174,7 +175,7 @@ const std::vector<FailureCase>& failure_cases() {
              t.publish("9.9.9");  // offered after start; the answer is yes
              t.server.on("/Setup.exe", reply(404, "gone"));
              t.start_idle();
-             ASSERT_TRUE(t.wait_until([&] { return !t.model().update_download_running(); }));
+             ASSERT_TRUE(t.wait_until([&] { return !t.model().updates().download_running(); }));
          },
          "update_download_failed",
          {{"en", "Unable to download the installer"},

@@ -28,6 +28,9 @@ public:
     std::optional<std::string> save_file(QWidget*, const SaveRequest&) override { return std::nullopt; }
     bool ask_overwrite(QWidget*, const std::string&) override { return false; }
     bool ask_yes_no(QWidget*, const std::string&, const std::string&) override { return false; }
+    std::optional<std::string> ask_text(QWidget*, const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
     void show_message(QWidget*, MessageKind kind, const std::string& title, const std::string&) override {
         messages.emplace_back(kind, title);
     }
@@ -80,7 +83,6 @@ TEST_F(WiringTest, ChoosingALanguageShowsTheWindowInIt) {
     auto* languages = find<QComboBox>("language_combo");
     languages->setCurrentIndex(1);
     emit languages->activated(1);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the widgets of the old language go
     EXPECT_EQ(window->model().language_code(), "en");
     EXPECT_NE(window->windowTitle().toStdString().find(translate("en", "window_title")), std::string::npos);
     EXPECT_EQ(find<QPushButton>("generate_button")->text().toStdString(), translate("en", "generate_report"));

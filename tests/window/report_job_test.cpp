@@ -3,7 +3,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "window_fixture.hpp"
@@ -23,13 +25,13 @@ protected:
     void prepare(const std::string& query = "EngineSpeed") {
         dialogs.open_answers.push_back(log);
         widget("browse_button")->click();
-        model().drop_files({dbc});
-        model().search(query);
+        model().analysis().drop_files({dbc});
+        model().analysis().search(query);
         std::vector<int> rows(static_cast<std::size_t>(row_count("signal_list")));
         for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
         choose_rows("signal_list", rows);
         widget("add_button")->click();
-        model().search("");
+        model().analysis().search("");
     }
 
     std::string log, dbc;
@@ -55,29 +57,33 @@ TEST_P(GenerateCheckTest, WarnsAndChangesNothingElse) {
     EXPECT_EQ(dialogs.calls[0].text, translate("zh-CN", GetParam().title_key + "_message"));
     EXPECT_EQ(status(), status_before);
     EXPECT_TRUE(widget("generate_button")->isEnabled());
-    EXPECT_EQ(model().progress(), 0);
+    EXPECT_EQ(model().jobs().progress(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, GenerateCheckTest,
     testing::Values(
-        CheckCase{"NoLog", [](auto&, MainWindowModel& m) { m.type_log_path(""); }, "missing_log"},
+        CheckCase{"NoLog", [](auto&, MainWindowModel& m) { m.analysis().type_log_path(""); }, "missing_log"},
         CheckCase{"LogIsAFolder",
-                  [](ReportJobTest& fixture, MainWindowModel& m) { m.type_log_path(fixture.temp.path()); },
+                  [](ReportJobTest& fixture, MainWindowModel& m) { m.analysis().type_log_path(fixture.temp.path()); },
                   "missing_log"},
-        CheckCase{"LogVanished", [](auto&, MainWindowModel& m) { m.type_log_path(m.log_path() + ".gone"); },
+        CheckCase{"LogVanished",
+                  [](auto&, MainWindowModel& m) { m.analysis().type_log_path(m.analysis().log_path() + ".gone"); },
                   "missing_log"},
-        CheckCase{
-            "NoDefinitions",
-            [](ReportJobTest& fixture, MainWindowModel& m) { m.drop_files({fixture.temp.write("bad.dbc", "BO_ x")}); },
-            "missing_definition"},
+        CheckCase{"NoDefinitions",
+                  [](ReportJobTest& fixture, MainWindowModel& m) {
+                      m.analysis().drop_files({fixture.temp.write("bad.dbc", "BO_ x")});
+                  },
+                  "missing_definition"},
         CheckCase{"EmptyAnalysisSet",
                   [](auto&, MainWindowModel& m) {
-                      m.remove_signals({0, 1, 2, 3});
+                      m.analysis().remove_signals({0, 1, 2, 3});
                   },
                   "missing_signal"},
-        CheckCase{"ChannelNine", [](auto&, MainWindowModel& m) { m.choose_channel("9"); }, "invalid_channel"},
-        CheckCase{"ChannelEmpty", [](auto&, MainWindowModel& m) { m.choose_channel(""); }, "invalid_channel"}),
+        CheckCase{"ChannelNine", [](auto&, MainWindowModel& m) { m.analysis().choose_channel("9"); },
+                  "invalid_channel"},
+        CheckCase{"ChannelEmpty", [](auto&, MainWindowModel& m) { m.analysis().choose_channel(""); },
+                  "invalid_channel"}),
     [](const auto& test) { return test.param.name; });
 
 TEST_F(ReportJobTest, CancellingTheSaveDialogOnlySetsTheStatus) {
@@ -87,15 +93,15 @@ TEST_F(ReportJobTest, CancellingTheSaveDialogOnlySetsTheStatus) {
     EXPECT_EQ(status(), "已取消报告保存");
     EXPECT_EQ(label_text("status_label"), "已取消报告保存");
     EXPECT_TRUE(widget("generate_button")->isEnabled());
-    EXPECT_EQ(model().progress(), 0);
-    EXPECT_EQ(model().report_directory(), "");
+    EXPECT_EQ(model().jobs().progress(), 0);
+    EXPECT_EQ(model().analysis().report_directory(), "");
 }
 
 TEST_F(ReportJobTest, TheSaveDialogProposesANameInThePreferredFolder) {
     prepare();
     auto ask = [&]() -> const SaveRequest& {
         dialogs.save_requests.clear();
-        model().generate_report();  // cancelled
+        model().report().generate_report();  // cancelled
         return dialogs.save_requests.at(0);
     };
     const SaveRequest& first = ask();
@@ -108,7 +114,7 @@ TEST_F(ReportJobTest, TheSaveDialogProposesANameInThePreferredFolder) {
     EXPECT_EQ(first.file_types[1].patterns, "*.*");
 
     dialogs.save_answers.push_back(temp.file("reports/first.html"));
-    model().generate_report();
+    model().report().generate_report();
     ASSERT_TRUE(job_finished());
     EXPECT_EQ(ask().initial_directory, temp.file("reports"));
 
@@ -121,8 +127,8 @@ TEST_F(ReportJobTest, AnAnsweredPathGetsAnHtmlExtensionAndItsFolderIsSaved) {
     dialogs.save_answers.push_back(temp.file("out/run.txt"));
     widget("generate_button")->click();
     ASSERT_TRUE(job_finished());
-    EXPECT_EQ(model().latest_report(), temp.file("out/run.html"));
-    EXPECT_EQ(model().report_directory(), temp.file("out"));
+    EXPECT_EQ(model().report().latest_report(), temp.file("out/run.html"));
+    EXPECT_EQ(model().analysis().report_directory(), temp.file("out"));
     EXPECT_NE(state_text().find("\"report_directory\": " + json_string(temp.file("out"))), std::string::npos);
 }
 
@@ -150,26 +156,26 @@ TEST_F(ReportJobTest, AJobFromTheExamplesEndsGreenAtOneHundredAndOpensTheReport)
     std::vector<int> seen;
     QObject::connect(widget<QProgressBar>("progress_bar"), &QProgressBar::valueChanged,
                      [&](int value) { seen.push_back(value); });
-    model().choose_channel("1");
+    model().analysis().choose_channel("1");
     dialogs.save_answers.push_back(temp.file("reports/drive"));
     widget("generate_button")->click();
 
     EXPECT_FALSE(widget("generate_button")->isEnabled());
     EXPECT_FALSE(widget("convert_button")->isEnabled()) << "one job at a time";
     EXPECT_EQ(label_text("status_label"), "正在解码 CAN 1 并生成交互报告…");
-    EXPECT_EQ(model().progress(), 5);
+    EXPECT_EQ(model().jobs().progress(), 5);
     ASSERT_TRUE(job_finished());
 
     const std::string report = temp.file("reports/drive.html");
-    EXPECT_EQ(model().progress(), 100);
-    EXPECT_TRUE(model().progress_completed());
+    EXPECT_EQ(model().jobs().progress(), 100);
+    EXPECT_TRUE(model().jobs().progress_completed());
     EXPECT_EQ(label_text("progress_label"), "100%");
     EXPECT_EQ(look_of("progress_bar"), "Complete");
     EXPECT_EQ(look_of("progress_label"), "CompleteProgress");
     EXPECT_EQ(label_text("status_label"), "报告已生成 · drive.html");
     EXPECT_TRUE(widget("open_button")->isEnabled());
     EXPECT_TRUE(widget("convert_button")->isEnabled());
-    EXPECT_EQ(model().latest_report(), report);
+    EXPECT_EQ(model().report().latest_report(), report);
     EXPECT_EQ(dialogs.opened, std::vector<std::string>{report});
     EXPECT_TRUE(dialogs.calls_of("error").empty());
     const std::string html = read_text(report);
@@ -186,7 +192,7 @@ TEST_F(ReportJobTest, AJobFromTheExamplesEndsGreenAtOneHundredAndOpensTheReport)
 
 TEST_F(ReportJobTest, TheReportShowsTheValueTextsOfStatusSignals) {
     prepare("GearPosition");
-    model().choose_channel("2");  // where the example sends its transmission frames
+    model().analysis().choose_channel("2");  // where the example sends its transmission frames
     dialogs.save_answers.push_back(temp.file("gears.html"));
     widget("generate_button")->click();
     ASSERT_TRUE(job_finished());
@@ -227,13 +233,13 @@ class FailingJobTest : public ReportJobTest, public testing::WithParamInterface<
 
 TEST_P(FailingJobTest, EndsRedAtZeroWithTheMessageInADialog) {
     prepare();
-    model().type_log_path(temp.write(GetParam().log_name, read_text(log)));
-    model().choose_channel(GetParam().channel);
+    model().analysis().type_log_path(temp.write(GetParam().log_name, read_text(log)));
+    model().analysis().choose_channel(GetParam().channel);
     dialogs.save_answers.push_back(temp.file("r.html"));
     widget("generate_button")->click();
     ASSERT_TRUE(job_finished());
-    EXPECT_EQ(model().progress(), 0);
-    EXPECT_FALSE(model().progress_completed());
+    EXPECT_EQ(model().jobs().progress(), 0);
+    EXPECT_FALSE(model().jobs().progress_completed());
     EXPECT_EQ(look_of("progress_bar"), "Processing");
     EXPECT_EQ(status(), "报告生成失败");
     EXPECT_FALSE(widget("open_button")->isEnabled());
@@ -264,14 +270,46 @@ TEST_F(ReportJobTest, ALanguageSwitchWhileAJobRunsKeepsShowingTheJobAndAllowsNoS
     EXPECT_EQ(widget<QProgressBar>("progress_bar")->value(), 5);
     EXPECT_EQ(look_of("progress_bar"), "Processing");
     EXPECT_EQ(label_text("progress_label"), "5%");
-    model().generate_report();
-    model().convert_log();
+    model().report().generate_report();
+    model().conversion().convert_log();
     EXPECT_EQ(dialogs.calls_of("save").size(), 1u) << "no second job, whatever is pressed";
 
     ASSERT_TRUE(job_finished());
     EXPECT_EQ(status(), "Report generated · r.html");
     // The report keeps the language of its start.
     EXPECT_NE(read_text(temp.file("r.html")).find("<html lang=\"zh-CN\">"), std::string::npos);
+}
+
+TEST_F(ReportJobTest, TheCancelBesideTheBarStopsTheJobAndLeavesThePreviousReport) {
+    prepare();
+    // A log long enough that decoding it is still under way when Cancel is pressed.
+    {
+        std::ofstream long_log(temp.file("long.asc"));
+        long_log << "date Wed Aug 23 10:23:45.123 am 2023\nbase hex  timestamps absolute\nBegin Triggerblock\n";
+        char line[96];
+        for (int i = 0; i < 400000; ++i) {
+            std::snprintf(line, sizeof line, "   %d.%06d 1  100             Rx   d 8 80 0C 3C 26 5A 00 00 00\n",
+                          i / 1000, (i % 1000) * 1000);
+            long_log << line;
+        }
+        long_log << "End TriggerBlock\n";
+    }
+    model().analysis().type_log_path(temp.file("long.asc"));
+    temp.write("r.html", "previous report");
+    dialogs.save_answers.push_back(temp.file("r.html"));
+    EXPECT_TRUE(widget("job_cancel_button")->isHidden()) << "no job, nothing to cancel";
+    widget("generate_button")->click();
+    ASSERT_FALSE(widget("job_cancel_button")->isHidden());
+    EXPECT_EQ(widget("job_cancel_button")->text().toStdString(), translate("zh-CN", "cancel_job"));
+    widget("job_cancel_button")->click();
+    ASSERT_TRUE(job_finished());
+    EXPECT_EQ(read_text(temp.file("r.html")), "previous report");
+    EXPECT_EQ(status(), translate("zh-CN", "cancel_report"));
+    EXPECT_EQ(widget<QProgressBar>("progress_bar")->value(), 0);
+    EXPECT_TRUE(widget("job_cancel_button")->isHidden());
+    EXPECT_TRUE(widget("generate_button")->isEnabled());
+    EXPECT_TRUE(dialogs.calls_of("error").empty());
+    EXPECT_TRUE(dialogs.opened.empty());
 }
 
 TEST_F(ReportJobTest, AStateFileThatCannotBeWrittenIsLoggedAndTheJobStillRuns) {
@@ -299,7 +337,7 @@ TEST_F(WindowTest, AStateFileThatCannotBeWrittenAtStartIsSaidAndTheWindowOpens) 
     temp.write("data/logs", "a file where the logs folder belongs");  // every save makes that folder first
 #endif
     start();
-    EXPECT_EQ(model().definitions().size(), 21u);
+    EXPECT_EQ(model().analysis().definitions().size(), 21u);
     EXPECT_NE(status(), translate("zh-CN", "definition_indexed", {{"name", "demo.dbc"}, {"count", 21}}));
     EXPECT_TRUE(dialogs.calls.empty());
 }
@@ -311,7 +349,7 @@ TEST_F(ReportJobTest, AConversionAfterAReportSharesTheStatusBar) {
     ASSERT_TRUE(job_finished());
     dialogs.save_answers.push_back(temp.file("demo.blf"));
     widget("convert_button")->click();
-    EXPECT_EQ(model().progress(), 5);
+    EXPECT_EQ(model().jobs().progress(), 5);
     EXPECT_EQ(look_of("progress_bar"), "Processing");
     ASSERT_TRUE(job_finished());
     EXPECT_EQ(look_of("progress_bar"), "Complete");

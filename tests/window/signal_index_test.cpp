@@ -1,5 +1,7 @@
 // Searching the signal index, and collecting signals in the analysis set.
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QTreeView>
 
 #include "window_fixture.hpp"
@@ -34,8 +36,8 @@ class SignalIndexTest : public WindowTest {
 protected:
     void SetUp() override {
         start();
-        model().drop_files({temp.write("search.dbc", kSearchDbc)});
-        ASSERT_EQ(model().definitions().size(), 6u);
+        model().analysis().drop_files({temp.write("search.dbc", kSearchDbc)});
+        ASSERT_EQ(model().analysis().definitions().size(), 6u);
     }
 
     std::vector<Row> rows_of(const char* list) const {
@@ -47,7 +49,8 @@ protected:
 
     std::vector<std::string> chosen_keys() const {
         std::vector<std::string> keys;
-        for (const auto& definition : window->model().analysis_set().definitions()) keys.push_back(definition.key());
+        for (const auto& definition : window->model().analysis().analysis_set().definitions())
+            keys.push_back(definition.key());
         return keys;
     }
     std::vector<std::string> shown_keys() const {
@@ -80,7 +83,7 @@ class SearchTest : public SignalIndexTest, public testing::WithParamInterface<Se
 TEST_P(SearchTest, FindsTheRowsWhoseSearchTextHoldsTheQuery) {
     QTest::keyClicks(widget<QLineEdit>("search_entry"), QString::fromStdString(GetParam().query));
     EXPECT_EQ(shown_keys(), GetParam().keys);
-    EXPECT_EQ(model().visible_rows().size(), GetParam().keys.size());
+    EXPECT_EQ(model().analysis().visible_rows().size(), GetParam().keys.size());
     EXPECT_EQ(label_text("index_badge"), std::to_string(GetParam().keys.size()) + " / 6 条");
 }
 
@@ -97,13 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"spe*d", {}}));              // no wildcards
 
 TEST_F(SignalIndexTest, AddingKeepsTheFirstPlaceOfAKeyAndRemovingDropsIt) {
-    model().search("speed");
+    model().analysis().search("speed");
     choose_rows("signal_list", {0, 1});
     widget("add_button")->click();
     EXPECT_EQ(chosen_keys(), (std::vector<std::string>{"Brake.Speed", "Engine.Speed"}));
     EXPECT_EQ(label_text("set_badge"), "2 已选");
 
-    model().search("");
+    model().analysis().search("");
     choose_rows("signal_list", {5, 4});
     widget("add_button")->click();
     EXPECT_EQ(chosen_keys(), (std::vector<std::string>{"Brake.Speed", "Engine.Speed", "Engine.Torque"}));
@@ -148,6 +151,50 @@ TEST_F(SignalIndexTest, ANewDefinitionFileEmptiesTheAnalysisSet) {
     EXPECT_TRUE(chosen_keys().empty());
     EXPECT_EQ(status(), "协议已索引 · other.dbc · 6 条信号");
     EXPECT_NE(state_text().find("other.dbc"), std::string::npos);
+}
+
+TEST_F(SignalIndexTest, TheKeyboardAloneSearchesAndCollects) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* search = widget<QLineEdit>("search_entry");
+    auto* list = widget<QTreeView>("signal_list");
+    search->setFocus();
+    QTest::keyClicks(search, "speed");
+    QTest::keyClick(search, Qt::Key_Down);
+    EXPECT_TRUE(list->hasFocus()) << "Down goes on from the search into the index";
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(chosen_keys(),
+              std::vector<std::string>{
+                  model().analysis().signal_index().definition(model().analysis().visible_rows()[0]).key()});
+
+    // Tabbing into a list leaves a current row without a selection: Enter adds that row.
+    list->clearSelection();
+    list->selectionModel()->setCurrentIndex(list->model()->index(1, 0), QItemSelectionModel::NoUpdate);
+    ASSERT_TRUE(list->selectionModel()->selectedRows().empty());
+    QTest::keyClick(list, Qt::Key_Enter);
+    EXPECT_EQ(chosen_keys().size(), 2u);
+}
+
+TEST_F(SignalIndexTest, ASignalSetIsSavedByNameAndAddedAgainFromItsMenu) {
+    model().analysis().add_signals({0, 1});
+    const std::vector<std::string> chosen = chosen_keys();
+    auto* sets = widget("signal_sets_button")->menu();
+    ASSERT_NE(sets, nullptr);
+    emit sets->aboutToShow();
+    ASSERT_EQ(sets->actions().size(), 1) << "only the save entry while no set is saved";
+    dialogs.text_answers.push_back("speed & level");
+    sets->actions()[0]->trigger();
+    EXPECT_EQ(status(), translate("zh-CN", "signal_set_saved", {{"name", "speed & level"}, {"count", 2}}));
+
+    model().analysis().remove_signals({0, 1});
+    ASSERT_TRUE(chosen_keys().empty());
+    emit sets->aboutToShow();
+    ASSERT_EQ(sets->actions().size(), 3);  // save, a separator, the saved set
+    EXPECT_EQ(sets->actions()[2]->text().toStdString(), "speed && level") << "the name's & is no shortcut key";
+    sets->actions()[2]->trigger();
+    EXPECT_EQ(chosen_keys(), chosen);
+    EXPECT_EQ(row_count("selection_list"), 2);
 }
 
 }  // namespace

@@ -73,11 +73,11 @@ protected:
         start();
         QObject::connect(window.get(), &MainWindow::status_changed,
                          [this](const QString& text) { statuses.push_back(text.toStdString()); });
-        EXPECT_TRUE(wait_until([&] { return model().update_check_running(); })) << "the check after start";
+        EXPECT_TRUE(wait_until([&] { return model().updates().check_running(); })) << "the check after start";
         return *window;
     }
     bool check_finished() {
-        return wait_until([&] { return !model().update_check_running(); });
+        return wait_until([&] { return !model().updates().check_running(); });
     }
     // The window after its automatic check has ended.
     MainWindow& start_idle() {
@@ -188,7 +188,7 @@ TEST_F(UpdateDialogueTest, DecliningTheOfferReturnsToIdleAndTheNextCheckOffersIt
               "当前版本：V" + app_version + "\n最新版本：V9.9.9\n\n更新说明：\nFixes\n\n是否立即下载并安装？");
     EXPECT_EQ(status(), kReady);
     EXPECT_TRUE(widget("update_button")->isEnabled());
-    EXPECT_FALSE(model().update_download_running());
+    EXPECT_FALSE(model().updates().download_running());
 
     publish(kOffered, "");
     press_update_button();
@@ -222,7 +222,7 @@ TEST_F(UpdateDialogueTest, AnAcceptedUpdateIsDownloadedVerifiedStartedAndTheWind
     EXPECT_EQ(statuses.front(), "正在下载 V9.9.9：0%");
     EXPECT_EQ(statuses[statuses.size() - 2], "正在下载 V9.9.9：100%");
     EXPECT_EQ(statuses.back(), "安装程序即将启动，应用将关闭。");
-    EXPECT_TRUE(model().update_download_running()) << "nothing new starts before the window is gone";
+    EXPECT_TRUE(model().updates().download_running()) << "nothing new starts before the window is gone";
     EXPECT_FALSE(widget("update_button")->isEnabled());
 
     EXPECT_EQ(read_text(installer()), stand_in);
@@ -235,7 +235,7 @@ TEST_F(UpdateDialogueTest, ProgressFollowsTheAnnouncedTotalAndAFailedStartKeepsT
     serve_installer(body);
     publish(kOffered);
     start_idle();
-    ASSERT_TRUE(wait_until([&] { return !model().update_download_running(); }));
+    ASSERT_TRUE(wait_until([&] { return !model().updates().download_running(); }));
     EXPECT_EQ(statuses, (std::vector<std::string>{"正在下载 V9.9.9：0%", "正在下载 V9.9.9：34%", "正在下载 V9.9.9：69%",
                                                   "正在下载 V9.9.9：100%", "无法启动安装程序"}));
     const auto errors = dialogs.calls_of("error");
@@ -253,7 +253,7 @@ TEST_F(UpdateDialogueTest, AWrongDigestFailsTheDownloadWithoutATotalShownAsAnEll
               [body](Exchange& exchange) { exchange.send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body); });
     publish(kOffered);  // with the digest of other bytes
     start_idle();
-    ASSERT_TRUE(wait_until([&] { return !model().update_download_running(); }));
+    ASSERT_TRUE(wait_until([&] { return !model().updates().download_running(); }));
     EXPECT_EQ(statuses, (std::vector<std::string>{"正在下载 V9.9.9：0%", "正在下载 V9.9.9：…", "下载安装包失败"}));
     const auto errors = dialogs.calls_of("error");
     ASSERT_EQ(errors.size(), 1u);
@@ -289,8 +289,9 @@ TEST_F(UpdateDialogueTest, EveryFailedDownloadShowsItsMessageAndLeavesNoInstalle
         server.on("/Setup.exe", c.installer);
         dialogs.calls.clear();
         press_update_button();
-        ASSERT_TRUE(wait_until([&] { return !model().update_check_running() && !model().update_download_running(); }))
-            << c.name;
+        ASSERT_TRUE(wait_until([&] {
+            return !model().updates().check_running() && !model().updates().download_running();
+        })) << c.name;
         EXPECT_EQ(status(), "下载安装包失败") << c.name;
         const auto errors = dialogs.calls_of("error");
         ASSERT_EQ(errors.size(), 1u) << c.name;
@@ -331,14 +332,14 @@ TEST_F(UpdateDialogueTest, TheCancelInTheStatusBarStopsTheDownloadAndLeavesNoFil
     publish(kOffered);
     start_idle();
     window->show();
-    ASSERT_TRUE(wait_until([&] { return model().update_download_running() && !temporary_files().empty(); }));
+    ASSERT_TRUE(wait_until([&] { return model().updates().download_running() && !temporary_files().empty(); }));
     QPushButton* cancel = widget("update_cancel_button");
     ASSERT_TRUE(cancel);
     EXPECT_TRUE(cancel->isVisible());
     EXPECT_EQ(cancel->text().toStdString(), "取消下载");
     QTest::mouseClick(cancel, Qt::LeftButton);
     EXPECT_TRUE(temporary_files().empty()) << "gone at once";
-    ASSERT_TRUE(wait_until([&] { return !model().update_download_running(); }));
+    ASSERT_TRUE(wait_until([&] { return !model().updates().download_running(); }));
     EXPECT_EQ(status(), "已取消下载更新。");
     EXPECT_FALSE(widget("update_cancel_button")->isVisible());
     EXPECT_TRUE(widget("update_button")->isEnabled());
@@ -382,7 +383,7 @@ TEST_F(UpdateDialogueTest, AnotherWindowStartingItsDownloadDuringTheQuestionIsTo
     };
     start_idle();
     ASSERT_NE(other_window, nullptr);
-    ASSERT_TRUE(wait_until([&] { return !model().update_download_running(); }));
+    ASSERT_TRUE(wait_until([&] { return !model().updates().download_running(); }));
     const std::string notice = download_control_text("zh-CN", "update_download_in_progress");
     ASSERT_EQ(dialogs.calls.size(), 2u);
     EXPECT_EQ(dialogs.calls[1].kind, "info");
@@ -423,7 +424,7 @@ TEST_F(UpdateDialogueTest, ALockFileThatCannotBeUsedIsNamedInTheBox) {
     serve_installer("installer bytes");
     publish(kOffered);
     start_idle();
-    ASSERT_TRUE(wait_until([&] { return !model().update_download_running(); }));
+    ASSERT_TRUE(wait_until([&] { return !model().updates().download_running(); }));
     const auto errors = dialogs.calls_of("error");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].title, "下载安装包失败");
@@ -437,9 +438,9 @@ TEST_F(UpdateDialogueTest, ALanguageSwitchDuringACheckKeepsTheButtonDisabledAndS
     server.on("/latest.json", gate.holding(reply(200, manifest_body(app_version, server.url("/Setup.exe"), digest))));
     start_checking();
     model().choose_language("English");
-    EXPECT_TRUE(model().update_check_running());
+    EXPECT_TRUE(model().updates().check_running());
     EXPECT_FALSE(widget("update_button")->isEnabled()) << "the switch keeps the check's button";
-    model().check_for_updates(true);
+    model().updates().check_for_updates(true);
     EXPECT_EQ(status(), translate("en", "ready")) << "no second check";
     gate.open();
     ASSERT_TRUE(check_finished());

@@ -72,6 +72,11 @@ public:
         calls.push_back({"overwrite", {}, path});
         return allow_overwrite;
     }
+    std::deque<std::optional<std::string>> text_answers;
+    std::optional<std::string> ask_text(QWidget*, const std::string& title, const std::string&) override {
+        calls.push_back({"text", title, {}});
+        return take(text_answers);
+    }
     bool ask_yes_no(QWidget*, const std::string& title, const std::string& text) override {
         calls.push_back({"question", title, text});
         if (while_asking) while_asking();
@@ -185,13 +190,13 @@ public:
     }
     // Until no job runs and no worker is left, and what the last workers posted is handled.
     bool job_finished() {
-        const bool finished =
-            wait_until([&] { return model().running_job() == JobKind::none && model().workers_running() == 0; });
+        const bool finished = wait_until(
+            [&] { return model().jobs().running() == JobKind::none && model().jobs().workers_running() == 0; });
         QCoreApplication::sendPostedEvents();  // a worker posts its last event before it ends
         return finished;
     }
 
-    std::string status() { return model().status(); }
+    std::string status() { return model().context().status(); }
 
     TempDir temp;  // the data folder is "data" in it
     ScriptedDialogs dialogs;

@@ -3,9 +3,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "app/window/startup_steps.hpp"
+#include "i18n/language.hpp"
 #include "window_fixture.hpp"
 
 namespace tolvane::app::test {
@@ -49,6 +53,50 @@ TEST_F(WindowTest, TheWindowOpensAtItsSizeWithinTheScreenAndIsMaximisedOnceIdle)
     EXPECT_EQ(window->minimumSize(), QSize(1024, 640).boundedTo(room));
     EXPECT_FALSE(window->windowState() & Qt::WindowMaximized);
     EXPECT_TRUE(wait_until([&] { return bool(window->windowState() & Qt::WindowMaximized); }, 2000));
+}
+
+TEST_F(WindowTest, TheStatusAreaSaysWhyCheckUpdatesIsGreyedOut) {
+    start();
+    EXPECT_TRUE(widget<QLabel>("update_check_note")->isHidden());
+    model().updates().check_for_updates(false);  // as the automatic check after start
+    EXPECT_FALSE(widget("update_button")->isEnabled());
+    EXPECT_FALSE(widget<QLabel>("update_check_note")->isHidden());
+    EXPECT_EQ(label_text("update_check_note"), translate("zh-CN", "checking_updates"));
+    model().choose_language("English");
+    EXPECT_EQ(label_text("update_check_note"), translate("en", "checking_updates"));
+    ASSERT_TRUE(wait_until([&] { return !model().updates().check_running(); }));
+    EXPECT_TRUE(widget<QLabel>("update_check_note")->isHidden());
+    EXPECT_TRUE(widget("update_button")->isEnabled());
+}
+
+TEST_F(WindowTest, AtTheMinimumSizeEveryActionOfTheMainPathIsInViewInEveryLanguage) {
+    start();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QApplication::processEvents();  // the window maximises itself once idle: undone here
+    window->setWindowState(Qt::WindowNoState);
+    window->resize(1024, 640);
+    model().analysis().drop_files({example_path("demo.dbc")});
+    model().analysis().drop_files({example_path("demo.asc")});
+    model().analysis().add_signals({0, 1, 2});
+    for (const auto& option : kLanguageOptions) {
+        model().choose_language(std::string(option.display_name));
+        QApplication::processEvents();
+        ASSERT_EQ(window->size(), QSize(1024, 640)) << option.code;
+        for (auto* scroll : window->findChildren<QScrollArea*>()) {
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << option.code << ": nothing to scroll to";
+            EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << option.code;
+        }
+        for (const char* name : {"definition_button", "log_entry", "channel_combo", "convert_button", "browse_button",
+                                 "search_entry", "add_button", "signal_list", "selection_list", "remove_button",
+                                 "open_button", "generate_button", "status_label", "progress_bar"}) {
+            auto* shown = widget<QWidget>(name);
+            const QRect place(shown->mapTo(window.get(), QPoint(0, 0)), shown->size());
+            EXPECT_TRUE(shown->isVisible()) << option.code << " " << name;
+            EXPECT_TRUE(window->rect().contains(place)) << option.code << " " << name << " is cut off";
+        }
+        EXPECT_GE(widget<QLineEdit>("log_entry")->width(), 150) << option.code << ": room for a path";
+    }
 }
 
 TEST_F(WindowTest, StartUpStepsSetTheIconAndAClampedScale) {

@@ -45,11 +45,20 @@ bool is_can_channel(std::string_view channel) {
     return std::find(kCanChannels.begin(), kCanChannels.end(), channel) != kCanChannels.end();
 }
 
+std::optional<int> channel_number(std::string_view channel) {
+    if (!is_can_channel(channel)) return std::nullopt;
+    return channel.front() - '0';
+}
+
 AppLocations AppLocations::below(const std::string& data_directory) {
     const auto root = native_path(data_directory);
     const auto logs = root / "logs";
-    return {data_directory, utf8_path_text(root / "state.json"), utf8_path_text(logs), utf8_path_text(logs / "app.log"),
-            utf8_path_text(root / "updates")};
+    return {data_directory,
+            utf8_path_text(root / "state.json"),
+            utf8_path_text(logs),
+            utf8_path_text(logs / "app.log"),
+            utf8_path_text(root / "updates"),
+            utf8_path_text(root / "signal_sets.json")};
 }
 
 std::string get_data_directory() {

@@ -3,6 +3,7 @@
 // saved state, the log and downloaded installers. The locations are resolved once at
 // start-up (initialize_app_data) and stay fixed for the run.
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,12 @@ inline constexpr std::array<std::string_view, 8> kCanChannels{"1", "2", "3", "4"
 
 bool is_can_channel(std::string_view channel);
 
+// The channel choice as the window keeps and saves it: one of kCanChannels, or every channel.
+inline constexpr std::string_view kAllChannels = "all";
+inline bool is_channel_choice(std::string_view channel) { return channel == kAllChannels || is_can_channel(channel); }
+// The chosen channel as a number (1 to 8); none for every channel.
+std::optional<int> channel_number(std::string_view channel);
+
 // The files and folders below one data directory (UTF-8 paths).
 struct AppLocations {
     std::string data_directory;
@@ -26,6 +33,7 @@ struct AppLocations {
     std::string log_directory;     // logs
     std::string log_path;          // logs/app.log
     std::string update_directory;  // updates
+    std::string signal_sets_path;  // signal_sets.json
 
     static AppLocations below(const std::string& data_directory);
     bool operator==(const AppLocations&) const = default;

@@ -4,19 +4,14 @@
 
 namespace tolvane::app {
 
-void run_conversion_job(const std::string& source_path, const std::string& output_path, const std::stop_token& stop,
-                        const EventSink& post) {
-    std::int64_t count = 0;
+ConversionOutput run_conversion_job(const std::string& source_path, const std::string& output_path,
+                                    const JobContext& context) {
     try {
-        count =
-            static_cast<std::int64_t>(convert_log(source_path, output_path, [&stop] { return stop.stop_requested(); }));
+        const auto count = convert_log(source_path, output_path, [&context] { return context.stop_requested(); });
+        return {output_path, static_cast<std::int64_t>(count)};
     } catch (const ConversionStopped&) {
-        return;
-    } catch (...) {
-        post(ConversionFailed{std::current_exception()});
-        return;
+        throw WorkerStopped();
     }
-    post(ConversionComplete{output_path, count});
 }
 
 }  // namespace tolvane::app

@@ -1,15 +1,16 @@
 #pragma once
-// The conversion job: converts the log on a worker and tells the window its outcome.
-#include <stop_token>
+// The conversion job: converts the log on a worker (the job runner's) and returns the
+// output and its frame count.
 #include <string>
 
-#include "app/core/report_job.hpp"
+#include "app/core/job_runner.hpp"
+#include "app/core/window_events.hpp"
 
 namespace tolvane::app {
 
-// Exactly one ConversionComplete or ConversionFailed, except when `stop` is requested:
-// the converter then leaves without a result.
-void run_conversion_job(const std::string& source_path, const std::string& output_path, const std::stop_token& stop,
-                        const EventSink& post);
+// Throws on a failure; leaves through WorkerStopped, without an output, once a stop is
+// requested.
+ConversionOutput run_conversion_job(const std::string& source_path, const std::string& output_path,
+                                    const JobContext& context);
 
 }  // namespace tolvane::app

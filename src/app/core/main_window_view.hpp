@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/dialogs.hpp"
+#include "app/core/time_range.hpp"
 
 namespace tolvane::app {
 
@@ -22,6 +23,8 @@ struct ControlState {
     bool update = true;
     bool open_report = false;
     bool cancel_download = false;  // shown while an update downloads
+    bool cancel_job = false;       // shown while a report or conversion job runs
+    bool update_check = false;     // an update check runs: the status area says so
     bool operator==(const ControlState&) const = default;
 };
 
@@ -34,13 +37,21 @@ public:
     virtual void show_log_path(const std::string& path) = 0;
     virtual void show_definition_path(const std::string& path) = 0;
     virtual void show_channel(const std::string& channel) = 0;
+    virtual void show_search(const std::string& query) = 0;
+    virtual void show_time_range(const TimeRange& range) = 0;
     virtual void show_status(const std::string& text) = 0;
+    // What the status line's note leaves out (every signal left out of the last report),
+    // reachable until the next job; empty: none.
+    virtual void show_status_details(const std::string& text) = 0;
     virtual void show_progress(int percent, bool completed) = 0;
     virtual void show_controls(const ControlState& controls) = 0;
     // The index rows at `visible` (sorted positions, in order) and the badge text.
     virtual void show_signal_index(const SignalIndex& index, const std::vector<std::size_t>& visible,
                                    const std::string& count_text) = 0;
     virtual void show_analysis_set(const AnalysisSet& set, const std::string& count_text) = 0;
+    // Only the badges' texts (a language switch): the lists, their selections and their
+    // scroll positions stay as they are.
+    virtual void show_counts(const std::string& index_count, const std::string& set_count) = 0;
 
     // None when cancelled.
     virtual std::optional<std::string> ask_open_file(const OpenRequest& request) = 0;
@@ -49,6 +60,8 @@ public:
     // Whether the existing file `path` may be replaced.
     virtual bool ask_overwrite(const std::string& path) = 0;
     virtual bool ask_yes_no(const std::string& title, const std::string& text) = 0;
+    // A line of text typed by the user (a signal set's name); none when cancelled.
+    virtual std::optional<std::string> ask_text(const std::string& title, const std::string& label) = 0;
     virtual void show_message(MessageKind kind, const std::string& title, const std::string& text) = 0;
 
     // Opens `path` with the system's default application and waits for the opener's

@@ -21,51 +21,43 @@ std::optional<int> DecodeProgress::advance(double fraction) {
     return percent;
 }
 
-void run_report_job(const ReportJob& job, const std::stop_token& stop, const EventSink& post) {
-    const auto check_stop = [&stop] {
-        if (stop.stop_requested()) throw WorkerStopped();
+ReportOutput run_report_job(const ReportJob& job, const JobContext& context) {
+    for (const std::string& input : {job.log_path, job.definition_path})
+        if (!input.empty() && is_same_file(input, job.report_path)) throw_output_is_input(job.report_path);
+    context.progress(8);
+    const auto start_time = parse_log_start_time(job.log_path);
+    context.check_stop();
+    context.progress(DecodeProgress::kFirst);
+
+    DecodeProgress progress;
+    DecodeOptions options;
+    options.definitions = &job.definitions;
+    options.time_start = job.time_start;
+    options.time_end = job.time_end;
+    if (job.channel_number) options.channel = *job.channel_number - 1;
+    options.skip_short_frames = job.skip_short_frames;
+    options.progress_callback = [&](double fraction) {
+        context.check_stop();
+        if (const auto percent = progress.advance(fraction)) context.progress(*percent);
     };
-    std::vector<std::string> left_out;
-    std::uint64_t frames_left_out = 0;
-    try {
-        for (const std::string& input : {job.log_path, job.definition_path})
-            if (!input.empty() && is_same_file(input, job.report_path)) throw_output_is_input(job.report_path);
-        post(JobProgress{8});
-        const auto start_time = parse_log_start_time(job.log_path);
-        check_stop();
-        post(JobProgress{DecodeProgress::kFirst});
+    const SampleSeries samples = decode_log(job.log_path, job.chosen, options);
+    context.check_stop();
+    if (job.channel_number && samples.all_empty())
+        throw ValueError("所选 CAN " + std::to_string(*job.channel_number) + " 中没有与当前信号匹配的报文。",
+                         {"no_samples_on_channel", {{"channel", *job.channel_number}}});
+    ReportOutput output{job.report_path, {}};
+    for (const auto& [key, list] : samples.entries())
+        if (list.empty()) output.left_out.push_back(key);
+    for (std::size_t i = 0; i < samples.size(); ++i) output.frames_left_out += samples.left_out(i);
 
-        DecodeProgress progress;
-        DecodeOptions options;
-        options.definitions = &job.definitions;
-        options.channel = job.channel_number - 1;
-        options.skip_short_frames = job.skip_short_frames;
-        options.progress_callback = [&](double fraction) {
-            check_stop();
-            if (const auto percent = progress.advance(fraction)) post(JobProgress{*percent});
-        };
-        const SampleSeries samples = decode_log(job.log_path, job.chosen, options);
-        check_stop();
-        if (samples.all_empty())
-            throw ValueError("所选 CAN " + std::to_string(job.channel_number) + " 中没有与当前信号匹配的报文。",
-                             {"no_samples_on_channel", {{"channel", job.channel_number}}});
-        for (const auto& [key, list] : samples.entries())
-            if (list.empty()) left_out.push_back(key);
-        for (std::size_t i = 0; i < samples.size(); ++i) frames_left_out += samples.left_out(i);
-
-        post(JobProgress{88});
-        const std::filesystem::path report = native_path(job.report_path);
-        if (report.has_parent_path()) std::filesystem::create_directories(report.parent_path());
-        write_html(job.report_path, samples,
-                   "CAN signals: " + file_name(job.log_path) + " · CAN " + std::to_string(job.channel_number),
-                   start_time, job.language, value_labels_of(job.chosen, &job.definitions));
-    } catch (const WorkerStopped&) {
-        return;
-    } catch (...) {
-        post(ReportFailed{std::current_exception()});
-        return;
-    }
-    post(ReportComplete{job.report_path, std::move(left_out), frames_left_out});
+    context.progress(88);
+    const std::filesystem::path report = native_path(job.report_path);
+    if (report.has_parent_path()) std::filesystem::create_directories(report.parent_path());
+    std::string title = "CAN signals: " + file_name(job.log_path);
+    if (job.channel_number) title += " · CAN " + std::to_string(*job.channel_number);
+    write_html(job.report_path, samples, title, start_time, job.language,
+               value_labels_of(job.chosen, &job.definitions));
+    return output;
 }
 
 }  // namespace tolvane::app

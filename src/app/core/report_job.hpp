@@ -1,11 +1,10 @@
 #pragma once
 // The report job: decodes the chosen signals of one channel and writes the HTML report on
-// a worker, telling the window through typed events.
-#include <functional>
+// a worker (the job runner's), returning where the report is and what it left out.
 #include <optional>
-#include <stop_token>
 #include <string>
 
+#include "app/core/job_runner.hpp"
 #include "app/core/window_events.hpp"
 #include "definitions/signal_definition.hpp"
 
@@ -16,7 +15,8 @@ struct ReportJob {
     SignalDefinitions chosen;       // the analysis set, in set order
     SignalDefinitions definitions;  // every loaded definition, for multiplexers
     std::string report_path;
-    int channel_number = 1;  // as the user sees it, 1 to 8
+    std::optional<int> channel_number;           // as the user sees it, 1 to 8; none: every channel
+    std::optional<double> time_start, time_end;  // seconds of the log's time stamps; none: no limit
     std::string language;
     std::string definition_path;     // the file the definitions came from, never to be written over
     bool skip_short_frames = false;  // leave out frames too short for a signal instead of failing
@@ -35,13 +35,11 @@ private:
     int last_sent_ = kFirst;
 };
 
-using EventSink = std::function<void(WindowEvent)>;
-
-// The job's body: JobProgress events, then exactly one ReportComplete or ReportFailed
-// (at once, before anything is read or written, for a report path that is the log or the
-// definition file, through a link or a hard link),
-// except when `stop` is requested: then it leaves at the next progress step without a
-// result and without a report (the report file is only moved into place complete).
-void run_report_job(const ReportJob& job, const std::stop_token& stop, const EventSink& post);
+// The job's body: progress on `context`, then the report written; throws on a failure (at
+// once, before anything is read or written, for a report path that is the log or the
+// definition file, through a link or a hard link). When a stop is requested it leaves at
+// the next progress step through WorkerStopped, without a report (the report file is only
+// moved into place complete).
+ReportOutput run_report_job(const ReportJob& job, const JobContext& context);
 
 }  // namespace tolvane::app

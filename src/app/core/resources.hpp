@@ -17,7 +17,7 @@ using tolvane::resource_root;
 std::string get_resource_path(std::string_view relative);
 std::string get_asset_path(std::string_view file_name);
 
-// The trimmed text of a VERSION file; UNKNOWN_VERSION when it is missing, unreadable,
+// The trimmed text of a VERSION file; kUnknownVersion when it is missing, unreadable,
 // not UTF-8 or blank. Never fails.
 std::string read_app_version(const std::string& version_file);
 std::string get_app_version();  // of the resource root

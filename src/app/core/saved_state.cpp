@@ -42,21 +42,25 @@ SavedState load_state(const std::string& state_path) {
     state.log_path = text_member(parsed, "log_path");
     state.definition_path = text_member(parsed, "definition_path");
     state.report_directory = text_member(parsed, "report_directory");
-    if (auto channel = text_member(parsed, "channel"); channel && is_can_channel(*channel)) state.channel = channel;
+    if (auto channel = text_member(parsed, "channel"); channel && is_channel_choice(*channel)) state.channel = channel;
     state.language = normalize_language(text_member(parsed, "language"));
+    state.time_start = text_member(parsed, "time_start");
+    state.time_end = text_member(parsed, "time_end");
     return state;
 }
 
 SavedState load_state() { return load_state(app_state_path); }
 
 std::string state_json(std::string_view log_path, std::string_view definition_path, std::string_view report_directory,
-                       std::string_view channel, std::string_view language) {
+                       std::string_view channel, std::string_view language, const TimeRange& time) {
     nlohmann::ordered_json object;
     object["log_path"] = log_path;
     object["definition_path"] = definition_path;
     object["report_directory"] = report_directory;
-    object["channel"] = is_can_channel(channel) ? channel : kCanChannels.front();
+    object["channel"] = is_channel_choice(channel) ? channel : kCanChannels.front();
     object["language"] = normalize_language(language);
+    if (!time.start.empty()) object["time_start"] = time.start;
+    if (!time.end.empty()) object["time_end"] = time.end;
     try {
         return object.dump(2, ' ', /*ensure_ascii=*/false);
     } catch (const nlohmann::json::type_error&) {
@@ -65,17 +69,18 @@ std::string state_json(std::string_view log_path, std::string_view definition_pa
 }
 
 void save_state(const AppLocations& locations, std::string_view log_path, std::string_view definition_path,
-                std::string_view report_directory, std::string_view channel, std::string_view language) {
+                std::string_view report_directory, std::string_view channel, std::string_view language,
+                const TimeRange& time) {
     ensure_data_directories(locations);
-    const std::string text = state_json(log_path, definition_path, report_directory, channel, language);
+    const std::string text = state_json(log_path, definition_path, report_directory, channel, language, time);
     ReplacingFile file(locations.state_path);
     file.write(text);
     file.commit();
 }
 
 void save_state(std::string_view log_path, std::string_view definition_path, std::string_view report_directory,
-                std::string_view channel, std::string_view language) {
-    save_state(app_locations(), log_path, definition_path, report_directory, channel, language);
+                std::string_view channel, std::string_view language, const TimeRange& time) {
+    save_state(app_locations(), log_path, definition_path, report_directory, channel, language, time);
 }
 
 }  // namespace tolvane::app

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "app/core/text_fold.hpp"
+#include "common/white_space.hpp"
 
 namespace tolvane::app {
 

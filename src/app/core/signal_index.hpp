@@ -30,7 +30,8 @@ public:
     const SignalRow& row(std::size_t position) const { return rows_[position]; }
 
     // The sorted positions whose search text (key, message name and hex identifier, lower
-    // case) contains `query` trimmed and lower-cased; all of them for an empty query.
+    // case) contains `query` lower-cased and trimmed of Unicode white space (an
+    // ideographic or no-break space too); all of them for an empty query.
     std::vector<std::size_t> search(std::string_view query) const;
 
 private:

@@ -71,11 +71,4 @@ std::string fold_case(std::string_view text) {
     return out;
 }
 
-std::string_view trim_white_space(std::string_view text) {
-    constexpr std::string_view kWhiteSpace = " \t\r\n\f\v";
-    const auto first = text.find_first_not_of(kWhiteSpace);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
-}
-
 }  // namespace tolvane::app

@@ -9,7 +9,4 @@ namespace tolvane::app {
 
 std::string fold_case(std::string_view text);
 
-// The text without white space at either end.
-std::string_view trim_white_space(std::string_view text);
-
 }  // namespace tolvane::app

@@ -1,5 +1,6 @@
 // Pictures of the real window for the documentation: for each language, the examples'
-// definitions and log, a few collected signals and a finished report job, grabbed as PNG.
+// definitions and log, a few collected signals and a finished report job, grabbed as PNG
+// at the window's minimum size and at a large one: window_{language}_{width}x{height}.png.
 // Usage: tolvane-window-screenshots OUTPUT_FOLDER (run under a display, e.g. xvfb-run).
 #include <QApplication>
 #include <QDir>
@@ -45,7 +46,7 @@ bool wait_for_job(const MainWindowModel& model) {
     timer.start();
     while (timer.elapsed() < 60000) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (model.running_job() == JobKind::none) return model.progress_completed();
+        if (model.jobs().running() == JobKind::none) return model.jobs().progress_completed();
     }
     return false;
 }
@@ -84,32 +85,37 @@ int main(int argc, char** argv) {
     MainWindowModel& model = window.model();
 
     const std::string examples = "examples/";
-    model.drop_files({examples + "demo.dbc"});
-    model.type_log_path(examples + "demo.asc");
+    model.analysis().drop_files({examples + "demo.dbc"});
+    model.analysis().type_log_path(examples + "demo.asc");
     window.findChild<QLineEdit*>("log_entry")->setText(QString::fromStdString(examples + "demo.asc"));
 
     int failures = 0;
     for (const auto& option : kLanguageOptions) {
         model.choose_language(std::string(option.display_name));
-        model.remove_signals({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
-        model.add_signals({2, 5, 9, 14, 17});
+        model.analysis().remove_signals({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+        model.analysis().add_signals({2, 5, 9, 14, 17});
         select_rows(window, {5});
         dialogs.report_path =
             (output + "/window_report_" + QString::fromUtf8(option.code.data(), option.code.size()) + ".html")
                 .toStdString();
-        model.generate_report();
+        model.report().generate_report();
         if (!wait_for_job(model)) {
             std::fprintf(stderr, "report job failed in %s: %s\n", std::string(option.code).c_str(),
-                         model.status().c_str());
+                         model.context().status().c_str());
             ++failures;
         }
-        settle(300);
-        const QString name = output + "/window_" + QString::fromUtf8(option.code.data(), option.code.size()) + ".png";
-        const QPixmap picture = window.grab();
-        if (!picture.save(name)) ++failures;
-        std::printf("%s\n", name.toLocal8Bit().constData());
-        if (option.code == "en")  // the README's picture
-            picture.scaledToWidth(960, Qt::SmoothTransformation).save(output + "/window_en_small.png");
+        for (const QSize size : {QSize(1024, 640), QSize(1600, 1000)}) {
+            window.showNormal();
+            window.resize(size);
+            settle(300);
+            const QString name = output + "/window_" + QString::fromUtf8(option.code.data(), option.code.size()) +
+                                 QString("_%1x%2.png").arg(size.width()).arg(size.height());
+            const QPixmap picture = window.grab();
+            if (!picture.save(name)) ++failures;
+            std::printf("%s\n", name.toLocal8Bit().constData());
+            if (option.code == "en" && size.width() == 1600)  // the README's picture
+                picture.scaledToWidth(960, Qt::SmoothTransformation).save(output + "/window_en_small.png");
+        }
     }
     return failures == 0 ? 0 : 1;
 }

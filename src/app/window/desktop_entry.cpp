@@ -33,6 +33,7 @@ namespace {
 void report_failure(WindowDialogs& dialogs, const std::string& title, const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
     std::fflush(stderr);
+    apply_window_look();  // the box is dark like the window it stands in for
     dialogs.show_message(nullptr, MessageKind::error, title, text);
 }
 
@@ -112,6 +113,7 @@ int run_desktop(int& argc, char** argv, WindowDialogs& dialogs) {
     } catch (const std::exception& error) {
         log_error(failed_title, error);
         std::fprintf(stderr, "%s: %s\n", failed_title.c_str(), failure_text(error).c_str());
+        apply_window_look();
         dialogs.show_message(nullptr, MessageKind::error, failed_title,
                              render_keyed_text(language, {"see_error_log", {{"path", app_log_path}}}));
         return 1;

@@ -1,5 +1,5 @@
 #pragma once
-// Hands the events of one widget to a function: the window class has no Qt base of its own.
+// Hands the events of one widget to a function: a rule of one widget needs no class of its own.
 #include <QEvent>
 #include <QObject>
 #include <functional>

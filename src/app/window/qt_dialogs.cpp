@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -101,6 +103,13 @@ bool QtDialogs::ask_overwrite(QWidget* parent, const std::string& path) {
     box.setDefaultButton(QMessageBox::No);
     fit_title(box, box.windowTitle());
     return box.exec() == QMessageBox::Yes && !cancelled_;
+}
+
+std::optional<std::string> QtDialogs::ask_text(QWidget* parent, const std::string& title, const std::string& label) {
+    bool accepted = false;
+    const QString typed = QInputDialog::getText(parent, q(title), q(label), QLineEdit::Normal, {}, &accepted);
+    if (!accepted) return std::nullopt;
+    return typed.toStdString();
 }
 
 bool QtDialogs::ask_yes_no(QWidget* parent, const std::string& title, const std::string& text) {

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QVariant>
 #include <QWidget>
 
@@ -11,6 +12,7 @@
 #include "app/core/file_paths.hpp"
 #include "app/core/resources.hpp"
 #include "app/window/palette.hpp"
+#include "app/window/style_sheet.hpp"
 #include "common/platform/dpi.hpp"
 
 namespace tolvane::app {
@@ -26,6 +28,11 @@ void configure_tk_scaling(QWidget* root) {
 double window_scale_factor() {
     const QVariant factor = qApp ? qApp->property(kScaleProperty) : QVariant();
     return factor.isValid() ? factor.toDouble() : 96.0 / 72.0;
+}
+
+void apply_window_look() {
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    qApp->setStyleSheet(build_style_sheet(window_scale_factor()));
 }
 
 void configure_window_icon(QWidget* root) {

@@ -21,6 +21,9 @@ public:
     virtual std::optional<std::string> save_file(QWidget* parent, const SaveRequest& request) = 0;
     virtual bool ask_overwrite(QWidget* parent, const std::string& path) = 0;
     virtual bool ask_yes_no(QWidget* parent, const std::string& title, const std::string& text) = 0;
+    // A line of text; none when cancelled.
+    virtual std::optional<std::string> ask_text(QWidget* parent, const std::string& title,
+                                                const std::string& label) = 0;
     // Texts are shown as plain text, never as markup.
     virtual void show_message(QWidget* parent, MessageKind kind, const std::string& title, const std::string& text) = 0;
 
@@ -40,6 +43,7 @@ public:
     std::optional<std::string> save_file(QWidget* parent, const SaveRequest& request) override;
     bool ask_overwrite(QWidget* parent, const std::string& path) override;
     bool ask_yes_no(QWidget* parent, const std::string& title, const std::string& text) override;
+    std::optional<std::string> ask_text(QWidget* parent, const std::string& title, const std::string& label) override;
     void show_message(QWidget* parent, MessageKind kind, const std::string& title, const std::string& text) override;
     void open_with_default_application(const std::string& path, const std::stop_token& stop) override;
     void cancel_all() override;

@@ -1,0 +1,216 @@
+#include "app/core/analysis_model.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "app/core/app_data.hpp"
+#include "app/core/app_log.hpp"
+#include "app/core/file_paths.hpp"
+#include "app/core/log_file_types.hpp"
+#include "app/core/signal_sets.hpp"
+#include "common/file_io.hpp"
+#include "common/white_space.hpp"
+#include "definitions/load_definitions.hpp"
+
+namespace tolvane::app {
+
+AnalysisModel::AnalysisModel(ModelContext& context, const SavedState& state)
+    : context_(context),
+      log_path_(state.log_path.value_or("")),
+      definition_path_(state.definition_path.value_or("")),
+      report_directory_(state.report_directory.value_or("")),
+      channel_(state.channel.value_or("1")),
+      time_range_{state.time_start.value_or(""), state.time_end.value_or("")} {}
+
+void AnalysisModel::start() {
+    MainWindowView& view = context_.view();
+    view.show_log_path(log_path_);
+    view.show_definition_path(definition_path_);
+    view.show_channel(channel_);
+    view.show_time_range(time_range_);
+    show_signal_index();
+    show_analysis_set();
+    if (is_regular_file(definition_path_)) load_definition(definition_path_);
+}
+
+void AnalysisModel::choose_channel(const std::string& channel) {
+    channel_ = channel;
+    save_state();
+}
+
+void AnalysisModel::type_log_path(const std::string& path) { log_path_ = path; }
+void AnalysisModel::type_definition_path(const std::string& path) { definition_path_ = path; }
+void AnalysisModel::type_time_range(const TimeRange& range) { time_range_ = range; }
+
+void AnalysisModel::select_log() {
+    std::vector<FileType> file_types = log_file_types(context_.text("ruzede"));
+    file_types.push_back({context_.text("all_files"), "*.*"});
+    const auto chosen = context_.view().ask_open_file({context_.text("choose_log"), std::move(file_types)});
+    if (chosen) use_log(*chosen);
+}
+
+void AnalysisModel::set_log_path(const std::string& path) {
+    log_path_ = path;
+    context_.view().show_log_path(log_path_);
+}
+
+void AnalysisModel::use_log(const std::string& path) {
+    set_log_path(path);
+    context_.set_status(context_.text("log_ready", {{"name", file_name(path)}}));
+    save_state();
+}
+
+void AnalysisModel::select_definition() {
+    const auto chosen = context_.view().ask_open_file(
+        {context_.text("choose_definition"),
+         {{context_.text("definition_file"), "*.dbc *.xlsx"}, {"DBC", "*.dbc"}, {"Excel", "*.xlsx"}}});
+    if (!chosen) return;
+    definition_path_ = *chosen;
+    context_.view().show_definition_path(definition_path_);
+    load_definition(*chosen);
+}
+
+void AnalysisModel::drop_files(const std::vector<std::string>& paths) {
+    // Each file goes to its card: at most one definition file and one log, nothing else.
+    std::vector<std::string> definition_files, logs;
+    for (const auto& path : paths) {
+        const std::string extension = lower_extension(path);
+        if (is_regular_file(path) && (extension == ".dbc" || extension == ".xlsx")) {
+            definition_files.push_back(path);
+        } else if (is_regular_file(path) && is_log_path(path)) {
+            logs.push_back(path);
+        } else {
+            return context_.set_status(context_.text("drop_refused_kind", {{"name", file_name(path)}}));
+        }
+    }
+    if (definition_files.size() > 1 || logs.size() > 1 || paths.empty())
+        return context_.set_status(context_.text("drop_refused_many"));
+    if (!definition_files.empty()) {
+        definition_path_ = definition_files.front();
+        context_.view().show_definition_path(definition_path_);
+        load_definition(definition_path_);
+    }
+    if (!logs.empty()) use_log(logs.front());
+}
+
+void AnalysisModel::load_definition(const std::string& path) {
+    SignalDefinitions loaded;
+    try {
+        loaded = load_definitions(path);
+    } catch (const std::exception& error) {
+        // The analysis set stays; without definitions the checks refuse to use it.
+        definitions_.clear();
+        loaded_from_.clear();
+        index_.assign(definitions_);
+        show_signal_index();
+        context_.show_failure("definition_error", error, {.frame_key = "definition_read_failure"});
+        return;
+    }
+    definitions_ = std::move(loaded);
+    loaded_from_ = path;
+    index_.assign(definitions_);
+    analysis_set_.clear();
+    // A search of the old definitions would read as if nothing of the new ones matched.
+    search_text_.clear();
+    context_.view().show_search(search_text_);
+    show_signal_index();
+    show_analysis_set();
+    context_.set_status(
+        context_.text("definition_indexed", {{"name", file_name(path)}, {"count", definitions_.size()}}));
+    save_state();
+}
+
+void AnalysisModel::search(const std::string& query) {
+    search_text_ = query;
+    show_signal_index();
+}
+
+void AnalysisModel::show_counts() { context_.view().show_counts(index_count(), set_count()); }
+
+std::string AnalysisModel::index_count() const {
+    return context_.text("signal_count",
+                         {{"visible", static_cast<std::int64_t>(visible_.size())}, {"total", index_.size()}});
+}
+
+std::string AnalysisModel::set_count() const {
+    return context_.text("selected_count", {{"count", analysis_set_.size()}});
+}
+
+void AnalysisModel::show_signal_index() {
+    visible_ = index_.search(search_text_);
+    context_.view().show_signal_index(index_, visible_, index_count());
+}
+
+void AnalysisModel::show_analysis_set() { context_.view().show_analysis_set(analysis_set_, set_count()); }
+
+void AnalysisModel::add_signals(const std::vector<std::size_t>& visible_rows) {
+    std::vector<std::size_t> rows = visible_rows;
+    std::ranges::sort(rows);  // in list order, whatever order they were picked in
+    for (const auto row : rows)
+        if (row < visible_.size()) analysis_set_.put(index_.definition(visible_[row]));
+    show_analysis_set();
+}
+
+void AnalysisModel::remove_signals(const std::vector<std::size_t>& rows) {
+    analysis_set_.remove_at(rows);
+    show_analysis_set();
+}
+
+std::vector<std::string> AnalysisModel::signal_set_names() const {
+    if (loaded_from_.empty()) return {};
+    return SignalSetStore(app_locations().signal_sets_path).names(loaded_from_);
+}
+
+void AnalysisModel::save_signal_set() {
+    MainWindowView& view = context_.view();
+    if (loaded_from_.empty())
+        return view.show_message(MessageKind::warning, context_.text("missing_definition"),
+                                 context_.text("missing_definition_message"));
+    if (analysis_set_.empty())
+        return view.show_message(MessageKind::warning, context_.text("missing_signal"),
+                                 context_.text("missing_signal_message"));
+    const auto answer = view.ask_text(context_.text("signal_sets"), context_.text("signal_set_name"));
+    const std::string name(answer ? trim_white_space(*answer) : std::string_view());
+    if (name.empty()) return;
+    std::vector<std::string> keys;
+    for (const auto& definition : analysis_set_.definitions()) keys.push_back(definition.key());
+    ensure_data_directories();
+    SignalSetStore(app_locations().signal_sets_path).save(loaded_from_, name, keys);
+    context_.set_status(context_.text("signal_set_saved", {{"name", name}, {"count", keys.size()}}));
+}
+
+void AnalysisModel::load_signal_set(const std::string& name) {
+    if (loaded_from_.empty()) return;
+    const auto keys = SignalSetStore(app_locations().signal_sets_path).keys(loaded_from_, name);
+    if (!keys) return;
+    std::unordered_map<std::string, const SignalDefinition*> by_key;
+    for (const auto& definition : definitions_) by_key.emplace(definition.key(), &definition);
+    std::size_t missing = 0;
+    for (const auto& key : *keys) {
+        const auto found = by_key.find(key);
+        if (found == by_key.end())
+            ++missing;
+        else
+            analysis_set_.put(*found->second);
+    }
+    show_analysis_set();
+    context_.set_status(missing == 0
+                            ? context_.text("signal_set_loaded", {{"name", name}, {"count", keys->size()}})
+                            : context_.text("signal_set_partly_loaded",
+                                            {{"name", name}, {"count", keys->size() - missing}, {"missing", missing}}));
+}
+
+void AnalysisModel::save_state() {
+    try {
+        tolvane::app::save_state(log_path_, definition_path_, report_directory_, channel_, context_.language(),
+                                 time_range_);
+        state_save_failed_ = false;
+    } catch (const std::exception& error) {
+        log_error("无法保存窗口状态：" + app_state_path, error);
+        if (!state_save_failed_)  // once, not at every change
+            context_.set_status(context_.failure_message(error, "state_save_failure"));
+        state_save_failed_ = true;
+    }
+}
+
+}  // namespace tolvane::app

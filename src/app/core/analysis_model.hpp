@@ -1,0 +1,80 @@
+#pragma once
+// The analysis side of the window's model: the log and definition files, the channel, the
+// definitions with their signal index and search, the analysis set, and the saved state
+// of all of it (with the window's language).
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/analysis_set.hpp"
+#include "app/core/model_context.hpp"
+#include "app/core/saved_state.hpp"
+#include "app/core/signal_index.hpp"
+
+namespace tolvane::app {
+
+class AnalysisModel {
+public:
+    AnalysisModel(ModelContext& context, const SavedState& state);
+
+    // Shows the restored paths and lists, then reads the saved definition file if it exists.
+    void start();
+
+    // What the widgets report.
+    void choose_channel(const std::string& channel);
+    void type_log_path(const std::string& path);         // no save: the next save takes it
+    void type_definition_path(const std::string& path);  // read at the next start
+    void type_time_range(const TimeRange& range);        // no save: the next save takes it
+    void select_log();
+    void select_definition();
+    void drop_files(const std::vector<std::string>& paths);
+    void search(const std::string& query);
+    void add_signals(const std::vector<std::size_t>& visible_rows);  // rows of the shown index
+    void remove_signals(const std::vector<std::size_t>& rows);       // rows of the analysis set
+
+    // Named signal sets of the loaded definition file (signal_sets.json): saving asks for a
+    // name and keeps the analysis set under it; loading puts the set's signals that the
+    // definitions still hold into the analysis set and says how many it could not find.
+    std::vector<std::string> signal_set_names() const;
+    void save_signal_set();
+    void load_signal_set(const std::string& name);
+
+    // The current log becomes `path` and is shown; use_log also says so and saves it.
+    void set_log_path(const std::string& path);
+    void use_log(const std::string& path);
+    void set_report_directory(const std::string& folder) { report_directory_ = folder; }
+    // The badges in the window's language, after a switch.
+    void show_counts();
+    // Saves the paths, the channel and the language; a failure is said once, then logged only.
+    void save_state();
+
+    const std::string& log_path() const { return log_path_; }
+    const std::string& definition_path() const { return definition_path_; }
+    const std::string& report_directory() const { return report_directory_; }
+    const std::string& channel() const { return channel_; }
+    const std::string& search_text() const { return search_text_; }
+    const TimeRange& time_range() const { return time_range_; }
+    const SignalDefinitions& definitions() const { return definitions_; }
+    const SignalIndex& signal_index() const { return index_; }
+    const std::vector<std::size_t>& visible_rows() const { return visible_; }
+    const AnalysisSet& analysis_set() const { return analysis_set_; }
+
+private:
+    void load_definition(const std::string& path);
+    std::string index_count() const;
+    std::string set_count() const;
+    void show_signal_index();
+    void show_analysis_set();
+
+    ModelContext& context_;
+    std::string log_path_, definition_path_, report_directory_, channel_, search_text_;
+    TimeRange time_range_;
+    SignalDefinitions definitions_;
+    SignalIndex index_;
+    std::vector<std::size_t> visible_;
+    AnalysisSet analysis_set_;
+    std::string loaded_from_;  // the definition file the definitions were read from
+    bool state_save_failed_ = false;
+};
+
+}  // namespace tolvane::app

@@ -1,0 +1,94 @@
+#include "app/window/status_card.hpp"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+
+#include "app/window/style_sheet.hpp"
+#include "update/download_control_text.hpp"
+
+namespace tolvane::app {
+namespace {
+
+// Re-polishing is costly under a style sheet: only when the look changes.
+void restyle(QWidget* widget, const char* look) {
+    if (widget->property("look").toString() == QLatin1String(look)) return;
+    set_look(widget, look);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+}  // namespace
+
+StatusCard::StatusCard(MainWindowModel& model, QWidget* parent) : QFrame(parent), model_(model) {
+    set_look(this, "StatusBar");
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(1, 1, 1, 1);
+    grid->setSpacing(0);
+    grid->setColumnStretch(0, 1);
+
+    status_ = make_label(this, {}, "Status");
+    status_->setObjectName("status_label");
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status_->setWordWrap(true);  // a long line wraps instead of being cut off
+    grid->addWidget(status_, 0, 0);
+    percent_ = make_label(this, "0%", "ProcessingProgress");
+    percent_->setObjectName("progress_label");
+    grid->addWidget(percent_, 0, 1);
+    check_note_ = make_label(this, {}, "Status");  // while an update check runs
+    check_note_->setObjectName("update_check_note");
+    check_note_->setVisible(false);
+    texts_.bind(check_note_, "checking_updates");
+    grid->addWidget(check_note_, 0, 2);
+    auto* local = make_label(this, {}, "Status");
+    texts_.bind(local, "all_local");
+    grid->addWidget(local, 0, 3);
+    cancel_job_ = make_button(this, "Quiet", "job_cancel_button");  // while a job runs
+    cancel_job_->setVisible(false);
+    texts_.bind(cancel_job_, "cancel_job");
+    connect(cancel_job_, &QPushButton::clicked, this, guarded(model_, [this] { model_.jobs().cancel(); }));
+    grid->addWidget(cancel_job_, 0, 4);
+    // Shown while an update downloads.
+    cancel_download_ = make_button(this, "Quiet", "update_cancel_button");
+    cancel_download_->setVisible(false);
+    connect(cancel_download_, &QPushButton::clicked, this,
+            guarded(model_, [this] { model_.updates().cancel_download(); }));
+    grid->addWidget(cancel_download_, 0, 5);
+
+    bar_ = new QProgressBar(this);
+    bar_->setObjectName("progress_bar");
+    bar_->setRange(0, 100);
+    bar_->setTextVisible(false);
+    set_look(bar_, "Processing");
+    auto* bar_row = new QHBoxLayout;
+    bar_row->setContentsMargins(12, 0, 12, 7);
+    bar_row->addWidget(bar_);
+    grid->addLayout(bar_row, 1, 0, 1, 6);
+}
+
+void StatusCard::retranslate() {
+    texts_.apply(model_.context());
+    cancel_download_->setText(q(download_control_text(model_.language_code(), "cancel_update_download")));
+}
+
+void StatusCard::show_status(const std::string& text) { status_->setText(q(text)); }
+
+void StatusCard::show_progress(int percent, bool completed) {
+    bar_->setValue(percent);
+    restyle(bar_, completed ? "Complete" : "Processing");
+    percent_->setText(QString::number(percent) + "%");
+    restyle(percent_, completed ? "CompleteProgress" : "ProcessingProgress");
+}
+
+void StatusCard::show_details(const std::string& text) { status_->setToolTip(q(text)); }
+
+void StatusCard::show_controls(const ControlState& controls) {
+    cancel_download_->setVisible(controls.cancel_download);
+    cancel_job_->setVisible(controls.cancel_job);
+    check_note_->setVisible(controls.update_check);
+}
+
+}  // namespace tolvane::app
