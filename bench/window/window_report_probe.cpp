@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
     for (const auto& wanted : split(argv[3])) {
         app.analysis().search(wanted);
         for (std::size_t row = 0; row < app.analysis().visible_rows().size(); ++row)
-            if (app.analysis().signal_index().definition(app.analysis().visible_rows()[row]).key() == wanted) app.analysis().add_signals({row});
+            if (app.analysis().signal_index().definition(app.analysis().visible_rows()[row]).key() == wanted)
+                app.analysis().add_signals({row});
     }
     app.analysis().search("");
     app.analysis().type_log_path(argv[1]);
