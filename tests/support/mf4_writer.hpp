@@ -325,12 +325,16 @@ inline std::vector<std::uint8_t> write_mf4(const std::vector<Mf4Frame>& frames, 
         }
         g.record_size = 16;
         if (f.kind != Mf4FrameKind::remote) {
-            Mf4Channel bytes = bits(p + "DataBytes", 16, 0, by_offset ? 64 : 64 * 8);
+            // Groups per bus and kind hold payloads of up to 8 bytes in 8, as loggers write
+            // them; frame groups and the groups of longer FD frames hold 64.
+            const bool short_frames = !frame_groups && f.kind == Mf4FrameKind::data && !(f.fd && f.data.size() > 8);
+            const std::uint32_t payload_bytes = short_frames ? 8 : 64;
+            Mf4Channel bytes = bits(p + "DataBytes", 16, 0, by_offset ? 64 : payload_bytes * 8);
             bytes.data_type = by_offset ? 0 : 10;
             bytes.type = by_offset ? 1 : 0;
             g.payload_channel_index = static_cast<int>(members.size());
             members.push_back(bytes);
-            g.record_size = by_offset ? 24 : 80;
+            g.record_size = 16 + (by_offset ? 8 : payload_bytes);
         }
         if (frame_groups) {
             Mf4Channel whole = bits(kind_name, 8, 0, (g.record_size - 8) * 8);
@@ -446,7 +450,7 @@ inline std::vector<std::uint8_t> write_mf4(const std::vector<Mf4Frame>& frames, 
         record[15] = static_cast<std::uint8_t>(f.data.size());
         if (g.payload_channel_index >= 0) {
             if (layout.payload == Mf4Payload::in_record) {
-                std::copy(f.data.begin(), f.data.begin() + std::min<std::ptrdiff_t>(64, f.data.size()),
+                std::copy(f.data.begin(), f.data.begin() + std::min<std::ptrdiff_t>(g.record_size - 16, f.data.size()),
                           record.begin() + 16);
             } else {
                 std::memcpy(&record[16], &payload_offset, 8);
