@@ -55,6 +55,7 @@ struct Mf4Layout {
     int dst_offset_minutes = 0;
     std::uint16_t version = 410;
     std::string acquisition_name;  // frame groups named so, not by their kind ("CAN Bus 1")
+    std::size_t piece_bytes = 0;   // of each DL or HL piece; 0: three pieces
 };
 
 namespace detail {
@@ -235,12 +236,18 @@ inline std::uint64_t write_data(Mf4Builder& b, const std::vector<std::uint8_t>& 
             return write_dz(b, records, layout.storage == Mf4Storage::dz_transposed, columns);
         case Mf4Storage::dl:
         case Mf4Storage::hl: {
-            // Three pieces cut anywhere, records straddling the cuts.
-            const std::size_t cuts[] = {0, records.size() / 3 + 1, records.size() * 2 / 3 + 5, records.size()};
+            // Pieces cut anywhere, records straddling the cuts: three, or of piece_bytes each.
+            std::vector<std::size_t> cuts{0, records.size() / 3 + 1, records.size() * 2 / 3 + 5, records.size()};
+            if (layout.piece_bytes > 0) {
+                cuts.clear();
+                for (std::size_t at = 0; at < records.size(); at += layout.piece_bytes) cuts.push_back(at);
+                cuts.push_back(records.size());
+            }
+            const std::size_t count = cuts.size() - 1;
             std::vector<std::uint64_t> links{0};
             std::vector<std::uint8_t> data{0, 0, 0, 0};
-            append(data, std::uint32_t{3});
-            for (int i = 0; i < 3; ++i) {
+            append(data, static_cast<std::uint32_t>(count));
+            for (std::size_t i = 0; i < count; ++i) {
                 const std::size_t from = std::min(cuts[i], records.size()), to = std::min(cuts[i + 1], records.size());
                 std::vector<std::uint8_t> piece(records.begin() + static_cast<std::ptrdiff_t>(from),
                                                 records.begin() + static_cast<std::ptrdiff_t>(to));
