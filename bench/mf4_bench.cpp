@@ -60,6 +60,7 @@ struct Files {
         compressed.convention = tolvane::test::Mf4Convention::bus_groups;
         compressed.sorted = true;
         compressed.storage = tolvane::test::Mf4Storage::hl;
+        compressed.piece_bytes = 256 * 1024;  // blocks of a size loggers write, not three per group
         tolvane::test::write_mf4_file(mf4_compressed, list, compressed);
     }
     ~Files() {

@@ -253,7 +253,7 @@ std::uint64_t Mf4Field::raw_integer(const std::uint8_t* record) const {
     return bit_count >= 64 ? value : value & ((std::uint64_t{1} << bit_count) - 1);
 }
 
-double Mf4Field::raw(const std::uint8_t* record, std::uint64_t index) const {
+double Mf4Field::general_raw(const std::uint8_t* record, std::uint64_t index) const {
     if (kind == Kind::virtual_index) return static_cast<double>(index);
     if (kind == Kind::absent || bit_count == 0) return 0.0;
     const std::uint64_t value = raw_integer(record);

@@ -42,7 +42,10 @@ struct Mf4Field {
 
     bool present() const { return kind != Kind::absent; }
     // The raw value (integers up to 64 bits; floating-point values as their number).
-    double raw(const std::uint8_t* record, std::uint64_t index) const;
+    double raw(const std::uint8_t* record, std::uint64_t index) const {
+        return plain ? static_cast<double>(plain_value(record)) : general_raw(record, index);
+    }
+    double general_raw(const std::uint8_t* record, std::uint64_t index) const;
     std::uint64_t raw_integer(const std::uint8_t* record) const;
     double value(const std::uint8_t* record, std::uint64_t index) const {
         if (plain) return static_cast<double>(plain_value(record));
@@ -52,7 +55,7 @@ struct Mf4Field {
             std::memcpy(&number, record + byte_offset, 8);
             return number;
         }
-        return conversion.apply(raw(record, index));
+        return conversion.apply(general_raw(record, index));
     }
     std::uint64_t plain_value(const std::uint8_t* record) const {
         std::uint64_t word;

@@ -55,6 +55,7 @@ struct Mf4Layout {
     int dst_offset_minutes = 0;
     std::uint16_t version = 410;
     std::string acquisition_name;  // frame groups named so, not by their kind ("CAN Bus 1")
+    std::size_t piece_bytes = 0;   // of each DL or HL piece; 0: three pieces
 };
 
 namespace detail {
@@ -235,12 +236,18 @@ inline std::uint64_t write_data(Mf4Builder& b, const std::vector<std::uint8_t>& 
             return write_dz(b, records, layout.storage == Mf4Storage::dz_transposed, columns);
         case Mf4Storage::dl:
         case Mf4Storage::hl: {
-            // Three pieces cut anywhere, records straddling the cuts.
-            const std::size_t cuts[] = {0, records.size() / 3 + 1, records.size() * 2 / 3 + 5, records.size()};
+            // Pieces cut anywhere, records straddling the cuts: three, or of piece_bytes each.
+            std::vector<std::size_t> cuts{0, records.size() / 3 + 1, records.size() * 2 / 3 + 5, records.size()};
+            if (layout.piece_bytes > 0) {
+                cuts.clear();
+                for (std::size_t at = 0; at < records.size(); at += layout.piece_bytes) cuts.push_back(at);
+                cuts.push_back(records.size());
+            }
+            const std::size_t count = cuts.size() - 1;
             std::vector<std::uint64_t> links{0};
             std::vector<std::uint8_t> data{0, 0, 0, 0};
-            append(data, std::uint32_t{3});
-            for (int i = 0; i < 3; ++i) {
+            append(data, static_cast<std::uint32_t>(count));
+            for (std::size_t i = 0; i < count; ++i) {
                 const std::size_t from = std::min(cuts[i], records.size()), to = std::min(cuts[i + 1], records.size());
                 std::vector<std::uint8_t> piece(records.begin() + static_cast<std::ptrdiff_t>(from),
                                                 records.begin() + static_cast<std::ptrdiff_t>(to));
@@ -325,12 +332,16 @@ inline std::vector<std::uint8_t> write_mf4(const std::vector<Mf4Frame>& frames, 
         }
         g.record_size = 16;
         if (f.kind != Mf4FrameKind::remote) {
-            Mf4Channel bytes = bits(p + "DataBytes", 16, 0, by_offset ? 64 : 64 * 8);
+            // Groups per bus and kind hold payloads of up to 8 bytes in 8, as loggers write
+            // them; frame groups and the groups of longer FD frames hold 64.
+            const bool short_frames = !frame_groups && f.kind == Mf4FrameKind::data && !(f.fd && f.data.size() > 8);
+            const std::uint32_t payload_bytes = short_frames ? 8 : 64;
+            Mf4Channel bytes = bits(p + "DataBytes", 16, 0, by_offset ? 64 : payload_bytes * 8);
             bytes.data_type = by_offset ? 0 : 10;
             bytes.type = by_offset ? 1 : 0;
             g.payload_channel_index = static_cast<int>(members.size());
             members.push_back(bytes);
-            g.record_size = by_offset ? 24 : 80;
+            g.record_size = 16 + (by_offset ? 8 : payload_bytes);
         }
         if (frame_groups) {
             Mf4Channel whole = bits(kind_name, 8, 0, (g.record_size - 8) * 8);
@@ -446,7 +457,7 @@ inline std::vector<std::uint8_t> write_mf4(const std::vector<Mf4Frame>& frames, 
         record[15] = static_cast<std::uint8_t>(f.data.size());
         if (g.payload_channel_index >= 0) {
             if (layout.payload == Mf4Payload::in_record) {
-                std::copy(f.data.begin(), f.data.begin() + std::min<std::ptrdiff_t>(64, f.data.size()),
+                std::copy(f.data.begin(), f.data.begin() + std::min<std::ptrdiff_t>(g.record_size - 16, f.data.size()),
                           record.begin() + 16);
             } else {
                 std::memcpy(&record[16], &payload_offset, 8);
