@@ -239,7 +239,12 @@ const chartLanes = (() => {
 
   function syncStrip(element, chart) {
     if (!chart.strip || !element._fullLayout || !element._fullLayout.xaxis) return;
-    window.Plotly.react(chart.strip, [], stripLayout(element), { staticPlot: true, displayModeBar: false, responsive: true });
+    const layout = stripLayout(element);
+    // A zoom reports itself twice (the range, then the samples for it): draw the strip once.
+    const drawn = JSON.stringify([layout.xaxis.range, layout.margin, chart.strip.clientWidth]);
+    if (chart.strip.dataset.drawn === drawn) return;
+    chart.strip.dataset.drawn = drawn;
+    window.Plotly.react(chart.strip, [], layout, { staticPlot: true, displayModeBar: false, responsive: true });
   }
 
   function removeStrip(chart) {
