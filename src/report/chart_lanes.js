@@ -150,6 +150,9 @@ const chartLanes = (() => {
       range: [0, count], fixedrange: true, tickmode: "array", tickvals, ticktext, showgrid: true,
       gridcolor: GRID_COLOR, zeroline: false, automargin: false, showline: false, title: { text: "" },
       tickfont: { size: 10 },
+      // The ticks sit in the margin, inside the chart. Checking each label for overflow
+      // measures every label again for each one: seconds with hundreds of band ticks.
+      ticklabeloverflow: "allow",
     };
   }
 
