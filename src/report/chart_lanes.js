@@ -150,6 +150,9 @@ const chartLanes = (() => {
       range: [0, count], fixedrange: true, tickmode: "array", tickvals, ticktext, showgrid: true,
       gridcolor: GRID_COLOR, zeroline: false, automargin: false, showline: false, title: { text: "" },
       tickfont: { size: 10 },
+      // The ticks sit in the margin, inside the chart. Checking each label for overflow
+      // measures every label again for each one: seconds with hundreds of band ticks.
+      ticklabeloverflow: "allow",
     };
   }
 
@@ -239,7 +242,12 @@ const chartLanes = (() => {
 
   function syncStrip(element, chart) {
     if (!chart.strip || !element._fullLayout || !element._fullLayout.xaxis) return;
-    window.Plotly.react(chart.strip, [], stripLayout(element), { staticPlot: true, displayModeBar: false, responsive: true });
+    const layout = stripLayout(element);
+    // A zoom reports itself twice (the range, then the samples for it): draw the strip once.
+    const drawn = JSON.stringify([layout.xaxis.range, layout.margin, chart.strip.clientWidth]);
+    if (chart.strip.dataset.drawn === drawn) return;
+    chart.strip.dataset.drawn = drawn;
+    window.Plotly.react(chart.strip, [], layout, { staticPlot: true, displayModeBar: false, responsive: true });
   }
 
   function removeStrip(chart) {

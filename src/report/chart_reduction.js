@@ -83,6 +83,17 @@ const chartReduction = (() => {
     return typeof value === "number" && Number.isFinite(value);
   }
 
+  // Unpacked times are numbers already, and the traces of one message share them: where every
+  // value is a sample, the times are the column itself, not a copy per trace.
+  function sampleTimes(x, y, count) {
+    let shared = x instanceof Float64Array && x.length === count;
+    for (let i = 0; shared && i < count; i += 1) shared = isSample(y[i]);
+    if (shared) return x;
+    const times = new Float64Array(count);
+    for (let i = 0; i < count; i += 1) times[i] = isSample(y[i]) ? timeValue(x[i]) : NaN;
+    return times;
+  }
+
   // Times of samples without a drawable value are NaN: they never fall into a column and are
   // always shown, so gaps in the line stay where they are.
   // A packed trace with dates gives its times as numbers and `text`, which makes the date-time
@@ -91,13 +102,12 @@ const chartReduction = (() => {
     const x = trace.x;
     const y = trace.y;
     const count = Math.min(x.length, y.length);
-    const times = new Float64Array(count);
+    const times = sampleTimes(x, y, count);
     const always = [];
     let lowest = -1;
     let highest = -1;
     for (let i = 0; i < count; i += 1) {
       const value = y[i];
-      times[i] = isSample(value) ? timeValue(x[i]) : NaN;
       if (!(times[i] === times[i])) {
         always.push(i);
         continue;
