@@ -365,7 +365,8 @@ TEST_F(ModelTest, AConversionOntoItsOwnSourceIsRefusedBeforeItStartsInTheWindows
     start_with_demo();
     model->choose_language("한국어");
     const std::string source = temp.write("run.asc", read_text(example("demo.asc")));
-    std::filesystem::create_symlink(source, temp.file("run.blf"));  // the output's name, the source's file
+    // The output's name, the source's file: a hard link, which Windows makes without privileges.
+    std::filesystem::create_hard_link(source, temp.file("run.blf"));
     model->analysis().type_log_path(source);
     view.save_answers = {temp.file("run.blf")};
     view.overwrite_answers = {true};
