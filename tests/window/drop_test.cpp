@@ -100,8 +100,10 @@ TEST_F(DropTest, ADefinitionFileAndALogDroppedTogetherEachGoToTheirCard) {
     EXPECT_TRUE(same_path(widget<QLineEdit>("definition_entry")->text().toStdString(), dbc));
     EXPECT_EQ(model().analysis().definitions().size(), 21u);
     EXPECT_EQ(status(), "日志已就绪 · a.asc");
-    EXPECT_NE(state_text().find(json_string(dbc)), std::string::npos);
-    EXPECT_NE(state_text().find(json_string(log)), std::string::npos);
+    // Saved as the window holds them (native separators on Windows), which the entries showed.
+    EXPECT_NE(state_text().find("\"definition_path\": " + json_string(model().analysis().definition_path())),
+              std::string::npos);
+    EXPECT_NE(state_text().find("\"log_path\": " + json_string(model().analysis().log_path())), std::string::npos);
 
     const std::string second = temp.write("b.dbc", read_text(example_path("demo.dbc")));
     ASSERT_TRUE(drop({dbc, second}));
