@@ -65,6 +65,18 @@ DefinitionCard::DefinitionCard(MainWindowModel& model, QWidget* parent) : QFrame
             [this](const QString& typed) { model_.analysis().type_definition_path(typed.toStdString()); });
     row->addWidget(entry_, 1);
     row->addSpacing(9);
+    // Which channel the next imported file is for: every channel, or one bus of its own.
+    targets_ = new QComboBox(row_frame);
+    targets_->setObjectName("definition_channel_combo");
+    targets_->addItem(QString(), QVariant(q(std::string(kAllChannels))));  // its label in the window's language
+    for (const auto name : kCanChannels) targets_->addItem("CAN " + q(std::string(name)), q(std::string(name)));
+    targets_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ignore_wheel_without_focus(targets_);
+    connect(targets_, &QComboBox::activated, this, guarded(model_, [this] {
+                model_.analysis().choose_definition_target(targets_->currentData().toString().toStdString());
+            }));
+    row->addWidget(targets_);
+    row->addSpacing(9);
     auto* import = make_button(row_frame, "Secondary", "definition_button");
     texts_.bind(import, "import_protocol");
     connect(import, &QPushButton::clicked, this, guarded(model_, [this] { model_.analysis().select_definition(); }));
@@ -72,6 +84,11 @@ DefinitionCard::DefinitionCard(MainWindowModel& model, QWidget* parent) : QFrame
 }
 
 void DefinitionCard::show_path(const std::string& path) { show_entry_path(entry_, path); }
+
+void DefinitionCard::retranslate() {
+    texts_.apply(model_.context());
+    targets_->setItemText(0, q(model_.context().text("definition_all_channels")));
+}
 
 LogCard::LogCard(MainWindowModel& model, QWidget* parent) : QFrame(parent), model_(model) {
     QVBoxLayout* column = nullptr;
