@@ -605,6 +605,7 @@ TEST_F(ModelTest, EachChannelsOwnFileDecodesItsFramesAndComesBackAtTheNextStart)
     ASSERT_EQ(model->analysis().definitions().size(), 2u);
     EXPECT_EQ(model->analysis().definitions()[0].channel, 0);
     EXPECT_EQ(model->analysis().definitions()[1].channel, 1);
+    EXPECT_EQ(model->context().status(), t("definition_indexed", {{"name", "body.dbc"}, {"count", 2}}));
 }
 
 }  // namespace

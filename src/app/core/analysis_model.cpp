@@ -31,8 +31,10 @@ void AnalysisModel::start() {
     view.show_time_range(time_range_);
     show_signal_index();
     show_analysis_set();
-    if (std::ranges::any_of(definition_files(), [](const std::string& path) { return is_regular_file(path); }))
-        load_definition_files(definition_path_, /*skip_missing=*/true);
+    // The saved files that still exist; the status line names the first of them.
+    const std::vector<std::string> files = definition_files();
+    const auto first = std::ranges::find_if(files, [](const std::string& path) { return is_regular_file(path); });
+    if (first != files.end()) load_definition_files(*first, /*skip_missing=*/true);
 }
 
 std::vector<std::string> AnalysisModel::definition_files() const {
@@ -138,7 +140,7 @@ void AnalysisModel::load_definition_files(const std::string& imported, bool skip
         return;
     }
     definitions_ = std::move(loaded);
-    loaded_from_ = imported.empty() ? definition_files().front() : imported;
+    loaded_from_ = imported;
     index_.assign(definitions_);
     analysis_set_.clear();
     // A search of the old definitions would read as if nothing of the new ones matched.
