@@ -6,7 +6,7 @@ namespace tolvane {
 
 namespace {
 
-constexpr std::array<TextRow, 88> kAppTextRows{{
+constexpr std::array<TextRow, 90> kAppTextRows{{
     // Window chrome and header
     {"window_title", {"本地 CAN 信号分析", "Local CAN Signal Analysis", "ローカル CAN 信号分析", "로컬 CAN 신호 분석"}},
     {"workspace", {"CAN 信号分析工作台", "CAN Signal Workspace", "CAN 信号ワークスペース", "CAN 신호 작업 공간"}},
@@ -202,6 +202,8 @@ constexpr std::array<TextRow, 88> kAppTextRows{{
       "시작과 끝을 초 단위로 입력하세요(비워 두면 로그 전체). 시작은 끝보다 늦을 수 없습니다."}},
     // Every channel at once, beside CAN 1 to 8
     {"all_channels", {"全部", "All", "すべて", "전체"}},
+    {"definition_channel", {"导入到", "Import for", "読み込み先", "가져올 대상"}},
+    {"definition_all_channels", {"全部通道", "All channels", "全チャンネル", "모든 채널"}},
     {"generating_all",
      {"正在解码全部通道并生成交互报告…", "Decoding all channels and generating interactive report…",
       "全チャンネルをデコードし、対話型レポートを生成中…", "전체 채널을 디코딩하고 대화형 보고서를 생성 중…"}},
@@ -260,7 +262,7 @@ const TextRow* find_row(const std::array<TextRow, N>& rows, std::string_view key
 
 }  // namespace
 
-constinit const std::array<TextRow, 88> kAppText = kAppTextRows;
+constinit const std::array<TextRow, 90> kAppText = kAppTextRows;
 constinit const std::array<TextRow, 11> kUpdateText = kUpdateTextRows;
 
 std::optional<std::string_view> find_template(std::optional<std::string_view> language, std::string_view key) {

@@ -552,6 +552,63 @@ TEST_F(ModelTest, TheSavedStateComesBackAtTheNextStart) {
     EXPECT_EQ(model->context().status(), t("definition_indexed", {{"name", "demo.dbc"}, {"count", 21}}));
 }
 
+// One identifier, two buses, a file for each: CAN 1's frames are one byte, too short for
+// CAN 2's signal, so a signal decoded on the other channel's frames would fail the report.
+TEST_F(ModelTest, EachChannelsOwnFileDecodesItsFramesAndComesBackAtTheNextStart) {
+    const std::string body = temp.write("body.dbc", "BO_ 256 Body: 1 X\n SG_ Pedal : 0|8@1+ (1,0) [0|0] \"\" X\n");
+    const std::string chassis =
+        temp.write("chassis.dbc", "BO_ 256 Chassis: 2 X\n SG_ Speed : 8|8@1+ (1,0) [0|0] \"\" X\n");
+    const std::string log = temp.write("two.asc",
+                                       "   0.100000 1  100  Rx   d 1 11\n"
+                                       "   0.200000 2  100  Rx   d 2 00 22\n"
+                                       "   0.300000 1  100  Rx   d 1 12\n");
+    start();
+    AnalysisModel& analysis = model->analysis();
+    analysis.choose_definition_target("1");
+    analysis.drop_files({body});
+    analysis.choose_definition_target("2");
+    view.open_answers = {chassis};
+    analysis.select_definition();
+    EXPECT_EQ(analysis.definitions().size(), 2u);
+    EXPECT_EQ(analysis.definition_path(), "") << "no file for every channel";
+    EXPECT_EQ(view.definition_path, chassis) << "the entry shows the chosen channel's file";
+    analysis.choose_definition_target("1");
+    EXPECT_EQ(view.definition_path, body);
+    analysis.choose_definition_target("all");
+    EXPECT_EQ(view.definition_path, "");
+    ASSERT_EQ(analysis.signal_index().size(), 2u);
+    EXPECT_EQ(analysis.signal_index().row(0).signal, "CAN 1: Pedal");
+    EXPECT_EQ(analysis.signal_index().row(1).signal, "CAN 2: Speed");
+    analysis.search("can 2");
+    EXPECT_EQ(view.index_rows, (std::vector<std::string>{"Chassis.Speed"}));
+    analysis.add_signals({0});
+    analysis.search("");
+    analysis.add_signals({0});
+    EXPECT_EQ(view.set_rows, (std::vector<std::string>{"Chassis.Speed", "Body.Pedal"}));
+
+    analysis.drop_files({log});
+    analysis.choose_channel("all");
+    view.save_answers = {temp.file("report.html")};
+    model->report().generate_report();
+    finish_jobs();
+    EXPECT_TRUE(view.completed);
+    EXPECT_EQ(model->context().status(), t("report_ready", {{"name", "report.html"}})) << "nothing left out";
+    const std::string report = read_text(temp.file("report.html"));
+    EXPECT_NE(report.find("CAN 1 · Pedal"), std::string::npos) << "the labels tell the channels apart";
+    EXPECT_NE(report.find("CAN 2 · Speed"), std::string::npos);
+
+    const std::string saved = read_text(app_state_path);
+    EXPECT_NE(saved.find("\"definition_path\": \"\""), std::string::npos) << saved;
+    EXPECT_EQ(load_state().definition_paths, (ChannelDefinitionPaths{body, chassis}));
+    model.reset();
+    view = RecordingView{};
+    start();
+    ASSERT_EQ(model->analysis().definitions().size(), 2u);
+    EXPECT_EQ(model->analysis().definitions()[0].channel, 0);
+    EXPECT_EQ(model->analysis().definitions()[1].channel, 1);
+    EXPECT_EQ(model->context().status(), t("definition_indexed", {{"name", "body.dbc"}, {"count", 2}}));
+}
+
 }  // namespace
 }  // namespace tolvane::app::test
 

@@ -126,6 +126,46 @@ TEST(SaveState, ExactTextWritten) {
     }
 }
 
+// A file for every channel stays "definition_path", so today's files and the older program
+// agree; files of single channels are a member of their own that older loaders ignore.
+TEST(SaveState, DefinitionFilesPerChannel) {
+    test::TempDir dir;
+    ChannelDefinitionPaths only_two{};
+    only_two[1] = "/defs/车身.dbc";
+    ChannelDefinitionPaths two_and_eight = only_two;
+    two_and_eight[7] = "/defs/chassis.xlsx";
+    struct Case {
+        std::string content;
+        std::optional<std::string> every_channel;
+        ChannelDefinitionPaths by_channel;
+    };
+    const std::vector<Case> cases{
+        {R"({"definition_path": "/defs/all.dbc"})", "/defs/all.dbc", {}},  // today's form
+        {R"({"definition_path": "", "definition_paths": {"2": "/defs/车身.dbc"}})", "", only_two},
+        {R"({"definition_path": "/defs/all.dbc", "definition_paths": {"8": "/defs/chassis.xlsx", "2": "/defs/车身.dbc"}})",
+         "/defs/all.dbc", two_and_eight},
+        // Channels outside 1 to 8 and values that are not text are left out, the rest kept.
+        {R"({"definition_paths": {"0": "a", "9": "b", "02": "c", "2": "/defs/车身.dbc", "3": 3}})", std::nullopt,
+         only_two},
+        {R"({"definition_paths": ["/defs/车身.dbc"]})", std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        const SavedState state = load_state(dir.write("state.json", c.content));
+        EXPECT_EQ(state.definition_path, c.every_channel) << c.content;
+        EXPECT_EQ(state.definition_paths, c.by_channel) << c.content;
+    }
+
+    EXPECT_EQ(state_json("", "/defs/all.dbc", "", "all", "en", {}, two_and_eight),
+              "{\n  \"log_path\": \"\",\n  \"definition_path\": \"/defs/all.dbc\",\n  \"report_directory\": \"\",\n"
+              "  \"channel\": \"all\",\n  \"language\": \"en\",\n  \"definition_paths\": {\n"
+              "    \"2\": \"/defs/车身.dbc\",\n    \"8\": \"/defs/chassis.xlsx\"\n  }\n}");
+    const AppLocations locations = AppLocations::below(dir.file("data"));
+    save_state(locations, "", "/defs/all.dbc", "", "2", "en", {}, two_and_eight);
+    const SavedState read_back = load_state(locations.state_path);
+    EXPECT_EQ(read_back.definition_path, "/defs/all.dbc");
+    EXPECT_EQ(read_back.definition_paths, two_and_eight);
+}
+
 TEST(SaveState, DefaultLanguageAndRoundTrip) {
     test::TempDir dir;
     const AppLocations locations = AppLocations::below(dir.file("data"));

@@ -1,4 +1,5 @@
 // Searching the signal index, and collecting signals in the analysis set.
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -151,6 +152,27 @@ TEST_F(SignalIndexTest, ANewDefinitionFileEmptiesTheAnalysisSet) {
     EXPECT_TRUE(chosen_keys().empty());
     EXPECT_EQ(status(), "协议已索引 · other.dbc · 6 条信号");
     EXPECT_NE(state_text().find("other.dbc"), std::string::npos);
+}
+
+TEST_F(SignalIndexTest, AFileImportedForOneChannelJoinsTheFileForEveryChannel) {
+    auto* targets = widget<QComboBox>("definition_channel_combo");
+    EXPECT_EQ(targets->currentText().toStdString(), "全部通道");
+    targets->setFocus();
+    QTest::keyClick(targets, Qt::Key_Down);
+    QTest::keyClick(targets, Qt::Key_Down);
+    ASSERT_EQ(targets->currentText().toStdString(), "CAN 2");
+    EXPECT_EQ(widget<QLineEdit>("definition_entry")->text().toStdString(), "") << "CAN 2 has no file yet";
+    const std::string chassis =
+        temp.write("chassis.dbc", "BO_ 416 Chassis: 8 X\n SG_ Roll : 0|8@1+ (1,0) [0|0] \"\" X\n");
+    dialogs.open_answers.push_back(chassis);
+    widget("definition_button")->click();
+
+    EXPECT_EQ(model().analysis().definitions().size(), 7u) << "the file for every channel stays";
+    EXPECT_EQ(widget<QLineEdit>("definition_entry")->text().toStdString(), chassis);
+    QTest::keyClicks(widget<QLineEdit>("search_entry"), "can 2");
+    EXPECT_EQ(rows_of("signal_list"), (std::vector<Row>{{"CAN 2: Roll", "Chassis", "0x1A0"}}));
+    EXPECT_NE(state_text().find("\"definition_paths\": {\n    \"2\": "), std::string::npos) << state_text();
+    EXPECT_NE(state_text().find("search.dbc"), std::string::npos);
 }
 
 TEST_F(SignalIndexTest, TheKeyboardAloneSearchesAndCollects) {

@@ -91,9 +91,10 @@ TEST_F(WindowTest, AtTheMinimumSizeEveryActionOfTheMainPathIsInViewInEveryLangua
             EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << option.code << ": nothing to scroll to";
             EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << option.code;
         }
-        for (const char* name : {"definition_button", "log_entry", "channel_combo", "convert_button", "browse_button",
-                                 "search_entry", "add_button", "signal_list", "selection_list", "remove_button",
-                                 "open_button", "generate_button", "status_label", "progress_bar"}) {
+        for (const char* name :
+             {"definition_button", "definition_channel_combo", "log_entry", "channel_combo", "convert_button",
+              "browse_button", "search_entry", "add_button", "signal_list", "selection_list", "remove_button",
+              "open_button", "generate_button", "status_label", "progress_bar"}) {
             auto* shown = widget<QWidget>(name);
             const QRect place(shown->mapTo(window.get(), QPoint(0, 0)), shown->size());
             EXPECT_TRUE(shown->isVisible()) << option.code << " " << name;

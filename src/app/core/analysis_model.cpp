@@ -20,6 +20,7 @@ AnalysisModel::AnalysisModel(ModelContext& context, const SavedState& state)
       definition_path_(state.definition_path.value_or("")),
       report_directory_(state.report_directory.value_or("")),
       channel_(state.channel.value_or("1")),
+      channel_definition_paths_(state.definition_paths),
       time_range_{state.time_start.value_or(""), state.time_end.value_or("")} {}
 
 void AnalysisModel::start() {
@@ -30,7 +31,35 @@ void AnalysisModel::start() {
     view.show_time_range(time_range_);
     show_signal_index();
     show_analysis_set();
-    if (is_regular_file(definition_path_)) load_definition(definition_path_);
+    // The saved files that still exist; the status line names the first of them.
+    const std::vector<std::string> files = definition_files();
+    const auto first = std::ranges::find_if(files, [](const std::string& path) { return is_regular_file(path); });
+    if (first != files.end()) load_definition_files(*first, /*skip_missing=*/true);
+}
+
+std::vector<std::string> AnalysisModel::definition_files() const {
+    std::vector<std::string> files;
+    if (!definition_path_.empty()) files.push_back(definition_path_);
+    for (const auto& path : channel_definition_paths_)
+        if (!path.empty()) files.push_back(path);
+    return files;
+}
+
+std::string& AnalysisModel::target_path() {
+    if (definition_target_ == kAllChannels) return definition_path_;
+    return channel_definition_paths_[static_cast<std::size_t>(std::stoi(definition_target_) - 1)];
+}
+
+void AnalysisModel::choose_definition_target(const std::string& target) {
+    if (!is_channel_choice(target)) return;
+    definition_target_ = target;
+    context_.view().show_definition_path(target_path());  // the entry shows the chosen channel's file
+}
+
+void AnalysisModel::import_definition(const std::string& path) {
+    target_path() = path;
+    context_.view().show_definition_path(path);
+    load_definition_files(path, /*skip_missing=*/false);
 }
 
 void AnalysisModel::choose_channel(const std::string& channel) {
@@ -39,7 +68,7 @@ void AnalysisModel::choose_channel(const std::string& channel) {
 }
 
 void AnalysisModel::type_log_path(const std::string& path) { log_path_ = path; }
-void AnalysisModel::type_definition_path(const std::string& path) { definition_path_ = path; }
+void AnalysisModel::type_definition_path(const std::string& path) { target_path() = path; }
 void AnalysisModel::type_time_range(const TimeRange& range) { time_range_ = range; }
 
 void AnalysisModel::select_log() {
@@ -64,10 +93,7 @@ void AnalysisModel::select_definition() {
     const auto chosen = context_.view().ask_open_file(
         {context_.text("choose_definition"),
          {{context_.text("definition_file"), "*.dbc *.xlsx"}, {"DBC", "*.dbc"}, {"Excel", "*.xlsx"}}});
-    if (!chosen) return;
-    definition_path_ = *chosen;
-    context_.view().show_definition_path(definition_path_);
-    load_definition(*chosen);
+    if (chosen) import_definition(*chosen);
 }
 
 void AnalysisModel::drop_files(const std::vector<std::string>& paths) {
@@ -85,18 +111,25 @@ void AnalysisModel::drop_files(const std::vector<std::string>& paths) {
     }
     if (definition_files.size() > 1 || logs.size() > 1 || paths.empty())
         return context_.set_status(context_.text("drop_refused_many"));
-    if (!definition_files.empty()) {
-        definition_path_ = definition_files.front();
-        context_.view().show_definition_path(definition_path_);
-        load_definition(definition_path_);
-    }
+    if (!definition_files.empty()) import_definition(definition_files.front());
     if (!logs.empty()) use_log(logs.front());
 }
 
-void AnalysisModel::load_definition(const std::string& path) {
+void AnalysisModel::load_definition_files(const std::string& imported, bool skip_missing) {
+    // Those of a channel's own file carry that channel, so the decoder picks them by channel.
+    const auto usable = [&](const std::string& path) {
+        return !path.empty() && (!skip_missing || is_regular_file(path));
+    };
     SignalDefinitions loaded;
     try {
-        loaded = load_definitions(path);
+        if (usable(definition_path_)) loaded = tolvane::app::load_definitions(definition_path_);
+        for (std::size_t channel = 0; channel < channel_definition_paths_.size(); ++channel) {
+            if (!usable(channel_definition_paths_[channel])) continue;
+            for (SignalDefinition& definition : tolvane::app::load_definitions(channel_definition_paths_[channel])) {
+                definition.channel = static_cast<int>(channel);
+                loaded.push_back(std::move(definition));
+            }
+        }
     } catch (const std::exception& error) {
         // The analysis set stays; without definitions the checks refuse to use it.
         definitions_.clear();
@@ -107,7 +140,7 @@ void AnalysisModel::load_definition(const std::string& path) {
         return;
     }
     definitions_ = std::move(loaded);
-    loaded_from_ = path;
+    loaded_from_ = imported;
     index_.assign(definitions_);
     analysis_set_.clear();
     // A search of the old definitions would read as if nothing of the new ones matched.
@@ -116,7 +149,7 @@ void AnalysisModel::load_definition(const std::string& path) {
     show_signal_index();
     show_analysis_set();
     context_.set_status(
-        context_.text("definition_indexed", {{"name", file_name(path)}, {"count", definitions_.size()}}));
+        context_.text("definition_indexed", {{"name", file_name(loaded_from_)}, {"count", definitions_.size()}}));
     save_state();
 }
 
@@ -203,7 +236,7 @@ void AnalysisModel::load_signal_set(const std::string& name) {
 void AnalysisModel::save_state() {
     try {
         tolvane::app::save_state(log_path_, definition_path_, report_directory_, channel_, context_.language(),
-                                 time_range_);
+                                 time_range_, channel_definition_paths_);
         state_save_failed_ = false;
     } catch (const std::exception& error) {
         log_error("无法保存窗口状态：" + app_state_path, error);

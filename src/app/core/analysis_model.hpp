@@ -23,9 +23,12 @@ public:
     // What the widgets report.
     void choose_channel(const std::string& channel);
     void type_log_path(const std::string& path);         // no save: the next save takes it
-    void type_definition_path(const std::string& path);  // read at the next start
+    void type_definition_path(const std::string& path);  // of the definition target, read at the next start
     void type_time_range(const TimeRange& range);        // no save: the next save takes it
     void select_log();
+    // Where the next imported definition file goes, and whose file the entry shows: "all"
+    // (every channel without a file of its own) or one of "1" to "8".
+    void choose_definition_target(const std::string& target);
     void select_definition();
     void drop_files(const std::vector<std::string>& paths);
     void search(const std::string& query);
@@ -49,7 +52,11 @@ public:
     void save_state();
 
     const std::string& log_path() const { return log_path_; }
-    const std::string& definition_path() const { return definition_path_; }
+    const std::string& definition_path() const { return definition_path_; }  // for every channel
+    const ChannelDefinitionPaths& channel_definition_paths() const { return channel_definition_paths_; }
+    const std::string& definition_target() const { return definition_target_; }
+    // Every definition file named, the one for every channel first, then by channel.
+    std::vector<std::string> definition_files() const;
     const std::string& report_directory() const { return report_directory_; }
     const std::string& channel() const { return channel_; }
     const std::string& search_text() const { return search_text_; }
@@ -60,7 +67,9 @@ public:
     const AnalysisSet& analysis_set() const { return analysis_set_; }
 
 private:
-    void load_definition(const std::string& path);
+    std::string& target_path();                       // the definition target's file
+    void import_definition(const std::string& path);  // to the definition target
+    void load_definition_files(const std::string& imported, bool skip_missing);
     std::string index_count() const;
     std::string set_count() const;
     void show_signal_index();
@@ -68,6 +77,8 @@ private:
 
     ModelContext& context_;
     std::string log_path_, definition_path_, report_directory_, channel_, search_text_;
+    ChannelDefinitionPaths channel_definition_paths_;
+    std::string definition_target_ = std::string(kAllChannels);
     TimeRange time_range_;
     SignalDefinitions definitions_;
     SignalIndex index_;

@@ -22,7 +22,9 @@ std::optional<int> DecodeProgress::advance(double fraction) {
 }
 
 ReportOutput run_report_job(const ReportJob& job, const JobContext& context) {
-    for (const std::string& input : {job.log_path, job.definition_path})
+    std::vector<std::string> inputs = job.definition_paths;
+    inputs.push_back(job.log_path);
+    for (const std::string& input : inputs)
         if (!input.empty() && is_same_file(input, job.report_path)) throw_output_is_input(job.report_path);
     context.progress(8);
     const auto start_time = parse_log_start_time(job.log_path);

@@ -3,6 +3,7 @@
 // a worker (the job runner's), returning where the report is and what it left out.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/core/job_runner.hpp"
 #include "app/core/window_events.hpp"
@@ -18,8 +19,8 @@ struct ReportJob {
     std::optional<int> channel_number;           // as the user sees it, 1 to 8; none: every channel
     std::optional<double> time_start, time_end;  // seconds of the log's time stamps; none: no limit
     std::string language;
-    std::string definition_path;     // the file the definitions came from, never to be written over
-    bool skip_short_frames = false;  // leave out frames too short for a signal instead of failing
+    std::vector<std::string> definition_paths;  // the files the definitions came from, never to be written over
+    bool skip_short_frames = false;             // leave out frames too short for a signal instead of failing
 };
 
 // Maps the decoder's read fraction onto 12..82 % and tells which whole percentages

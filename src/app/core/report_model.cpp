@@ -28,7 +28,7 @@ void ReportModel::generate_report() {
     if (!report_path) return context_.set_status(context_.text("cancel_report"));
     start(ReportJob{analysis_.log_path(), analysis_.analysis_set().definitions(), analysis_.definitions(), *report_path,
                     channel_number(analysis_.channel()), limits->start, limits->end, context_.language(),
-                    analysis_.definition_path()});
+                    analysis_.definition_files()});
     analysis_.save_state();  // the chosen report folder and the time range
 }
 

@@ -33,6 +33,15 @@ std::optional<std::string> text_member(const nlohmann::json& object, const char*
     return found->get<std::string>();
 }
 
+ChannelDefinitionPaths channel_paths_member(const nlohmann::json& object) {
+    ChannelDefinitionPaths paths{};
+    const auto found = object.find("definition_paths");
+    if (found == object.end() || !found->is_object()) return paths;
+    for (std::size_t i = 0; i < kCanChannels.size(); ++i)
+        if (auto path = text_member(*found, std::string(kCanChannels[i]).c_str())) paths[i] = std::move(*path);
+    return paths;
+}
+
 }  // namespace
 
 SavedState load_state(const std::string& state_path) {
@@ -46,13 +55,15 @@ SavedState load_state(const std::string& state_path) {
     state.language = normalize_language(text_member(parsed, "language"));
     state.time_start = text_member(parsed, "time_start");
     state.time_end = text_member(parsed, "time_end");
+    state.definition_paths = channel_paths_member(parsed);
     return state;
 }
 
 SavedState load_state() { return load_state(app_state_path); }
 
 std::string state_json(std::string_view log_path, std::string_view definition_path, std::string_view report_directory,
-                       std::string_view channel, std::string_view language, const TimeRange& time) {
+                       std::string_view channel, std::string_view language, const TimeRange& time,
+                       const ChannelDefinitionPaths& definition_paths) {
     nlohmann::ordered_json object;
     object["log_path"] = log_path;
     object["definition_path"] = definition_path;
@@ -61,6 +72,10 @@ std::string state_json(std::string_view log_path, std::string_view definition_pa
     object["language"] = normalize_language(language);
     if (!time.start.empty()) object["time_start"] = time.start;
     if (!time.end.empty()) object["time_end"] = time.end;
+    nlohmann::ordered_json by_channel = nlohmann::ordered_json::object();
+    for (std::size_t i = 0; i < kCanChannels.size(); ++i)
+        if (!definition_paths[i].empty()) by_channel[std::string(kCanChannels[i])] = definition_paths[i];
+    if (!by_channel.empty()) object["definition_paths"] = std::move(by_channel);
     try {
         return object.dump(2, ' ', /*ensure_ascii=*/false);
     } catch (const nlohmann::json::type_error&) {
@@ -70,17 +85,19 @@ std::string state_json(std::string_view log_path, std::string_view definition_pa
 
 void save_state(const AppLocations& locations, std::string_view log_path, std::string_view definition_path,
                 std::string_view report_directory, std::string_view channel, std::string_view language,
-                const TimeRange& time) {
+                const TimeRange& time, const ChannelDefinitionPaths& definition_paths) {
     ensure_data_directories(locations);
-    const std::string text = state_json(log_path, definition_path, report_directory, channel, language, time);
+    const std::string text =
+        state_json(log_path, definition_path, report_directory, channel, language, time, definition_paths);
     ReplacingFile file(locations.state_path);
     file.write(text);
     file.commit();
 }
 
 void save_state(std::string_view log_path, std::string_view definition_path, std::string_view report_directory,
-                std::string_view channel, std::string_view language, const TimeRange& time) {
-    save_state(app_locations(), log_path, definition_path, report_directory, channel, language, time);
+                std::string_view channel, std::string_view language, const TimeRange& time,
+                const ChannelDefinitionPaths& definition_paths) {
+    save_state(app_locations(), log_path, definition_path, report_directory, channel, language, time, definition_paths);
 }
 
 }  // namespace tolvane::app

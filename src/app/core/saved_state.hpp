@@ -1,5 +1,6 @@
 #pragma once
 // The window's saved state, state.json in the data directory.
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,9 @@
 #include "i18n/language.hpp"
 
 namespace tolvane::app {
+
+// The definition files of single channels, CAN 1 at 0; an empty path: none of its own.
+using ChannelDefinitionPaths = std::array<std::string, kCanChannels.size()>;
 
 // The state as read: all members absent when there was no usable file; otherwise
 // `language` is always present (normalised) and the others only when the file held
@@ -21,6 +25,9 @@ struct SavedState {
     std::optional<std::string> language;
     std::optional<std::string> time_start;  // the report's time range as typed
     std::optional<std::string> time_end;
+    // "definition_paths": {"2": "…"}; definition_path stays the file for every channel, so
+    // a loader that does not know this member reads the rest as before.
+    ChannelDefinitionPaths definition_paths{};
 
     bool operator==(const SavedState&) const = default;
 };
@@ -33,16 +40,20 @@ SavedState load_state();  // of the run's app_state_path
 // The exact text written: two-space indentation, members in a fixed order, non-ASCII
 // kept as itself, no final line break. An unknown channel becomes "1", the language is
 // normalised. The channel is one of "1" to "8" or "all" (every channel).
-// The time range's members follow the others, each only when it is not empty.
+// The time range's members follow the others, each only when it is not empty, then
+// "definition_paths" with the channels that have a file of their own, when any has.
 std::string state_json(std::string_view log_path, std::string_view definition_path, std::string_view report_directory,
-                       std::string_view channel, std::string_view language, const TimeRange& time = {});
+                       std::string_view channel, std::string_view language, const TimeRange& time = {},
+                       const ChannelDefinitionPaths& definition_paths = {});
 
 // Creates the data folders and replaces state.json whole (never half-written); raises
 // IoError when the folders or the file cannot be written.
 void save_state(const AppLocations& locations, std::string_view log_path, std::string_view definition_path,
                 std::string_view report_directory, std::string_view channel,
-                std::string_view language = kDefaultLanguage, const TimeRange& time = {});
+                std::string_view language = kDefaultLanguage, const TimeRange& time = {},
+                const ChannelDefinitionPaths& definition_paths = {});
 void save_state(std::string_view log_path, std::string_view definition_path, std::string_view report_directory,
-                std::string_view channel, std::string_view language = kDefaultLanguage, const TimeRange& time = {});
+                std::string_view channel, std::string_view language = kDefaultLanguage, const TimeRange& time = {},
+                const ChannelDefinitionPaths& definition_paths = {});
 
 }  // namespace tolvane::app

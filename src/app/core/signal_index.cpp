@@ -7,13 +7,16 @@
 
 #include "app/core/text_fold.hpp"
 #include "common/white_space.hpp"
+#include "definitions/signal_names.hpp"
 
 namespace tolvane::app {
 
 SignalRow signal_row(const SignalDefinition& definition) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "0x%X", definition.message_id);
-    return {definition.name, definition.message_name, digits};
+    // A channel's own file: the channel before the name, so the index and its search tell
+    // the channels apart ("CAN 2: Speed").
+    return {channel_prefix(definition) + definition.name, definition.message_name, digits};
 }
 
 void SignalIndex::assign(const SignalDefinitions& definitions) {
@@ -40,7 +43,8 @@ void SignalIndex::assign(const SignalDefinitions& definitions) {
         const SignalDefinition& definition = definitions[i];
         sorted_.push_back(definition);
         rows_.push_back(signal_row(definition));
-        haystacks_.push_back(fold_case(definition.key() + " " + definition.message_name + " " + rows_.back().can_id));
+        haystacks_.push_back(fold_case(channel_prefix(definition) + definition.key() + " " + definition.message_name +
+                                       " " + rows_.back().can_id));
     }
 }
 

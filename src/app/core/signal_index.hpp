@@ -10,7 +10,8 @@
 
 namespace tolvane::app {
 
-// The texts of one list row: signal, message and "0x" with the identifier in upper-case hex.
+// The texts of one list row: signal ("CAN 2: Speed" for a channel's own file), message and
+// "0x" with the identifier in upper-case hex.
 struct SignalRow {
     std::string signal;
     std::string message;
@@ -29,8 +30,8 @@ public:
     const SignalDefinition& definition(std::size_t position) const { return sorted_[position]; }
     const SignalRow& row(std::size_t position) const { return rows_[position]; }
 
-    // The sorted positions whose search text (key, message name and hex identifier, lower
-    // case) contains `query` lower-cased and trimmed of Unicode white space (an
+    // The sorted positions whose search text (the channel of a channel's own file, key,
+    // message name and hex identifier, lower case) contains `query` lower-cased and trimmed of Unicode white space (an
     // ideographic or no-break space too); all of them for an empty query.
     std::vector<std::size_t> search(std::string_view query) const;
 

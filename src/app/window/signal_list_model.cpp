@@ -46,7 +46,7 @@ QVariant SignalListModel::data(const QModelIndex& index, int role) const {
     const SignalDefinition* definition = definition_at(index.row());
     if (!definition) return {};
     switch (index.column()) {
-        case 0: return QString::fromStdString(definition->name);
+        case 0: return QString::fromStdString(signal_row(*definition).signal);  // with a channel's own file's channel
         case 1: return QString::fromStdString(definition->message_name);
         default: return QString::fromStdString(signal_row(*definition).can_id);
     }

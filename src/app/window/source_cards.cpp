@@ -69,9 +69,36 @@ DefinitionCard::DefinitionCard(MainWindowModel& model, QWidget* parent) : QFrame
     texts_.bind(import, "import_protocol");
     connect(import, &QPushButton::clicked, this, guarded(model_, [this] { model_.analysis().select_definition(); }));
     row->addWidget(import);
+
+    // Which channel the next imported file is for: every channel, or one bus of its own.
+    auto* options_frame = frame_with_look(row_frame->parentWidget(), "Card");
+    auto* options = bare_layout<QHBoxLayout>(options_frame);
+    options->setSpacing(0);
+    column->insertSpacing(column->count() - 1, 8);  // above the stretch that keeps the card's rows at its top
+    column->insertWidget(column->count() - 1, options_frame);
+    auto* target = make_label(options_frame, {}, "CardHint");
+    texts_.bind(target, "definition_channel");
+    options->addWidget(target);
+    options->addSpacing(5);
+    targets_ = new QComboBox(options_frame);
+    targets_->setObjectName("definition_channel_combo");
+    targets_->addItem(QString(), QVariant(q(std::string(kAllChannels))));  // its label in the window's language
+    for (const auto name : kCanChannels) targets_->addItem("CAN " + q(std::string(name)), q(std::string(name)));
+    targets_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ignore_wheel_without_focus(targets_);
+    connect(targets_, &QComboBox::activated, this, guarded(model_, [this] {
+                model_.analysis().choose_definition_target(targets_->currentData().toString().toStdString());
+            }));
+    options->addWidget(targets_);
+    options->addStretch(1);
 }
 
 void DefinitionCard::show_path(const std::string& path) { show_entry_path(entry_, path); }
+
+void DefinitionCard::retranslate() {
+    texts_.apply(model_.context());
+    targets_->setItemText(0, q(model_.context().text("definition_all_channels")));
+}
 
 LogCard::LogCard(MainWindowModel& model, QWidget* parent) : QFrame(parent), model_(model) {
     QVBoxLayout* column = nullptr;

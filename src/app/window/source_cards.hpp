@@ -18,13 +18,14 @@ class DefinitionCard : public QFrame {
 public:
     DefinitionCard(MainWindowModel& model, QWidget* parent);
 
-    void retranslate() { texts_.apply(model_.context()); }
+    void retranslate();
     void show_path(const std::string& path);
 
 private:
     MainWindowModel& model_;
     CardTexts texts_;
     QLineEdit* entry_;
+    QComboBox* targets_;  // the channel the next import is for
 };
 
 class LogCard : public QFrame {
