@@ -49,14 +49,18 @@ std::string startup_language() {
     }
 }
 
-// Paths as another process (the running window, with its own working folder) reads them too.
-std::vector<std::string> absolute_paths(std::vector<std::string> paths) {
-    for (std::string& path : paths) {
+// The files among the program's arguments, made absolute so that another process (the running
+// window, with its own working folder) reads them too. An argument beginning with "-" is an option (Qt's own, a test
+// runner's), not a file: on Windows the arguments are read from the process's whole command line.
+std::vector<std::string> file_arguments(const std::vector<std::string>& arguments) {
+    std::vector<std::string> files;
+    for (const std::string& argument : arguments) {
+        if (argument.empty() || argument.front() == '-') continue;
         std::error_code ec;
-        const std::filesystem::path absolute = std::filesystem::absolute(native_path(path), ec);
-        if (!ec) path = utf8_path_text(absolute);
+        const std::filesystem::path absolute = std::filesystem::absolute(native_path(argument), ec);
+        files.push_back(ec ? argument : utf8_path_text(absolute));
     }
-    return paths;
+    return files;
 }
 
 }  // namespace
@@ -69,7 +73,7 @@ void close_on_request(QWidget& window, WindowDialogs& dialogs) {
 
 int run_desktop(int& argc, char** argv, WindowDialogs& dialogs) {
     // tolvane-can FILE...: with a window running already, the files are its to open.
-    const std::vector<std::string> files = absolute_paths(platform::program_arguments(argc, argv));
+    const std::vector<std::string> files = file_arguments(platform::program_arguments(argc, argv));
     if (!files.empty() && platform::hand_files_to_running_window(files)) return 0;
     initialize_app_data();
     const std::string language = startup_language();
