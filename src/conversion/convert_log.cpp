@@ -157,10 +157,6 @@ Timing timing_for(const std::string& source_path, const std::string& output_path
     return absolute_asc_timing(earliest);
 }
 
-}  // namespace
-
-namespace {
-
 void throw_no_messages(const std::string& name) {
     throw ValueError(name + " 中没有可转换的 CAN 报文", {"conversion_no_messages", {{"name", name}}});
 }
