@@ -576,7 +576,7 @@ constexpr std::array kFailureRows{
 
 }  // namespace
 
-constinit const std::array<TextRow, 159> kFailureText = kFailureRows;
+constinit const std::span<const TextRow> kFailureText = kFailureRows;
 
 std::optional<std::string_view> find_failure_template(std::optional<std::string_view> language, std::string_view key) {
     for (const auto& row : kFailureText)
