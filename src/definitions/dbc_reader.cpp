@@ -37,7 +37,30 @@ double number_or_fail(std::string_view text) {
     throw ValueError("无法将“" + std::string(text) + "”读作数值", {"dbc_not_a_number", {{"text", std::string(text)}}});
 }
 
-SignalDefinition signal_from(const Regex::Match& m, const CurrentMessage& message) {
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view without_blanks(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// The unit of a signal line from what follows its factor and offset: `[min|max] "unit"`.
+// A line that writes no unit in quotes there has none.
+std::string unit_from(std::string_view rest) {
+    rest = without_blanks(rest);
+    if (rest.starts_with('[')) {
+        const std::size_t close = rest.find(']');
+        if (close == std::string_view::npos) return {};
+        rest = without_blanks(rest.substr(close + 1));
+    }
+    if (!rest.starts_with('"')) return {};
+    const std::size_t close = rest.find('"', 1);
+    if (close == std::string_view::npos) return {};
+    return std::string(without_blanks(rest.substr(1, close - 1)));
+}
+
+SignalDefinition signal_from(const Regex::Match& m, std::string_view line, const CurrentMessage& message) {
     const auto start_bit = digits_value(m.group(3), std::numeric_limits<int>::max());
     const auto length = digits_value(m.group(4), std::numeric_limits<int>::max());
     if (*start_bit < 0 || *length <= 0) throw ValueError("起始位必须非负且长度必须大于 0", {"bit_range_invalid"});
@@ -59,6 +82,8 @@ SignalDefinition signal_from(const Regex::Match& m, const CurrentMessage& messag
         const auto value = digits_value(token.substr(1), std::numeric_limits<std::int64_t>::max());
         signal.multiplex_value = *value;
     }
+    const std::string_view whole = m.group(0);
+    signal.unit = unit_from(line.substr(static_cast<std::size_t>(whole.data() - line.data()) + whole.size()));
     return signal;
 }
 
@@ -143,7 +168,7 @@ SignalDefinitions parse_dbc(const std::string& path) {
         if (message && signal_pattern.search(line, signal_match)) {
             value_statements.interrupt();
             try {
-                signals.push_back(signal_from(signal_match, *message));
+                signals.push_back(signal_from(signal_match, line, *message));
             } catch (const ValueError& error) {
                 throw ValueError(
                     path + ":" + std::to_string(lines.line_number()) + " 的信号定义无效：" + error.what(),

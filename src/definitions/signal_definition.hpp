@@ -50,6 +50,9 @@ struct SignalDefinition {
     // decoded on that channel only. None: a definition of the file for every channel that
     // has no file of its own.
     std::optional<int> channel;
+    // The physical unit of the decoded value as the file writes it ("km/h"); empty when it
+    // names none.
+    std::string unit;
 
     // "Message.Signal"; not guaranteed unique, and the same on every channel.
     std::string key() const { return message_name + "." + name; }

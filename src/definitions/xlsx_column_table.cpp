@@ -76,6 +76,7 @@ SignalDefinitions parse_column_table_xlsx(const xlsx::Worksheet& sheet) {
         const CellValue& multiplex = optional_column(row, "multiplex_value");
         if (!xlsx::is_blank_cell(multiplex)) definition.multiplex_value = numbers.integer(multiplex, "multiplex_value");
         definition.is_multiplexer = parse_bool(optional_column(row, "is_multiplexer"));
+        definition.unit = xlsx::trimmed_text(optional_column(row, "unit"));
         definitions.push_back(std::move(definition));
     }
     return definitions;

@@ -10,6 +10,7 @@ struct MatrixColumns {
     std::size_t message_name, message_id, frame_format, signal_name, byte_order;
     std::optional<std::size_t> start_byte;
     std::size_t start_bit, bit_length, data_type, resolution, offset;
+    std::optional<std::size_t> unit;
 };
 
 struct CurrentMessage {
@@ -37,6 +38,7 @@ SignalDefinitions parse_protocol_xlsx(const xlsx::Worksheet& sheet) {
     columns.data_type = protocol_column_index(headers, "date type");
     columns.resolution = protocol_column_index(headers, "resolution");
     columns.offset = protocol_column_index(headers, "offset");
+    columns.unit = protocol_optional_column_index(headers, "unit");
 
     SignalDefinitions definitions;
     std::optional<CurrentMessage> message;
@@ -91,6 +93,7 @@ SignalDefinitions parse_protocol_xlsx(const xlsx::Worksheet& sheet) {
         definition.is_signed = xlsx::normalized_text(row[columns.data_type]) == "signed";
         definition.factor = numbers.number(row[columns.resolution], "Resolution");
         definition.offset = numbers.number(row[columns.offset], "Offset");
+        if (columns.unit) definition.unit = xlsx::trimmed_text(row[*columns.unit]);
         definitions.push_back(std::move(definition));
     }
     return definitions;

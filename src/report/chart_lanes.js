@@ -2,7 +2,8 @@
 // trace over the whole plot, each on a y axis of its own beside the plot. Each of those axes
 // takes a margin of its own, so with many signals the plot itself would shrink to nothing;
 // "lanes" then takes over: every signal in a horizontal band of its own, stacked top to bottom
-// on the one time axis, each band with its own value range, ticks, colour and label.
+// on the one time axis, each band with its own value range, ticks (in the signal's unit),
+// colour and label.
 //
 // The lanes share one y axis, on which band i (0 at the top) spans [n - 1 - i, n - i]: each
 // trace is handed to the chart with its values mapped into its band, and the band's tick texts
@@ -138,8 +139,9 @@ const chartLanes = (() => {
           }
         });
       } else {
+        const unit = chart.units[index];
         values = niceSteps(low, high, Math.max(2, Math.floor(laneHeight / 24)));
-        texts = values.map(tickNumber);
+        texts = values.map((value) => (unit ? tickNumber(value) + " " + unit : tickNumber(value)));
       }
       values.forEach((value, k) => {
         tickvals.push(mapOne(chart, index, value));
@@ -156,13 +158,15 @@ const chartLanes = (() => {
     };
   }
 
-  // Room for the longest tick text of the axes that write their own (value tables).
+  // Room for the longest tick text: the texts of the axes that write their own (value tables),
+  // numbers of up to 8 characters followed by their unit.
   function leftMargin(chart) {
     let longest = 8;
-    for (const name of chart.axes) {
+    chart.axes.forEach((name, index) => {
       const ticks = (chart.written[name] || {}).ticktext;
       if (Array.isArray(ticks)) for (const tick of ticks) longest = Math.max(longest, plainText(tick).length);
-    }
+      else if (chart.units[index]) longest = Math.max(longest, 9 + plainText(chart.units[index]).length);
+    });
     return Math.min(WIDEST_TICK_MARGIN, Math.round(20 + longest * TICK_CHARACTER));
   }
 
@@ -307,6 +311,7 @@ const chartLanes = (() => {
     // A copy: the chart library takes the layout it draws as its own and changes it.
     const chart = { written: JSON.parse(JSON.stringify(layout)), axes: data.map((trace) => axisNameOf(trace && trace.yaxis)),
       references: data.map((trace) => (trace && trace.yaxis) || "y"), ranges: data.map(() => null),
+      units: data.map((trace) => (trace && trace.meta && typeof trace.meta.unit === "string" ? trace.meta.unit : "")),
       automatic: data.map(() => true), extents: data.map(() => null), mode, chosen: false, strip: null,
       writtenStyleHeight };
     charts.set(element, chart);

@@ -67,17 +67,24 @@ void add_value_ticks(ordered_json& axis, const std::vector<ValueLabel>& labels) 
     axis["ticktext"] = std::move(texts);
 }
 
-ordered_json value_table_meta(const std::vector<ValueLabel>& labels) {
-    ordered_json table = ordered_json::array();
-    for (const ValueLabel& label : labels) table.push_back(ordered_json::array({label.value, label.text}));
-    return {{"value_table", std::move(table)}};
+// The trace's meta: its value table and its unit, each only when it has one.
+ordered_json trace_meta(const std::vector<ValueLabel>* labels, const std::string& unit) {
+    ordered_json meta = ordered_json::object();
+    if (labels) {
+        ordered_json table = ordered_json::array();
+        for (const ValueLabel& label : *labels) table.push_back(ordered_json::array({label.value, label.text}));
+        meta["value_table"] = std::move(table);
+    }
+    if (!unit.empty()) meta["unit"] = unit;
+    return meta;
 }
 
 }  // namespace
 
-std::string hover_template(const ReportLanguage& texts, bool with_value_text) {
-    return texts.text("time") + "：%{x}<br>" + texts.text("value") + "：" +
-           (with_value_text ? "%{customdata}" : "%{y}") + "<extra></extra>";
+std::string hover_template(const ReportLanguage& texts, bool with_value_text, std::string_view unit) {
+    std::string readout = with_value_text ? "%{customdata}" : "%{y}";
+    if (!with_value_text && !unit.empty()) readout += " " + std::string(unit);
+    return texts.text("time") + "：%{x}<br>" + texts.text("value") + "：" + readout + "<extra></extra>";
 }
 
 PlottedSeries plotted_series(const SampleSeries& samples) {
@@ -127,7 +134,8 @@ ordered_json build_y_axes(const PlottedSeries& populated, const SignalLabels& la
 
 Figure build_report_figure(const PlottedSeries& populated, const SignalLabels& labels,
                            const std::optional<DateTime>& start_time, const ReportLanguage& texts,
-                           const ValueLabels& value_labels) {
+                           const DefinitionTexts& definition_texts) {
+    const ValueLabels& value_labels = definition_texts.value_labels;
     Figure figure;
     for (std::size_t i = 0; i < populated.size(); ++i) {
         const auto& [key, pairs] = *populated[i];
@@ -140,8 +148,9 @@ Figure build_report_figure(const PlottedSeries& populated, const SignalLabels& l
             {"line", {{"shape", "hv"}, {"width", 1.8}, {"color", series_color(i, kColorCycle)}}},
         };
         const auto* table = labels_for(value_labels, key);
-        trace.attributes["hovertemplate"] = hover_template(texts, table != nullptr);
-        if (table) trace.attributes["meta"] = value_table_meta(*table);
+        const std::string& unit = unit_of(definition_texts.units, key);
+        trace.attributes["hovertemplate"] = hover_template(texts, table != nullptr, unit);
+        if (table || !unit.empty()) trace.attributes["meta"] = trace_meta(table, unit);
         trace.data = {&pairs, start_time};
         figure.add_trace(std::move(trace));
     }

@@ -11,6 +11,7 @@
 #include "common/dates.hpp"
 #include "decoding/sample_series.hpp"
 #include "i18n/report_text.hpp"
+#include "report/definition_texts.hpp"
 #include "report/figure.hpp"
 #include "report/signal_labels.hpp"
 #include "report/value_labels.hpp"
@@ -41,13 +42,15 @@ ordered_json build_y_axes(const PlottedSeries& populated, const SignalLabels& la
 
 // The whole figure; `labels` hold escaped labels, `texts` the report's language. The trace
 // of a series with value labels carries them as meta.value_table ([value, text] pairs) for
-// the viewer's readouts.
+// the viewer's readouts, and that of a series with a unit carries it as meta.unit.
 Figure build_report_figure(const PlottedSeries& populated, const SignalLabels& labels,
                            const std::optional<DateTime>& start_time, const ReportLanguage& texts,
-                           const ValueLabels& value_labels = {});
+                           const DefinitionTexts& definition_texts = {});
 
 // The hover template of a trace. A status signal's reads its value readout from customdata,
-// which the viewer fills: the chart would otherwise show a tick's text for "%{y}".
-std::string hover_template(const ReportLanguage& texts, bool with_value_text);
+// which the viewer fills: the chart would otherwise show a tick's text for "%{y}". A number
+// readout is followed by the signal's `unit` (escaped) when it has one; a status signal's
+// readout holds it already.
+std::string hover_template(const ReportLanguage& texts, bool with_value_text, std::string_view unit = {});
 
 }  // namespace tolvane

@@ -102,10 +102,17 @@ function valueTextOf(trace, value) {
   return texts && texts.has(value) ? texts.get(value) : "";
 }
 
-// The value readout of a status signal's sample: "value (text)", or the bare value.
+// The signal's unit as the report writes it (escaped), or "".
+function unitOf(trace) {
+  return trace && trace.meta && typeof trace.meta.unit === "string" ? trace.meta.unit : "";
+}
+
+// The value readout of a status signal's sample: "value unit (text)", or without the text.
 function valueReadout(trace, value) {
   const description = valueTextOf(trace, value);
-  return description ? value + " (" + description + ")" : String(value);
+  const unit = unitOf(trace);
+  const number = unit ? value + " " + unit : String(value);
+  return description ? number + " (" + description + ")" : number;
 }
 
 function valueReadouts(trace, values) {
@@ -117,10 +124,13 @@ function showsLanes() {
 }
 
 // The chart would show a tick's text for %{y}, so a status signal's readout comes from
-// customdata; so does every readout in lanes, where y is the value's place in its band.
+// customdata, its unit in it; so does every readout in lanes, where y is the value's place in
+// its band. A number readout is followed by the signal's unit.
 function hoverTemplate(trace, lanes = showsLanes()) {
-  const readout = valueTextsOf(trace) || lanes ? "%{customdata}" : "%{y}";
-  return text("time") + "：%{x}<br>" + text("value") + "：" + readout + "<extra></extra>";
+  const withTexts = Boolean(valueTextsOf(trace));
+  const readout = withTexts || lanes ? "%{customdata}" : "%{y}";
+  const unit = withTexts ? "" : unitOf(trace);
+  return text("time") + "：%{x}<br>" + text("value") + "：" + readout + (unit ? " " + unit : "") + "<extra></extra>";
 }
 
 // The readouts follow every sample; a reduced trace shows those of its shown samples.

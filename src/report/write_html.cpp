@@ -91,8 +91,8 @@ constexpr char kChartPlace[] = "{{chart}}";
 }  // namespace
 
 void write_html(const std::string& path, const SampleSeries& samples, const std::string& title,
-                const std::optional<DateTime>& start_time, const std::string& language, const ValueLabels& value_labels,
-                SampleForm sample_form) {
+                const std::optional<DateTime>& start_time, const std::string& language,
+                const DefinitionTexts& definition_texts, SampleForm sample_form) {
     const std::string code = normalize_language(language);
     const ReportLanguage& texts = report_language(code);
 
@@ -111,7 +111,7 @@ void write_html(const std::string& path, const SampleSeries& samples, const std:
     const std::string escaped_title = html_escape(as_utf8(title));
     const std::string product_mark = html_escape(product_mark_text());
 
-    const Figure figure = build_report_figure(plotted, labels, start_time, texts, value_labels);
+    const Figure figure = build_report_figure(plotted, labels, start_time, texts, definition_texts);
     const std::string chips = signal_chips(plotted, labels, full_labels);
     const std::string left_out = left_out_note(samples, labels, texts);
 

@@ -6,7 +6,7 @@ import path from "node:path";
 import { before, describe, it } from "node:test";
 import { fileUrl } from "./support/browser.mjs";
 import { clickButton, clickSample, resultLine, setXRange, traceModes, yRanges } from "./support/chart.mjs";
-import { DENSE_FAST_COUNT, DENSE_SLOW_COUNT, drawnData, makeDemoReport, makeDenseReport, makeTempDir, runCli,
+import { DEMO_UNITS, DENSE_FAST_COUNT, DENSE_SLOW_COUNT, drawnData, makeDemoReport, makeDenseReport, makeTempDir, runCli,
   withoutChartReduction } from "./support/report.mjs";
 import { differingPixels, plotScreenshot } from "./support/pixels.mjs";
 import { useBrowser } from "./support/suite.mjs";
@@ -238,8 +238,8 @@ describe("chart reduction of large traces", () => {
   });
 
   it("draws once at start-up (packed traces once more with their samples) and once per language switch, and scales the axes of reduced traces", async () => {
-    const cases = [{ report: makeDemoReport().path, draws: 1 }, { report: dense.path, draws: 2 }];
-    for (const { report, draws } of cases) {
+    const cases = [{ report: makeDemoReport().path, draws: 1, units: DEMO_UNITS }, { report: dense.path, draws: 2, units: ["", "", ""] }];
+    for (const { report, draws, units } of cases) {
       const context = await browser.newContext({ viewport: VIEWPORT });
       // Counts the chart's "plotly_afterplot" events: plotly sets each chart's emit function once.
       await context.addInitScript(() => {
@@ -267,9 +267,9 @@ describe("chart reduction of large traces", () => {
       await clickButton(page, '[data-language="ko"]');
       await page.waitForTimeout(200);
       assert.equal(await page.evaluate(() => window.chartDraws), draws + 1, `${report} after a language switch`);
-      const hovertemplate = await page.evaluate(() => `${translations.ko.time}：%{x}<br>${translations.ko.value}：%{y}<extra></extra>`);
+      const ko = await page.evaluate(() => translations.ko);
       assert.deepEqual(await page.evaluate(() => document.getElementById("can-scope-chart").data.map((trace) => trace.hovertemplate)),
-        [hovertemplate, hovertemplate, hovertemplate]);
+        units.map((unit) => `${ko.time}：%{x}<br>${ko.value}：%{y}${unit ? " " + unit : ""}<extra></extra>`));
       const before = await yRanges(page);
       await clickButton(page, '[data-axis-scale="1.55"]');
       const after = await yRanges(page);

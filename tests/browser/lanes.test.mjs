@@ -5,7 +5,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { before, describe, it } from "node:test";
 import { clickButton, clickSample, resultLine, samplePosition, traceModes } from "./support/chart.mjs";
-import { brakePressureAt, drawnData, drawnLayout, makeDemoReport, makeManySignalReport, makeTempDir, manySignalValueAt } from "./support/report.mjs";
+import { brakePressureAt, DEMO_UNITS, drawnData, drawnLayout, makeDemoReport, makeManySignalReport, makeTempDir, manySignalValueAt } from "./support/report.mjs";
 import { useBrowser } from "./support/suite.mjs";
 
 const BRAKE = 2;
@@ -119,6 +119,32 @@ const FEATURES = {
     const text = await page.evaluate(() => document.querySelector(".hoverlayer").textContent);
     assert.ok(text.includes(`数值：${brakePressureAt(10)}`), text);
   },
+  "units in the tick labels and the hover readout": async (page) => {
+    // Lanes write each band's ticks in its signal's unit; the overlay keeps the written axes,
+    // whose titles name the signals. The readout has the unit in both.
+    const axes = await page.evaluate(() => {
+      const full = document.getElementById("can-scope-chart")._fullLayout;
+      return Object.keys(full).filter((key) => /^yaxis\d*$/.test(key)).map((key) => ({
+        title: full[key].title && full[key].title.text, ticks: (full[key]._vals || []).map((tick) => tick.text) }));
+    });
+    const ticks = axes.flatMap((axis) => axis.ticks);
+    if (await page.evaluate(() => chartLanes.isLanes(document.getElementById("can-scope-chart")))) {
+      DEMO_UNITS.forEach((unit) => assert.ok(ticks.some((tick) => tick.endsWith(` ${unit}</span>`)), `${unit}: ${ticks}`));
+      assert.ok(ticks.every((tick) => tick === "" || / (rpm|degC|bar)<\/span>$/.test(tick)), String(ticks));
+    } else {
+      assert.deepEqual(axes.map((axis) => axis.title), ["EngineSpeed", "CoolantTemp", "BrakePressure"]);
+      assert.ok(ticks.length > 0 && ticks.every((tick) => !/rpm|degC|bar/.test(tick)), String(ticks));
+    }
+    for (const [code, value] of [["zh-CN", "数值"], ["en", "Value"]]) {
+      await clickButton(page, `[data-language="${code}"]`);
+      const { x, y } = await samplePosition(page, BRAKE, 10);
+      await page.mouse.move(x, y - 40);
+      await page.mouse.move(x, y);
+      await page.waitForFunction((value) => (document.querySelector(".hoverlayer") || {}).textContent.includes(value), value);
+      const text = await page.evaluate(() => document.querySelector(".hoverlayer").textContent);
+      assert.ok(text.includes(`${value}：${brakePressureAt(10)} bar`), text);
+    }
+  },
   "two-point measurement": async (page) => {
     await clickButton(page, '[data-language="en"]');
     await clickButton(page, "[data-start-point-measurement]");
@@ -214,6 +240,12 @@ describe("chart layouts", () => {
     // The value table's texts stand in the first band, those within its range (0 to 30).
     const ticks = await page.evaluate(() => document.getElementById("can-scope-chart")._fullLayout.yaxis.ticktext);
     assert.ok(ticks.some((text) => text.includes("Low (0)")) && !ticks.some((text) => text.includes("High")));
+    // Value texts keep their form; number ticks and readouts carry the unit.
+    assert.ok(ticks.some((text) => text.endsWith(">Low (0)</span>")), String(ticks));
+    assert.ok(ticks.filter((text) => /\d<\/span>$/.test(text)).length === 0, String(ticks));
+    assert.ok(ticks.some((text) => text.endsWith(" V</span>")), String(ticks));
+    assert.deepEqual(await page.evaluate(() => [0, 1, 2].map((i) => document.getElementById("can-scope-chart").data[0].customdata[i])),
+      ["0 V (Low)", `${manySignalValueAt(0, 1)} V`, `${manySignalValueAt(0, 2)} V`]);
     // The strip's time axis follows a zoom.
     await page.evaluate(() => Plotly.relayout("can-scope-chart", { "xaxis.range": ["2025-03-01 14:05:15", "2025-03-01 14:05:25"] }));
     await settle(page);

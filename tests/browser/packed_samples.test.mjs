@@ -3,6 +3,7 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
+import { fileURLToPath } from "node:url";
 import { before, describe, it } from "node:test";
 import { fileUrl, samplesReady } from "./support/browser.mjs";
 import { clickButton, setXRange } from "./support/chart.mjs";
@@ -10,6 +11,7 @@ import { drawnData, makeTempDir, runCli, writePlainForm } from "./support/report
 import { useBrowser } from "./support/suite.mjs";
 
 const DATE = "Sat Mar 01 14:05:09.000 2025";
+const GOLDENS = path.join(path.dirname(fileURLToPath(import.meta.url)), "../data/report/packed_goldens.json");
 
 // Drive: a classic message every millisecond for 12 s (a status signal with a value table, a
 // scaled speed, a temperature with an offset). Meter: a CAN FD message with an extended
@@ -158,6 +160,38 @@ describe("packed samples", () => {
       const mode = (await shownData(page))[0];
       assert.deepEqual(mode.customdata, mode.y.map((value) => `${value} (${MODE_NAMES[value]})`), name);
     }
+  });
+
+  it("unpacks each golden descriptor of the writer to its very samples", async () => {
+    // The goldens pin the writer's text (packed_samples_test.cpp): the page's unpacker is the one
+    // reader of that form, and gives back every time and value bit for bit.
+    const { goldens } = JSON.parse(fs.readFileSync(GOLDENS, "utf8"));
+    const { page } = await browser.open(reports.relative.packed);
+    const problems = await page.evaluate(async (goldens) => {
+      const number = (value) => (value === "NaN" ? NaN : value === "-0" ? -0 : value);
+      const samplesOf = (golden) => {
+        if (golden.samples) return golden.samples.map(([time, value]) => [number(time), number(value)]);
+        const { count, microseconds_step: microseconds, first, distinct, step } = golden.ramp;
+        return Array.from({ length: count }, (_, i) => [(i * microseconds) / 1e6, (first + (i % distinct)) * step]);
+      };
+      const found = [];
+      const unpacked = [];
+      for (const golden of goldens) {
+        const expected = samplesOf(golden);
+        const shared = golden.times_of === undefined ? null : unpacked[golden.times_of].x;
+        const { x, y } = await chartSamples.unpack(JSON.parse(golden.packed), shared);
+        unpacked.push({ x, y });
+        if (x.length !== expected.length || y.length !== expected.length) found.push(`${golden.name}: ${y.length} samples`);
+        expected.forEach(([time, value], i) => {
+          const shownTime = golden.x_texts ? chartSamples.dateText(x[i]) : x[i];
+          const wantedTime = golden.x_texts ? golden.x_texts[i] : time;
+          if (!Object.is(shownTime, wantedTime)) found.push(`${golden.name}: time ${i} is ${shownTime}, not ${wantedTime}`);
+          if (!Object.is(y[i], value)) found.push(`${golden.name}: value ${i} is ${y[i]}, not ${value}`);
+        });
+      }
+      return found.slice(0, 10);
+    }, goldens);
+    assert.deepEqual(problems, []);
   });
 
   it("hands the chart the very samples, readouts and axes of the plain form", async () => {

@@ -71,8 +71,8 @@ describe("value tables of the demo gear position", () => {
     const japanese = await hoverTextAt(page, 0, neutral);
     const valueWord = await page.evaluate(() => translations.ja.value);
     assert.ok(japanese.includes(valueWord + "：0 (N)"), japanese);
-    // The unified hover lists the speed after the gear, as a bare number.
-    assert.match(japanese, new RegExp(valueWord + "：[\\d.,]+$"));
+    // The unified hover lists the speed after the gear, as a number with its unit.
+    assert.match(japanese, new RegExp(valueWord + "：[\\d.,]+ km/h$"));
   });
 
   it("names the value text in the two-point measurement", async () => {

@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { before, describe, it } from "node:test";
 import { clickButton, traceModes, yRanges } from "./support/chart.mjs";
-import { makeDemoReport } from "./support/report.mjs";
+import { DEMO_UNITS, makeDemoReport } from "./support/report.mjs";
 import { useBrowser } from "./support/suite.mjs";
 
 const LANGUAGES = ["zh-CN", "en", "ja", "ko"];
@@ -60,8 +60,8 @@ describe("language switch", () => {
         assert.equal(shown.hint, texts.remarks_hint);
         assert.equal(shown.measurementButton, texts.start);
         assert.equal(shown.pointsButton, texts.show);
-        assert.deepEqual(shown.hoverTemplates, shown.hoverTemplates.map(() =>
-          `${texts.time}：%{x}<br>${texts.value}：%{y}<extra></extra>`));
+        assert.deepEqual(shown.hoverTemplates, DEMO_UNITS.map((unit) =>
+          `${texts.time}：%{x}<br>${texts.value}：%{y} ${unit}<extra></extra>`));
         assert.equal(shown.xTitle, texts[titleKey]);
       }
     });

@@ -32,13 +32,34 @@ TEST(DbcReader, ReadsMessagesAndSignalsInFileOrder) {
 
     EXPECT_EQ(signals[0], (SignalDefinition{1024, true, "EngineData", "Mode", 0, 4, "little", false, 1.0, 0.0,
                                             std::nullopt, true}));
-    EXPECT_EQ(signals[1],
-              (SignalDefinition{1024, true, "EngineData", "Temp", 8, 8, "little", true, 0.5, -40.0, 2, false}));
-    EXPECT_EQ(signals[2], (SignalDefinition{1024, true, "EngineData", "Speed", 7, 16, "big", false, 0.01, 0.0}));
+    SignalDefinition temp{1024, true, "EngineData", "Temp", 8, 8, "little", true, 0.5, -40.0, 2, false};
+    temp.unit = "degC";
+    EXPECT_EQ(signals[1], temp);
+    SignalDefinition speed{1024, true, "EngineData", "Speed", 7, 16, "big", false, 0.01, 0.0};
+    speed.unit = "km/h";
+    EXPECT_EQ(signals[2], speed);
     EXPECT_EQ(signals[3], (SignalDefinition{1024, false, "EngineData", "Speed", 0, 8, "little", false, 0.1, 25.0}));
     EXPECT_NE((MessageIdentity{signals[2].message_id, signals[2].is_extended}),
               (MessageIdentity{signals[3].message_id, signals[3].is_extended}));
     EXPECT_EQ(signals[1].key(), "EngineData.Temp");
+}
+
+// The unit stands in quotes after the value range; a line that writes none there has none.
+TEST(DbcReader, ReadsTheUnitAfterTheValueRange) {
+    const struct {
+        const char* rest;
+        const char* unit;
+    } cases[] = {
+        {R"( [0|250] "km/h" ECU)", "km/h"}, {R"([0|250]"°C"ECU)", "°C"}, {R"( [0|1]  "  % " ECU)", "%"},
+        {R"( "rpm" ECU)", "rpm"},           {R"( [0|1] "" ECU)", ""},    {R"( [0|1] ECU)", ""},
+        {R"( [0|1 "bar" ECU)", ""},         {R"( [0|1] "bar ECU)", ""},  {"", ""},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const std::string path =
+            dir.write("unit.dbc", std::string("BO_ 1 M: 8 ECU\n SG_ S : 0|8@1+ (1,0)") + c.rest + "\n");
+        EXPECT_EQ(parse_dbc(path).at(0).unit, c.unit) << c.rest;
+    }
 }
 
 TEST(DbcReader, ReducesIdentifiersToTwentyNineBits) {

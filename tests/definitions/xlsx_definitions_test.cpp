@@ -144,6 +144,45 @@ TEST(XlsxDefinitions, BlankMessageNameTakesTheIdName) {
     }
 }
 
+// A "unit" column (a heading starting "unit" in a matrix) gives each signal its unit, trimmed;
+// without one, and in an empty cell, a signal has none.
+TEST(XlsxDefinitions, ReadTheUnitColumnInBothLayouts) {
+    test::TempDir dir;
+    const auto text = [](const std::string& ref, const char* value) {
+        return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + value + "</t></is></c>";
+    };
+    const auto row = [&](int number, const std::vector<const char*>& values) {
+        std::string cells = "<row r=\"" + std::to_string(number) + "\">";
+        for (std::size_t i = 0; i < values.size(); ++i)
+            cells += text(std::string(1, static_cast<char>('A' + i)) + std::to_string(number), values[i]);
+        return cells + "</row>";
+    };
+    const std::string table = dir.file("table.xlsx");
+    test::write_zip(
+        table, test::single_sheet(row(1, {"message_id", "signal_name", "start_bit", "length", "byte_order", " Unit "}) +
+                                  row(2, {"0x10", "Speed", "0", "8", "little", " km/h "}) +
+                                  row(3, {"0x10", "Mode", "8", "8", "little", ""})));
+    const SignalDefinitions from_table = parse_xlsx(table);
+    ASSERT_EQ(from_table.size(), 2u);
+    EXPECT_EQ(from_table[0].unit, "km/h");
+    EXPECT_EQ(from_table[1].unit, "");
+
+    const std::string matrix = dir.file("matrix.xlsx");
+    test::write_zip(matrix, test::single_sheet(
+                                row(1, {"Msg ID", "Msg Name", "Frame Format", "SignalName", "Byte Order", "Start Bit",
+                                        "Bit Length", "Date Type", "Resolution", "Offset", "Unit (physical)"}) +
+                                row(2, {"0x7", "M", "", "Temp", "", "0", "8", "", "1", "-40", "°C"}) +
+                                row(3, {"", "", "", "Raw", "", "8", "8", "", "1", "0", "  "})));
+    const SignalDefinitions from_matrix = parse_xlsx(matrix);
+    ASSERT_EQ(from_matrix.size(), 2u);
+    EXPECT_EQ(from_matrix[0].unit, "°C");
+    EXPECT_EQ(from_matrix[1].unit, "");
+
+    // The layouts without the column (the tests above) read every signal with no unit.
+    for (const SignalDefinition& definition : parse_xlsx(data_path("xlsx/table_basic.xlsx")))
+        EXPECT_EQ(definition.unit, "");
+}
+
 struct FailureCase {
     const char* file;
     std::string message;  // "{path}" stands for the fixture's path

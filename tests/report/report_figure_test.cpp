@@ -36,9 +36,10 @@ struct ParsedFigure {
 };
 
 ParsedFigure build(const SampleSeries& samples, const std::optional<DateTime>& start = std::nullopt,
-                   const std::string& language = "en", const ValueLabels& value_labels = {}) {
+                   const std::string& language = "en", const ValueLabels& value_labels = {},
+                   const SignalUnits& units = {}) {
     const Figure figure = build_report_figure(plotted_series(samples), escaped_labels(samples), start,
-                                              report_language(language), value_labels);
+                                              report_language(language), {value_labels, units});
     std::string data;
     append_figure_data(figure, data);
     return {ordered_json::parse(data), ordered_json::parse(script_safe_json(figure.layout()))};
@@ -303,6 +304,36 @@ TEST(ReportFigure, StatusSignalsGetValueTicksAndReadouts) {
     // A table too long for ticks keeps numeric ticks but still feeds the readouts.
     EXPECT_EQ(figure.data[2]["meta"]["value_table"].size(), kMaxValueTicks + 1);
     EXPECT_EQ(figure.layout["yaxis3"], plain.layout["yaxis3"]);
+}
+
+TEST(ReportFigure, UnitsGoIntoTheMetaAndTheNumberReadouts) {
+    SampleSeries samples;
+    for (const char* key : {"M.Gear", "M.Speed", "M.Plain"}) samples.at(samples.add_key(key)) = {{0.0, 1.0}};
+    const ValueLabels value_labels{{"M.Gear", {{0.0, "N"}}}};
+    const SignalUnits units{{"M.Gear", "-"}, {"M.Speed", "km/h"}};
+    const ParsedFigure figure = build(samples, std::nullopt, "en", value_labels, units);
+    const ParsedFigure plain = build(samples, std::nullopt, "en", value_labels);
+
+    EXPECT_EQ(figure.data[0]["meta"], (ordered_json{{"value_table", {{0.0, "N"}}}, {"unit", "-"}}));
+    // A status signal's readout comes with its unit from the viewer's customdata.
+    EXPECT_EQ(figure.data[0]["hovertemplate"], plain.data[0]["hovertemplate"]);
+    EXPECT_EQ(figure.data[1]["meta"], (ordered_json{{"unit", "km/h"}}));
+    EXPECT_EQ(figure.data[1]["hovertemplate"], "Time：%{x}<br>Value：%{y} km/h<extra></extra>");
+    // A signal without a unit, and every axis, stay as they were.
+    EXPECT_EQ(figure.data[2], plain.data[2]);
+    EXPECT_EQ(figure.layout, plain.layout);
+}
+
+TEST(DefinitionTexts, UnitsByTheSeriesKeyEscapedForTheChart) {
+    SignalDefinition speed{1, false, "M", "Speed", 0, 8, "little", false, 1, 0};
+    speed.unit = "<km/h>";
+    SignalDefinition plain{1, false, "M", "Plain", 8, 8, "little", false, 1, 0};
+    SignalDefinition gear = status_signal("M", "Gear", 1, 0, {{0, "N"}});
+    gear.unit = "\"g\"";
+    const DefinitionTexts texts = definition_texts_of({speed, plain, gear});
+    EXPECT_EQ(texts.units, (SignalUnits{{"M.Speed", "&lt;km/h&gt;"}, {"M.Gear", "&#34;g&#34;"}}));
+    EXPECT_EQ(texts.value_labels, value_labels_of({speed, plain, gear}));
+    EXPECT_EQ(unit_of(texts.units, "M.Plain"), "");
 }
 
 // Tables of up to 16 entries label the axis; from 17 on the axis keeps numeric ticks.

@@ -88,6 +88,8 @@ TEST(SmallReportDigest, AllTracesAtOrBelowTenThousandSamplesKeepTheirBytes) {
         {1.0, std::numeric_limits<double>::quiet_NaN()}, {2.0, std::numeric_limits<double>::infinity()}, {3.0, 4.0}};
 
     const ValueLabels gear_texts{{"Gear.GearPosition", {{0.0, "N"}, {3.0, "3"}, {7.0, "R &amp; &lt;b&gt;"}}}};
+    // Units add to the figure; a report without them keeps the bytes above.
+    const SignalUnits gear_units{{"Gear.GearPosition", "&lt;gear&gt;"}, {"Gear.Speed", "km/h"}};
 
     struct Case {
         SmallReport expected;
@@ -95,7 +97,7 @@ TEST(SmallReportDigest, AllTracesAtOrBelowTenThousandSamplesKeepTheirBytes) {
         std::string title;
         std::optional<DateTime> start;
         std::string language;
-        ValueLabels labels;
+        DefinitionTexts texts;
     };
     const Case cases[] = {
         {{"relative, en", 0xd549ff2f12cb2ffdULL},
@@ -109,7 +111,13 @@ TEST(SmallReportDigest, AllTracesAtOrBelowTenThousandSamplesKeepTheirBytes) {
          "CAN signals: gear.asc",
          start,
          "zh-CN",
-         gear_texts},
+         {gear_texts, {}}},
+        {{"absolute, value texts and units", 0x6d9feab035134294ULL},
+         &absolute,
+         "CAN signals: gear.asc",
+         start,
+         "en",
+         {gear_texts, gear_units}},
         {{"10,000 samples, gaps", 0x44cd4d8dac063c4dULL},
          &at_threshold,
          "CAN signals: fast.asc · CAN 2",
@@ -125,7 +133,7 @@ TEST(SmallReportDigest, AllTracesAtOrBelowTenThousandSamplesKeepTheirBytes) {
     };
     for (const Case& c : cases) {
         const std::string path = dir.file("report.html");
-        write_html(path, *c.samples, c.title, c.start, c.language, c.labels);
+        write_html(path, *c.samples, c.title, c.start, c.language, c.texts);
         const std::string page = masked_page(path);
         EXPECT_EQ(digest(page), c.expected.digest) << c.expected.name << ": 0x" << std::hex << digest(page);
     }

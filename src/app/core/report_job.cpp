@@ -8,7 +8,7 @@
 #include "common/file_io.hpp"
 #include "decoding/decoder.hpp"
 #include "log_readers/log_files.hpp"
-#include "report/value_labels.hpp"
+#include "report/definition_texts.hpp"
 #include "report/write_html.hpp"
 
 namespace tolvane::app {
@@ -58,7 +58,7 @@ ReportOutput run_report_job(const ReportJob& job, const JobContext& context) {
     std::string title = "CAN signals: " + file_name(job.log_path);
     if (job.channel_number) title += " · CAN " + std::to_string(*job.channel_number);
     write_html(job.report_path, samples, title, start_time, job.language,
-               value_labels_of(job.chosen, &job.definitions));
+               definition_texts_of(job.chosen, &job.definitions));
     return output;
 }
 

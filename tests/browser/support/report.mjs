@@ -50,6 +50,8 @@ function hexBytes(values) {
 // Engine frames every 0.5 s from 0 to 60 s: EngineSpeed 1000 + 10 i rpm, CoolantTemp 20 + (i mod 20) degC.
 // Brake frames 0.25 s later: BrakePressure 100 - 0.5 i bar (a falling signal).
 export const DEMO_SAMPLE_STEP = 0.5;
+// The units of EngineSpeed, CoolantTemp and BrakePressure.
+export const DEMO_UNITS = ["rpm", "degC", "bar"];
 export const DEMO_SAMPLE_COUNT = 121;
 
 export function engineSpeedAt(i) { return 1000 + 10 * i; }
