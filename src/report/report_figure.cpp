@@ -83,7 +83,17 @@ ordered_json trace_meta(const std::vector<ValueLabel>* labels, const std::string
 
 std::string hover_template(const ReportLanguage& texts, bool with_value_text, std::string_view unit) {
     std::string readout = with_value_text ? "%{customdata}" : "%{y}";
-    if (!with_value_text && !unit.empty()) readout += " " + std::string(unit);
+    if (!with_value_text && !unit.empty()) {
+        // The chart reads "%{...}" in a template as a placeholder; a unit's "%" goes in as the
+        // character reference the chart turns back into "%".
+        readout += ' ';
+        for (const char c : unit) {
+            if (c == '%')
+                readout += "&#37;";
+            else
+                readout += c;
+        }
+    }
     return texts.text("time") + "：%{x}<br>" + texts.text("value") + "：" + readout + "<extra></extra>";
 }
 

@@ -324,6 +324,17 @@ TEST(ReportFigure, UnitsGoIntoTheMetaAndTheNumberReadouts) {
     EXPECT_EQ(figure.layout, plain.layout);
 }
 
+TEST(ReportFigure, AUnitNeverBecomesAPlaceholderOfTheReadout) {
+    SampleSeries samples;
+    for (const char* key : {"M.Load", "M.Odd"}) samples.at(samples.add_key(key)) = {{0.0, 1.0}};
+    const SignalUnits units{{"M.Load", "%"}, {"M.Odd", "%{x}"}};
+    const ParsedFigure figure = build(samples, std::nullopt, "en", {}, units);
+
+    EXPECT_EQ(figure.data[0]["hovertemplate"], "Time：%{x}<br>Value：%{y} &#37;<extra></extra>");
+    EXPECT_EQ(figure.data[1]["hovertemplate"], "Time：%{x}<br>Value：%{y} &#37;{x}<extra></extra>");
+    EXPECT_EQ(figure.data[1]["meta"]["unit"], "%{x}");
+}
+
 TEST(DefinitionTexts, UnitsByTheSeriesKeyEscapedForTheChart) {
     SignalDefinition speed{1, false, "M", "Speed", 0, 8, "little", false, 1, 0};
     speed.unit = "<km/h>";
