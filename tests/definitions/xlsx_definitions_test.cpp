@@ -19,6 +19,16 @@ SignalDefinition signal(std::uint32_t id, bool extended, std::string message, st
             factor, offset,   multiplex,          multiplexer};
 }
 
+// One sheet row of inline text cells, from column A on.
+std::string row(int number, const std::vector<const char*>& values) {
+    std::string cells = "<row r=\"" + std::to_string(number) + "\">";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::string ref = std::string(1, static_cast<char>('A' + i)) + std::to_string(number);
+        cells += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + values[i] + "</t></is></c>";
+    }
+    return cells + "</row>";
+}
+
 TEST(XlsxColumnTable, ReadsEveryColumnWithDefaults) {
     const SignalDefinitions expected{
         signal(416, false, "EngineData", "Speed", 0, 16, "little", true, 0.01, -40.0),
@@ -117,15 +127,6 @@ TEST(XlsxProtocolMatrix, IdentifiersAbove0x7FFAreExtended) {
 // in both layouts.
 TEST(XlsxDefinitions, BlankMessageNameTakesTheIdName) {
     test::TempDir dir;
-    const auto text = [](const std::string& ref, const char* value) {
-        return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + value + "</t></is></c>";
-    };
-    const auto row = [&](int number, const std::vector<const char*>& values) {
-        std::string cells = "<row r=\"" + std::to_string(number) + "\">";
-        for (std::size_t i = 0; i < values.size(); ++i)
-            cells += text(std::string(1, static_cast<char>('A' + i)) + std::to_string(number), values[i]);
-        return cells + "</row>";
-    };
     for (const char* blank : {"  ", "\t", "\u3000"}) {
         const std::string table = dir.file("table.xlsx");
         test::write_zip(table, test::single_sheet(row(1, {"message_id", "message_name", "signal_name", "start_bit",
@@ -148,15 +149,6 @@ TEST(XlsxDefinitions, BlankMessageNameTakesTheIdName) {
 // without one, and in an empty cell, a signal has none.
 TEST(XlsxDefinitions, ReadTheUnitColumnInBothLayouts) {
     test::TempDir dir;
-    const auto text = [](const std::string& ref, const char* value) {
-        return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + value + "</t></is></c>";
-    };
-    const auto row = [&](int number, const std::vector<const char*>& values) {
-        std::string cells = "<row r=\"" + std::to_string(number) + "\">";
-        for (std::size_t i = 0; i < values.size(); ++i)
-            cells += text(std::string(1, static_cast<char>('A' + i)) + std::to_string(number), values[i]);
-        return cells + "</row>";
-    };
     const std::string table = dir.file("table.xlsx");
     test::write_zip(
         table, test::single_sheet(row(1, {"message_id", "signal_name", "start_bit", "length", "byte_order", " Unit "}) +
