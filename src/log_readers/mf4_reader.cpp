@@ -8,6 +8,8 @@
 
 #include "common/platform/local_time.hpp"
 #include "common/worker_threads.hpp"
+#include "log_readers/mf4_parts.hpp"
+#include "log_readers/mf4_records.hpp"
 
 namespace tolvane {
 namespace {
@@ -22,16 +24,6 @@ struct Payload {
     std::uint8_t length = 0;
     std::array<std::uint8_t, 64> bytes{};
 };
-
-// A converted value as a count: 0 for what is no number or below 0, at most `limit`.
-double bounded(double value, double limit) {
-    if (!(value > 0.0)) return 0.0;
-    return value > limit ? limit : value;
-}
-
-bool is_can(Mf4GroupKind kind) {
-    return kind == Mf4GroupKind::can_data || kind == Mf4GroupKind::can_remote || kind == Mf4GroupKind::can_error;
-}
 
 }  // namespace
 
@@ -85,7 +77,7 @@ struct Mf4Reader::Cursor {
             const std::uint8_t* record = stream.take(group.record_size, remaining);
             if (!record) return at_end(id_size > 0 || remaining > 0, cut);
             const std::uint64_t record_index = indices[index]++;
-            if (!is_can(group.kind)) continue;
+            if (!is_mf4_can_group(group.kind)) continue;
             fill(group, record, record_index, start_timestamp, out);
             return true;
         }
@@ -165,39 +157,15 @@ struct Mf4Reader::Cursor {
     void fill(const Mf4Group& group, const std::uint8_t* record, std::uint64_t index, double start_timestamp,
               LogMessage& m) {
         const std::size_t group_index = static_cast<std::size_t>(&group - data_group.groups.data());
-        time = group.time.value(record, index);
-        // A time that is no number would order nothing and pass every filter.
-        if (!std::isfinite(time)) file.fail("时间戳无效", {"mf4_time_invalid"}, stream.file_offset());
-        m.timestamp = start_timestamp + time;
-        const auto id =
-            group.id.present() ? static_cast<std::uint64_t>(bounded(group.id.value(record, index), 4294967295.0)) : 0;
-        m.is_extended =
-            group.extended || (id >> 31 & 1) != 0 || (group.ide.present() && group.ide.value(record, index) != 0);
-        m.arbitration_id = static_cast<std::uint32_t>(id & 0x1FFFFFFF);
-        const double bus = group.bus_channel.present() ? group.bus_channel.value(record, index) : group.bus;
-        m.channel = bus >= 1 && bus <= 1e6 ? static_cast<int>(bus) - 1 : 0;
-        m.is_rx = !(group.dir.present() ? group.dir.value(record, index) != 0 : group.tx);
-        m.is_fd = group.edl.present() ? group.edl.value(record, index) != 0 : group.fd;
-        m.bitrate_switch = group.brs.present() && group.brs.value(record, index) != 0;
-        m.error_state_indicator = group.esi.present() && group.esi.value(record, index) != 0;
-        m.is_remote_frame = group.kind == Mf4GroupKind::can_remote;
-        m.is_error_frame = group.kind == Mf4GroupKind::can_error;
-        const auto dlc =
-            static_cast<std::uint8_t>(group.dlc.present() ? std::clamp(group.dlc.raw(record, index), 0.0, 15.0) : 0.0);
-        double length = length_for_dlc(dlc, m.is_fd);
-        if (group.data_length.present()) {
-            length = group.data_length.value(record, index);
-        } else if (group.dlc.conversion.present()) {
-            length = group.dlc.value(record, index);
-        }
-        const auto limit = static_cast<std::size_t>(bounded(length, 64.0));
+        const Mf4FrameFields fields =
+            read_mf4_frame_fields(file, group, record, index, start_timestamp, stream.file_offset(), m);
+        time = fields.time;
         if (m.is_remote_frame) {
             m.set_data({});
         } else {
-            read_payload(group, group_index, record, group.dlc.present() || group.data_length.present() ? limit : 64,
-                         m);
+            read_payload(group, group_index, record, fields.payload_limit, m);
         }
-        if (group.dlc.present()) m.dlc = dlc;
+        if (group.dlc.present()) m.dlc = fields.dlc;
     }
 
     const Mf4File& file;
@@ -219,16 +187,7 @@ Mf4Reader::Mf4Reader(std::string path) : Mf4Reader(std::move(path), worker_threa
 Mf4Reader::Mf4Reader(std::string path, unsigned inflate_workers)
     : file_(std::move(path)), contents_(read_mf4_contents(file_)) {
     start_timestamp_ = platform::epoch_from_local(contents_.header.start);
-    std::vector<std::vector<Mf4Piece>> pieces;
-    for (const Mf4DataGroup& group : contents_.data_groups) pieces.push_back(mf4_pieces(file_, group.data_link, "DT"));
-    if (!file_.finalized()) {
-        // A logger still writing has not stated the length of its last block: it runs to the end.
-        Mf4Piece* last = nullptr;
-        for (auto& list : pieces)
-            for (Mf4Piece& piece : list)
-                if (!last || piece.data_offset > last->data_offset) last = &piece;
-        if (last && !last->packed) last->length = last->stored_length = file_.size() - last->data_offset;
-    }
+    std::vector<std::vector<Mf4Piece>> pieces = mf4_record_pieces(file_, contents_);
     for (std::size_t i = 0; i < contents_.data_groups.size(); ++i) {
         cursors_.push_back(std::make_unique<Cursor>(file_, contents_.data_groups[i], std::move(pieces[i])));
     }
