@@ -34,7 +34,6 @@ SampleSeries decode_frame_by_frame(const std::string& path, DecodeContext& conte
 SampleSeries decode(const std::string& path, const SignalDefinitions& selected, const DecodeOptions& options,
                     unsigned threads, std::uint64_t part_bytes) {
     DecodeContext context = detail::build_decode_context(selected, options);
-    if (threads <= 1 && part_bytes == 0) return decode_frame_by_frame(path, context, options, 0);
     // When the parts give no result, the frame-by-frame read after them goes on from the
     // progress they reached.
     DecodeOptions onward = options;
@@ -45,8 +44,9 @@ SampleSeries decode(const std::string& path, const SignalDefinitions& selected, 
             reported = fraction;
             options.progress_callback(fraction);
         };
+    // On one thread the parts are read in turn, which spares merging the data groups frame by frame.
     if (std::optional<SampleSeries> samples =
-            detail::decode_mf4_parts(path, context, onward, std::max(threads, 1u), part_bytes))
+            detail::decode_mf4_parts(path, context, onward, threads > 1 ? threads : 0, part_bytes))
         return std::move(*samples);
     return decode_frame_by_frame(path, context, onward, threads > 1 ? threads - 1 : 0);
 }

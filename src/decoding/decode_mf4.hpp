@@ -10,10 +10,10 @@ namespace tolvane {
 // parse_mf4, without building frame records, on worker_threads() threads.
 SampleSeries decode_mf4(const std::string& path, const SignalDefinitions& selected, const DecodeOptions& options = {});
 
-// The same on `threads` threads (0 or 1: the calling thread alone, with the progress of
-// decode_frames). A larger log whose data groups can be cut into parts (records of one size)
-// is decoded part by part on workers; any other inflates its compressed data ahead on up to
-// `threads` - 1 of them.
+// The same on `threads` threads (0 or 1: the calling thread alone). A larger log whose data
+// groups can be cut into parts (records of one size) is decoded part by part, on workers when
+// there are several threads; any other is read frame by frame, its compressed data inflated
+// ahead on up to `threads` - 1 workers.
 SampleSeries decode_mf4(const std::string& path, const SignalDefinitions& selected, const DecodeOptions& options,
                         unsigned threads);
 

@@ -291,7 +291,7 @@ std::optional<SampleSeries> decode_mf4_parts(const std::string& path, const Deco
         for (const auto& list : pieces)
             for (const Mf4Piece& piece : list) unpacked += piece.length;
         if (unpacked < kSmallestParallelData) return std::nullopt;
-        part_bytes = std::clamp<std::uint64_t>(unpacked / (threads * 8ULL), kSmallestPart, kLargestPart);
+        part_bytes = std::clamp<std::uint64_t>(unpacked / (std::max(threads, 1u) * 8ULL), kSmallestPart, kLargestPart);
     }
     std::optional<Mf4PartPlan> plan = plan_mf4_parts(contents, std::move(pieces), part_bytes);
     if (!plan) return std::nullopt;

@@ -22,7 +22,8 @@ inline void decode_mf4_frame(const DecodeContext& context, const DecodeOptions& 
                            message.data(), *signals, samples);
 }
 
-// The samples and notes of decoding `path` part by part on `threads` workers, in parts of
+// The samples and notes of decoding `path` part by part on `threads` workers (0: the parts in
+// turn on the calling thread), in parts of
 // about `part_bytes` (0: chosen by the log's size, and none for a small log). None when the
 // log cannot be cut, or when the parts met damage or frames out of time order: the caller
 // then decodes it frame by frame, which gives the samples or the failure.

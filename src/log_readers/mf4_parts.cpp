@@ -96,7 +96,8 @@ void read_mf4_record(const Mf4File& file, const Mf4DataGroup& group, const std::
                       offset);
         record += group.record_id_size;
     }
-    const Mf4FrameFields fields = read_mf4_frame_fields(file, only, record, index, start_timestamp, offset, message);
+    const Mf4FrameFields fields = read_mf4_frame_fields(
+        file, only, record, index, start_timestamp, [offset] { return offset; }, message);
     time = fields.time;
     if (message.is_remote_frame || only.payload == Mf4Payload::none) {
         message.set_data({});

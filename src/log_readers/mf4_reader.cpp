@@ -157,8 +157,8 @@ struct Mf4Reader::Cursor {
     void fill(const Mf4Group& group, const std::uint8_t* record, std::uint64_t index, double start_timestamp,
               LogMessage& m) {
         const std::size_t group_index = static_cast<std::size_t>(&group - data_group.groups.data());
-        const Mf4FrameFields fields =
-            read_mf4_frame_fields(file, group, record, index, start_timestamp, stream.file_offset(), m);
+        const Mf4FrameFields fields = read_mf4_frame_fields(
+            file, group, record, index, start_timestamp, [this] { return stream.file_offset(); }, m);
         time = fields.time;
         if (m.is_remote_frame) {
             m.set_data({});
@@ -180,7 +180,33 @@ struct Mf4Reader::Cursor {
     LogMessage ahead;
     double time = 0.0;
     bool has_ahead = false;
+    std::size_t order = 0;  // of its data group in the file
 };
+
+namespace {
+
+// Whether `a`'s frame ahead comes before `b`'s: the earlier, at equal times the earlier group.
+bool comes_before(const Mf4Reader::Cursor* a, const Mf4Reader::Cursor* b) {
+    return a->time < b->time || (a->time == b->time && a->order < b->order);
+}
+
+// Moves the heap's first cursor down to its place after its frame ahead changed.
+void sift_down(std::vector<Mf4Reader::Cursor*>& heap) {
+    Mf4Reader::Cursor* const moved = heap.front();
+    const std::size_t size = heap.size();
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t child = 2 * at + 1;
+        if (child >= size) break;
+        if (child + 1 < size && comes_before(heap[child + 1], heap[child])) ++child;
+        if (!comes_before(heap[child], moved)) break;
+        heap[at] = heap[child];
+        at = child;
+    }
+    heap[at] = moved;
+}
+
+}  // namespace
 
 Mf4Reader::Mf4Reader(std::string path) : Mf4Reader(std::move(path), worker_threads() - 1) {}
 
@@ -194,9 +220,17 @@ Mf4Reader::Mf4Reader(std::string path, unsigned inflate_workers)
     for (const auto& cursor : cursors_)
         if (inflate_workers > 0 && cursor->stream.inflate_ahead()) --inflate_workers;
     // One data group is read straight into the caller's message; several one frame ahead each.
-    if (cursors_.size() > 1)
-        for (const auto& cursor : cursors_)
-            cursor->has_ahead = cursor->advance(start_timestamp_, cut_last_record_, cursor->ahead);
+    // Several are kept in a heap, earliest frame first.
+    if (cursors_.size() > 1) {
+        for (std::size_t i = 0; i < cursors_.size(); ++i) {
+            Cursor& cursor = *cursors_[i];
+            cursor.order = i;
+            cursor.has_ahead = cursor.advance(start_timestamp_, cut_last_record_, cursor.ahead);
+            if (cursor.has_ahead) earliest_.push_back(&cursor);
+        }
+        const auto comes_after = [](const Cursor* a, const Cursor* b) { return comes_before(b, a); };
+        std::make_heap(earliest_.begin(), earliest_.end(), comes_after);
+    }
 }
 
 Mf4Reader::~Mf4Reader() = default;
@@ -208,13 +242,16 @@ bool Mf4Reader::next(LogMessage& message) {
         time_ = only.time;
         return true;
     }
-    Cursor* earliest = nullptr;
-    for (const auto& cursor : cursors_)
-        if (cursor->has_ahead && (!earliest || cursor->time < earliest->time)) earliest = cursor.get();
-    if (!earliest) return false;
-    message = earliest->ahead;
-    time_ = earliest->time;
-    earliest->has_ahead = earliest->advance(start_timestamp_, cut_last_record_, earliest->ahead);
+    if (earliest_.empty()) return false;
+    Cursor& earliest = *earliest_.front();
+    message = earliest.ahead;
+    time_ = earliest.time;
+    earliest.has_ahead = earliest.advance(start_timestamp_, cut_last_record_, earliest.ahead);
+    if (!earliest.has_ahead) {
+        earliest_.front() = earliest_.back();
+        earliest_.pop_back();
+    }
+    if (!earliest_.empty()) sift_down(earliest_);
     return true;
 }
 

@@ -31,16 +31,18 @@ struct Mf4FrameFields {
     std::uint8_t dlc = 0;           // as stored (set on the message only when the group has one)
 };
 
-// Fills `m` but its payload and DLC from `record`, the `index`th of `group`; `offset` names
-// the place in the file a failure is reported at.
-inline Mf4FrameFields read_mf4_frame_fields(const Mf4File& file, const Mf4Group& group, const std::uint8_t* record,
-                                            std::uint64_t index, double start_timestamp, std::uint64_t offset,
-                                            LogMessage& m) {
+// Fills `m` but its payload and DLC from `record`, the `index`th of `group`; `offset()` names
+// the place in the file a failure is reported at (asked only then).
+template <typename Offset>
+[[gnu::always_inline]] inline Mf4FrameFields read_mf4_frame_fields(const Mf4File& file, const Mf4Group& group,
+                                                                   const std::uint8_t* record, std::uint64_t index,
+                                                                   double start_timestamp, const Offset& offset,
+                                                                   LogMessage& m) {
     using detail::bounded_count;
     Mf4FrameFields fields;
     fields.time = group.time.value(record, index);
     // A time that is no number would order nothing and pass every filter.
-    if (!std::isfinite(fields.time)) file.fail("时间戳无效", {"mf4_time_invalid"}, offset);
+    if (!std::isfinite(fields.time)) file.fail("时间戳无效", {"mf4_time_invalid"}, offset());
     m.timestamp = start_timestamp + fields.time;
     const auto id =
         group.id.present() ? static_cast<std::uint64_t>(bounded_count(group.id.value(record, index), 4294967295.0)) : 0;
