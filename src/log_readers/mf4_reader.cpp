@@ -18,6 +18,8 @@ namespace {
 constexpr std::uint32_t kMaxVariableRecord = 1u << 20;
 // Payloads read from a variable-length group and not yet claimed by their frames.
 constexpr std::size_t kMaxPendingPayloads = 1u << 16;
+// Bytes of frames waiting for a payload written after them.
+constexpr std::size_t kMaxDeferredBytes = 16u << 20;
 
 struct Payload {
     std::uint64_t offset = 0;
@@ -50,11 +52,18 @@ struct Mf4Reader::Cursor {
     bool advance(double start_timestamp, bool& cut, LogMessage& out) {
         const std::uint8_t id_size = data_group.record_id_size;
         for (;;) {
+            if (deferred_head < deferred.size() && payload_read(deferred[deferred_head])) {
+                const Deferred& next = deferred[deferred_head++];
+                fill(data_group.groups[next.group], deferred_bytes.data() + next.begin, next.index, start_timestamp,
+                     out);
+                if (deferred_head == deferred.size()) clear_deferred();
+                return true;
+            }
             std::size_t remaining = 0;
             std::size_t index = 0;
             if (id_size > 0) {
                 const std::uint8_t* raw_id = stream.take(id_size, remaining);
-                if (!raw_id) return at_end(remaining > 0, cut);
+                if (!raw_id) return finish(remaining > 0, cut);
                 std::uint64_t id = 0;
                 std::memcpy(&id, raw_id, id_size);
                 if (id < small_ids.size() && small_ids[id] >= 0) {
@@ -71,16 +80,64 @@ struct Mf4Reader::Cursor {
             // Records of no bytes without record ids would never end.
             if (id_size == 0 && group.record_size == 0 && group.kind != Mf4GroupKind::signal_data) return false;
             if (group.kind == Mf4GroupKind::signal_data) {
-                if (!read_variable_record(index, cut)) return false;
+                if (!read_variable_record(index)) return finish(true, cut);
                 continue;
             }
             const std::uint8_t* record = stream.take(group.record_size, remaining);
-            if (!record) return at_end(id_size > 0 || remaining > 0, cut);
+            if (!record) return finish(id_size > 0 || remaining > 0, cut);
             const std::uint64_t record_index = indices[index]++;
             if (!is_mf4_can_group(group.kind)) continue;
+            // A logger may write a frame's variable-length payload after the frame: the frame
+            // waits for it, and the frames after it wait in turn, so the order stays the file's.
+            const Deferred frame{index, record_index, 0, group.record_size};
+            if (deferred_head < deferred.size() || !payload_read(frame, record)) {
+                defer(frame, record);
+                continue;
+            }
             fill(group, record, record_index, start_timestamp, out);
             return true;
         }
+    }
+
+    // A frame read while it, or a frame before it, waits for its payload.
+    struct Deferred {
+        std::size_t group = 0;
+        std::uint64_t index = 0;  // of the record in its group
+        std::size_t begin = 0;    // of its bytes in deferred_bytes
+        std::uint32_t size = 0;
+    };
+
+    // Whether the variable-length payload the frame points to has been read (or passed).
+    bool payload_read(const Deferred& frame, const std::uint8_t* record) const {
+        const Mf4Group& group = data_group.groups[frame.group];
+        if (group.payload != Mf4Payload::vlsd_group) return true;
+        return group.data_bytes.raw_integer(record) < variable_offsets[group.payload_group];
+    }
+    bool payload_read(const Deferred& frame) const { return payload_read(frame, deferred_bytes.data() + frame.begin); }
+
+    void defer(Deferred frame, const std::uint8_t* record) {
+        if (deferred.size() - deferred_head >= kMaxPendingPayloads ||
+            deferred_bytes.size() + frame.size > kMaxDeferredBytes)
+            file.fail("变长数据缺失", {"mf4_signal_data_missing"}, stream.file_offset());
+        frame.begin = deferred_bytes.size();
+        deferred_bytes.insert(deferred_bytes.end(), record, record + frame.size);
+        deferred.push_back(frame);
+    }
+    void clear_deferred() {
+        deferred.clear();
+        deferred_bytes.clear();
+        deferred_head = 0;
+    }
+
+    // The end of the data: frames still waiting never got their payload, which a logger
+    // still writing may not have written yet.
+    bool finish(bool partial, bool& cut) {
+        if (deferred_head < deferred.size()) {
+            if (file.finalized()) file.fail("变长数据缺失", {"mf4_signal_data_missing"}, stream.file_offset());
+            cut = true;
+            clear_deferred();
+        }
+        return at_end(partial, cut);
     }
 
     bool at_end(bool partial, bool& cut) const {
@@ -91,17 +148,18 @@ struct Mf4Reader::Cursor {
         return false;
     }
 
-    bool read_variable_record(std::size_t index, bool& cut) {
+    // False when the data ends inside the record.
+    bool read_variable_record(std::size_t index) {
         std::size_t remaining = 0;
         const std::uint8_t* raw_length = stream.take(4, remaining);
-        if (!raw_length) return at_end(true, cut);
+        if (!raw_length) return false;
         std::uint32_t length = 0;
         std::memcpy(&length, raw_length, 4);
         if (length > kMaxVariableRecord)
             file.fail("变长记录过大（" + std::to_string(length) + " 字节）",
                       {"mf4_variable_record_too_large", {{"size", length}}}, stream.file_offset());
         const std::uint8_t* bytes = stream.take(length, remaining);
-        if (!bytes) return at_end(true, cut);
+        if (!bytes) return false;
         std::deque<Payload>& queue = pending[index];
         if (queue.size() >= kMaxPendingPayloads) queue.pop_front();
         Payload& payload = queue.emplace_back();
@@ -177,6 +235,9 @@ struct Mf4Reader::Cursor {
     std::vector<std::uint64_t> variable_offsets;             // of each variable-length group's next record
     std::vector<std::deque<Payload>> pending;
     std::unordered_map<std::size_t, Mf4Stream> signal_streams;
+    std::vector<Deferred> deferred;  // from deferred_head on, oldest first
+    std::size_t deferred_head = 0;
+    std::vector<std::uint8_t> deferred_bytes;
     LogMessage ahead;
     double time = 0.0;
     bool has_ahead = false;

@@ -95,6 +95,12 @@ std::vector<LayoutCase> layout_cases() {
     Mf4Layout port_named = layout(C::frame_groups, true, 1, S::dt, P::in_record);
     port_named.acquisition_name = "CAN Bus 1";
     cases.push_back({"frame groups named after the logger's port", port_named});
+    Mf4Layout payload_after = layout(C::frame_groups, false, 1, S::dt, P::vlsd_group);
+    payload_after.payload_after_frame = true;
+    cases.push_back({"VLSD records after their frames'", payload_after});
+    Mf4Layout payload_after_sorted = layout(C::bus_groups, true, 1, S::dz, P::vlsd_group);
+    payload_after_sorted.payload_after_frame = true;
+    cases.push_back({"VLSD records after their frames', sorted, DZ", payload_after_sorted});
     Mf4Layout version_420 = layout(C::frame_groups, false, 1, S::dt, P::in_record);
     version_420.version = 420;
     cases.push_back({"version 4.20", version_420});
@@ -121,6 +127,25 @@ TEST(Mf4Reader, ReadsEveryLayoutFrameForFrame) {
         EXPECT_FALSE(reader.cut_last_record()) << c.name;
         EXPECT_EQ(reader.skipped_groups(), 0u) << c.name;
     }
+}
+
+TEST(Mf4Reader, LeavesOutAFrameWhosePayloadAfterItWasNotYetWritten) {
+    test::TempDir dir;
+    const std::vector<Mf4Frame> frames = test::mf4_fixture_frames();
+    Mf4Layout l = layout(Mf4Convention::frame_groups, false, 1, Mf4Storage::dt, Mf4Payload::vlsd_group);
+    l.payload_after_frame = true;
+    l.finalized = false;
+    std::vector<std::uint8_t> bytes = test::write_mf4(frames, l);
+    bytes.resize(bytes.size() - 3);  // into the last frame's payload record, written after it
+    Mf4Reader reader(write_file(dir, "w.mf4", bytes));
+    LogMessage message;
+    std::size_t count = 0;
+    while (reader.next(message)) {
+        expect_message(frames[count], message, reader.time(), std::to_string(count));
+        ++count;
+    }
+    EXPECT_EQ(count, frames.size() - 1);
+    EXPECT_TRUE(reader.cut_last_record());
 }
 
 TEST(Mf4Reader, LeavesOutTheCutLastRecordOfAnUnfinalizedFile) {
