@@ -30,6 +30,9 @@ namespace {
 constexpr std::uint64_t kSmallestParallelData = 2u << 20;
 constexpr std::uint64_t kSmallestPart = 256u << 10;
 constexpr std::uint64_t kLargestPart = 4u << 20;
+// Unpacked bytes of parts taken and not yet joined, beyond the next one to join: a log of
+// huge compressed blocks (each is one part) must not hold many at once.
+constexpr std::uint64_t kMostBytesAhead = 256u << 20;
 
 struct PartResult {
     SampleSeries samples;
@@ -126,6 +129,7 @@ public:
             {
                 const std::lock_guard lock(mutex_);
                 joined_ = i + 1;
+                if (!workers.none()) bytes_ahead_ -= part.end - part.begin;
             }
             room_.notify_all();
             bytes_done += part.stored_bytes;
@@ -176,9 +180,10 @@ private:
             std::size_t index = 0;
             {
                 std::unique_lock lock(mutex_);
-                room_.wait(lock, [&] { return stopping_ || next_ >= results_.size() || next_ < joined_ + ahead_; });
+                room_.wait(lock, [&] { return stopping_ || next_ >= results_.size() || may_take(next_); });
                 if (stopping_ || next_ >= results_.size() || failed_.load()) return;
                 index = next_++;
+                bytes_ahead_ += part_size(index);
             }
             if (reader) {
                 read_part(*reader, index);
@@ -192,6 +197,15 @@ private:
             }
             part_done_.notify_all();
         }
+    }
+
+    std::uint64_t part_size(std::size_t index) const { return plan_.parts[index].end - plan_.parts[index].begin; }
+
+    // Parts are taken in order, a few and a bounded count of bytes ahead of the join; the
+    // next part to join is always taken.
+    bool may_take(std::size_t index) const {
+        if (index == joined_) return true;
+        return index < joined_ + ahead_ && bytes_ahead_ + part_size(index) <= kMostBytesAhead;
     }
 
     void read_part(Mf4PartReader& reader, std::size_t index) {
@@ -275,6 +289,7 @@ private:
     std::size_t ahead_ = 0;              // how far past the join parts may be taken
     std::size_t next_ = 0;               // the next part to take
     std::size_t joined_ = 0;             // parts joined so far
+    std::uint64_t bytes_ahead_ = 0;      // unpacked, of the parts taken and not joined
     std::atomic<bool> failed_ = false;   // written under the mutex
     bool stopping_ = false;
 };

@@ -13,6 +13,7 @@ namespace {
 
 // Records larger than this are read by the stream, which takes them whole.
 constexpr std::uint64_t kLargestCutRecord = 1u << 16;
+constexpr std::size_t kKeptBuffer = 8u << 20;
 
 // The size of each record of `group`, record id included, when its records can be found by
 // position alone; 0 otherwise.
@@ -120,7 +121,10 @@ Mf4PartReader::~Mf4PartReader() {
 void Mf4PartReader::load(const Mf4Part& part) {
     const std::vector<Mf4Piece>& pieces = plan_.pieces[part.data_group];
     const std::vector<std::uint64_t>& positions = plan_.positions[part.data_group];
-    buffer_.resize(static_cast<std::size_t>(part.end - part.begin));
+    const auto size = static_cast<std::size_t>(part.end - part.begin);
+    // A huge compressed block's room is not kept for the small ones after it.
+    if (buffer_.capacity() > std::max<std::size_t>(2 * size, kKeptBuffer)) decltype(buffer_)().swap(buffer_);
+    buffer_.resize(size);
     block_offset_ = part.first_piece < pieces.size() ? pieces[part.first_piece].block_offset : 0;
     for (std::size_t i = part.first_piece; i < part.end_piece; ++i) {
         const Mf4Piece& piece = pieces[i];
