@@ -172,7 +172,7 @@ TEST(DecodeMf4Parts, FailAsOneThreadFails) {
         void (*damage)(std::vector<std::uint8_t>& bytes);
     };
     const Case cases[] = {
-        {"a finalized file cut in its last record", sorted, [](auto& b) { b.resize(b.size() - 5); }},
+        {"a finalized file cut in its last record", sorted, [](auto& b) { b.erase(b.end() - 5, b.end()); }},
         {"a time that is no number in the middle", sorted,
          [](auto& b) {
              const std::uint8_t tag[] = {'#', '#', 'D', 'T'};
