@@ -92,7 +92,7 @@ void expect_same(const std::string& path, const std::string& name, bool expect_s
         EXPECT_FALSE(serial.samples.all_empty()) << name;
     }
     for (const std::uint64_t part_bytes : {5u, 23u, 100u, 4096u, 1u << 20})
-        for (const unsigned threads : {1u, 3u}) {
+        for (const unsigned threads : {0u, 1u, 3u}) {
             SCOPED_TRACE(name + ", parts of " + std::to_string(part_bytes) + ", " + std::to_string(threads) +
                          " threads");
             const Decoded parts = decoded(
