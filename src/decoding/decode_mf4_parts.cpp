@@ -267,8 +267,9 @@ private:
                 merged.count_left_out(key, group.left_out(key));
                 SampleList& more = group.at(key);
                 if (more.empty()) continue;
-                list = list.empty() ? std::move(more) : merge_by_time(list, more);
-                more.clear();
+                // Each group's list is freed once merged, so two copies of a signal are never held.
+                SampleList taken = std::move(more);
+                list = list.empty() ? std::move(taken) : merge_by_time(list, taken);
             }
         }
         return merged;

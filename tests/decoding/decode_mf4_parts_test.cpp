@@ -46,7 +46,10 @@ SignalDefinitions signals() {
 std::vector<Mf4Frame> frames(int count) {
     std::vector<Mf4Frame> list;
     for (int i = 0; i < count; ++i) {
-        Mf4Frame f{.time = (i / 2) * 0.01, .id = static_cast<std::uint32_t>(0x100 + i % 3), .channel = i % 2, .dlc = 2};
+        Mf4Frame f{.time = static_cast<double>(i - i % 2) * 0.005,
+                   .id = static_cast<std::uint32_t>(0x100 + i % 3),
+                   .channel = i % 2,
+                   .dlc = 2};
         f.data = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)};
         if (i % 7 == 3) f.id = 0x1ABCDE, f.extended = true;
         if (i % 11 == 5) f.fd = true, f.dlc = 9, f.data.resize(12, 0x5A);
