@@ -129,11 +129,12 @@ struct Mf4Reader::Cursor {
         deferred_head = 0;
     }
 
-    // The end of the data: frames still waiting never got their payload, which a logger
-    // still writing may not have written yet.
+    // The end of the data: frames still waiting never got their payload. A logger still
+    // writing may not yet have written the last frame's; more frames waiting are damage.
     bool finish(bool partial, bool& cut) {
         if (deferred_head < deferred.size()) {
-            if (file.finalized()) file.fail("变长数据缺失", {"mf4_signal_data_missing"}, stream.file_offset());
+            if (file.finalized() || deferred.size() - deferred_head > 1)
+                file.fail("变长数据缺失", {"mf4_signal_data_missing"}, stream.file_offset());
             cut = true;
             clear_deferred();
         }
