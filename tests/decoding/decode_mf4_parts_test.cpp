@@ -72,6 +72,7 @@ struct Decoded {
     SampleSeries samples;
     ReadNotes notes;
     std::string failure;
+    std::vector<double> progress;
 };
 
 template <typename Decode>
@@ -79,6 +80,7 @@ Decoded decoded(Decode decode) {
     Decoded result;
     DecodeOptions options{.time_start = 0.5, .time_end = 14.0};
     options.notes = &result.notes;
+    options.progress_callback = [&result](double fraction) { result.progress.push_back(fraction); };
     try {
         result.samples = decode(options);
     } catch (const Error& error) {
@@ -104,6 +106,13 @@ void expect_same(const std::string& path, const std::string& name, bool expect_s
             EXPECT_TRUE(parts.samples == serial.samples);
             EXPECT_EQ(parts.notes.cut_last_record, serial.notes.cut_last_record);
             EXPECT_EQ(parts.notes.skipped_groups, serial.notes.skipped_groups);
+            // Progress only goes forward, also when the parts give way to the frame-by-frame read.
+            EXPECT_TRUE(std::is_sorted(parts.progress.begin(), parts.progress.end()));
+            EXPECT_EQ(std::adjacent_find(parts.progress.begin(), parts.progress.end()), parts.progress.end());
+            if (parts.failure.empty()) {
+                ASSERT_FALSE(parts.progress.empty());
+                EXPECT_EQ(parts.progress.back(), 1.0);
+            }
         }
 }
 
