@@ -173,7 +173,7 @@ public:
     }
 
     // Frames too short for the signal at `position`, left out of its list when asked to.
-    void count_left_out(std::size_t position) { ++left_out_[position]; }
+    void count_left_out(std::size_t position, std::uint64_t frames = 1) { left_out_[position] += frames; }
     std::uint64_t left_out(std::size_t position) const { return left_out_[position]; }
     bool any_left_out() const {
         return std::any_of(left_out_.begin(), left_out_.end(), [](std::uint64_t n) { return n != 0; });

@@ -8,6 +8,8 @@
 
 #include "common/platform/local_time.hpp"
 #include "common/worker_threads.hpp"
+#include "log_readers/mf4_parts.hpp"
+#include "log_readers/mf4_records.hpp"
 
 namespace tolvane {
 namespace {
@@ -16,22 +18,14 @@ namespace {
 constexpr std::uint32_t kMaxVariableRecord = 1u << 20;
 // Payloads read from a variable-length group and not yet claimed by their frames.
 constexpr std::size_t kMaxPendingPayloads = 1u << 16;
+// Bytes of frames waiting for a payload written after them.
+constexpr std::size_t kMaxDeferredBytes = 16u << 20;
 
 struct Payload {
     std::uint64_t offset = 0;
     std::uint8_t length = 0;
     std::array<std::uint8_t, 64> bytes{};
 };
-
-// A converted value as a count: 0 for what is no number or below 0, at most `limit`.
-double bounded(double value, double limit) {
-    if (!(value > 0.0)) return 0.0;
-    return value > limit ? limit : value;
-}
-
-bool is_can(Mf4GroupKind kind) {
-    return kind == Mf4GroupKind::can_data || kind == Mf4GroupKind::can_remote || kind == Mf4GroupKind::can_error;
-}
 
 }  // namespace
 
@@ -58,11 +52,18 @@ struct Mf4Reader::Cursor {
     bool advance(double start_timestamp, bool& cut, LogMessage& out) {
         const std::uint8_t id_size = data_group.record_id_size;
         for (;;) {
+            if (deferred_head < deferred.size() && payload_read(deferred[deferred_head])) {
+                const Deferred& next = deferred[deferred_head++];
+                fill(data_group.groups[next.group], deferred_bytes.data() + next.begin, next.index, start_timestamp,
+                     out);
+                if (deferred_head == deferred.size()) clear_deferred();
+                return true;
+            }
             std::size_t remaining = 0;
             std::size_t index = 0;
             if (id_size > 0) {
                 const std::uint8_t* raw_id = stream.take(id_size, remaining);
-                if (!raw_id) return at_end(remaining > 0, cut);
+                if (!raw_id) return finish(remaining > 0, cut);
                 std::uint64_t id = 0;
                 std::memcpy(&id, raw_id, id_size);
                 if (id < small_ids.size() && small_ids[id] >= 0) {
@@ -79,16 +80,65 @@ struct Mf4Reader::Cursor {
             // Records of no bytes without record ids would never end.
             if (id_size == 0 && group.record_size == 0 && group.kind != Mf4GroupKind::signal_data) return false;
             if (group.kind == Mf4GroupKind::signal_data) {
-                if (!read_variable_record(index, cut)) return false;
+                if (!read_variable_record(index)) return finish(true, cut);
                 continue;
             }
             const std::uint8_t* record = stream.take(group.record_size, remaining);
-            if (!record) return at_end(id_size > 0 || remaining > 0, cut);
+            if (!record) return finish(id_size > 0 || remaining > 0, cut);
             const std::uint64_t record_index = indices[index]++;
-            if (!is_can(group.kind)) continue;
+            if (!is_mf4_can_group(group.kind)) continue;
+            // A logger may write a frame's variable-length payload after the frame: the frame
+            // waits for it, and the frames after it wait in turn, so the order stays the file's.
+            const Deferred frame{index, record_index, 0, group.record_size};
+            if (deferred_head < deferred.size() || !payload_read(frame, record)) {
+                defer(frame, record);
+                continue;
+            }
             fill(group, record, record_index, start_timestamp, out);
             return true;
         }
+    }
+
+    // A frame read while it, or a frame before it, waits for its payload.
+    struct Deferred {
+        std::size_t group = 0;
+        std::uint64_t index = 0;  // of the record in its group
+        std::size_t begin = 0;    // of its bytes in deferred_bytes
+        std::uint32_t size = 0;
+    };
+
+    // Whether the variable-length payload the frame points to has been read (or passed).
+    bool payload_read(const Deferred& frame, const std::uint8_t* record) const {
+        const Mf4Group& group = data_group.groups[frame.group];
+        if (group.payload != Mf4Payload::vlsd_group) return true;
+        return group.data_bytes.raw_integer(record) < variable_offsets[group.payload_group];
+    }
+    bool payload_read(const Deferred& frame) const { return payload_read(frame, deferred_bytes.data() + frame.begin); }
+
+    void defer(Deferred frame, const std::uint8_t* record) {
+        if (deferred.size() - deferred_head >= kMaxPendingPayloads ||
+            deferred_bytes.size() + frame.size > kMaxDeferredBytes)
+            file.fail("变长数据缺失", {"mf4_signal_data_missing"}, stream.file_offset());
+        frame.begin = deferred_bytes.size();
+        deferred_bytes.insert(deferred_bytes.end(), record, record + frame.size);
+        deferred.push_back(frame);
+    }
+    void clear_deferred() {
+        deferred.clear();
+        deferred_bytes.clear();
+        deferred_head = 0;
+    }
+
+    // The end of the data: frames still waiting never got their payload. A logger still
+    // writing may not yet have written the last frame's; more frames waiting are damage.
+    bool finish(bool partial, bool& cut) {
+        if (deferred_head < deferred.size()) {
+            if (file.finalized() || deferred.size() - deferred_head > 1)
+                file.fail("变长数据缺失", {"mf4_signal_data_missing"}, stream.file_offset());
+            cut = true;
+            clear_deferred();
+        }
+        return at_end(partial, cut);
     }
 
     bool at_end(bool partial, bool& cut) const {
@@ -99,17 +149,18 @@ struct Mf4Reader::Cursor {
         return false;
     }
 
-    bool read_variable_record(std::size_t index, bool& cut) {
+    // False when the data ends inside the record.
+    bool read_variable_record(std::size_t index) {
         std::size_t remaining = 0;
         const std::uint8_t* raw_length = stream.take(4, remaining);
-        if (!raw_length) return at_end(true, cut);
+        if (!raw_length) return false;
         std::uint32_t length = 0;
         std::memcpy(&length, raw_length, 4);
         if (length > kMaxVariableRecord)
             file.fail("变长记录过大（" + std::to_string(length) + " 字节）",
                       {"mf4_variable_record_too_large", {{"size", length}}}, stream.file_offset());
         const std::uint8_t* bytes = stream.take(length, remaining);
-        if (!bytes) return at_end(true, cut);
+        if (!bytes) return false;
         std::deque<Payload>& queue = pending[index];
         if (queue.size() >= kMaxPendingPayloads) queue.pop_front();
         Payload& payload = queue.emplace_back();
@@ -165,39 +216,15 @@ struct Mf4Reader::Cursor {
     void fill(const Mf4Group& group, const std::uint8_t* record, std::uint64_t index, double start_timestamp,
               LogMessage& m) {
         const std::size_t group_index = static_cast<std::size_t>(&group - data_group.groups.data());
-        time = group.time.value(record, index);
-        // A time that is no number would order nothing and pass every filter.
-        if (!std::isfinite(time)) file.fail("时间戳无效", {"mf4_time_invalid"}, stream.file_offset());
-        m.timestamp = start_timestamp + time;
-        const auto id =
-            group.id.present() ? static_cast<std::uint64_t>(bounded(group.id.value(record, index), 4294967295.0)) : 0;
-        m.is_extended =
-            group.extended || (id >> 31 & 1) != 0 || (group.ide.present() && group.ide.value(record, index) != 0);
-        m.arbitration_id = static_cast<std::uint32_t>(id & 0x1FFFFFFF);
-        const double bus = group.bus_channel.present() ? group.bus_channel.value(record, index) : group.bus;
-        m.channel = bus >= 1 && bus <= 1e6 ? static_cast<int>(bus) - 1 : 0;
-        m.is_rx = !(group.dir.present() ? group.dir.value(record, index) != 0 : group.tx);
-        m.is_fd = group.edl.present() ? group.edl.value(record, index) != 0 : group.fd;
-        m.bitrate_switch = group.brs.present() && group.brs.value(record, index) != 0;
-        m.error_state_indicator = group.esi.present() && group.esi.value(record, index) != 0;
-        m.is_remote_frame = group.kind == Mf4GroupKind::can_remote;
-        m.is_error_frame = group.kind == Mf4GroupKind::can_error;
-        const auto dlc =
-            static_cast<std::uint8_t>(group.dlc.present() ? std::clamp(group.dlc.raw(record, index), 0.0, 15.0) : 0.0);
-        double length = length_for_dlc(dlc, m.is_fd);
-        if (group.data_length.present()) {
-            length = group.data_length.value(record, index);
-        } else if (group.dlc.conversion.present()) {
-            length = group.dlc.value(record, index);
-        }
-        const auto limit = static_cast<std::size_t>(bounded(length, 64.0));
+        const Mf4FrameFields fields = read_mf4_frame_fields(
+            file, group, record, index, start_timestamp, [this] { return stream.file_offset(); }, m);
+        time = fields.time;
         if (m.is_remote_frame) {
             m.set_data({});
         } else {
-            read_payload(group, group_index, record, group.dlc.present() || group.data_length.present() ? limit : 64,
-                         m);
+            read_payload(group, group_index, record, fields.payload_limit, m);
         }
-        if (group.dlc.present()) m.dlc = dlc;
+        if (group.dlc.present()) m.dlc = fields.dlc;
     }
 
     const Mf4File& file;
@@ -209,35 +236,63 @@ struct Mf4Reader::Cursor {
     std::vector<std::uint64_t> variable_offsets;             // of each variable-length group's next record
     std::vector<std::deque<Payload>> pending;
     std::unordered_map<std::size_t, Mf4Stream> signal_streams;
+    std::vector<Deferred> deferred;  // from deferred_head on, oldest first
+    std::size_t deferred_head = 0;
+    std::vector<std::uint8_t> deferred_bytes;
     LogMessage ahead;
     double time = 0.0;
     bool has_ahead = false;
+    std::size_t order = 0;  // of its data group in the file
 };
+
+namespace {
+
+// Whether `a`'s frame ahead comes before `b`'s: the earlier, at equal times the earlier group.
+bool comes_before(const Mf4Reader::Cursor* a, const Mf4Reader::Cursor* b) {
+    return a->time < b->time || (a->time == b->time && a->order < b->order);
+}
+
+// Moves the heap's first cursor down to its place after its frame ahead changed.
+void sift_down(std::vector<Mf4Reader::Cursor*>& heap) {
+    Mf4Reader::Cursor* const moved = heap.front();
+    const std::size_t size = heap.size();
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t child = 2 * at + 1;
+        if (child >= size) break;
+        if (child + 1 < size && comes_before(heap[child + 1], heap[child])) ++child;
+        if (!comes_before(heap[child], moved)) break;
+        heap[at] = heap[child];
+        at = child;
+    }
+    heap[at] = moved;
+}
+
+}  // namespace
 
 Mf4Reader::Mf4Reader(std::string path) : Mf4Reader(std::move(path), worker_threads() - 1) {}
 
 Mf4Reader::Mf4Reader(std::string path, unsigned inflate_workers)
     : file_(std::move(path)), contents_(read_mf4_contents(file_)) {
     start_timestamp_ = platform::epoch_from_local(contents_.header.start);
-    std::vector<std::vector<Mf4Piece>> pieces;
-    for (const Mf4DataGroup& group : contents_.data_groups) pieces.push_back(mf4_pieces(file_, group.data_link, "DT"));
-    if (!file_.finalized()) {
-        // A logger still writing has not stated the length of its last block: it runs to the end.
-        Mf4Piece* last = nullptr;
-        for (auto& list : pieces)
-            for (Mf4Piece& piece : list)
-                if (!last || piece.data_offset > last->data_offset) last = &piece;
-        if (last && !last->packed) last->length = last->stored_length = file_.size() - last->data_offset;
-    }
+    std::vector<std::vector<Mf4Piece>> pieces = mf4_record_pieces(file_, contents_);
     for (std::size_t i = 0; i < contents_.data_groups.size(); ++i) {
         cursors_.push_back(std::make_unique<Cursor>(file_, contents_.data_groups[i], std::move(pieces[i])));
     }
     for (const auto& cursor : cursors_)
         if (inflate_workers > 0 && cursor->stream.inflate_ahead()) --inflate_workers;
     // One data group is read straight into the caller's message; several one frame ahead each.
-    if (cursors_.size() > 1)
-        for (const auto& cursor : cursors_)
-            cursor->has_ahead = cursor->advance(start_timestamp_, cut_last_record_, cursor->ahead);
+    // Several are kept in a heap, earliest frame first.
+    if (cursors_.size() > 1) {
+        for (std::size_t i = 0; i < cursors_.size(); ++i) {
+            Cursor& cursor = *cursors_[i];
+            cursor.order = i;
+            cursor.has_ahead = cursor.advance(start_timestamp_, cut_last_record_, cursor.ahead);
+            if (cursor.has_ahead) earliest_.push_back(&cursor);
+        }
+        const auto comes_after = [](const Cursor* a, const Cursor* b) { return comes_before(b, a); };
+        std::make_heap(earliest_.begin(), earliest_.end(), comes_after);
+    }
 }
 
 Mf4Reader::~Mf4Reader() = default;
@@ -249,13 +304,16 @@ bool Mf4Reader::next(LogMessage& message) {
         time_ = only.time;
         return true;
     }
-    Cursor* earliest = nullptr;
-    for (const auto& cursor : cursors_)
-        if (cursor->has_ahead && (!earliest || cursor->time < earliest->time)) earliest = cursor.get();
-    if (!earliest) return false;
-    message = earliest->ahead;
-    time_ = earliest->time;
-    earliest->has_ahead = earliest->advance(start_timestamp_, cut_last_record_, earliest->ahead);
+    if (earliest_.empty()) return false;
+    Cursor& earliest = *earliest_.front();
+    message = earliest.ahead;
+    time_ = earliest.time;
+    earliest.has_ahead = earliest.advance(start_timestamp_, cut_last_record_, earliest.ahead);
+    if (!earliest.has_ahead) {
+        earliest_.front() = earliest_.back();
+        earliest_.pop_back();
+    }
+    if (!earliest_.empty()) sift_down(earliest_);
     return true;
 }
 

@@ -57,6 +57,7 @@ private:
     Mf4Contents contents_;
     double start_timestamp_ = 0.0;
     std::vector<std::unique_ptr<Cursor>> cursors_;
+    std::vector<Cursor*> earliest_;  // of several, those with a frame ahead: a heap, earliest first
     double time_ = 0.0;
     bool cut_last_record_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -95,6 +96,12 @@ std::vector<LayoutCase> layout_cases() {
     Mf4Layout port_named = layout(C::frame_groups, true, 1, S::dt, P::in_record);
     port_named.acquisition_name = "CAN Bus 1";
     cases.push_back({"frame groups named after the logger's port", port_named});
+    Mf4Layout payload_after = layout(C::frame_groups, false, 1, S::dt, P::vlsd_group);
+    payload_after.payload_after_frame = true;
+    cases.push_back({"VLSD records after their frames'", payload_after});
+    Mf4Layout payload_after_sorted = layout(C::bus_groups, true, 1, S::dz, P::vlsd_group);
+    payload_after_sorted.payload_after_frame = true;
+    cases.push_back({"VLSD records after their frames', sorted, DZ", payload_after_sorted});
     Mf4Layout version_420 = layout(C::frame_groups, false, 1, S::dt, P::in_record);
     version_420.version = 420;
     cases.push_back({"version 4.20", version_420});
@@ -121,6 +128,43 @@ TEST(Mf4Reader, ReadsEveryLayoutFrameForFrame) {
         EXPECT_FALSE(reader.cut_last_record()) << c.name;
         EXPECT_EQ(reader.skipped_groups(), 0u) << c.name;
     }
+}
+
+TEST(Mf4Reader, LeavesOutAFrameWhosePayloadAfterItWasNotYetWritten) {
+    test::TempDir dir;
+    const std::vector<Mf4Frame> frames = test::mf4_fixture_frames();
+    Mf4Layout l = layout(Mf4Convention::frame_groups, false, 1, Mf4Storage::dt, Mf4Payload::vlsd_group);
+    l.payload_after_frame = true;
+    l.finalized = false;
+    std::vector<std::uint8_t> bytes = test::write_mf4(frames, l);
+    bytes.resize(bytes.size() - 3);  // into the last frame's payload record, written after it
+    Mf4Reader reader(write_file(dir, "w.mf4", bytes));
+    LogMessage message;
+    std::size_t count = 0;
+    while (reader.next(message)) {
+        expect_message(frames[count], message, reader.time(), std::to_string(count));
+        ++count;
+    }
+    EXPECT_EQ(count, frames.size() - 1);
+    EXPECT_TRUE(reader.cut_last_record());
+
+    // Frames that point past every payload written are damage, not a cut last record.
+    std::vector<std::uint8_t> damaged = test::write_mf4(frames, l);
+    const std::uint64_t far = 1u << 20;
+    const std::uint8_t frame_tag[] = {'#', '#', 'D', 'T'};
+    const auto data = static_cast<std::size_t>(
+        std::search(damaged.begin(), damaged.end(), std::begin(frame_tag), std::end(frame_tag)) - damaged.begin());
+    // The first record is the first frame's (id 1): its payload offset sits at 16 in the record.
+    ASSERT_EQ(damaged[data + 24], 1);
+    std::memcpy(&damaged[data + 24 + 1 + 16], &far, 8);
+    const std::string path = write_file(dir, "d.mf4", damaged);
+    const std::string failure = test::value_error_message([&] {
+        Mf4Reader damaged_reader(path);
+        LogMessage m;
+        while (damaged_reader.next(m)) {
+        }
+    });
+    EXPECT_NE(failure.find("变长数据缺失"), std::string::npos) << failure;
 }
 
 TEST(Mf4Reader, LeavesOutTheCutLastRecordOfAnUnfinalizedFile) {

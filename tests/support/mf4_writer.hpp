@@ -54,8 +54,9 @@ struct Mf4Layout {
     int tz_offset_minutes = 0;
     int dst_offset_minutes = 0;
     std::uint16_t version = 410;
-    std::string acquisition_name;  // frame groups named so, not by their kind ("CAN Bus 1")
-    std::size_t piece_bytes = 0;   // of each DL or HL piece; 0: three pieces
+    std::string acquisition_name;      // frame groups named so, not by their kind ("CAN Bus 1")
+    std::size_t piece_bytes = 0;       // of each DL or HL piece; 0: three pieces
+    bool payload_after_frame = false;  // a variable-length group's record after its frame's, as some loggers write
 };
 
 namespace detail {
@@ -427,6 +428,7 @@ inline std::vector<std::uint8_t> write_mf4(const std::vector<Mf4Frame>& frames, 
         const std::size_t d = data_group_of[frame_group[i]];
         std::vector<std::uint8_t>& out = records[d];
         std::uint64_t payload_offset = 0;
+        std::vector<std::uint8_t> payload_record;  // of a variable-length group
         if (g.payload_channel_index >= 0 && layout.payload == Mf4Payload::signal_data) {
             payload_offset = signal_data[frame_group[i]].size();
             append(signal_data[frame_group[i]], static_cast<std::uint32_t>(f.data.size()));
@@ -434,9 +436,10 @@ inline std::vector<std::uint8_t> write_mf4(const std::vector<Mf4Frame>& frames, 
         } else if (g.payload_channel_index >= 0 && layout.payload == Mf4Payload::vlsd_group) {
             Mf4Group& v = groups[g.vlsd_group];
             payload_offset = vlsd_offsets[g.vlsd_group];
-            put_id(out, v.record_id, id_sizes[d]);
-            append(out, static_cast<std::uint32_t>(f.data.size()));
-            out.insert(out.end(), f.data.begin(), f.data.end());
+            put_id(payload_record, v.record_id, id_sizes[d]);
+            append(payload_record, static_cast<std::uint32_t>(f.data.size()));
+            payload_record.insert(payload_record.end(), f.data.begin(), f.data.end());
+            if (!layout.payload_after_frame) out.insert(out.end(), payload_record.begin(), payload_record.end());
             vlsd_offsets[g.vlsd_group] += 4 + f.data.size();
             ++v.cycles;
         }
@@ -464,6 +467,7 @@ inline std::vector<std::uint8_t> write_mf4(const std::vector<Mf4Frame>& frames, 
             }
         }
         out.insert(out.end(), record.begin(), record.end());
+        if (layout.payload_after_frame) out.insert(out.end(), payload_record.begin(), payload_record.end());
         ++g.cycles;
     }
     for (std::size_t g = 0; g < groups.size(); ++g) {
