@@ -87,7 +87,7 @@ const tolvane::SignalDefinitions& selection() {
             s.name = "S";
             s.start_bit = 8 * i;
             s.length = 16;
-            s.byte_order = "little";
+            s.byte_order = tolvane::ByteOrder::little;
             list.push_back(s);
         }
         return list;

@@ -237,7 +237,8 @@ TEST(Figure, ScriptSafeJsonEscapesEveryLessThanAndKeepsCharacters) {
 }
 
 SignalDefinition status_signal(std::string message, std::string name, double factor, double offset, ValueTable table) {
-    SignalDefinition signal{1, false, std::move(message), std::move(name), 0, 8, "little", false, factor, offset};
+    SignalDefinition signal{1,      false, std::move(message), std::move(name), 0, 8, ByteOrder::little, false,
+                            factor, offset};
     signal.value_table = std::move(table);
     return signal;
 }
