@@ -55,7 +55,7 @@ ReportOutput run_report_job(const ReportJob& job, const JobContext& context) {
     create_parent_folders(job.report_path);
     std::string title = "CAN signals: " + file_name(job.log_path);
     if (job.channel_number) title += " · CAN " + std::to_string(*job.channel_number);
-    write_html(job.report_path, samples, title, start_time, job.language,
+    write_html(job.report_path, samples, title, start_time, std::string(language_code(job.language)),
                value_labels_of(job.chosen, &job.definitions));
     return output;
 }
