@@ -108,6 +108,7 @@ TEST(RenderFailure, EverySystemCauseReadsInEveryLanguageWithTheSystemsTextAfterI
     for (const auto& option : kLanguageOptions) {
         std::set<std::string> said;
         for (const SystemCause cause : kSystemCauses) {
+            EXPECT_NO_THROW(render_keyed_text(option.code, {system_cause_key(cause), {}})) << system_cause_key(cause);
             const IoError error("[Errno 99] Gone wrong: 'a.blf'",
                                 system_failure_meaning(cause, "a.blf", "[Errno 99] Gone wrong"));
             const std::string text = render_failure(option.code, error, "conversion_failure");
