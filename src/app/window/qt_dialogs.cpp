@@ -7,6 +7,7 @@
 #include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStringList>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "app/core/platform/close_request.hpp"
@@ -45,8 +47,13 @@ public:
     }
 };
 
-// Qt's own dialog (the native ones ignore the model) with its dates in the window's language.
-void use_window_dates(QFileDialog& dialog) { dialog.setProxyModel(new DatesInTheWindowsLanguage(&dialog)); }
+// Qt's own dialog (the native ones ignore the model) with its dates in the window's language,
+// the size, type and date columns as wide as their texts: Qt's widths are those of English.
+void use_window_dates(QFileDialog& dialog) {
+    dialog.setProxyModel(new DatesInTheWindowsLanguage(&dialog));
+    if (auto* list = dialog.findChild<QTreeView*>("treeView"))
+        for (const int column : {1, 2, 3}) list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
 
 // Qt's filter list: "CAN log (*.asc *.blf);;Vector ASC (*.asc)".
 QString filter_text(const std::vector<FileType>& file_types) {
