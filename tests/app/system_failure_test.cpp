@@ -1,6 +1,6 @@
 // What the operating system says when a write fails, met through the model as a user meets it
-// (a report written onto a full device, below a file, into a folder that refuses it; the
-// window's state saved where a folder stands): the cause reads in the window's language, zh-CN
+// (a report written onto a full device, below a file, into a folder that refuses it; a
+// conversion onto a full device; the window's state saved where a folder stands): the cause reads in the window's language, zh-CN
 // included, with the system's own text after it in parentheses.
 #include <gtest/gtest.h>
 
@@ -35,13 +35,16 @@ namespace fs = std::filesystem;
 
 std::string example(const std::string& name) { return std::string(TOLVANE_SOURCE_ROOT) + "/examples/" + name; }
 
+enum class Writer { report, conversion, state };
+
 struct Prepared {
-    std::string target;   // the report's, or "" for the window's state
+    std::string target;   // the report's or the conversion's; unused for the window's state
     std::string subject;  // what the system's failure names
 };
 
 struct SystemCase {
     const char* name;
+    Writer writer;
     // Prepares the failure in `dir`.
     std::function<Prepared(const tolvane::test::TempDir& dir)> prepare;
     // zh-CN, en, ja, ko; {path} is the failure's subject.
@@ -66,6 +69,7 @@ Prepared refused_target(const tolvane::test::TempDir& dir) {
 const std::vector<SystemCase>& system_cases() {
     static const std::vector<SystemCase> all{
         {"NoSpace",
+         Writer::report,
          [](const tolvane::test::TempDir& dir) {
              const std::string link = dir.file("full.html");
              fs::create_symlink("/dev/full", link);  // a device is written in place, and this one is full
@@ -77,7 +81,21 @@ const std::vector<SystemCase>& system_cases() {
           "分析を完了できませんでした: ディスクの空き容量がありません: {path}（システム: [Errno 28] No space left on "
           "device）",
           "분석을 완료할 수 없습니다: 디스크 공간이 부족합니다: {path} (시스템: [Errno 28] No space left on device)"}},
+        {"ConversionOntoAFullDevice",
+         Writer::conversion,
+         [](const tolvane::test::TempDir& dir) {
+             const std::string link = dir.file("full.blf");
+             fs::create_symlink("/dev/full", link);
+             return Prepared{link, link};
+         },
+         {"无法转换日志：磁盘空间不足：{path}（系统：[Errno 28] No space left on device）",
+          "Could not convert the log: There is no space left on the disk: {path} (system: [Errno 28] No space left "
+          "on device)",
+          "ログを変換できませんでした: ディスクの空き容量がありません: {path}（システム: [Errno 28] No space left on "
+          "device）",
+          "로그를 변환할 수 없습니다: 디스크 공간이 부족합니다: {path} (시스템: [Errno 28] No space left on device)"}},
         {"BelowAFile",
+         Writer::report,
          [](const tolvane::test::TempDir& dir) {
              const std::string file = dir.write("taken", "");
              return Prepared{file + "/report.html", file};  // the report's folder cannot be made
@@ -89,12 +107,14 @@ const std::vector<SystemCase>& system_cases() {
           "Not a directory）",
           "분석을 완료할 수 없습니다: 경로의 일부가 폴더가 아닙니다: {path} (시스템: [Errno 20] Not a directory)"}},
         {"FolderRefusesTheReport",
+         Writer::report,
          refused_target,
          {"无法完成分析：没有访问权限：{path}（系统：[Errno 13] Permission denied）",
           "Could not complete the analysis: Access is denied: {path} (system: [Errno 13] Permission denied)",
           "分析を完了できませんでした: アクセスが拒否されました: {path}（システム: [Errno 13] Permission denied）",
           "분석을 완료할 수 없습니다: 접근 권한이 없습니다: {path} (시스템: [Errno 13] Permission denied)"}},
         {"StateWhereAFolderStands",
+         Writer::state,
          [](const tolvane::test::TempDir&) {
              fs::remove(app_state_path);
              fs::create_directories(app_state_path + "/in-the-way");
@@ -161,18 +181,22 @@ TEST_P(SystemFailureTest, TheCauseReadsInTheWindowsLanguage) {
 
     const Prepared failure = c.prepare(temp);
     const std::string expected = with_path(c.texts[GetParam().language], failure.subject);
-    if (failure.target.empty()) {
+    if (c.writer == Writer::state) {
         model->analysis().choose_channel("3");  // saves the state, which cannot be written
         EXPECT_EQ(view.status, expected);
         return;
     }
     view.save_answers = {failure.target};
     view.overwrite_answers = {true};
-    model->report().generate_report();
+    if (c.writer == Writer::report)
+        model->report().generate_report();
+    else
+        model->conversion().convert_log();  // the demo ASC log into BLF
     finish_jobs();
     const auto errors = view.messages_of(MessageKind::error);
     ASSERT_EQ(errors.size(), 1u) << view.status;
-    EXPECT_EQ(errors[0].title, translate(language, "analysis_failed"));
+    EXPECT_EQ(errors[0].title,
+              translate(language, c.writer == Writer::report ? "analysis_failed" : "conversion_failed"));
     EXPECT_EQ(errors[0].text, expected);
 }
 
