@@ -278,20 +278,23 @@ TEST(WindowFailures, AStartUpFailureNamesTheDataFolderAroundTheSystemsCause) {
         FAIL() << "a folder was made below a file";
     } catch (const std::exception& error) {
         const std::string folder = taken + "/logs";
+        const KeyedText* meaning = failure_meaning(error);
+        ASSERT_NE(meaning, nullptr);
+        const std::string& system = meaning->arguments.at(2).text;  // "[Errno 20] Not a directory"
+        EXPECT_EQ(meaning->arguments.at(1).text, folder);
         const struct {
             const char* language;
             std::string expected;
         } cases[] = {
-            {"zh-CN",
-             "无法创建应用数据目录：\n路径中有一部分不是文件夹：" + folder + "（系统：[Errno 20] Not a directory）"},
+            {"zh-CN", "无法创建应用数据目录：\n路径中有一部分不是文件夹：" + folder + "（系统：" + system + "）"},
             {"en", "Unable to create the application data folder:\nA part of the path is not a folder: " + folder +
-                       " (system: [Errno 20] Not a directory)"},
+                       " (system: " + system + ")"},
             {"ja",
              "アプリケーションのデータフォルダーを作成できませんでした:\nパスの途中にフォルダーではないものがあり"
              "ます: " +
-                 folder + "（システム: [Errno 20] Not a directory）"},
+                 folder + "（システム: " + system + "）"},
             {"ko", "애플리케이션 데이터 폴더를 만들 수 없습니다:\n경로의 일부가 폴더가 아닙니다: " + folder +
-                       " (시스템: [Errno 20] Not a directory)"},
+                       " (시스템: " + system + ")"},
         };
         for (const auto& c : cases)
             EXPECT_EQ(render_failure_within(c.language, "data_directory_failed", error), c.expected) << c.language;
