@@ -19,7 +19,7 @@ const tolvane::SignalDefinitions& many_definitions() {
             definition.name = "Signal" + std::to_string(i);
             definition.start_bit = i % 10 * 6;
             definition.length = 6;
-            definition.byte_order = "little";
+            definition.byte_order = tolvane::ByteOrder::little;
             list.push_back(std::move(definition));
         }
         return list;

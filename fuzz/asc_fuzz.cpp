@@ -77,13 +77,13 @@ void check_line_parse_against_full_route(std::string_view line, const std::strin
 // Signals of the identifiers the seed logs use, Intel and Motorola, one multiplexed.
 const tolvane::SignalDefinitions& fuzz_signals() {
     static const tolvane::SignalDefinitions signals{
-        {0x123, false, "A", "Low", 0, 8, "little", false, 1.0, 0.0},
-        {0x123, false, "A", "Wide", 4, 12, "big", true, 1.0, 0.0},
-        {0x100, false, "B", "Mode", 0, 2, "little", false, 1.0, 0.0, std::nullopt, true},
-        {0x100, false, "B", "Muxed", 8, 16, "little", false, 1.0, 0.0, 1},
-        {0x1A2, false, "C", "Fd", 0, 16, "little", false, 1.0, 0.0},
-        {0x1A2, true, "D", "Ext", 8, 8, "big", false, 1.0, 0.0},
-        {0x18FEF100, true, "E", "Any", 60, 4, "little", false, 1.0, 0.0},
+        {0x123, false, "A", "Low", 0, 8, tolvane::ByteOrder::little, false, 1.0, 0.0},
+        {0x123, false, "A", "Wide", 4, 12, tolvane::ByteOrder::big, true, 1.0, 0.0},
+        {0x100, false, "B", "Mode", 0, 2, tolvane::ByteOrder::little, false, 1.0, 0.0, std::nullopt, true},
+        {0x100, false, "B", "Muxed", 8, 16, tolvane::ByteOrder::little, false, 1.0, 0.0, 1},
+        {0x1A2, false, "C", "Fd", 0, 16, tolvane::ByteOrder::little, false, 1.0, 0.0},
+        {0x1A2, true, "D", "Ext", 8, 8, tolvane::ByteOrder::big, false, 1.0, 0.0},
+        {0x18FEF100, true, "E", "Any", 60, 4, tolvane::ByteOrder::little, false, 1.0, 0.0},
     };
     return signals;
 }

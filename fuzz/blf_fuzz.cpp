@@ -91,7 +91,7 @@ const tolvane::SignalDefinitions& selection() {
             s.name = "S";
             s.start_bit = start;
             s.length = length;
-            s.byte_order = "little";
+            s.byte_order = tolvane::ByteOrder::little;
             list.push_back(s);
         }
         return list;

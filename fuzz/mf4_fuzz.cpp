@@ -36,7 +36,7 @@ const tolvane::SignalDefinitions& signals() {
             s.name = "S";
             s.start_bit = 0;
             s.length = 8;
-            s.byte_order = "little";
+            s.byte_order = tolvane::ByteOrder::little;
             made.push_back(s);
         }
         return made;

@@ -1,13 +1,14 @@
 #include "common/file_io.hpp"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "common/ascii.hpp"
 #include "common/errors.hpp"
 #include "common/platform/file_system.hpp"
+#include "common/platform/system_cause_of.hpp"
+#include "common/system_cause.hpp"
 
 namespace tolvane {
 
@@ -21,10 +22,11 @@ std::string utf8_path_text(const std::filesystem::path& path) {
 }
 
 void throw_io_error(const std::string& path, int error_number) {
-    const std::string message =
-        "[Errno " + std::to_string(error_number) + "] " + std::strerror(error_number) + ": '" + path + "'";
-    if (error_number == ENOENT) throw FileNotFoundError(message);
-    throw IoError(message);
+    std::string system_text = errno_text(error_number);
+    const std::string message = system_text + ": '" + path + "'";
+    KeyedText meaning = system_failure_meaning(platform::cause_of_errno(error_number), path, std::move(system_text));
+    if (error_number == ENOENT) throw FileNotFoundError(message, std::move(meaning));
+    throw IoError(message, std::move(meaning));
 }
 
 FileHandle open_file(const std::string& path, const char* mode) {

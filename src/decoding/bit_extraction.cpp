@@ -78,7 +78,7 @@ RawValue extract_raw_value(std::span<const std::uint8_t> data, const SignalDefin
                          {"signal_start_invalid", {{"signal", signal.key()}}});
     // A raw value holds 512 bits, the most a CAN FD payload carries.
     if (signal.length > RawValue::kWords * 64) too_short(signal);
-    return signal.byte_order == "little" ? extract_little(data, signal) : extract_big(data, signal);
+    return signal.byte_order == ByteOrder::little ? extract_little(data, signal) : extract_big(data, signal);
 }
 
 double decode_value(std::span<const std::uint8_t> data, const SignalDefinition& signal) {

@@ -42,7 +42,7 @@ std::size_t bytes_needed(const SignalDefinition& signal) {
     if (signal.length <= 0 || signal.start_bit < 0) return 0;
     const auto start = static_cast<std::size_t>(signal.start_bit);
     const auto length = static_cast<std::size_t>(signal.length);
-    if (signal.byte_order == "little") return (start + length + 7) / 8;
+    if (signal.byte_order == ByteOrder::little) return (start + length + 7) / 8;
     const std::size_t first = (start / 8) * 8 + (7 - start % 8);  // the MSB's place in a big-endian bit stream
     return (first + length - 1) / 8 + 1;
 }

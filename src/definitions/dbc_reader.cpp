@@ -72,7 +72,7 @@ SignalDefinition signal_from(const Regex::Match& m, std::string_view line, const
     signal.name = std::string(m.group(1));
     signal.start_bit = static_cast<int>(*start_bit);
     signal.length = static_cast<int>(*length);
-    signal.byte_order = m.group(5) == "1" ? "little" : "big";
+    signal.byte_order = m.group(5) == "1" ? ByteOrder::little : ByteOrder::big;
     signal.is_signed = m.group(6) == "-";
     signal.factor = number_or_fail(m.group(7));
     signal.offset = number_or_fail(m.group(8));

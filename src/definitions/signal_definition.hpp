@@ -28,6 +28,10 @@ constexpr int ieee_bits(ValueType type) {
     return type == ValueType::ieee_float ? 32 : type == ValueType::ieee_double ? 64 : 0;
 }
 
+// How a signal's bytes are ordered in the frame: "little" (Intel) or "big" (Motorola), as the
+// definition files write it.
+enum class ByteOrder { little, big };
+
 // Channels that may have a definition file of their own: CAN 1 to CAN 8 (indexes 0 to 7).
 inline constexpr int kDefinitionChannels = 8;
 
@@ -36,9 +40,9 @@ struct SignalDefinition {
     bool is_extended = false;
     std::string message_name;
     std::string name;
-    int start_bit = 0;       // LSB for "little", MSB for "big" (DBC numbering)
-    int length = 0;          // bits of the raw value
-    std::string byte_order;  // "little" (Intel) or "big" (Motorola)
+    int start_bit = 0;  // LSB for little, MSB for big (DBC numbering)
+    int length = 0;     // bits of the raw value
+    ByteOrder byte_order = ByteOrder::little;
     bool is_signed = false;
     double factor = 1.0;
     double offset = 0.0;

@@ -67,7 +67,7 @@ SignalDefinitions parse_column_table_xlsx(const xlsx::Worksheet& sheet) {
         definition.name = xlsx::trimmed_text(require_column(row, "signal_name", n));
         definition.start_bit = start_bit;
         definition.length = length;
-        definition.byte_order = byte_order;
+        definition.byte_order = byte_order == "little" ? ByteOrder::little : ByteOrder::big;
         definition.is_signed = parse_bool(optional_column(row, "is_signed"));
         const CellValue& factor = optional_column(row, "factor");
         definition.factor = factor.is_empty() ? 1.0 : numbers.number(factor, "factor");

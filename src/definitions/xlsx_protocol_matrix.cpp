@@ -89,7 +89,7 @@ SignalDefinitions parse_protocol_xlsx(const xlsx::Worksheet& sheet) {
         definition.name = xlsx::trimmed_text(signal_cell);
         definition.start_bit = start_bit;
         definition.length = length;
-        definition.byte_order = motorola ? "big" : "little";
+        definition.byte_order = motorola ? ByteOrder::big : ByteOrder::little;
         definition.is_signed = xlsx::normalized_text(row[columns.data_type]) == "signed";
         definition.factor = numbers.number(row[columns.resolution], "Resolution");
         definition.offset = numbers.number(row[columns.offset], "Offset");

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/system_cause.hpp"
 #include "i18n/app_text.hpp"
 #include "i18n/failure_catalogue.hpp"
 #include "i18n/text_template.hpp"
@@ -36,6 +37,27 @@ std::optional<std::string> said_in(std::optional<std::string_view> language, con
     }
 }
 
+// Whether the text says what the operating system reported, itself or in one of its phrases.
+bool speaks_of_system(const KeyedText& text) {
+    if (text.key == kSystemFailureKey) return true;
+    for (const TextArgument& argument : text.arguments)
+        if (argument.phrase && speaks_of_system(*argument.phrase)) return true;
+    return false;
+}
+
+// A failure's own message is said as it is in zh-CN, the command line's text, unless the
+// system's text in it, which is not Chinese, needs the catalogue's words.
+bool said_as_it_is(std::optional<std::string_view> language, const std::exception& error) {
+    const KeyedText* meaning = failure_meaning(error);
+    return is_default(language) && !(meaning && speaks_of_system(*meaning));
+}
+
+// A system failure names no action of its own: the sentence around it says what failed.
+bool is_system_failure(const std::exception& error) {
+    const KeyedText* meaning = failure_meaning(error);
+    return meaning && meaning->key == kSystemFailureKey;
+}
+
 }  // namespace
 
 std::string render_keyed_text(std::optional<std::string_view> language, const KeyedText& text) {
@@ -51,9 +73,10 @@ std::string render_keyed_text(std::optional<std::string_view> language, const Ke
 std::string render_failure(std::optional<std::string_view> language, const std::exception& error,
                            std::string_view frame_key) {
     std::string message = failure_text(error);
-    if (is_default(language)) return message;
-    if (auto said = said_in(language, error)) return std::move(*said);
-    return framed(language, frame_key, message);
+    if (said_as_it_is(language, error)) return message;
+    if (auto said = said_in(language, error))
+        return is_system_failure(error) ? framed(language, frame_key, *said) : std::move(*said);
+    return is_default(language) ? message : framed(language, frame_key, message);
 }
 
 std::string render_failure(std::optional<std::string_view> language, const std::exception_ptr& error,
@@ -73,7 +96,7 @@ std::string render_failure(std::optional<std::string_view> language, const std::
 }
 
 std::string render_failure_words(std::optional<std::string_view> language, const std::exception& error) {
-    const auto said = is_default(language) ? std::nullopt : said_in(language, error);
+    const auto said = said_as_it_is(language, error) ? std::nullopt : said_in(language, error);
     return said ? *said : failure_text(error);
 }
 

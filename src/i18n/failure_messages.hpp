@@ -16,8 +16,12 @@ std::string render_keyed_text(std::optional<std::string_view> language, const Ke
 // The text of a failure in the normalised language:
 // - in zh-CN the failure's own message, unchanged: the text the command line prints;
 // - in the other languages a keyed failure in the catalogue's words, and a failure known
-//   only by its text (a system or library error) as it comes, inside the catalogue
-//   sentence `frame_key` whose {error} it fills ("Could not read the log: {error}").
+//   only by its text (a library error) as it comes, inside the catalogue sentence
+//   `frame_key` whose {error} it fills ("Could not read the log: {error}");
+// - in every language, zh-CN included, a failure the operating system reported in the
+//   catalogue's words for its cause, inside the sentence `frame_key`, with the system's own
+//   text in parentheses; a keyed failure that has one as its cause is said in the
+//   catalogue's words throughout.
 // A keyed failure that the catalogue cannot say is shown like an unkeyed one: whatever
 // happens, the user reads what went wrong.
 std::string render_failure(std::optional<std::string_view> language, const std::exception& error,
@@ -27,7 +31,8 @@ std::string render_failure(std::optional<std::string_view> language, const std::
                            std::string_view frame_key);
 
 // The failure's own words in the normalised language, with no sentence around them: keyed,
-// in the catalogue's; otherwise, and in zh-CN, its message as it comes. For a sentence of
+// in the catalogue's; otherwise, and in zh-CN, its message as it comes (a system's cause
+// excepted, as above). For a sentence of
 // the window's that already names what failed ("无法使用默认应用打开报告：\n{error}").
 std::string render_failure_words(std::optional<std::string_view> language, const std::exception& error);
 

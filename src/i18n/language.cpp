@@ -11,6 +11,16 @@ std::size_t language_index(std::optional<std::string_view> language) {
     return 0;  // kDefaultLanguage
 }
 
+Language language_of_code(std::optional<std::string_view> code) {
+    return kLanguageOptions[language_index(code)].language;
+}
+
+std::optional<Language> language_of_display_name(std::string_view name) {
+    for (const LanguageOption& option : kLanguageOptions)
+        if (option.display_name == name) return option.language;
+    return std::nullopt;
+}
+
 std::string normalize_language(std::optional<std::string_view> language) {
     return std::string(kLanguageOptions[language_index(language)].code);
 }

@@ -10,20 +10,36 @@ namespace tolvane {
 
 inline constexpr std::string_view kDefaultLanguage = "zh-CN";
 
+// The window's and the report's languages, in kLanguageOptions order.
+enum class Language { zh_cn, en, ja, ko };
+
 struct LanguageOption {
-    std::string_view code;
+    Language language;
+    std::string_view code;  // as the settings and the report store it
     std::string_view display_name;
 };
 
-// In drop-down order; the display names are distinct so a chosen name maps back to its code.
+// In drop-down order; the display names are distinct so a chosen name maps back to its language.
 inline constexpr std::array<LanguageOption, 4> kLanguageOptions{{
-    {"zh-CN", "简体中文"},
-    {"en", "English"},
-    {"ja", "日本語"},
-    {"ko", "한국어"},
+    {Language::zh_cn, "zh-CN", "简体中文"},
+    {Language::en, "en", "English"},
+    {Language::ja, "ja", "日本語"},
+    {Language::ko, "ko", "한국어"},
 }};
 
 static_assert(kLanguageOptions[0].code == kDefaultLanguage);
+
+// The language's code: "zh-CN", "en", "ja" or "ko".
+constexpr std::string_view language_code(Language language) {
+    return kLanguageOptions[static_cast<std::size_t>(language)].code;
+}
+
+// The language of a code when it is exactly one of the four (case-sensitive, untrimmed);
+// Language::zh_cn for anything else, absence included.
+Language language_of_code(std::optional<std::string_view> code);
+
+// The language whose display name this is; none for any other text.
+std::optional<Language> language_of_display_name(std::string_view name);
 
 // The language itself when it is exactly one of the four codes (case-sensitive,
 // untrimmed); kDefaultLanguage for anything else, absence included.

@@ -12,7 +12,7 @@ SignalDefinition speed(std::uint32_t id, int start_bit, double factor = 1.0) {
     definition.name = "Speed";
     definition.start_bit = start_bit;
     definition.length = 8;
-    definition.byte_order = "little";
+    definition.byte_order = ByteOrder::little;
     definition.factor = factor;
     return definition;
 }

@@ -26,7 +26,7 @@ protected:
     }
 
     RecordingView view;
-    ModelContext context{view, "en"};
+    ModelContext context{view, Language::en};
     JobRunner jobs{context, [this] { view.wake_ui_thread(); }};
     std::optional<JobResult> result;
     std::function<void(const JobResult&)> keep = [this](const JobResult& ended) { result = ended; };

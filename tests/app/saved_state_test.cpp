@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-SavedState only_language(const char* language) { return {.language = language}; }
+SavedState only_language(Language language) { return {.language = language}; }
 
 TEST(LoadState, UnusableFilesGiveTheEmptyState) {
     test::TempDir dir;
@@ -59,61 +59,63 @@ TEST(LoadState, MembersOfWrongTypeOrValueAreDropped) {
         SavedState expected;
     };
     const std::vector<Case> cases{
-        {"{}", only_language("zh-CN")},
-        {"{\"language\": \"EN\"}", only_language("zh-CN")},
-        {"{\"language\": \" en\"}", only_language("zh-CN")},
-        {"{\"language\": \"fr\"}", only_language("zh-CN")},
-        {"{\"language\": 1}", only_language("zh-CN")},
-        {"{\"language\": \"en\"}", only_language("en")},
-        {"{\"language\": \"en\", \"language\": \"ja\"}", only_language("ja")},  // the last one counts
-        {"{\"channel\": 3}", only_language("zh-CN")},
-        {"{\"channel\": \"9\"}", only_language("zh-CN")},
-        {"{\"channel\": \"03\"}", only_language("zh-CN")},
-        {"{\"channel\": \"8\"}", {.channel = "8", .language = "zh-CN"}},
-        {"{\"channel\": \"all\"}", {.channel = "all", .language = "zh-CN"}},  // every channel
-        {"{\"channel\": \"ALL\"}", only_language("zh-CN")},
-        {"{\"time_start\": \"1.5\", \"time_end\": 7}", {.language = "zh-CN", .time_start = "1.5"}},
+        {"{}", only_language(Language::zh_cn)},
+        {"{\"language\": \"EN\"}", only_language(Language::zh_cn)},
+        {"{\"language\": \" en\"}", only_language(Language::zh_cn)},
+        {"{\"language\": \"fr\"}", only_language(Language::zh_cn)},
+        {"{\"language\": 1}", only_language(Language::zh_cn)},
+        {"{\"language\": \"en\"}", only_language(Language::en)},
+        {"{\"language\": \"en\", \"language\": \"ja\"}", only_language(Language::ja)},  // the last one counts
+        {"{\"channel\": 3}", only_language(Language::zh_cn)},
+        {"{\"channel\": \"9\"}", only_language(Language::zh_cn)},
+        {"{\"channel\": \"03\"}", only_language(Language::zh_cn)},
+        {"{\"channel\": \"8\"}", {.channel = "8", .language = Language::zh_cn}},
+        {"{\"channel\": \"all\"}", {.channel = "all", .language = Language::zh_cn}},  // every channel
+        {"{\"channel\": \"ALL\"}", only_language(Language::zh_cn)},
+        {"{\"time_start\": \"1.5\", \"time_end\": 7}", {.language = Language::zh_cn, .time_start = "1.5"}},
         {"{\"log_path\": \"a.asc\", \"definition_path\": null, \"report_directory\": [\"x\"], \"channel\": true,"
          " \"language\": \"ko\", \"extra\": \"kept nowhere\"}",
-         {.log_path = "a.asc", .language = "ko"}},
+         {.log_path = "a.asc", .language = Language::ko}},
         {"{\n  \"log_path\": \"D:\\\\日志\\\\run 1.blf\",\n  \"definition_path\": \"\",\n"
          "  \"report_directory\": \"/tmp/reports\",\n  \"channel\": \"3\",\n  \"language\": \"ja\"\n}",
          {.log_path = "D:\\日志\\run 1.blf",
           .definition_path = "",
           .report_directory = "/tmp/reports",
           .channel = "3",
-          .language = "ja"}},
-        {"{\"log_path\": \"\\u65e5\\u5fd7.asc\", \"language\": \"en\"}", {.log_path = "日志.asc", .language = "en"}},
+          .language = Language::ja}},
+        {"{\"log_path\": \"\\u65e5\\u5fd7.asc\", \"language\": \"en\"}",
+         {.log_path = "日志.asc", .language = Language::en}},
     };
     for (const auto& c : cases) EXPECT_EQ(load_state(dir.write("state.json", c.content)), c.expected) << c.content;
 }
 
 TEST(SaveState, ExactTextWritten) {
     struct Case {
-        std::string log_path, definition_path, report_directory, channel, language;
+        std::string log_path, definition_path, report_directory, channel;
+        Language language;
         std::string expected;
     };
     const std::vector<Case> cases{
-        {"", "", "", "1", "zh-CN",
+        {"", "", "", "1", Language::zh_cn,
          "{\n  \"log_path\": \"\",\n  \"definition_path\": \"\",\n  \"report_directory\": \"\",\n"
          "  \"channel\": \"1\",\n  \"language\": \"zh-CN\"\n}"},
         {"C:\\日志\\a \"b\".asc", "/defs/车身.dbc",
          "tab\there\nnew\x01"
          "del\x7F",
-         "0", "fr",
+         "0", Language::zh_cn,
          "{\n  \"log_path\": \"C:\\\\日志\\\\a \\\"b\\\".asc\",\n  \"definition_path\": \"/defs/车身.dbc\",\n"
          "  \"report_directory\": \"tab\\there\\nnew\\u0001del\x7F\",\n  \"channel\": \"1\",\n"
          "  \"language\": \"zh-CN\"\n}"},
-        {"a", "b", "c", "8", "ko",
+        {"a", "b", "c", "8", Language::ko,
          "{\n  \"log_path\": \"a\",\n  \"definition_path\": \"b\",\n  \"report_directory\": \"c\",\n"
          "  \"channel\": \"8\",\n  \"language\": \"ko\"\n}"},
-        {"a", "b", "c", "all", "en",
+        {"a", "b", "c", "all", Language::en,
          "{\n  \"log_path\": \"a\",\n  \"definition_path\": \"b\",\n  \"report_directory\": \"c\",\n"
          "  \"channel\": \"all\",\n  \"language\": \"en\"\n}"},
-        {"", "", "", "9", "EN",
+        {"", "", "", "9", Language::zh_cn,
          "{\n  \"log_path\": \"\",\n  \"definition_path\": \"\",\n  \"report_directory\": \"\",\n"
          "  \"channel\": \"1\",\n  \"language\": \"zh-CN\"\n}"},
-        {"\b\f\r/", "", "", " 2", "en",
+        {"\b\f\r/", "", "", " 2", Language::en,
          "{\n  \"log_path\": \"\\b\\f\\r/\",\n  \"definition_path\": \"\",\n  \"report_directory\": \"\",\n"
          "  \"channel\": \"1\",\n  \"language\": \"en\"\n}"},
     };
@@ -155,12 +157,12 @@ TEST(SaveState, DefinitionFilesPerChannel) {
         EXPECT_EQ(state.definition_paths, c.by_channel) << c.content;
     }
 
-    EXPECT_EQ(state_json("", "/defs/all.dbc", "", "all", "en", {}, two_and_eight),
+    EXPECT_EQ(state_json("", "/defs/all.dbc", "", "all", Language::en, {}, two_and_eight),
               "{\n  \"log_path\": \"\",\n  \"definition_path\": \"/defs/all.dbc\",\n  \"report_directory\": \"\",\n"
               "  \"channel\": \"all\",\n  \"language\": \"en\",\n  \"definition_paths\": {\n"
               "    \"2\": \"/defs/车身.dbc\",\n    \"8\": \"/defs/chassis.xlsx\"\n  }\n}");
     const AppLocations locations = AppLocations::below(dir.file("data"));
-    save_state(locations, "", "/defs/all.dbc", "", "2", "en", {}, two_and_eight);
+    save_state(locations, "", "/defs/all.dbc", "", "2", Language::en, {}, two_and_eight);
     const SavedState read_back = load_state(locations.state_path);
     EXPECT_EQ(read_back.definition_path, "/defs/all.dbc");
     EXPECT_EQ(read_back.definition_paths, two_and_eight);
@@ -174,7 +176,7 @@ TEST(SaveState, DefaultLanguageAndRoundTrip) {
                               .definition_path = "defs.xlsx",
                               .report_directory = "out",
                               .channel = "5",
-                              .language = "zh-CN"};
+                              .language = Language::zh_cn};
     EXPECT_EQ(load_state(locations.state_path), expected);
 }
 
@@ -184,7 +186,7 @@ TEST(SaveState, ReplacesTheWholeFileAndDropsUnknownMembers) {
     fs::create_directories(locations.log_directory);
     write_file(locations.state_path,
                "{\"log_path\": \"a very long old path that is longer than the new text\", \"window\": \"wide\"}");
-    save_state(locations, "", "", "", "2", "en");
+    save_state(locations, "", "", "", "2", Language::en);
     const std::string text = read_file(locations.state_path);
     EXPECT_EQ(text.find("window"), std::string::npos);
     EXPECT_EQ(load_state(locations.state_path).channel, "2");
@@ -232,7 +234,7 @@ TEST(SaveState, FailuresAreIoErrorsAndKeepTheOldFile) {
 TEST(SaveState, SaveCutShortKeepsThePreviousStateWhole) {
     test::TempDir dir;
     const AppLocations locations = AppLocations::below(dir.file("data"));
-    save_state(locations, "previous.asc", "previous.dbc", "reports", "3", "ja");
+    save_state(locations, "previous.asc", "previous.dbc", "reports", "3", Language::ja);
     const std::string previous = read_file(locations.state_path);
     const pid_t child = ::fork();
     if (child == 0) {
@@ -240,7 +242,8 @@ TEST(SaveState, SaveCutShortKeepsThePreviousStateWhole) {
         const rlimit limit{64, 64};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         try {
-            save_state(locations, std::string(500, 'l') + ".asc", std::string(500, 'd') + ".dbc", "", "1", "en");
+            save_state(locations, std::string(500, 'l') + ".asc", std::string(500, 'd') + ".dbc", "", "1",
+                       Language::en);
         } catch (const IoError&) {
             ::_exit(0);
         } catch (...) {
@@ -267,7 +270,7 @@ TEST(SaveState, RunLocationsAreUsedWithoutArguments) {
         env.set("TOLVANE_CAN_DATA_DIR", dir.path());
         initialize_app_data();
     }
-    save_state("x.asc", "", "", "4", "ko");
+    save_state("x.asc", "", "", "4", Language::ko);
     EXPECT_EQ(load_state().channel, "4");
     EXPECT_EQ(load_state().log_path, "x.asc");
 }

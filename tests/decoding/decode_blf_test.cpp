@@ -22,7 +22,7 @@ SignalDefinition byte_signal(std::uint32_t id, std::string message, std::string 
     s.name = std::move(name);
     s.start_bit = start_bit;
     s.length = 8;
-    s.byte_order = "little";
+    s.byte_order = ByteOrder::little;
     s.multiplex_value = multiplex;
     s.is_multiplexer = is_multiplexer;
     return s;

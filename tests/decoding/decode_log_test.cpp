@@ -15,7 +15,7 @@ namespace {
 
 using test::TempDir;
 
-const SignalDefinitions kSignals{{0x123, false, "Msg", "Value", 0, 8, "little", false, 1.0, 0.0}};
+const SignalDefinitions kSignals{{0x123, false, "Msg", "Value", 0, 8, ByteOrder::little, false, 1.0, 0.0}};
 
 std::string write_blf(const TempDir& dir, const std::string& name) {
     std::string path = dir.file(name);

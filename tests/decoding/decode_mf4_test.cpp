@@ -22,7 +22,7 @@ SignalDefinitions signals() {
         s.name = name;
         s.start_bit = 0;
         s.length = 16;
-        s.byte_order = "little";
+        s.byte_order = ByteOrder::little;
         list.push_back(s);
     }
     return list;

@@ -14,11 +14,11 @@
 namespace tolvane {
 namespace {
 
-SignalDefinition signal(std::string name, int start, int length, std::string order, bool is_signed = false,
+SignalDefinition signal(std::string name, int start, int length, ByteOrder order, bool is_signed = false,
                         double factor = 1.0, double offset = 0.0, std::uint32_t id = 0x100,
                         std::optional<std::int64_t> mux = std::nullopt, bool is_mux = false) {
-    return SignalDefinition{id,     false,  "Msg", std::move(name), start, length, std::move(order), is_signed,
-                            factor, offset, mux,   is_mux};
+    return SignalDefinition{id,    false,     "Msg",  std::move(name), start, length,
+                            order, is_signed, factor, offset,          mux,   is_mux};
 }
 
 using Bytes = std::vector<std::uint8_t>;
@@ -26,7 +26,7 @@ using Bytes = std::vector<std::uint8_t>;
 // The walk exactly as the DBC convention states it, one bit at a time.
 RawValue naive_raw(const Bytes& data, const SignalDefinition& s) {
     RawValue raw;
-    if (s.byte_order == "little") {
+    if (s.byte_order == ByteOrder::little) {
         for (int i = 0; i < s.length; ++i) {
             const int bit = s.start_bit + i;
             if ((data.at(bit / 8) >> (bit % 8)) & 1) raw.set_bit(i);
@@ -47,12 +47,12 @@ TEST(ExtractRawValue, ReadsBothBitOrders) {
         Bytes data;
         std::uint64_t raw;
     } cases[] = {
-        {signal("a", 0, 16, "little"), {0x34, 0x12}, 0x1234},
-        {signal("b", 12, 4, "little"), {0x00, 0xA0}, 10},
-        {signal("c", 7, 16, "big"), {0x12, 0x34}, 0x1234},
-        {signal("d", 3, 8, "big"), {0x0A, 0xB0}, 0xAB},
-        {signal("e", 0, 64, "little"), Bytes(8, 0xFF), 18446744073709551615ULL},
-        {signal("f", 7, 64, "big"), {1, 2, 3, 4, 5, 6, 7, 8}, 0x0102030405060708ULL},
+        {signal("a", 0, 16, ByteOrder::little), {0x34, 0x12}, 0x1234},
+        {signal("b", 12, 4, ByteOrder::little), {0x00, 0xA0}, 10},
+        {signal("c", 7, 16, ByteOrder::big), {0x12, 0x34}, 0x1234},
+        {signal("d", 3, 8, ByteOrder::big), {0x0A, 0xB0}, 0xAB},
+        {signal("e", 0, 64, ByteOrder::little), Bytes(8, 0xFF), 18446744073709551615ULL},
+        {signal("f", 7, 64, ByteOrder::big), {1, 2, 3, 4, 5, 6, 7, 8}, 0x0102030405060708ULL},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(extract_raw_value(c.data, c.s), RawValue(c.raw)) << c.s.name;
@@ -75,40 +75,40 @@ TEST(DecodeValue, ReadsIeeeFloatsAndDoublesInBothByteOrdersThenScales) {
         double value;
     } cases[] = {
         // x = -1359.11328125; signed is the float's own sign, not two's complement
-        {typed(signal("IntelFloat", 0, 32, "little", true, 1.0, 0.0), f32),
+        {typed(signal("IntelFloat", 0, 32, ByteOrder::little, true, 1.0, 0.0), f32),
          {0xA0, 0xE3, 0xA9, 0xC4, 0x00, 0x00, 0x00, 0x00},
          -1359.11328125},
         // x = 3.14159
-        {typed(signal("MotorolaFloat", 7, 32, "big", false, 0.25, -3.0), f32),
+        {typed(signal("MotorolaFloat", 7, 32, ByteOrder::big, false, 0.25, -3.0), f32),
          {0x40, 0x49, 0x0F, 0xD0, 0x00, 0x00, 0x00, 0x00},
          -2.214602470397949},
         // x = -0.0001234 after two bytes
-        {typed(signal("IntelFloatAt16", 16, 32, "little", false, 2.0, 1.5), f32),
+        {typed(signal("IntelFloatAt16", 16, 32, ByteOrder::little, false, 2.0, 1.5), f32),
          {0xAA, 0xBB, 0xEF, 0x64, 0x01, 0xB9, 0x00, 0x00},
          1.499753200012492},
         // x = 1.0e-38 (subnormal) after two bytes
-        {typed(signal("MotorolaFloatAt23", 23, 32, "big", false, 1.0, 0.0), f32),
+        {typed(signal("MotorolaFloatAt23", 23, 32, ByteOrder::big, false, 1.0, 0.0), f32),
          {0x11, 0x22, 0x00, 0x6C, 0xE3, 0xEE, 0x00, 0x00},
          9.999999350456404e-39},
         // x = -98765.4321
-        {typed(signal("IntelDouble", 0, 64, "little", false, 0.5, 10.0), f64),
+        {typed(signal("IntelDouble", 0, 64, ByteOrder::little, false, 0.5, 10.0), f64),
          {0x8A, 0xB0, 0xE1, 0xE9, 0xD6, 0x1C, 0xF8, 0xC0},
          -49372.71605},
         // x = 6.02214076e23
-        {typed(signal("MotorolaDouble", 7, 64, "big", false, 0.001, 0.0), f64),
+        {typed(signal("MotorolaDouble", 7, 64, ByteOrder::big, false, 0.001, 0.0), f64),
          {0x44, 0xDF, 0xE1, 0x85, 0xCA, 0x57, 0xC5, 0x17},
          6.02214076e+20},
     };
     for (const Case& c : cases) EXPECT_EQ(decode_value(c.data, c.s), c.value) << c.s.name;
 
     // struct.pack('<f', float('nan')) and ('>d', float('-inf')): kept as what they are.
-    const SignalDefinition nan_float = typed(signal("Nan", 0, 32, "little", false, 2.0, 1.0), f32);
+    const SignalDefinition nan_float = typed(signal("Nan", 0, 32, ByteOrder::little, false, 2.0, 1.0), f32);
     EXPECT_TRUE(std::isnan(decode_value(Bytes{0x00, 0x00, 0xC0, 0x7F}, nan_float)));
-    const SignalDefinition infinite = typed(signal("Inf", 7, 64, "big"), f64);
+    const SignalDefinition infinite = typed(signal("Inf", 7, 64, ByteOrder::big), f64);
     EXPECT_EQ(decode_value(Bytes{0xFF, 0xF0, 0, 0, 0, 0, 0, 0}, infinite), -INFINITY);
 
     try {
-        decode_value(Bytes(8, 0), typed(signal("Short", 0, 16, "little"), f32));
+        decode_value(Bytes(8, 0), typed(signal("Short", 0, 16, ByteOrder::little), f32));
         FAIL();
     } catch (const ValueError& e) {
         EXPECT_STREQ(e.what(), "信号 Msg.Short 是 32 位 IEEE 浮点数，但其长度为 16 位");
@@ -119,23 +119,23 @@ TEST(ExtractRawValue, FailsOnlyWhenTheWalkLeavesThePayload) {
     EXPECT_THROW(
         {
             try {
-                extract_raw_value(Bytes{0x12}, signal("Speed", 7, 16, "big"));
+                extract_raw_value(Bytes{0x12}, signal("Speed", 7, 16, ByteOrder::big));
             } catch (const ValueError& e) {
                 EXPECT_STREQ(e.what(), "报文长度不足，无法解析 Msg.Speed");
                 throw;
             }
         },
         ValueError);
-    EXPECT_THROW(extract_raw_value(Bytes(8, 0), signal("x", 60, 8, "little")), ValueError);
+    EXPECT_THROW(extract_raw_value(Bytes(8, 0), signal("x", 60, 8, ByteOrder::little)), ValueError);
     // Motorola bits 7..0 of byte 0 need one byte only.
-    EXPECT_EQ(extract_raw_value(Bytes{0x5A}, signal("y", 7, 8, "big")), RawValue(0x5A));
+    EXPECT_EQ(extract_raw_value(Bytes{0x5A}, signal("y", 7, 8, ByteOrder::big)), RawValue(0x5A));
     try {
-        extract_raw_value(Bytes(8, 0), signal("Zero", 0, 0, "little"));
+        extract_raw_value(Bytes(8, 0), signal("Zero", 0, 0, ByteOrder::little));
         FAIL();
     } catch (const ValueError& e) {
         EXPECT_STREQ(e.what(), "信号 Msg.Zero 的长度必须大于 0");
     }
-    EXPECT_THROW(extract_raw_value(Bytes(8, 0), signal("neg", -3, 4, "big")), ValueError);
+    EXPECT_THROW(extract_raw_value(Bytes(8, 0), signal("neg", -3, 4, ByteOrder::big)), ValueError);
 }
 
 TEST(ExtractRawValue, MatchesTheBitByBitWalkOnRandomSignals) {
@@ -154,33 +154,34 @@ TEST(ExtractRawValue, MatchesTheBitByBitWalkOnRandomSignals) {
             const int first = std::uniform_int_distribution<int>(0, bits - length)(random);
             start = (first / 8) * 8 + (7 - first % 8);
         }
-        const auto s = signal("r", start, length, little ? "little" : "big");
+        const auto s = signal("r", start, length, little ? ByteOrder::little : ByteOrder::big);
         ASSERT_EQ(extract_raw_value(data, s), naive_raw(data, s)) << start << "|" << length << (little ? "@1" : "@0");
     }
 }
 
 TEST(DecodeValue, AppliesSignFactorAndOffset) {
-    EXPECT_DOUBLE_EQ(decode_value(Bytes{0xFF}, signal("s", 0, 8, "little", true, 0.5, -40)), -40.5);
-    EXPECT_DOUBLE_EQ(decode_value(Bytes{0x01}, signal("b", 0, 1, "little", true, 2.0, 1.0)), -1.0);
-    EXPECT_EQ(decode_value(Bytes(8, 0xFF), signal("u", 0, 64, "little", false, 2.0, 1.0)),
+    EXPECT_DOUBLE_EQ(decode_value(Bytes{0xFF}, signal("s", 0, 8, ByteOrder::little, true, 0.5, -40)), -40.5);
+    EXPECT_DOUBLE_EQ(decode_value(Bytes{0x01}, signal("b", 0, 1, ByteOrder::little, true, 2.0, 1.0)), -1.0);
+    EXPECT_EQ(decode_value(Bytes(8, 0xFF), signal("u", 0, 64, ByteOrder::little, false, 2.0, 1.0)),
               1.8446744073709552e19 * 2.0 + 1.0);
-    EXPECT_EQ(decode_value(Bytes(8, 0xFF), signal("i", 0, 64, "little", true)), -1.0);
+    EXPECT_EQ(decode_value(Bytes(8, 0xFF), signal("i", 0, 64, ByteOrder::little, true)), -1.0);
 }
 
 TEST(DecodeValue, LongSignalsRoundToTheNearestDouble) {
     Bytes data(16, 0);
     data[12] = 0x08;  // bit 99 of a 100-bit signal: 2^99
     data[0] = 0x01;   // plus one: below double precision, rounds back to 2^99
-    EXPECT_EQ(decode_value(data, signal("wide", 0, 100, "little")), std::ldexp(1.0, 99));
-    EXPECT_EQ(extract_raw_value(data, signal("wide", 0, 100, "little")).to_string(), "633825300114114700748351602689");
+    EXPECT_EQ(decode_value(data, signal("wide", 0, 100, ByteOrder::little)), std::ldexp(1.0, 99));
+    EXPECT_EQ(extract_raw_value(data, signal("wide", 0, 100, ByteOrder::little)).to_string(),
+              "633825300114114700748351602689");
     // signed: all ones over 100 bits is -1
     Bytes ones(16, 0xFF);
-    EXPECT_EQ(decode_value(ones, signal("neg", 0, 100, "little", true)), -1.0);
+    EXPECT_EQ(decode_value(ones, signal("neg", 0, 100, ByteOrder::little, true)), -1.0);
     // 2^99 + half an ulp (2^46) is a tie and goes to even; one more low bit tips it up.
     Bytes tie(16, 0);
     tie[12] = 0x08;  // 2^99
     tie[5] = 0x40;   // 2^46
-    const auto wide = signal("t", 0, 100, "little");
+    const auto wide = signal("t", 0, 100, ByteOrder::little);
     EXPECT_EQ(decode_value(tie, wide), std::ldexp(1.0, 99));
     tie[0] = 0x01;
     EXPECT_EQ(decode_value(tie, wide), std::ldexp(1.0, 99) + std::ldexp(1.0, 47));
@@ -211,10 +212,10 @@ CanFrame frame(double t, std::uint32_t id, Bytes data, int channel = 0) {
 
 TEST(DecodeFrames, HonoursMultiplexingWithAnUnselectedMultiplexer) {
     const SignalDefinitions all{
-        signal("Mode", 0, 4, "little", false, 1, 0, 0x200, std::nullopt, true),
-        signal("A", 8, 8, "little", false, 1, 0, 0x200, 1),
-        signal("B", 8, 8, "little", false, 1, 0, 0x200, 2),
-        signal("C", 16, 8, "little", false, 1, 0, 0x200),
+        signal("Mode", 0, 4, ByteOrder::little, false, 1, 0, 0x200, std::nullopt, true),
+        signal("A", 8, 8, ByteOrder::little, false, 1, 0, 0x200, 1),
+        signal("B", 8, 8, ByteOrder::little, false, 1, 0, 0x200, 2),
+        signal("C", 16, 8, ByteOrder::little, false, 1, 0, 0x200),
     };
     const SignalDefinitions selected{all[1], all[2], all[3]};
     VectorSource source({frame(1.0, 0x200, {0x01, 10, 20}), frame(2.0, 0x200, {0x02, 11, 21})});
@@ -229,12 +230,13 @@ TEST(DecodeFrames, HonoursMultiplexingWithAnUnselectedMultiplexer) {
 }
 
 TEST(DecodeFrames, MultiplexedSignalWithoutMultiplexerStaysEmptyAndLastMultiplexerWins) {
-    const SignalDefinitions selected{signal("A", 8, 8, "little", false, 1, 0, 0x200, 1)};
+    const SignalDefinitions selected{signal("A", 8, 8, ByteOrder::little, false, 1, 0, 0x200, 1)};
     VectorSource plain({frame(1.0, 0x200, {0x01, 10})});
     EXPECT_TRUE(decode_frames(plain, selected).all_empty());
 
-    const SignalDefinitions all{signal("M1", 0, 4, "little", false, 1, 0, 0x200, std::nullopt, true),
-                                signal("M2", 4, 4, "little", false, 1, 0, 0x200, std::nullopt, true), selected[0]};
+    const SignalDefinitions all{signal("M1", 0, 4, ByteOrder::little, false, 1, 0, 0x200, std::nullopt, true),
+                                signal("M2", 4, 4, ByteOrder::little, false, 1, 0, 0x200, std::nullopt, true),
+                                selected[0]};
     VectorSource muxed({frame(1.0, 0x200, {0x10, 10}), frame(2.0, 0x200, {0x01, 11})});
     DecodeOptions options;
     options.definitions = &all;
@@ -242,7 +244,7 @@ TEST(DecodeFrames, MultiplexedSignalWithoutMultiplexerStaysEmptyAndLastMultiplex
 }
 
 TEST(DecodeFrames, FiltersByChannelAndInclusiveTimeWindow) {
-    const SignalDefinitions selected{signal("V", 0, 8, "little")};
+    const SignalDefinitions selected{signal("V", 0, 8, ByteOrder::little)};
     const std::vector<CanFrame> frames{frame(0.5, 0x100, {1}), frame(1.0, 0x100, {2}), frame(1.5, 0x100, {3}, 1),
                                        frame(2.0, 0x100, {4}), frame(2.5, 0x100, {5}), frame(1.2, 0x101, {6})};
     DecodeOptions window;
@@ -257,7 +259,7 @@ TEST(DecodeFrames, FiltersByChannelAndInclusiveTimeWindow) {
 }
 
 TEST(DecodeFrames, ShortFrameFailsTheWholeDecodeNamingTheFrame) {
-    const SignalDefinitions selected{signal("V", 0, 16, "little"), signal("W", 7, 8, "big")};
+    const SignalDefinitions selected{signal("V", 0, 16, ByteOrder::little), signal("W", 7, 8, ByteOrder::big)};
     struct Case {
         CanFrame short_frame;
         std::string message;
@@ -271,8 +273,8 @@ TEST(DecodeFrames, ShortFrameFailsTheWholeDecodeNamingTheFrame) {
         EXPECT_EQ(test::value_error_message([&] { decode_frames(source, selected); }), c.message);
     }
     // The multiplexer too: its message's frame is named.
-    const SignalDefinitions muxed{signal("Mode", 16, 8, "little", false, 1, 0, 0x1FFFFFFF, std::nullopt, true),
-                                  signal("A", 0, 8, "little", false, 1, 0, 0x1FFFFFFF, 1)};
+    const SignalDefinitions muxed{signal("Mode", 16, 8, ByteOrder::little, false, 1, 0, 0x1FFFFFFF, std::nullopt, true),
+                                  signal("A", 0, 8, ByteOrder::little, false, 1, 0, 0x1FFFFFFF, 1)};
     CanFrame extended = frame(1.5, 0x1FFFFFFF, {1, 2});
     extended.is_extended = true;
     SignalDefinitions extended_muxed = muxed;
@@ -285,9 +287,9 @@ TEST(DecodeFrames, ShortFrameFailsTheWholeDecodeNamingTheFrame) {
 // Left out instead, each frame is counted for each signal it is too short for; a frame too
 // short for the multiplexer is left out for the multiplexed signals only.
 TEST(DecodeFrames, ShortFramesLeftOutAreCountedPerSignal) {
-    const SignalDefinitions all{signal("Mode", 16, 4, "little", false, 1, 0, 0x100, std::nullopt, true),
-                                signal("V", 0, 16, "little"), signal("W", 7, 8, "big"),
-                                signal("M", 8, 8, "little", false, 1, 0, 0x100, 1)};
+    const SignalDefinitions all{signal("Mode", 16, 4, ByteOrder::little, false, 1, 0, 0x100, std::nullopt, true),
+                                signal("V", 0, 16, ByteOrder::little), signal("W", 7, 8, ByteOrder::big),
+                                signal("M", 8, 8, ByteOrder::little, false, 1, 0, 0x100, 1)};
     const SignalDefinitions selected{all[1], all[2], all[3]};
     VectorSource source(
         {frame(0.1, 0x100, {1, 2, 1}), frame(0.2, 0x100, {5}), frame(0.3, 0x100, {}), frame(0.4, 0x100, {3, 4})});
@@ -309,12 +311,12 @@ TEST(DecodeFrames, ShortFramesLeftOutAreCountedPerSignal) {
 // CAN 8 and frames without a channel included. A definition chosen for one channel from the
 // file for every channel decodes that channel only.
 TEST(DecodeFrames, EachChannelDecodesWithTheDefinitionsOfItsFile) {
-    SignalDefinition every = signal("Shared", 0, 8, "little");
-    SignalDefinition own = signal("Own", 8, 8, "little");
+    SignalDefinition every = signal("Shared", 0, 8, ByteOrder::little);
+    SignalDefinition own = signal("Own", 8, 8, ByteOrder::little);
     own.channel = 0;
-    SignalDefinition own_mux = signal("Mode", 0, 4, "little", false, 1, 0, 0x100, std::nullopt, true);
+    SignalDefinition own_mux = signal("Mode", 0, 4, ByteOrder::little, false, 1, 0, 0x100, std::nullopt, true);
     own_mux.channel = 0;
-    SignalDefinition own_muxed = signal("Muxed", 8, 8, "little", false, 1, 0, 0x100, 2);
+    SignalDefinition own_muxed = signal("Muxed", 8, 8, ByteOrder::little, false, 1, 0, 0x100, 2);
     own_muxed.channel = 0;
     const SignalDefinitions all{every, own, own_mux, own_muxed};
     CanFrame without_channel = frame(0.5, 0x100, {5, 55});
@@ -349,7 +351,7 @@ TEST(DecodeFrames, EachChannelDecodesWithTheDefinitionsOfItsFile) {
 // Definitions that share "Message.Signal" get a list each, named apart by the identifier
 // (standard and extended 0x100 are two messages), then by the start bit.
 TEST(DecodeFrames, DefinitionsSharingAKeyGetAListEach) {
-    auto standard = signal("V", 0, 8, "little");
+    auto standard = signal("V", 0, 8, ByteOrder::little);
     auto extended = standard;
     extended.is_extended = true;
     extended.start_bit = 8;
@@ -363,9 +365,10 @@ TEST(DecodeFrames, DefinitionsSharingAKeyGetAListEach) {
 
     // Two messages "Dup" (256 and 416) with a "Speed" each, and one message with two
     // signals "Speed": one trace per definition, one sample per frame each.
-    SignalDefinitions all{signal("Speed", 0, 8, "little", false, 1, 0, 256),
-                          signal("Speed", 0, 8, "little", false, 1, 0, 416),
-                          signal("Speed", 8, 8, "little", false, 1, 0, 416), signal("Other", 0, 8, "little")};
+    SignalDefinitions all{signal("Speed", 0, 8, ByteOrder::little, false, 1, 0, 256),
+                          signal("Speed", 0, 8, ByteOrder::little, false, 1, 0, 416),
+                          signal("Speed", 8, 8, ByteOrder::little, false, 1, 0, 416),
+                          signal("Other", 0, 8, ByteOrder::little)};
     for (SignalDefinition& definition : all) definition.message_name = "Dup";
     DecodeOptions options;
     options.definitions = &all;
@@ -386,16 +389,16 @@ TEST(DecodeFrames, DefinitionsSharingAKeyGetAListEach) {
 }
 
 TEST(SelectSignals, MatchesNamesAndKeysOnceEach) {
-    SignalDefinition a = signal("Speed", 0, 8, "little");
+    SignalDefinition a = signal("Speed", 0, 8, ByteOrder::little);
     a.message_name = "EngineData";
-    SignalDefinition b = signal("Speed", 8, 8, "little");
+    SignalDefinition b = signal("Speed", 8, 8, ByteOrder::little);
     b.message_name = "Brake";
-    const SignalDefinitions all{a, b, signal("Other", 0, 8, "little")};
+    const SignalDefinitions all{a, b, signal("Other", 0, 8, ByteOrder::little)};
     EXPECT_EQ(select_signals(all, {"Speed", "EngineData.Speed"}), (SignalDefinitions{a, b}));
     EXPECT_EQ(select_signals(all, {"Brake.Speed"}), (SignalDefinitions{b}));
 
     // A NaN factor makes a record unequal to itself; requesting it twice still takes it once.
-    SignalDefinition odd = signal("Odd", 0, 8, "little", false, std::nan(""));
+    SignalDefinition odd = signal("Odd", 0, 8, ByteOrder::little, false, std::nan(""));
     const SignalDefinitions with_nan{odd, odd};
     const SignalDefinitions taken = select_signals(with_nan, {"Odd", "Msg.Odd", "Odd"});
     EXPECT_EQ(taken.size(), 2u);  // the two records are distinct, each taken once
@@ -409,11 +412,11 @@ TEST(SelectSignals, MatchesNamesAndKeysOnceEach) {
 
 TEST(SelectSignals, OneRequestTakesEveryMatchInDefinitionOrder) {
     // "A.B" is the name of one signal and the key of another: both, in file order.
-    SignalDefinition named = signal("A.B", 0, 8, "little");
+    SignalDefinition named = signal("A.B", 0, 8, ByteOrder::little);
     named.message_name = "X";
-    SignalDefinition keyed = signal("B", 8, 8, "little");
+    SignalDefinition keyed = signal("B", 8, 8, ByteOrder::little);
     keyed.message_name = "A";
-    SignalDefinition other = signal("C", 16, 8, "little");
+    SignalDefinition other = signal("C", 16, 8, ByteOrder::little);
     other.message_name = "A";
     EXPECT_EQ(select_signals({named, other, keyed}, {"A.B"}), (SignalDefinitions{named, keyed}));
     EXPECT_EQ(select_signals({keyed, other, named}, {"A.B"}), (SignalDefinitions{keyed, named}));

@@ -30,15 +30,15 @@ TEST(DbcReader, ReadsMessagesAndSignalsInFileOrder) {
     const SignalDefinitions signals = parse_dbc(path);
     ASSERT_EQ(signals.size(), 4u);
 
-    EXPECT_EQ(signals[0], (SignalDefinition{1024, true, "EngineData", "Mode", 0, 4, "little", false, 1.0, 0.0,
+    EXPECT_EQ(signals[0], (SignalDefinition{1024, true, "EngineData", "Mode", 0, 4, ByteOrder::little, false, 1.0, 0.0,
                                             std::nullopt, true}));
-    SignalDefinition temp{1024, true, "EngineData", "Temp", 8, 8, "little", true, 0.5, -40.0, 2, false};
+    SignalDefinition temp{1024, true, "EngineData", "Temp", 8, 8, ByteOrder::little, true, 0.5, -40.0, 2, false};
     temp.unit = "degC";
     EXPECT_EQ(signals[1], temp);
-    SignalDefinition speed{1024, true, "EngineData", "Speed", 7, 16, "big", false, 0.01, 0.0};
+    SignalDefinition speed{1024, true, "EngineData", "Speed", 7, 16, ByteOrder::big, false, 0.01, 0.0};
     speed.unit = "km/h";
     EXPECT_EQ(signals[2], speed);
-    EXPECT_EQ(signals[3], (SignalDefinition{1024, false, "EngineData", "Speed", 0, 8, "little", false, 0.1, 25.0}));
+    EXPECT_EQ(signals[3], (SignalDefinition{1024, false, "EngineData", "Speed", 0, 8, ByteOrder::little, false, 0.1, 25.0}));
     EXPECT_NE((MessageIdentity{signals[2].message_id, signals[2].is_extended}),
               (MessageIdentity{signals[3].message_id, signals[3].is_extended}));
     EXPECT_EQ(signals[1].key(), "EngineData.Temp");

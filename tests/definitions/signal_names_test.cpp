@@ -14,7 +14,7 @@ SignalDefinition named(std::string message, std::uint32_t id, std::string name, 
     definition.name = std::move(name);
     definition.start_bit = start_bit;
     definition.length = 8;
-    definition.byte_order = "little";
+    definition.byte_order = ByteOrder::little;
     return definition;
 }
 

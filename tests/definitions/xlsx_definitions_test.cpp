@@ -13,7 +13,7 @@ namespace {
 using test::data_path;
 
 SignalDefinition signal(std::uint32_t id, bool extended, std::string message, std::string name, int start, int length,
-                        std::string order, bool is_signed, double factor, double offset,
+                        ByteOrder order, bool is_signed, double factor, double offset,
                         std::optional<std::int64_t> multiplex = std::nullopt, bool multiplexer = false) {
     return {id,     extended, std::move(message), std::move(name), start, length, std::move(order), is_signed,
             factor, offset,   multiplex,          multiplexer};
@@ -31,49 +31,50 @@ std::string row(int number, const std::vector<const char*>& values) {
 
 TEST(XlsxColumnTable, ReadsEveryColumnWithDefaults) {
     const SignalDefinitions expected{
-        signal(416, false, "EngineData", "Speed", 0, 16, "little", true, 0.01, -40.0),
-        signal(416, false, "CAN_416", "Temp", 16, 8, "big", true, 1.0, 0.0, 2),
-        signal(0x18FF50E5, true, "Ext", "Mode", 0, 4, "little", false, 1.0, 0.0, std::nullopt, true),
-        signal(257, true, "Flags", "A", 0, 1, "little", true, 0.5, 0.001, 3, true),
-        signal(258, false, "Flags", "B", 1, 1, "little", false, 1.0, 0.0),
-        signal(259, false, "CAN_259", "C", 7, 2, "big", false, 1.0, 0.0),
+        signal(416, false, "EngineData", "Speed", 0, 16, ByteOrder::little, true, 0.01, -40.0),
+        signal(416, false, "CAN_416", "Temp", 16, 8, ByteOrder::big, true, 1.0, 0.0, 2),
+        signal(0x18FF50E5, true, "Ext", "Mode", 0, 4, ByteOrder::little, false, 1.0, 0.0, std::nullopt, true),
+        signal(257, true, "Flags", "A", 0, 1, ByteOrder::little, true, 0.5, 0.001, 3, true),
+        signal(258, false, "Flags", "B", 1, 1, ByteOrder::little, false, 1.0, 0.0),
+        signal(259, false, "CAN_259", "C", 7, 2, ByteOrder::big, false, 1.0, 0.0),
     };
     EXPECT_EQ(parse_xlsx(data_path("xlsx/table_basic.xlsx")), expected);
 }
 
 TEST(XlsxColumnTable, ReadsTheActiveSheet) {
     EXPECT_EQ(parse_xlsx(data_path("xlsx/table_active_second.xlsx")),
-              SignalDefinitions{signal(16, false, "CAN_0x10", "Active", 0, 8, "little", false, 1.0, 0.0)});
+              SignalDefinitions{signal(16, false, "CAN_0x10", "Active", 0, 8, ByteOrder::little, false, 1.0, 0.0)});
 }
 
 TEST(XlsxColumnTable, ReadsLibreOfficeFormulasBooleansAndCsvImports) {
-    EXPECT_EQ(parse_xlsx(data_path("xlsx/lo_table.xlsx")),
-              (SignalDefinitions{signal(512, true, "Chassis", "WheelSpeed", 16, 16, "little", false, 0.015625, -0.5),
-                                 signal(512, false, "CAN_512", "YawRate", 7, 12, "big", false, 1.0, 0.0)}));
     EXPECT_EQ(
-        parse_xlsx(data_path("xlsx/lo_csv_table.xlsx")),
-        (SignalDefinitions{signal(416, false, "CAN_0x1A0", "Speed", 0, 16, "little", true, 0.01, 0.0),
-                           signal(416, false, "CAN_0x1A0", "Mux", 16, 4, "little", false, 1.0, 0.0, std::nullopt, true),
-                           signal(416, false, "CAN_0x1A0", "MuxedA", 20, 8, "big", true, 0.5, -10.0, 1)}));
+        parse_xlsx(data_path("xlsx/lo_table.xlsx")),
+        (SignalDefinitions{signal(512, true, "Chassis", "WheelSpeed", 16, 16, ByteOrder::little, false, 0.015625, -0.5),
+                           signal(512, false, "CAN_512", "YawRate", 7, 12, ByteOrder::big, false, 1.0, 0.0)}));
+    EXPECT_EQ(parse_xlsx(data_path("xlsx/lo_csv_table.xlsx")),
+              (SignalDefinitions{
+                  signal(416, false, "CAN_0x1A0", "Speed", 0, 16, ByteOrder::little, true, 0.01, 0.0),
+                  signal(416, false, "CAN_0x1A0", "Mux", 16, 4, ByteOrder::little, false, 1.0, 0.0, std::nullopt, true),
+                  signal(416, false, "CAN_0x1A0", "MuxedA", 20, 8, ByteOrder::big, true, 0.5, -10.0, 1)}));
 }
 
 TEST(XlsxProtocolMatrix, ReadsAMatrixOnANonActiveSecondSheet) {
     const SignalDefinitions expected{
-        signal(0x18FF50E5, true, "EEC1", "EngSpeed", 24, 16, "little", false, 0.125, 0.0),
-        signal(0x18FF50E5, true, "EEC1", "Torque", 7, 16, "big", true, 1.0, -125.0),
-        signal(0x123, false, "VCU", "Gear", 7, 16, "big", true, 1.0, 0.0),
-        signal(0x124, true, "BMS", "Soc", 7, 8, "big", false, 0.5, 0.0),
-        signal(291, false, "CAN_291", "ById", 0, 8, "little", false, 1.0, 0.0),
-        signal(291, false, "CAN_291.0", "ByFloatId", 8, 8, "little", false, 1.0, 0.0),
+        signal(0x18FF50E5, true, "EEC1", "EngSpeed", 24, 16, ByteOrder::little, false, 0.125, 0.0),
+        signal(0x18FF50E5, true, "EEC1", "Torque", 7, 16, ByteOrder::big, true, 1.0, -125.0),
+        signal(0x123, false, "VCU", "Gear", 7, 16, ByteOrder::big, true, 1.0, 0.0),
+        signal(0x124, true, "BMS", "Soc", 7, 8, ByteOrder::big, false, 0.5, 0.0),
+        signal(291, false, "CAN_291", "ById", 0, 8, ByteOrder::little, false, 1.0, 0.0),
+        signal(291, false, "CAN_291.0", "ByFloatId", 8, 8, ByteOrder::little, false, 1.0, 0.0),
     };
     EXPECT_EQ(parse_xlsx(data_path("xlsx/matrix_second_sheet.xlsx")), expected);
 }
 
 TEST(XlsxProtocolMatrix, ReadsLibreOfficeSharedRichTextAndFormulaCells) {
     const SignalDefinitions expected{
-        signal(0x3A0, false, "Body", "DoorState", 16, 2, "little", false, 0.01, 0.0),
-        signal(0x3A0, false, "Body", "WindowPos", 7, 16, "big", true, 0.1, -40.0),
-        signal(0x18FF50E5, true, "Diag", "Counter", 7, 4, "big", false, 1.0, 0.0),
+        signal(0x3A0, false, "Body", "DoorState", 16, 2, ByteOrder::little, false, 0.01, 0.0),
+        signal(0x3A0, false, "Body", "WindowPos", 7, 16, ByteOrder::big, true, 0.1, -40.0),
+        signal(0x18FF50E5, true, "Diag", "Counter", 7, 4, ByteOrder::big, false, 1.0, 0.0),
     };
     EXPECT_EQ(parse_xlsx(data_path("xlsx/lo_matrix.xlsx")), expected);
 }
@@ -93,7 +94,8 @@ TEST(XlsxProtocolMatrix, ReadsAShortRowAsEmptyPastItsEnd) {
     test::write_zip(path, test::single_sheet(header + "<row r=\"2\">" + text("A2", "0x7") + text("D2", "S") +
                                              "<c r=\"F2\"><v>3</v></c><c r=\"G2\"><v>5</v></c>"
                                              "<c r=\"I2\"><v>2</v></c><c r=\"J2\"><v>1</v></c></row>"));
-    EXPECT_EQ(parse_xlsx(path), SignalDefinitions{signal(7, false, "CAN_0x7", "S", 3, 5, "little", false, 2.0, 1.0)});
+    EXPECT_EQ(parse_xlsx(path),
+              SignalDefinitions{signal(7, false, "CAN_0x7", "S", 3, 5, ByteOrder::little, false, 2.0, 1.0)});
 }
 
 // Without a frame format the identifier decides: 0x7FF is the last standard one.
@@ -133,7 +135,7 @@ TEST(XlsxDefinitions, BlankMessageNameTakesTheIdName) {
                                                           "length", "byte_order"}) +
                                                   row(2, {"0x10", blank, "S", "0", "8", "little"})));
         EXPECT_EQ(parse_xlsx(table),
-                  SignalDefinitions{signal(16, false, "CAN_0x10", "S", 0, 8, "little", false, 1.0, 0.0)});
+                  SignalDefinitions{signal(16, false, "CAN_0x10", "S", 0, 8, ByteOrder::little, false, 1.0, 0.0)});
 
         const std::string matrix = dir.file("matrix.xlsx");
         test::write_zip(matrix,
@@ -141,7 +143,7 @@ TEST(XlsxDefinitions, BlankMessageNameTakesTheIdName) {
                                                    "Start Bit", "Bit Length", "Date Type", "Resolution", "Offset"}) +
                                            row(2, {"0x7", blank, "", "S", "", "3", "5", "", "2", "1"})));
         EXPECT_EQ(parse_xlsx(matrix),
-                  SignalDefinitions{signal(7, false, "CAN_0x7", "S", 3, 5, "little", false, 2.0, 1.0)});
+                  SignalDefinitions{signal(7, false, "CAN_0x7", "S", 3, 5, ByteOrder::little, false, 2.0, 1.0)});
     }
 }
 

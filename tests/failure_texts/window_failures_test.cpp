@@ -11,6 +11,7 @@
 
 #include "common/errors.hpp"
 #include "common/file_io.hpp"
+#include "common/system_cause.hpp"
 #include "conversion/convert_log.hpp"
 #include "definitions/load_definitions.hpp"
 #include "i18n/failure_messages.hpp"
@@ -48,6 +49,8 @@ struct Case {
     const char* frame_key;              // the sentence around a failure without a key
     std::string zh_cn;                  // also the command line's text
     std::array<std::string, 3> others;  // en, ja, ko; {dir} stands for the scratch folder
+    // The zh-CN window's text where it is not the message: a cause the system gave in English.
+    std::string zh_cn_window = {};
 };
 
 std::string with_dir(std::string text, const std::string& dir) {
@@ -102,9 +105,13 @@ const std::vector<Case>& cases() {
          [](const TempDir& dir) { app::load_definitions(dir.file("gone.dbc")); },
          "definition_read_failure",
          "[Errno 2] No such file or directory: '{dir}/gone.dbc'",
-         {"Could not read the protocol file: [Errno 2] No such file or directory: '{dir}/gone.dbc'",
-          "プロトコルファイルを読み込めませんでした: [Errno 2] No such file or directory: '{dir}/gone.dbc'",
-          "프로토콜 파일을 읽을 수 없습니다: [Errno 2] No such file or directory: '{dir}/gone.dbc'"}},
+         {"Could not read the protocol file: No such file or folder: {dir}/gone.dbc (system: [Errno 2] No such file "
+          "or directory)",
+          "プロトコルファイルを読み込めませんでした: ファイルまたはフォルダーが見つかりません: "
+          "{dir}/gone.dbc（システム: [Errno 2] No such file or directory）",
+          "프로토콜 파일을 읽을 수 없습니다: 파일 또는 폴더를 찾을 수 없습니다: {dir}/gone.dbc (시스템: [Errno 2] No "
+          "such file or directory)"},
+         "无法读取协议文件：找不到文件或文件夹：{dir}/gone.dbc（系统：[Errno 2] No such file or directory）"},
         {"BadAscDataLine",
          [](const TempDir& dir) {
              read_all_frames(
@@ -234,7 +241,9 @@ TEST(WindowFailures, EveryCaseReadsInTheWindowsLanguage) {
         const Failure failure = failure_of(c, dir);
         if (!failure.error) continue;
         EXPECT_EQ(failure.message, with_dir(c.zh_cn, dir.path())) << c.name;
-        EXPECT_EQ(render_failure("zh-CN", failure.error, c.frame_key), failure.message) << c.name;
+        EXPECT_EQ(render_failure("zh-CN", failure.error, c.frame_key),
+                  c.zh_cn_window.empty() ? failure.message : with_dir(c.zh_cn_window, dir.path()))
+            << c.name;
         for (std::size_t i = 0; i < kOthers.size(); ++i) {
             EXPECT_EQ(render_failure(kOthers[i], failure.error, c.frame_key), with_dir(c.others[i], dir.path()))
                 << c.name << " " << kOthers[i];
@@ -243,7 +252,8 @@ TEST(WindowFailures, EveryCaseReadsInTheWindowsLanguage) {
 }
 
 // The catalogue's Chinese text of a keyed failure is the failure's own message: the two
-// cannot drift apart unnoticed, nor the values the failure carries miss a part of it.
+// cannot drift apart unnoticed, nor the values the failure carries miss a part of it. A failure
+// the system reported is the exception: its message is the command line's, in the system's words.
 TEST(WindowFailures, TheCataloguesChineseTextOfEveryKeyedCaseIsItsMessage) {
     for (const Case& c : cases()) {
         TempDir dir;
@@ -252,31 +262,39 @@ TEST(WindowFailures, TheCataloguesChineseTextOfEveryKeyedCaseIsItsMessage) {
         try {
             std::rethrow_exception(failure.error);
         } catch (const std::exception& error) {
-            if (const KeyedText* meaning = failure_meaning(error)) {
+            if (const KeyedText* meaning = failure_meaning(error); meaning && meaning->key != kSystemFailureKey) {
                 EXPECT_EQ(render_keyed_text("zh-CN", *meaning), failure.message) << c.name;
             }
         }
     }
 }
 
-// Start-up names what failed in every language, zh-CN included, around the system's text.
-TEST(WindowFailures, AStartUpFailureNamesTheDataFolderAroundTheSystemsText) {
+// Start-up names what failed in every language, zh-CN included, around the system's cause.
+TEST(WindowFailures, AStartUpFailureNamesTheDataFolderAroundTheSystemsCause) {
     TempDir dir;
     const std::string taken = dir.write("taken", "");  // the data folder cannot be made where a file stands
     try {
         create_parent_folders(taken + "/logs/app.log");
         FAIL() << "a folder was made below a file";
     } catch (const std::exception& error) {
-        const std::string system_text = error.what();
-        EXPECT_NE(system_text.find(taken), std::string::npos) << system_text;
+        const std::string folder = taken + "/logs";
+        const KeyedText* meaning = failure_meaning(error);
+        ASSERT_NE(meaning, nullptr);
+        const std::string& system = meaning->arguments.at(2).text;  // "[Errno 20] Not a directory"
+        EXPECT_EQ(meaning->arguments.at(1).text, folder);
         const struct {
             const char* language;
             std::string expected;
         } cases[] = {
-            {"zh-CN", "无法创建应用数据目录：\n" + system_text},
-            {"en", "Unable to create the application data folder:\n" + system_text},
-            {"ja", "アプリケーションのデータフォルダーを作成できませんでした:\n" + system_text},
-            {"ko", "애플리케이션 데이터 폴더를 만들 수 없습니다:\n" + system_text},
+            {"zh-CN", "无法创建应用数据目录：\n路径中有一部分不是文件夹：" + folder + "（系统：" + system + "）"},
+            {"en", "Unable to create the application data folder:\nA part of the path is not a folder: " + folder +
+                       " (system: " + system + ")"},
+            {"ja",
+             "アプリケーションのデータフォルダーを作成できませんでした:\nパスの途中にフォルダーではないものがあり"
+             "ます: " +
+                 folder + "（システム: " + system + "）"},
+            {"ko", "애플리케이션 데이터 폴더를 만들 수 없습니다:\n경로의 일부가 폴더가 아닙니다: " + folder +
+                       " (시스템: " + system + ")"},
         };
         for (const auto& c : cases)
             EXPECT_EQ(render_failure_within(c.language, "data_directory_failed", error), c.expected) << c.language;

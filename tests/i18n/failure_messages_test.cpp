@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <string>
+
+#include "common/system_cause.hpp"
+#include "i18n/language.hpp"
 
 namespace tolvane {
 namespace {
@@ -96,6 +100,36 @@ TEST(RenderFailureWithin, TheSentenceStandsInEveryLanguage) {
     EXPECT_EQ(
         render_failure_within("ja", "data_directory_failed", kKeyed),
         "アプリケーションのデータフォルダーを作成できませんでした:\n更新マニフェストが有効な JSON ではありません");
+}
+
+// Every cause the system can give reads in every language, zh-CN included, in words of its own,
+// and a keyed failure caused by one says it in the same language throughout.
+TEST(RenderFailure, EverySystemCauseReadsInEveryLanguageWithTheSystemsTextAfterIt) {
+    for (const auto& option : kLanguageOptions) {
+        std::set<std::string> said;
+        for (const SystemCause cause : kSystemCauses) {
+            EXPECT_NO_THROW(render_keyed_text(option.code, {system_cause_key(cause), {}})) << system_cause_key(cause);
+            const IoError error("[Errno 99] Gone wrong: 'a.blf'",
+                                system_failure_meaning(cause, "a.blf", "[Errno 99] Gone wrong"));
+            const std::string text = render_failure(option.code, error, "conversion_failure");
+            const std::string frame = render_failure(option.code, IoError(""), "conversion_failure");
+            EXPECT_TRUE(text.starts_with(frame.substr(0, frame.size() - std::string_view("OSError").size())))
+                << option.code << ": " << text;
+            EXPECT_NE(text.find("a.blf"), std::string::npos) << text;
+            EXPECT_NE(text.find("[Errno 99] Gone wrong"), std::string::npos) << text;
+            EXPECT_TRUE(said.insert(text).second) << "two causes read alike: " << text;
+        }
+    }
+    const IoError denied(
+        "[Errno 13] Permission denied: 'a.blf'",
+        system_failure_meaning(SystemCause::permission_denied, "a.blf", "[Errno 13] Permission denied"));
+    const ValueError keyed("a.dbc:3 的信号定义无效：[Errno 13] Permission denied: 'a.blf'",
+                           {"dbc_invalid_signal", {{"path", "a.dbc"}, {"line", 3}, {"reason", denied}}});
+    EXPECT_EQ(render_failure("zh-CN", keyed, "definition_read_failure"),
+              "a.dbc:3 的信号定义无效：没有访问权限：a.blf（系统：[Errno 13] Permission denied）");
+    EXPECT_EQ(render_failure_words("ja", denied),
+              "アクセスが拒否されました: a.blf（システム: [Errno 13] Permission denied）");
+    EXPECT_EQ(render_failure_words("zh-CN", denied), "没有访问权限：a.blf（系统：[Errno 13] Permission denied）");
 }
 
 }  // namespace

@@ -34,6 +34,19 @@ TEST(LanguageOptions, ListsFourDistinctDisplayNamesInDropDownOrder) {
     EXPECT_EQ(language_index("fr"), 0u);
 }
 
+// A language and its code and display name map both ways; any other text is no language.
+TEST(Language, CodesAndDisplayNamesMapBackToTheirLanguage) {
+    for (const LanguageOption& option : kLanguageOptions) {
+        EXPECT_EQ(language_code(option.language), option.code);
+        EXPECT_EQ(language_of_code(option.code), option.language);
+        EXPECT_EQ(language_of_display_name(option.display_name), option.language);
+    }
+    EXPECT_EQ(language_of_code("EN"), Language::zh_cn);
+    EXPECT_EQ(language_of_code(std::nullopt), Language::zh_cn);
+    EXPECT_EQ(language_of_display_name("en"), std::nullopt);
+    EXPECT_EQ(language_of_display_name("Deutsch"), std::nullopt);
+}
+
 // The system's locale names as Windows and POSIX give them; only the language part counts.
 TEST(LanguageOfLocale, TheFourByTheirLanguagePartEverythingElseChinese) {
     const std::pair<std::optional<std::string_view>, std::string_view> cases[] = {

@@ -238,7 +238,8 @@ TEST(Figure, ScriptSafeJsonEscapesEveryLessThanAndKeepsCharacters) {
 }
 
 SignalDefinition status_signal(std::string message, std::string name, double factor, double offset, ValueTable table) {
-    SignalDefinition signal{1, false, std::move(message), std::move(name), 0, 8, "little", false, factor, offset};
+    SignalDefinition signal{1,      false, std::move(message), std::move(name), 0, 8, ByteOrder::little, false,
+                            factor, offset};
     signal.value_table = std::move(table);
     return signal;
 }
@@ -336,9 +337,9 @@ TEST(ReportFigure, AUnitNeverBecomesAPlaceholderOfTheReadout) {
 }
 
 TEST(DefinitionTexts, UnitsByTheSeriesKeyEscapedForTheChart) {
-    SignalDefinition speed{1, false, "M", "Speed", 0, 8, "little", false, 1, 0};
+    SignalDefinition speed{1, false, "M", "Speed", 0, 8, ByteOrder::little, false, 1, 0};
     speed.unit = "<km/h>";
-    SignalDefinition plain{1, false, "M", "Plain", 8, 8, "little", false, 1, 0};
+    SignalDefinition plain{1, false, "M", "Plain", 8, 8, ByteOrder::little, false, 1, 0};
     SignalDefinition gear = status_signal("M", "Gear", 1, 0, {{0, "N"}});
     gear.unit = "\"g\"";
     const DefinitionTexts texts = definition_texts_of({speed, plain, gear});

@@ -5,13 +5,15 @@
 #include <string>
 
 #include "common/errors.hpp"
+#include "common/system_cause.hpp"
 #include "i18n/failure_messages.hpp"
 
 namespace tolvane::test {
 
 // A failure that names its text in the window's catalogue reads there, in Chinese, word
 // for word as its own message: so every refusal a test provokes also checks the key and
-// values the failure carries for the window's other languages.
+// values the failure carries for the window's other languages. A failure the system reported
+// keeps the system's words in its message, which names the same subject as its meaning.
 inline void expect_catalogue_says_message(const std::exception& error) {
     const KeyedText* meaning = failure_meaning(error);
     if (!meaning) return;
@@ -20,6 +22,12 @@ inline void expect_catalogue_says_message(const std::exception& error) {
         said = render_keyed_text("zh-CN", *meaning);
     } catch (const std::exception& unsayable) {
         said = "the catalogue cannot say " + std::string(meaning->key) + ": " + unsayable.what();
+    }
+    if (meaning->key == kSystemFailureKey) {
+        const std::string& subject = meaning->arguments.at(1).text;
+        EXPECT_NE(std::string(error.what()).find(subject), std::string::npos) << error.what();
+        EXPECT_NE(said.find(subject), std::string::npos) << said;
+        return;
     }
     EXPECT_EQ(said, error.what()) << "catalogue text " << meaning->key;
 }

@@ -32,7 +32,7 @@ struct FailureCase {
     // Makes the window fail once, the window's language already saved.
     std::function<void(FailureLanguageTest&)> provoke;
     const char* title_key;  // of the error box
-    // The box's text by language; {dir} is the scratch folder, {cause} the system's own text.
+    // The box's text by language; {dir} is the scratch folder, {log} the program's log file.
     std::map<std::string, std::string> texts;
 };
 
@@ -199,14 +199,19 @@ const std::vector<FailureCase>& failure_cases() {
              }
          },
          "",  // titled with the program's name
-         {{"en", "Could not open the log file: {cause}"},
-          {"ja", "ログファイルを開けませんでした: {cause}"},
-          {"ko", "로그 파일을 열 수 없습니다: {cause}"}}},
+         {{"zh-CN", "无法打开日志文件：这是一个文件夹，不是文件：{log}（系统：[Errno 21] Is a directory）"},
+          {"en",
+           "Could not open the log file: This is a folder, not a file: {log} (system: [Errno 21] Is a directory)"},
+          {"ja",
+           "ログファイルを開けませんでした: ファイルではなくフォルダーです: {log}（システム: [Errno 21] Is a "
+           "directory）"},
+          {"ko", "로그 파일을 열 수 없습니다: 파일이 아니라 폴더입니다: {log} (시스템: [Errno 21] Is a directory)"}}},
     };
     return all;
 }
 
 const std::map<std::string, std::string> kStartUpTitles{
+    {"zh-CN", "Tolvane CAN 启动失败"},
     {"en", "Tolvane CAN could not start"},
     {"ja", "Tolvane CAN を起動できませんでした"},
     {"ko", "Tolvane CAN을(를) 시작할 수 없습니다"},
@@ -233,7 +238,7 @@ TEST_P(FailureLanguageTest, TheErrorBoxSpeaksTheWindowsLanguage) {
     if (*failure.title_key && language != "zh-CN") {
         EXPECT_NE(errors[0].title, translate("zh-CN", failure.title_key)) << "a title of its own";
     }
-    EXPECT_EQ(errors[0].text, filled(failure.texts.at(language), {{"dir", temp.path()}, {"cause", cause}}));
+    EXPECT_EQ(errors[0].text, filled(failure.texts.at(language), {{"dir", temp.path()}, {"log", app_log_path}}));
     if (!cause.empty()) {
         EXPECT_NE(cause.find(app_log_path), std::string::npos) << "the system's text names the log: " << cause;
     }

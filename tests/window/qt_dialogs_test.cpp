@@ -1,18 +1,27 @@
 // The real message boxes: texts from outside are shown as plain text, never as markup, a text
 // too long for a box goes into a scrolling view that fits the screen, and a close request ends
 // every dialog.
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QDateTime>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QTreeView>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/window/qt_translations.hpp"
 #include "app/window/window_dialogs.hpp"
 #include "window_fixture.hpp"
 
@@ -145,6 +154,51 @@ TEST(QtDialogs, CancelAllEndsTheOpenDialogAndAnswersEveryLaterQuestion) {
         // Nothing is shown any more: a dialog would block this test.
         for (const Case& later : cases) EXPECT_TRUE(later.cancelled(dialogs)) << c.name << ", then " << later.name;
     }
+}
+
+// Qt's file dialog lists a folder's type and every date in the window's language, where Qt's own
+// translations leave "Folder" in English and the dates follow the system's format.
+TEST(QtDialogs, TheFileListSaysFolderAndTheDatesInTheWindowsLanguage) {
+    const TempDir folder;
+    std::filesystem::create_directory(folder.file("runs"));
+    const struct {
+        Language language;
+        const char* locale;
+        QString folder_type;
+    } cases[] = {
+        {Language::zh_cn, "zh_CN", "文件夹"},
+        {Language::ja, "ja", "フォルダー"},
+        {Language::ko, "ko", "폴더"},
+        {Language::en, "en_US", "Folder"},
+    };
+    for (const auto& c : cases) {
+        install_qt_translations(c.language);
+        QtDialogs dialogs;
+        QString type, date;
+        QTimer::singleShot(50, [&] {
+            auto* view = QApplication::activeModalWidget()->findChild<QTreeView*>("treeView");
+            QElapsedTimer waited;
+            waited.start();
+            QModelIndex row;
+            while (!row.isValid() && waited.elapsed() < 10000) {
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+                const QAbstractItemModel* model = view->model();
+                for (int i = 0; i < model->rowCount(view->rootIndex()); ++i)
+                    if (model->index(i, 0, view->rootIndex()).data().toString() == "runs")
+                        row = model->index(i, 0, view->rootIndex());
+            }
+            if (row.isValid()) {
+                type = row.siblingAtColumn(2).data().toString();
+                date = row.siblingAtColumn(3).data().toString();
+            }
+            dialogs.cancel_all();
+        });
+        dialogs.save_file(nullptr, {"Save", folder.path(), "report.html", ".html", {}});
+        const QDateTime modified = QFileInfo(QString::fromStdString(folder.file("runs"))).lastModified();
+        EXPECT_EQ(type, c.folder_type) << c.locale;
+        EXPECT_EQ(date, QLocale(c.locale).toString(modified, QLocale::ShortFormat)) << c.locale;
+    }
+    install_qt_translations(Language::en);
 }
 
 }  // namespace

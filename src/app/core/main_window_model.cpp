@@ -8,8 +8,8 @@
 namespace tolvane::app {
 namespace {
 
-std::string saved_language(const SavedState& state, const ModelSettings& settings) {
-    return normalize_language(state.language.value_or(settings.first_start_language));
+Language saved_language(const SavedState& state, const ModelSettings& settings) {
+    return state.language.value_or(settings.first_start_language);
 }
 
 template <class... Handlers>
@@ -55,11 +55,9 @@ std::string MainWindowModel::window_title() const {
 }
 
 void MainWindowModel::choose_language(const std::string& name) {
-    std::string code = context_.language();
-    for (const auto& option : kLanguageOptions)
-        if (option.display_name == name) code = std::string(option.code);
-    if (code == context_.language()) return;
-    context_.set_language(code);
+    const std::optional<Language> chosen = language_of_display_name(name);
+    if (!chosen || *chosen == context_.language()) return;
+    context_.set_language(*chosen);
     context_.view().show_language();
     // A running job keeps its line; otherwise the window is ready, in its new language.
     context_.set_status(jobs_.busy() ? jobs_.status_line() : context_.text("ready"));

@@ -29,7 +29,8 @@ public:
     void shutdown();
 
     std::string window_title() const;
-    const std::string& language_code() const { return context_.language(); }
+    Language language() const { return context_.language(); }
+    std::string_view language_code() const { return context_.language_code(); }
     void choose_language(const std::string& display_name);
 
     // Handles every event the workers have posted, in order (UI thread).

@@ -7,11 +7,11 @@
 
 namespace tolvane::app {
 
-ModelContext::ModelContext(MainWindowView& view, std::string language)
-    : view_(view), language_(std::move(language)), status_(text("ready")) {}
+ModelContext::ModelContext(MainWindowView& view, Language language)
+    : view_(view), language_(language), status_(text("ready")) {}
 
 std::string ModelContext::text(std::string_view key, std::initializer_list<NamedValue> values) const {
-    return translate(language_, key, values);
+    return translate(language_code(), key, values);
 }
 
 void ModelContext::set_status(std::string text) {
@@ -42,13 +42,13 @@ void ModelContext::run_handler(const std::function<void()>& handler) noexcept {
 }
 
 std::string ModelContext::failure_message(const std::exception& failure, std::string_view frame_key) const {
-    return render_failure(language_, failure, frame_key);
+    return render_failure(language_code(), failure, frame_key);
 }
 
 void ModelContext::present_failure(const std::string& title, const std::exception& failure, const FailureNote& note) {
     // A sentence of the window's own wraps the failure's words, which need no frame of their own.
-    const std::string shown =
-        note.message_key.empty() ? failure_message(failure, note.frame_key) : render_failure_words(language_, failure);
+    const std::string shown = note.message_key.empty() ? failure_message(failure, note.frame_key)
+                                                       : render_failure_words(language_code(), failure);
     log_error(note.log_line.empty() ? title + "：" + failure_text(failure) : note.log_line, failure);
     view_.show_message(MessageKind::error, title,
                        note.message_key.empty() ? shown : text(note.message_key, {{"error", shown}}));

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/core/main_window_view.hpp"
+#include "i18n/language.hpp"
 #include "i18n/text_template.hpp"
 
 namespace tolvane::app {
@@ -23,13 +24,14 @@ struct FailureNote {
 
 class ModelContext {
 public:
-    ModelContext(MainWindowView& view, std::string language);
+    ModelContext(MainWindowView& view, Language language);
 
     MainWindowView& view() const { return view_; }
 
     // The window's texts in its language.
-    const std::string& language() const { return language_; }
-    void set_language(std::string code) { language_ = std::move(code); }
+    Language language() const { return language_; }
+    std::string_view language_code() const { return tolvane::language_code(language_); }
+    void set_language(Language language) { language_ = language; }
     std::string text(std::string_view key, std::initializer_list<NamedValue> values = {}) const;
 
     const std::string& status() const { return status_; }
@@ -53,7 +55,7 @@ private:
     void present_failure(const std::string& title, const std::exception& failure, const FailureNote& note);
 
     MainWindowView& view_;
-    std::string language_;
+    Language language_;
     std::string status_;
     ControlState controls_;
     std::function<ControlState()> controls_source_;

@@ -1,7 +1,6 @@
 #include "app/core/report_job.hpp"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "app/core/owned_workers.hpp"
 #include "common/errors.hpp"
@@ -53,11 +52,10 @@ ReportOutput run_report_job(const ReportJob& job, const JobContext& context) {
     for (std::size_t i = 0; i < samples.size(); ++i) output.frames_left_out += samples.left_out(i);
 
     context.progress(88);
-    const std::filesystem::path report = native_path(job.report_path);
-    if (report.has_parent_path()) std::filesystem::create_directories(report.parent_path());
+    create_parent_folders(job.report_path);
     std::string title = "CAN signals: " + file_name(job.log_path);
     if (job.channel_number) title += " · CAN " + std::to_string(*job.channel_number);
-    write_html(job.report_path, samples, title, start_time, job.language,
+    write_html(job.report_path, samples, title, start_time, std::string(language_code(job.language)),
                definition_texts_of(job.chosen, &job.definitions));
     return output;
 }

@@ -18,7 +18,7 @@ struct ReportJob {
     std::string report_path;
     std::optional<int> channel_number;           // as the user sees it, 1 to 8; none: every channel
     std::optional<double> time_start, time_end;  // seconds of the log's time stamps; none: no limit
-    std::string language;
+    Language language = Language::zh_cn;
     std::vector<std::string> definition_paths;  // the files the definitions came from, never to be written over
     bool skip_short_frames = false;             // leave out frames too short for a signal instead of failing
 };

@@ -52,7 +52,7 @@ SavedState load_state(const std::string& state_path) {
     state.definition_path = text_member(parsed, "definition_path");
     state.report_directory = text_member(parsed, "report_directory");
     if (auto channel = text_member(parsed, "channel"); channel && is_channel_choice(*channel)) state.channel = channel;
-    state.language = normalize_language(text_member(parsed, "language"));
+    state.language = language_of_code(text_member(parsed, "language"));
     state.time_start = text_member(parsed, "time_start");
     state.time_end = text_member(parsed, "time_end");
     state.definition_paths = channel_paths_member(parsed);
@@ -62,14 +62,14 @@ SavedState load_state(const std::string& state_path) {
 SavedState load_state() { return load_state(app_state_path); }
 
 std::string state_json(std::string_view log_path, std::string_view definition_path, std::string_view report_directory,
-                       std::string_view channel, std::string_view language, const TimeRange& time,
+                       std::string_view channel, Language language, const TimeRange& time,
                        const ChannelDefinitionPaths& definition_paths) {
     nlohmann::ordered_json object;
     object["log_path"] = log_path;
     object["definition_path"] = definition_path;
     object["report_directory"] = report_directory;
     object["channel"] = is_channel_choice(channel) ? channel : kCanChannels.front();
-    object["language"] = normalize_language(language);
+    object["language"] = language_code(language);
     if (!time.start.empty()) object["time_start"] = time.start;
     if (!time.end.empty()) object["time_end"] = time.end;
     nlohmann::ordered_json by_channel = nlohmann::ordered_json::object();
@@ -84,8 +84,8 @@ std::string state_json(std::string_view log_path, std::string_view definition_pa
 }
 
 void save_state(const AppLocations& locations, std::string_view log_path, std::string_view definition_path,
-                std::string_view report_directory, std::string_view channel, std::string_view language,
-                const TimeRange& time, const ChannelDefinitionPaths& definition_paths) {
+                std::string_view report_directory, std::string_view channel, Language language, const TimeRange& time,
+                const ChannelDefinitionPaths& definition_paths) {
     ensure_data_directories(locations);
     const std::string text =
         state_json(log_path, definition_path, report_directory, channel, language, time, definition_paths);
@@ -95,7 +95,7 @@ void save_state(const AppLocations& locations, std::string_view log_path, std::s
 }
 
 void save_state(std::string_view log_path, std::string_view definition_path, std::string_view report_directory,
-                std::string_view channel, std::string_view language, const TimeRange& time,
+                std::string_view channel, Language language, const TimeRange& time,
                 const ChannelDefinitionPaths& definition_paths) {
     save_state(app_locations(), log_path, definition_path, report_directory, channel, language, time, definition_paths);
 }

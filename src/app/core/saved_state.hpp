@@ -15,14 +15,14 @@ namespace tolvane::app {
 using ChannelDefinitionPaths = std::array<std::string, kCanChannels.size()>;
 
 // The state as read: all members absent when there was no usable file; otherwise
-// `language` is always present (normalised) and the others only when the file held
-// a valid value for them.
+// `language` is always present (a code other than the four reads as zh-CN) and the others
+// only when the file held a valid value for them.
 struct SavedState {
     std::optional<std::string> log_path;
     std::optional<std::string> definition_path;
     std::optional<std::string> report_directory;
     std::optional<std::string> channel;
-    std::optional<std::string> language;
+    std::optional<Language> language;
     std::optional<std::string> time_start;  // the report's time range as typed
     std::optional<std::string> time_end;
     // "definition_paths": {"2": "…"}; definition_path stays the file for every channel, so
@@ -38,22 +38,21 @@ SavedState load_state(const std::string& state_path);
 SavedState load_state();  // of the run's app_state_path
 
 // The exact text written: two-space indentation, members in a fixed order, non-ASCII
-// kept as itself, no final line break. An unknown channel becomes "1", the language is
-// normalised. The channel is one of "1" to "8" or "all" (every channel).
+// kept as itself, no final line break. An unknown channel becomes "1"; the language is
+// written as its code. The channel is one of "1" to "8" or "all" (every channel).
 // The time range's members follow the others, each only when it is not empty, then
 // "definition_paths" with the channels that have a file of their own, when any has.
 std::string state_json(std::string_view log_path, std::string_view definition_path, std::string_view report_directory,
-                       std::string_view channel, std::string_view language, const TimeRange& time = {},
+                       std::string_view channel, Language language, const TimeRange& time = {},
                        const ChannelDefinitionPaths& definition_paths = {});
 
 // Creates the data folders and replaces state.json whole (never half-written); raises
 // IoError when the folders or the file cannot be written.
 void save_state(const AppLocations& locations, std::string_view log_path, std::string_view definition_path,
-                std::string_view report_directory, std::string_view channel,
-                std::string_view language = kDefaultLanguage, const TimeRange& time = {},
-                const ChannelDefinitionPaths& definition_paths = {});
+                std::string_view report_directory, std::string_view channel, Language language = Language::zh_cn,
+                const TimeRange& time = {}, const ChannelDefinitionPaths& definition_paths = {});
 void save_state(std::string_view log_path, std::string_view definition_path, std::string_view report_directory,
-                std::string_view channel, std::string_view language = kDefaultLanguage, const TimeRange& time = {},
+                std::string_view channel, Language language = Language::zh_cn, const TimeRange& time = {},
                 const ChannelDefinitionPaths& definition_paths = {});
 
 }  // namespace tolvane::app

@@ -15,7 +15,7 @@ struct ModelSettings {
     Opener* update_opener = nullptr;  // the update workers' HTTPS client; none: the platform's
     std::string manifest_url;         // empty: the configured one
     // The language without a saved one (a first start): the desktop entry gives the system's.
-    std::string first_start_language = std::string(kDefaultLanguage);
+    Language first_start_language = Language::zh_cn;
 };
 
 class UpdateAdapter : private UpdateWindow {
@@ -34,7 +34,7 @@ public:
     bool download_cancel_shown() const { return download_cancel_shown_; }
 
 private:
-    std::string language() const override { return context_.language(); }
+    std::string language() const override { return std::string(context_.language_code()); }
     void set_update_button_enabled(bool enabled) override;
     void set_status(const std::string& text) override { context_.set_status(text); }
     void show_info(const std::string& title, const std::string& text) override;

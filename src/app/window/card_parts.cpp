@@ -151,8 +151,21 @@ void ignore_wheel_without_focus(QWidget* combo) {
     });
 }
 
+QString with_last_letters_together(const QString& text) {
+    const auto is_letter = [](QChar c) { return !c.isSpace() && !c.isPunct() && !c.isSymbol() && !c.isSurrogate(); };
+    qsizetype last = text.size() - 1;
+    while (last > 0 && !is_letter(text[last])) --last;
+    if (last < 1 || !is_letter(text[last - 1])) return text;
+    QString joined = text;
+    joined.insert(last, QChar(0x2060));
+    return joined;
+}
+
 void CardTexts::apply(const ModelContext& context) const {
-    for (const auto& [label, key] : labels_) label->setText(q(context.text(key)));
+    for (const auto& [label, key] : labels_) {
+        const QString text = q(context.text(key));
+        label->setText(label->wordWrap() ? with_last_letters_together(text) : text);
+    }
     for (const auto& [button, key] : buttons_) button->setText(q(context.text(key)));
     for (const auto& [entry, key] : entries_) entry->setPlaceholderText(q(context.text(key)));
 }

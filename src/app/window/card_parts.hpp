@@ -49,7 +49,13 @@ QTreeView* make_signal_list(QWidget* parent, SignalListModel* rows, const std::v
 // A drop-down ignores the wheel until it has the focus, so scrolling past it changes nothing.
 void ignore_wheel_without_focus(QWidget* combo);
 
-// The texts of one card's widgets by catalogue key, set again on a language switch.
+// A word-wrapped label's text with its last two letters joined (U+2060, the word joiner):
+// Qt breaks Chinese and Japanese between any two letters, and a last line of one letter
+// ("す。") reads as a mistake.
+QString with_last_letters_together(const QString& text);
+
+// The texts of one card's widgets by catalogue key, set again on a language switch; a
+// word-wrapped label's last letters are kept together.
 class CardTexts {
 public:
     void bind(QLabel* label, std::string_view key) { labels_.emplace_back(label, key); }

@@ -38,10 +38,10 @@ void report_failure(WindowDialogs& dialogs, const std::string& title, const std:
 }
 
 // Without a saved language the window speaks the system's, when it is one of the four.
-std::string system_language() { return language_of_locale(platform::display_language()); }
+Language system_language() { return language_of_code(language_of_locale(platform::display_language())); }
 
 // The saved language, so that a failed start speaks as the window would have.
-std::string startup_language() {
+Language startup_language() {
     try {
         return load_state().language.value_or(system_language());
     } catch (const std::exception&) {
@@ -76,7 +76,7 @@ int run_desktop(int& argc, char** argv, WindowDialogs& dialogs) {
     const std::vector<std::string> files = file_arguments(platform::program_arguments(argc, argv));
     if (!files.empty() && platform::hand_files_to_running_window(files)) return 0;
     initialize_app_data();
-    const std::string language = startup_language();
+    const std::string_view language = language_code(startup_language());
     const std::string failed_title =
         render_keyed_text(language, {"startup_failed", {{"app", std::string(kAppDisplayName)}}});
     std::optional<QApplication> own_application;

@@ -77,7 +77,7 @@ HeaderCard::HeaderCard(MainWindowModel& model, QWidget* parent) : QWidget(parent
 
 void HeaderCard::retranslate() {
     texts_.apply(model_.context());
-    const auto& language = kLanguageOptions[language_index(model_.language_code())];
+    const auto& language = kLanguageOptions[static_cast<std::size_t>(model_.language())];
     languages_->setCurrentText(q(std::string(language.display_name)));
     show_fullscreen(full_);
 }

@@ -75,7 +75,7 @@ void MainWindow::fit_to_screen() {
 }
 
 void MainWindow::show_language() {
-    install_qt_translations(model_->language_code());
+    install_qt_translations(model_->language());
     setWindowTitle(q(model_->window_title()));
     header_->retranslate();
     definition_card_->retranslate();

@@ -4,14 +4,19 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStringList>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "app/core/platform/close_request.hpp"
@@ -26,6 +31,29 @@ constexpr int kLongTextCharacters = 800;
 constexpr int kLongTextLines = 16;
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
+
+// Qt's file list writes its dates in the system's format; this writes them in the window's
+// language, which install_qt_translations made Qt's default locale.
+class DatesInTheWindowsLanguage : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        constexpr int kDateColumn = 3;  // QFileSystemModel's "Date Modified"
+        if (role == Qt::DisplayRole && index.column() == kDateColumn)
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
+                return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Qt's own dialog (the native ones ignore the model) with its dates in the window's language,
+// the size, type and date columns as wide as their texts: Qt's widths are those of English.
+void use_window_dates(QFileDialog& dialog) {
+    dialog.setProxyModel(new DatesInTheWindowsLanguage(&dialog));
+    if (auto* list = dialog.findChild<QTreeView*>("treeView"))
+        for (const int column : {1, 2, 3}) list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
 
 // Qt's filter list: "CAN log (*.asc *.blf);;Vector ASC (*.asc)".
 QString filter_text(const std::vector<FileType>& file_types) {
@@ -76,9 +104,12 @@ void show_scrolling_text(QWidget* parent, const QString& title, const QString& t
 
 std::optional<std::string> QtDialogs::open_file(QWidget* parent, const OpenRequest& request) {
     if (cancelled_) return std::nullopt;
-    const QString path = QFileDialog::getOpenFileName(parent, q(request.title), {}, filter_text(request.file_types));
-    if (cancelled_) return std::nullopt;
-    return answer(path);
+    QFileDialog dialog(parent, q(request.title), {}, filter_text(request.file_types));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    use_window_dates(dialog);
+    if (dialog.exec() != QDialog::Accepted || cancelled_ || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return answer(dialog.selectedFiles().front());
 }
 
 std::optional<std::string> QtDialogs::save_file(QWidget* parent, const SaveRequest& request) {
@@ -89,6 +120,7 @@ std::optional<std::string> QtDialogs::save_file(QWidget* parent, const SaveReque
     // The window asks about the file it will really write, once its extension is set.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.selectFile(q(request.initial_name));
+    use_window_dates(dialog);
     if (dialog.exec() != QDialog::Accepted || cancelled_ || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return answer(dialog.selectedFiles().front());
 }

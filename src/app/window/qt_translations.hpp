@@ -1,12 +1,15 @@
 #pragma once
-// Qt's own texts (file dialogs, Yes/No, the overwrite question) in the window's language.
-#include <string_view>
+// Qt's own texts (file dialogs, Yes/No, the overwrite question) and formats (dates, file
+// types) in the window's language.
+#include "i18n/language.hpp"
 
 namespace tolvane::app {
 
-// Replaces the Qt translation installed before by the one for `language` (none for "en").
-// Looks in Qt's translations folder, then in a "translations" folder beside the program
-// (the installed Windows layout). A missing file leaves Qt in English.
-void install_qt_translations(std::string_view language);
+// Replaces the Qt translations installed before by those for `language`: Qt's own (none for
+// English), looked for beside the program (the installed Windows layout), then in Qt's
+// translations folder; a missing file leaves Qt in English. Above them the texts that Qt's
+// translations lack (i18n/qt_text.hpp). Qt's default locale becomes the language's, for the
+// dates and file types that Qt's dialogs show.
+void install_qt_translations(Language language);
 
 }  // namespace tolvane::app

@@ -1,11 +1,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <cstring>
 #include <thread>
 
 #include "common/errors.hpp"
 #include "common/platform/process.hpp"
+#include "common/platform/system_cause_of.hpp"
+#include "common/system_cause.hpp"
 
 extern char** environ;
 
@@ -34,7 +35,8 @@ void start_process(const std::string& program, const std::vector<std::string>& a
     pid_t child = 0;
     if (error == 0) error = posix_spawn(&child, program.c_str(), &actions.actions, nullptr, argv.data(), environ);
     if (error != 0)
-        throw IoError("[Errno " + std::to_string(error) + "] " + std::strerror(error) + ": '" + program + "'");
+        throw IoError(errno_text(error) + ": '" + program + "'",
+                      system_failure_meaning(cause_of_errno(error), program, errno_text(error)));
     // Collected in the background so that the finished program leaves no zombie behind.
     std::thread([child] { waitpid(child, nullptr, 0); }).detach();
 }

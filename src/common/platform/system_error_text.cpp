@@ -4,7 +4,9 @@
 #include <windows.h>
 
 #include "common/errors.hpp"
+#include "common/platform/system_cause_of.hpp"
 #include "common/platform/wide_text.hpp"
+#include "common/system_cause.hpp"
 #endif
 
 namespace tolvane::platform {
@@ -62,9 +64,12 @@ std::string windows_error_text(unsigned long code, std::string_view subject) {
 }
 
 void throw_windows_error(unsigned long code, const std::string& subject) {
-    std::string message = windows_error_text(code, "'" + subject + "'");
+    const std::string system_text = windows_error_text(code, "'" + subject + "'");
+    std::string message = system_text;
     if (message.find(subject) == std::string::npos) message = "'" + subject + "'：" + message;
-    throw IoError(message + "（Windows 错误 " + std::to_string(code) + "）");
+    throw IoError(message + "（Windows 错误 " + std::to_string(code) + "）",
+                  system_failure_meaning(cause_of_windows_error(code), subject,
+                                         "Windows " + std::to_string(code) + ": " + system_text));
 }
 
 #endif
