@@ -10,7 +10,6 @@
 #include <QStyle>
 
 #include "app/window/style_sheet.hpp"
-#include "update/download_control_text.hpp"
 
 namespace tolvane::app {
 
@@ -96,6 +95,7 @@ StatusCard::StatusCard(MainWindowModel& model, QWidget* parent) : QFrame(parent)
     // Shown while an update downloads.
     cancel_download_ = make_button(this, "Quiet", "update_cancel_button");
     cancel_download_->setVisible(false);
+    texts_.bind(cancel_download_, "cancel_update_download");
     connect(cancel_download_, &QPushButton::clicked, this,
             guarded(model_, [this] { model_.updates().cancel_download(); }));
     grid->addWidget(cancel_download_, 0, 5);
@@ -111,10 +111,7 @@ StatusCard::StatusCard(MainWindowModel& model, QWidget* parent) : QFrame(parent)
     grid->addLayout(bar_row, 1, 0, 1, 6);
 }
 
-void StatusCard::retranslate() {
-    texts_.apply(model_.context());
-    cancel_download_->setText(q(download_control_text(model_.language_code(), "cancel_update_download")));
-}
+void StatusCard::retranslate() { texts_.apply(model_.context()); }
 
 void StatusCard::show_status(const std::string& text) { status_->show_text(q(text)); }
 
