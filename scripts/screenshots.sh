@@ -17,11 +17,7 @@ if [ "${1:-}" = windows ]; then
   scripts/windows-qt.sh
   scripts/build.sh windows-app
   prefix=build/windows-app/wine-screenshots
-  scripts/wine-run.sh "$prefix"
-  # Windows has no Noto fonts: give Wine Debian's CJK ones, which it then offers to every program.
-  for font in /usr/share/fonts/opentype/noto/NotoSansCJK-*.ttc; do
-    ln -sf "$font" "$prefix/drive_c/windows/Fonts/"
-  done
+  scripts/wine-run.sh "$prefix"  # made with the CJK fonts the window falls back on
   mkdir -p "$out"
   TOLVANE_CAN_DATA_DIR="$data" xvfb-run -a -s "$screen" sh -c \
     'TOLVANE_WINE_DISPLAY="$DISPLAY" scripts/wine-run.sh "$0" build/windows-app/src/app/tolvane-window-screenshots.exe "$1"' \

@@ -25,5 +25,11 @@ if [ ! -e "$WINEPREFIX/.ready" ]; then
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
+# Windows has no Noto fonts: give every prefix Debian's CJK ones, which Wine then offers to every
+# program (the window's fallbacks for "Microsoft YaHei UI"), as a Windows system's own fonts folder.
+for font in /usr/share/fonts/opentype/noto/NotoSansCJK-*.ttc; do
+  [ -e "$font" ] && [ ! -e "$WINEPREFIX/drive_c/windows/Fonts/${font##*/}" ] &&
+    ln -sf "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+done
 (($#)) || exit 0
 exec wine "$@"

@@ -6,7 +6,7 @@ namespace tolvane {
 
 namespace {
 
-constexpr std::array<TextRow, 90> kAppTextRows{{
+constexpr std::array<TextRow, 93> kAppTextRows{{
     // Window chrome and header
     {"window_title", {"本地 CAN 信号分析", "Local CAN Signal Analysis", "ローカル CAN 信号分析", "로컬 CAN 신호 분석"}},
     {"workspace", {"CAN 信号分析工作台", "CAN Signal Workspace", "CAN 信号ワークスペース", "CAN 신호 작업 공간"}},
@@ -207,6 +207,16 @@ constexpr std::array<TextRow, 90> kAppTextRows{{
     {"generating_all",
      {"正在解码全部通道并生成交互报告…", "Decoding all channels and generating interactive report…",
       "全チャンネルをデコードし、対話型レポートを生成中…", "전체 채널을 디코딩하고 대화형 보고서를 생성 중…"}},
+    // Stopping an update download, and another window's download into the same folder
+    {"cancel_update_download", {"取消下载", "Cancel download", "ダウンロードを中止", "다운로드 취소"}},
+    {"update_download_cancelled",
+     {"已取消下载更新。", "The update download was cancelled.", "更新のダウンロードを中止しました。",
+      "업데이트 다운로드를 취소했습니다."}},
+    {"update_download_in_progress",
+     {"另一个窗口正在下载更新，请等待其完成。",
+      "Another window is downloading the update. Please wait until it has finished.",
+      "別のウィンドウで更新をダウンロードしています。完了するまでお待ちください。",
+      "다른 창에서 업데이트를 다운로드하고 있습니다. 끝날 때까지 기다려 주세요."}},
 }};
 
 constexpr std::array<TextRow, 11> kUpdateTextRows{{
@@ -262,7 +272,7 @@ const TextRow* find_row(const std::array<TextRow, N>& rows, std::string_view key
 
 }  // namespace
 
-constinit const std::array<TextRow, 90> kAppText = kAppTextRows;
+constinit const std::array<TextRow, 93> kAppText = kAppTextRows;
 constinit const std::array<TextRow, 11> kUpdateText = kUpdateTextRows;
 
 std::optional<std::string_view> find_template(std::optional<std::string_view> language, std::string_view key) {

@@ -53,7 +53,7 @@ std::vector<std::uint8_t> parse_hex_data(std::span<const std::string_view> token
 void parse_hex_data(std::span<const std::string_view> tokens, std::size_t expected_length, const std::string& path,
                     std::uint64_t line_number, std::vector<std::uint8_t>& out);
 
-// Whether a line starts exactly as CAN_FD_FRAME_PATTERN requires, without the regex engine.
+// Whether a line starts exactly as kCanFdFramePattern requires, without the regex engine.
 bool match_can_fd_asc_prefix(std::string_view line);
 
 // A CAN FD line as a frame; none for error-frame and remote-frame lines.

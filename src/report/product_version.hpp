@@ -14,7 +14,7 @@ std::string get_product_version();
 // The trimmed UTF-8 text of one VERSION file, with the same fallback.
 std::string read_product_version(const std::string& version_file);
 
-// PRODUCT_MARK, " · V" and the product version, unescaped.
+// kProductMark, " · V" and the product version, unescaped.
 std::string product_mark_text();
 
 }  // namespace tolvane

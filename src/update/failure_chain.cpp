@@ -1,6 +1,7 @@
 #include "update/failure_chain.hpp"
 
 #include "common/errors.hpp"
+#include "i18n/app_text.hpp"
 #include "update/shortened_text.hpp"
 
 namespace tolvane {
@@ -26,7 +27,7 @@ void append_causes(const std::exception& error, std::string& text, int depth) {
         text += "\n原因：" + describe(cause);
         append_causes(cause, text, depth + 1);
     } catch (...) {
-        text += "\n原因：UnknownError";
+        text += "\n原因：" + translate(kLogLanguage, "unknown_failure");
     }
 }
 
@@ -44,7 +45,7 @@ std::string failure_chain(std::exception_ptr failure) {
     } catch (const std::exception& error) {
         return failure_chain(error);
     } catch (...) {
-        return "UnknownError";
+        return translate(kLogLanguage, "unknown_failure");
     }
 }
 

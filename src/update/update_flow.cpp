@@ -3,23 +3,9 @@
 #include "common/errors.hpp"
 #include "i18n/app_text.hpp"
 #include "i18n/failure_messages.hpp"
-#include "update/download_control_text.hpp"
 #include "update/update_client.hpp"
 
 namespace tolvane {
-
-void UpdateEventQueue::put(UpdateEvent event) {
-    std::lock_guard lock(mutex_);
-    events_.push_back(std::move(event));
-}
-
-std::optional<UpdateEvent> UpdateEventQueue::take() {
-    std::lock_guard lock(mutex_);
-    if (events_.empty()) return std::nullopt;
-    UpdateEvent event = std::move(events_.front());
-    events_.pop_front();
-    return event;
-}
 
 UpdateFlow::UpdateFlow(UpdateWindow& window, UpdateSettings settings)
     : window_(window), settings_(std::move(settings)) {}
@@ -33,22 +19,15 @@ std::string UpdateFlow::failure_message(const std::exception_ptr& failure, const
     return failure ? render_failure(window_.language(), failure, frame_key) : failure_text;
 }
 
-// Workers hold the queue itself, so one that is still running when the window goes
-// puts its event into a queue that outlives it.
-UpdateEventSink UpdateFlow::sink() const {
-    if (settings_.events) return settings_.events;
-    return [events = events_](UpdateEvent event) { events->put(std::move(event)); };
-}
-
 void UpdateFlow::check_for_updates(bool manual) {
     if (check_running_ || download_running_) return;
     check_running_ = true;
     window_.set_update_button_enabled(false);
     if (manual) window_.set_status(text("checking_updates"));
     check_cancelled_ = std::make_shared<std::atomic<bool>>(false);
-    window_.run_in_background([manual, settings = settings_, put = sink(), cancelled = check_cancelled_] {
-        run_update_check(manual, settings.app_version, put, settings.log, settings.manifest_url, settings.opener,
-                         cancelled.get());
+    window_.run_in_background([manual, settings = settings_, cancelled = check_cancelled_] {
+        run_update_check(manual, settings.app_version, settings.events, settings.log, settings.manifest_url,
+                         settings.opener, cancelled.get());
     });
 }
 
@@ -61,7 +40,7 @@ void UpdateFlow::prompt_for_update(const UpdateInfo& update) {
 }
 
 void UpdateFlow::show_download_elsewhere() {
-    const std::string notice = download_control_text(window_.language(), "update_download_in_progress");
+    const std::string notice = text("update_download_in_progress");
     window_.set_status(notice);
     window_.show_info(text("update_available"), notice);
 }
@@ -71,9 +50,10 @@ void UpdateFlow::download_and_install_update(const UpdateInfo& update) {
     window_.set_update_button_enabled(false);
     window_.set_status(downloading_text(window_.language(), update.version, 0));
     download_control_ = std::make_shared<DownloadControl>();
-    window_.show_download_cancel(true, download_control_text(window_.language(), "cancel_update_download"));
-    window_.run_in_background([update, settings = settings_, put = sink(), control = download_control_] {
-        run_update_download(update, settings.update_directory, put, settings.log, settings.opener, control.get());
+    window_.show_download_cancel(true);
+    window_.run_in_background([update, settings = settings_, control = download_control_] {
+        run_update_download(update, settings.update_directory, settings.events, settings.log, settings.opener,
+                            control.get());
     });
 }
 
@@ -88,11 +68,7 @@ void UpdateFlow::window_closing() {
 
 void UpdateFlow::download_ended() {
     download_control_.reset();
-    window_.show_download_cancel(false, {});
-}
-
-void UpdateFlow::poll_update_events() {
-    while (auto event = events_->take()) handle(*event);
+    window_.show_download_cancel(false);
 }
 
 void UpdateFlow::handle(const UpdateEvent& event) {
@@ -136,7 +112,7 @@ void UpdateFlow::handle(const UpdateEvent& event) {
         download_ended();
         download_running_ = false;
         window_.set_update_button_enabled(true);
-        window_.set_status(download_control_text(window_.language(), "update_download_cancelled"));
+        window_.set_status(text("update_download_cancelled"));
     }
 }
 

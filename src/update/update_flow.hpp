@@ -2,16 +2,13 @@
 // The update workflow of the main window, apart from its widgets: the check after start
 // and on request, the question, the download with progress in the status line, the
 // installer start and the close. The window implements UpdateWindow and forwards its
-// update operations and its 100 ms drain here; everything runs on the UI thread except
-// the workers, which only put events on the queue.
+// update operations here, and each worker event to handle; everything runs on the UI
+// thread except the workers, which only put events through the window's sink.
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 
 #include "update/transport.hpp"
@@ -31,9 +28,8 @@ public:
     virtual void show_info(const std::string& title, const std::string& text) = 0;
     virtual void show_error(const std::string& title, const std::string& text) = 0;
     virtual bool ask_yes_no(const std::string& title, const std::string& text) = 0;
-    // Shows or hides the control that stops a running download (calls cancel_download);
-    // `label` is its text in the current language.
-    virtual void show_download_cancel(bool visible, const std::string& label) = 0;
+    // Shows or hides the control that stops a running download (calls cancel_download).
+    virtual void show_download_cancel(bool visible) = 0;
     // Runs `job` on a background thread that does not keep the process alive.
     virtual void run_in_background(std::function<void()> job) = 0;
     // Closes the main window, which ends the program, after `delay`.
@@ -46,21 +42,10 @@ struct UpdateSettings {
     std::string manifest_url;  // empty: get_update_manifest_url()
     Opener* opener = nullptr;  // none: the platform's HTTPS client
     UpdateLog log;
-    // Where the workers' events go (called on the worker); none: the flow's own queue,
-    // drained by poll_update_events. A window with one event channel of its own passes
-    // its events back through handle.
+    // Where the workers' events go, called on the worker; required. The window hands each
+    // back to handle on its UI thread, in the order they were put. A worker may outlive the
+    // flow, so the sink must stay callable after it.
     UpdateEventSink events;
-};
-
-// The FIFO queue from the workers to the UI thread.
-class UpdateEventQueue {
-public:
-    void put(UpdateEvent event);
-    std::optional<UpdateEvent> take();  // none when empty
-
-private:
-    std::mutex mutex_;
-    std::deque<UpdateEvent> events_;
 };
 
 inline constexpr std::chrono::milliseconds kInstallerCloseDelay{200};
@@ -69,13 +54,11 @@ class UpdateFlow {
 public:
     UpdateFlow(UpdateWindow& window, UpdateSettings settings);
 
-    // Does nothing while a check or a download runs: the flags, not the button, guard it,
-    // since a rebuilt window has its button enabled again.
+    // Does nothing while a check or a download runs: the flags guard it, not the button,
+    // which is only what the user sees.
     void check_for_updates(bool manual = false);
     void prompt_for_update(const UpdateInfo& update);
     void download_and_install_update(const UpdateInfo& update);
-    // Handles the waiting events in the order they were put, until the queue is empty.
-    void poll_update_events();
     void start_update_installer(const std::string& installer);
     // Stops the running download, if any: its temporary file goes at once, and the status
     // line says so once the worker has stopped.
@@ -101,11 +84,9 @@ private:
     // The failure in the window's language; its text when the event carries no failure.
     std::string failure_message(const std::exception_ptr& failure, const std::string& failure_text,
                                 const char* frame_key) const;
-    UpdateEventSink sink() const;
 
     UpdateWindow& window_;
     UpdateSettings settings_;
-    std::shared_ptr<UpdateEventQueue> events_ = std::make_shared<UpdateEventQueue>();
     bool check_running_ = false;
     bool download_running_ = false;
     // The running download's; shared with its worker, which may outlive the window.

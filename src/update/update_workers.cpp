@@ -1,7 +1,6 @@
 #include "update/update_workers.hpp"
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 
 #include "common/errors.hpp"
@@ -15,11 +14,6 @@
 namespace tolvane {
 namespace {
 
-// The names of UpdateEvent's alternatives, in their order.
-constexpr std::array<std::string_view, std::variant_size_v<UpdateEvent>> kEventNames{
-    "check_complete",    "check_failed",       "download_progress", "download_failed",
-    "download_complete", "download_cancelled", "download_busy"};
-
 // Whether the worker's failure is that another download holds the updates folder.
 bool another_download_runs() {
     try {
@@ -32,20 +26,19 @@ bool another_download_runs() {
     }
 }
 
-// The failure text of whatever the worker caught.
+// The failure text of whatever the worker caught, as the application log writes it (in Chinese);
+// the window says the failure itself in its own language.
 std::string current_failure_text() {
     try {
         throw;
     } catch (const std::exception& error) {
         return failure_text(error);
     } catch (...) {
-        return "UnknownError";
+        return translate(kLogLanguage, "unknown_failure");
     }
 }
 
 }  // namespace
-
-std::string_view update_event_name(const UpdateEvent& event) { return kEventNames[event.index()]; }
 
 std::string installer_path(const std::string& update_directory, const UpdateInfo& update) {
     return utf8_path_text(native_path(update_directory) / native_path(installer_file_name(update.version)));

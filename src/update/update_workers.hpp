@@ -44,11 +44,7 @@ struct DownloadBusy {};
 using UpdateEvent = std::variant<CheckComplete, CheckFailed, DownloadProgressed, DownloadFailed, DownloadComplete,
                                  DownloadCancelled, DownloadBusy>;
 
-// "check_complete", "check_failed", "download_progress", "download_failed",
-// "download_complete", "download_cancelled" or "download_busy".
-std::string_view update_event_name(const UpdateEvent& event);
-
-// Where the workers report: puts the event on the window's queue (called on the worker).
+// Where the workers report: hands the event to the window (called on the worker).
 using UpdateEventSink = std::function<void(UpdateEvent)>;
 
 // The application log as the workers write to it.

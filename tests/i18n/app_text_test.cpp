@@ -68,7 +68,7 @@ TEST(AppText, EveryTemplateHasTheSamePlaceholdersInEveryLanguageAndNoOtherBraces
             EXPECT_EQ(opens, closes) << row->key;
         }
     }
-    EXPECT_EQ(kAppText.size(), 90u);
+    EXPECT_EQ(kAppText.size(), 93u);
     EXPECT_EQ(kUpdateText.size(), 11u);
 }
 

@@ -1,4 +1,4 @@
-// The hand-written CAN FD prefix check must agree with CAN_FD_FRAME_PATTERN on every line.
+// The hand-written CAN FD prefix check must agree with kCanFdFramePattern on every line.
 #include <gtest/gtest.h>
 
 #include <random>

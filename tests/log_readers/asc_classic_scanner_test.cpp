@@ -1,4 +1,4 @@
-// The hand-written classic-line scanner must agree with ASC_FRAME_PATTERN on every line.
+// The hand-written classic-line scanner must agree with kAscFramePattern on every line.
 #include <gtest/gtest.h>
 
 #include <charconv>

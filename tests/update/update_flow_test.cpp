@@ -5,11 +5,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "common/file_io.hpp"
+#include "i18n/app_text.hpp"
 #include "update/platform/download_files.hpp"
 #include "update_test_support.hpp"
 
@@ -27,7 +31,8 @@ struct Box {
 };
 
 // The window as the workflow sees it: everything it is told is recorded, questions get
-// `answer`, and background jobs wait until the test runs them.
+// `answer`, background jobs wait until the test runs them, and the workers' events wait in
+// the window's channel until the test hands them to the flow, as the window's UI thread does.
 class RecordingWindow : public UpdateWindow {
 public:
     std::string language() const override { return language_code; }
@@ -43,10 +48,7 @@ public:
         boxes.push_back({"question", title, text});
         return answer;
     }
-    void show_download_cancel(bool visible, const std::string& label) override {
-        cancel_visible = visible;
-        if (visible) cancel_label = label;
-    }
+    void show_download_cancel(bool visible) override { cancel_visible = visible; }
     void run_in_background(std::function<void()> job) override { jobs.push_back(std::move(job)); }
     void close_after(std::chrono::milliseconds delay) override { close_delay = delay; }
 
@@ -55,15 +57,39 @@ public:
         for (auto& job : std::exchange(jobs, {})) std::thread(job).join();
     }
 
+    // Where the workers put their events; a worker may outlive the window, so it holds the
+    // channel itself.
+    UpdateEventSink events() const {
+        return [channel = channel_](UpdateEvent event) {
+            const std::lock_guard lock(channel->mutex);
+            channel->events.push_back(std::move(event));
+        };
+    }
+    // Hands the waiting events to `flow` in the order they were put.
+    void deliver_events(UpdateFlow& flow) {
+        std::deque<UpdateEvent> waiting;
+        {
+            const std::lock_guard lock(channel_->mutex);
+            waiting.swap(channel_->events);
+        }
+        for (const UpdateEvent& event : waiting) flow.handle(event);
+    }
+
     std::string language_code = "en";
     bool answer = true;
     bool button_enabled = true;
     bool cancel_visible = false;
-    std::string cancel_label;
     std::vector<std::string> statuses;
     std::vector<Box> boxes;
     std::vector<std::function<void()>> jobs;
     std::optional<std::chrono::milliseconds> close_delay;
+
+private:
+    struct Channel {
+        std::mutex mutex;
+        std::deque<UpdateEvent> events;
+    };
+    std::shared_ptr<Channel> channel_ = std::make_shared<Channel>();
 };
 
 class UpdateFlowTest : public test::UpdateServerTest {
@@ -81,7 +107,7 @@ protected:
                           info_details.push_back(details);
                       },
                       [this](const std::string& line, const std::string&) { error_lines.push_back(line); }};
-        return {version, updates, server.url("/latest.json"), &opener, log};
+        return {version, updates, server.url("/latest.json"), &opener, log, window.events()};
     }
     // Offers 1.4.0 with `installer` served at `path` and announced with `digest_of`'s digest.
     void offer(const std::string& installer, const std::string& digest_of, const std::string& path = "/Setup.exe") {
@@ -89,10 +115,10 @@ protected:
                   reply(200, test::manifest_body("1.4.0", server.url(path), test::sha256_hex(digest_of), "")));
         server.on(path, reply(200, installer));
     }
-    // One round of the window: the workers run, then the drain.
+    // One round of the window: the workers run, then their events reach the flow.
     void run(UpdateFlow& flow) {
         window.run_jobs();
-        flow.poll_update_events();
+        window.deliver_events(flow);
     }
 
     RecordingWindow window;
@@ -162,10 +188,29 @@ TEST_F(UpdateFlowTest, ManualCheckShowsItsFailureInTheWindowsLanguage) {
     EXPECT_EQ(info_lines.back(), "更新检查失败：无效版本号：未知版本") << "the application log stays Chinese";
 }
 
-TEST_F(UpdateFlowTest, OneCheckAtATimeEvenWhenARebuiltWindowEnablesTheButton) {
+// A failure of no known kind (no std::exception) reads as the one unknown failure: in the
+// window's language in the box, in Chinese in the application log.
+TEST_F(UpdateFlowTest, AFailureOfNoKnownKindIsTheUnknownFailureInBoxAndLog) {
+    class Throwing : public Opener {
+    public:
+        std::unique_ptr<HttpResponse> open(const HttpRequest&) override { throw 42; }
+    } throwing;
+    auto broken = settings();
+    broken.opener = &throwing;
+    UpdateFlow flow(window, broken);
+    flow.check_for_updates(true);
+    run(flow);
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].title, "Unable to check for updates");
+    EXPECT_NE(window.boxes[0].text.find(translate("en", "unknown_failure")), std::string::npos) << window.boxes[0].text;
+    EXPECT_EQ(info_lines, std::vector<std::string>{"更新检查失败：" + translate("zh-CN", "unknown_failure")});
+    EXPECT_EQ(info_details, std::vector<std::string>{translate("zh-CN", "unknown_failure")});
+}
+
+TEST_F(UpdateFlowTest, OneCheckAtATimeWhateverTheButtonShows) {
     UpdateFlow flow(window, settings());
     flow.check_for_updates(true);
-    window.button_enabled = true;  // a language switch rebuilt the window
+    window.button_enabled = true;  // the flags guard the check, not the button
     window.language_code = "zh-CN";
     flow.check_for_updates(true);
     flow.check_for_updates();
@@ -217,7 +262,7 @@ TEST_F(UpdateFlowTest, DownloadsVerifiesAndStartsTheInstallerThenCloses) {
     const std::string installer = updates + "/Tolvane_CAN_Setup_1.4.0.exe";
     EXPECT_EQ(read_file(installer), stand_in);
     chmod(installer.c_str(), 0755);  // Windows needs no such bit; the stand-in here does
-    flow.poll_update_events();
+    window.deliver_events(flow);
 
     EXPECT_EQ(window.statuses.back(), "Starting the installer. The app will close.");
     EXPECT_EQ(window.statuses.at(window.statuses.size() - 2), "Downloading V1.4.0: 100%");
@@ -347,11 +392,10 @@ TEST_F(UpdateFlowDownloading, CancelStopsTheDownloadAndLeavesNoFile) {
     UpdateFlow flow(window, settings());
     std::thread worker = start_download(flow);
     EXPECT_TRUE(window.cancel_visible);
-    EXPECT_EQ(window.cancel_label, "Cancel download");
     flow.cancel_download();
     EXPECT_TRUE(temporary_files(updates).empty()) << "gone at once";
     worker.join();
-    flow.poll_update_events();
+    window.deliver_events(flow);
     EXPECT_EQ(window.statuses.back(), "The update download was cancelled.");
     EXPECT_FALSE(window.cancel_visible);
     EXPECT_TRUE(window.button_enabled);
@@ -384,10 +428,11 @@ TEST_F(UpdateFlowDownloading, ASecondWindowAsksNothingWhileTheFirstDownloads) {
                  reply(200, test::manifest_body("1.4.0", server.url("/Setup.exe"), std::string(64, 'a'))));
     auto second_settings = settings();
     second_settings.manifest_url = manifests.url("/latest.json");
+    second_settings.events = other.events();
     UpdateFlow second(other, second_settings);
     second.check_for_updates();
     other.run_jobs();
-    second.poll_update_events();
+    other.deliver_events(second);
     const std::string notice = "Another window is downloading the update. Please wait until it has finished.";
     EXPECT_EQ(other.boxes, (std::vector<Box>{{"info", "Update available", notice}}));
     EXPECT_EQ(other.statuses.back(), notice);
@@ -414,13 +459,15 @@ TEST_F(UpdateFlowTest, ASecondWindowAtTheQuestionIsToldTheSameWhenTheFirstStarts
     private:
         std::string folder_;
     } second(updates);
-    UpdateFlow flow(second, settings());
+    auto second_settings = settings();
+    second_settings.events = second.events();
+    UpdateFlow flow(second, second_settings);
     flow.check_for_updates();
     second.run_jobs();
-    flow.poll_update_events();
+    second.deliver_events(flow);
     ASSERT_NE(second.other_download, nullptr);
     second.run_jobs();
-    flow.poll_update_events();
+    second.deliver_events(flow);
     const std::string notice = "Another window is downloading the update. Please wait until it has finished.";
     ASSERT_EQ(second.boxes.size(), 2u);
     EXPECT_EQ(second.boxes[1], (Box{"info", "Update available", notice}));

@@ -54,19 +54,6 @@ TEST(UpdateWorkflowTexts, AsksWithTheNotesOrTheirStandIn) {
               "当前版本：V1.3.2\n最新版本：V1.4.0\n\n更新说明：\nFaster {decoding}\n\n是否立即下载并安装？");
 }
 
-TEST(UpdateWorkflowTexts, NamesEveryEvent) {
-    const std::pair<UpdateEvent, const char*> cases[] = {
-        {CheckComplete{true, std::nullopt}, "check_complete"},
-        {CheckFailed{false, "x"}, "check_failed"},
-        {DownloadProgressed{"1.0.0", 3}, "download_progress"},
-        {DownloadFailed{"x"}, "download_failed"},
-        {DownloadComplete{"x"}, "download_complete"},
-        {DownloadCancelled{}, "download_cancelled"},
-        {DownloadBusy{}, "download_busy"},
-    };
-    for (const auto& [event, name] : cases) EXPECT_EQ(update_event_name(event), name);
-}
-
 // What the workers sent and logged.
 struct Recorder {
     std::vector<UpdateEvent> events;

@@ -56,6 +56,5 @@ int main(int argc, char** argv) {
                     asked_later ? "answered yes" : "answered no");
         std::fflush(stdout);
     });
-    int no_files = 1;  // the dialog's name is not a file to open
-    return tolvane::app::run_desktop(no_files, argv, dialogs);
+    return tolvane::app::run_desktop(argc, argv, dialogs);  // the dialog and the folder are no files to open
 }

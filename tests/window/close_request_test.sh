@@ -40,7 +40,7 @@ for dialog in open save-new save-existing overwrite question message long-messag
   fi
   status=0
   wait "$program" || status=$?
-  [ "$status" -eq 0 ] || fail "$dialog: the program ended with status $status"
+  [ "$status" -eq 0 ] || fail "$dialog: the program ended with status $status: $(cat "$work/$dialog.err")"
   grep -q "^$dialog: cancelled, later question answered no" "$work/$dialog.out" ||
     fail "$dialog: $(cat "$work/$dialog.out")"
   echo "-- $dialog: closed"

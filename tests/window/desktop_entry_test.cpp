@@ -1,5 +1,6 @@
 // The start-up sequence of the desktop entry, with its two failure dialogs.
 #include "app/window/desktop_entry.hpp"
+#include "app/core/saved_state.hpp"
 #include "app/window/startup_steps.hpp"
 #include "app/window/style_sheet.hpp"
 
@@ -25,12 +26,21 @@ protected:
         return render_keyed_text(first_start_language(), {"startup_failed", {{"app", "Tolvane CAN"}}});
     }
 
-    int run(const std::string& data_directory) {
+    int run(const std::string& data_directory, const std::vector<std::string>& files = {}) {
         qputenv("TOLVANE_CAN_DATA_DIR", QByteArray::fromStdString(data_directory));
-        int argc = 1;
+        const std::string definitions = example_path("demo.dbc");  // an argument, yet no file to open
         char name[] = "tolvane-can";
-        char* argv[] = {name, nullptr};
-        return run_desktop(argc, argv, dialogs);
+        std::vector<char> argument(definitions.begin(), definitions.end() + 1);
+        char* argv[] = {name, argument.data(), nullptr};
+        int argc = 2;
+        return run_desktop(argc, argv, dialogs, files);
+    }
+
+    static void close_the_window_soon() {
+        QTimer::singleShot(300, [] {
+            for (auto* window : QApplication::topLevelWidgets())
+                if (window->isVisible()) window->close();
+        });
     }
 
     tolvane::test::ScopedEnvironment env;
@@ -39,13 +49,22 @@ protected:
 };
 
 TEST_F(DesktopEntryTest, RunsTheWindowUntilItIsClosed) {
-    QTimer::singleShot(300, [] {
-        for (auto* window : QApplication::topLevelWidgets())
-            if (window->isVisible()) window->close();
-    });
+    close_the_window_soon();
     EXPECT_EQ(run(temp.file("data")), 0);
     EXPECT_TRUE(std::filesystem::is_directory(temp.file("data/logs")));
     EXPECT_TRUE(std::filesystem::exists(temp.file("data/logs/app.log")));
+    EXPECT_TRUE(dialogs.calls.empty());
+}
+
+// The window opens the files its caller gives, which took them from the command line; the
+// arguments Qt is given are none of them (a test program's, a probe's own).
+TEST_F(DesktopEntryTest, TheWindowOpensTheFilesItIsGivenAndNoOtherArgument) {
+    close_the_window_soon();
+    EXPECT_EQ(run(temp.file("data"), {example_path("demo.asc")}), 0);
+    const SavedState saved = load_state();
+    ASSERT_TRUE(saved.log_path);
+    EXPECT_TRUE(same_path(*saved.log_path, example_path("demo.asc"))) << *saved.log_path;
+    EXPECT_EQ(saved.definition_path.value_or(""), "") << "the argument was not opened";
     EXPECT_TRUE(dialogs.calls.empty());
 }
 
@@ -79,6 +98,13 @@ TEST_F(DesktopEntryTest, ALogThatCannotBeOpenedNamesItsCauseInTheDialogAndOnStan
 }
 
 #ifndef _WIN32
+// Windows reads the whole command line instead, which a test cannot set.
+TEST(FileArgumentsTest, TheFilesAreTheArgumentsThatAreNoOptionsMadeAbsolute) {
+    char name[] = "tolvane-can", option[] = "--gtest_filter=x", log[] = "logs/drive.asc", empty[] = "";
+    char* argv[] = {name, option, log, empty, nullptr};
+    EXPECT_EQ(file_arguments(4, argv), std::vector<std::string>{(std::filesystem::current_path() / log).string()});
+}
+
 // Without a saved language a failed first start speaks the system's language when the window
 // has it, and Chinese otherwise.
 TEST_F(DesktopEntryTest, AFirstStartSpeaksTheSystemsLanguageWhenItIsOneOfTheFour) {

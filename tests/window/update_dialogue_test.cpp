@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "app/core/resources.hpp"
-#include "update/download_control_text.hpp"
 #include "update/platform/download_files.hpp"
 #include "update_test_support.hpp"
 #include "window_fixture.hpp"
@@ -384,7 +383,7 @@ TEST_F(UpdateDialogueTest, AnotherWindowStartingItsDownloadDuringTheQuestionIsTo
     start_idle();
     ASSERT_NE(other_window, nullptr);
     ASSERT_TRUE(wait_until([&] { return !model().updates().download_running(); }));
-    const std::string notice = download_control_text("zh-CN", "update_download_in_progress");
+    const std::string notice = translate("zh-CN", "update_download_in_progress");
     ASSERT_EQ(dialogs.calls.size(), 2u);
     EXPECT_EQ(dialogs.calls[1].kind, "info");
     EXPECT_EQ(dialogs.calls[1].title, "发现新版本") << "the whole title, as when the other window came first";

@@ -7,8 +7,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSysInfo>
 
+#include "app/core/status_texts.hpp"
 #include "app/window/startup_steps.hpp"
 #include "i18n/language.hpp"
 #include "window_fixture.hpp"
@@ -71,9 +71,6 @@ TEST_F(WindowTest, TheStatusAreaSaysWhyCheckUpdatesIsGreyedOut) {
 }
 
 TEST_F(WindowTest, AtTheMinimumSizeEveryActionOfTheMainPathIsInViewInEveryLanguage) {
-    // Under Wine the cards still need 157 to 181 px more than 1024 and scroll sideways; the
-    // Windows layout at the minimum size is yet to be fitted.
-    if (QSysInfo::kernelType() == "winnt") GTEST_SKIP() << "not yet true of the Windows build";
     start();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -85,6 +82,13 @@ TEST_F(WindowTest, AtTheMinimumSizeEveryActionOfTheMainPathIsInViewInEveryLangua
     model().analysis().add_signals({0, 1, 2});
     for (const auto& option : kLanguageOptions) {
         model().choose_language(std::string(option.display_name));
+        // The longest status a report leaves: five names of signals left out and a count.
+        const std::vector<std::string> left_out{"BrakeStatus.BrakePressure", "BrakeStatus.ABSActive",
+                                                "EngineData.EngineSpeed",    "EngineData.CoolantTemperature",
+                                                "BatteryMux.BatteryCurrent", "VehicleDynamics.Acceleration"};
+        const std::string status = translate(option.code, "report_ready", {{"name", "drive_2024-05-17.html"}}) + " · " +
+                                   left_out_text(option.code, 1, left_out);
+        model().context().set_status(status);
         QApplication::processEvents();
         ASSERT_EQ(window->size(), QSize(1024, 640)) << option.code;
         for (auto* scroll : window->findChildren<QScrollArea*>()) {
@@ -101,6 +105,8 @@ TEST_F(WindowTest, AtTheMinimumSizeEveryActionOfTheMainPathIsInViewInEveryLangua
             EXPECT_TRUE(window->rect().contains(place)) << option.code << " " << name << " is cut off";
         }
         EXPECT_GE(widget<QLineEdit>("log_entry")->width(), 150) << option.code << ": room for a path";
+        // The status line keeps to one line; what it cannot show is in its tooltip.
+        EXPECT_EQ(widget<QLabel>("status_label")->toolTip().toStdString(), status) << option.code;
     }
 }
 

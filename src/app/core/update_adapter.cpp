@@ -41,7 +41,7 @@ bool UpdateAdapter::ask_yes_no(const std::string& title, const std::string& text
     return context_.view().ask_yes_no(title, text);
 }
 
-void UpdateAdapter::show_download_cancel(bool visible, const std::string&) {
+void UpdateAdapter::show_download_cancel(bool visible) {
     download_cancel_shown_ = visible;
     context_.refresh_controls();
 }

@@ -40,7 +40,7 @@ private:
     void show_info(const std::string& title, const std::string& text) override;
     void show_error(const std::string& title, const std::string& text) override;
     bool ask_yes_no(const std::string& title, const std::string& text) override;
-    void show_download_cancel(bool visible, const std::string& label) override;
+    void show_download_cancel(bool visible) override;
     void run_in_background(std::function<void()> job) override;
     void close_after(std::chrono::milliseconds delay) override;
 

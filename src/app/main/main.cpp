@@ -4,5 +4,6 @@
 
 int main(int argc, char** argv) {
     tolvane::app::QtDialogs dialogs;
-    return tolvane::app::run_desktop(argc, argv, dialogs);
+    const auto files = tolvane::app::file_arguments(argc, argv);  // tolvane-can FILE...
+    return tolvane::app::run_desktop(argc, argv, dialogs, files);
 }

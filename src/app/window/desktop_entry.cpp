@@ -49,13 +49,12 @@ Language startup_language() {
     }
 }
 
-// The files among the program's arguments, made absolute so that another process (the running
-// window, with its own working folder) reads them too. An argument beginning with "-" is an option (Qt's own, a test
-// runner's), not a file: on Windows the arguments are read from the process's whole command line.
-std::vector<std::string> file_arguments(const std::vector<std::string>& arguments) {
+}  // namespace
+
+std::vector<std::string> file_arguments(int argc, char** argv) {
     std::vector<std::string> files;
-    for (const std::string& argument : arguments) {
-        if (argument.empty() || argument.front() == '-') continue;
+    for (const std::string& argument : platform::program_arguments(argc, argv)) {
+        if (argument.empty() || argument.front() == '-') continue;  // an option, Qt's own or a runner's
         std::error_code ec;
         const std::filesystem::path absolute = std::filesystem::absolute(native_path(argument), ec);
         files.push_back(ec ? argument : utf8_path_text(absolute));
@@ -63,17 +62,14 @@ std::vector<std::string> file_arguments(const std::vector<std::string>& argument
     return files;
 }
 
-}  // namespace
-
 void close_on_request(QWidget& window, WindowDialogs& dialogs) {
     dialogs.cancel_all();
     window.close();
     QCoreApplication::exit(0);  // every loop, a dialog's too; none asks its windows first
 }
 
-int run_desktop(int& argc, char** argv, WindowDialogs& dialogs) {
-    // tolvane-can FILE...: with a window running already, the files are its to open.
-    const std::vector<std::string> files = file_arguments(platform::program_arguments(argc, argv));
+int run_desktop(int& argc, char** argv, WindowDialogs& dialogs, const std::vector<std::string>& files) {
+    // With a window running already, the files are its to open.
     if (!files.empty() && platform::hand_files_to_running_window(files)) return 0;
     initialize_app_data();
     const std::string_view language = language_code(startup_language());

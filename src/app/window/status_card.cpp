@@ -3,14 +3,55 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStyle>
 
 #include "app/window/style_sheet.hpp"
-#include "update/download_control_text.hpp"
 
 namespace tolvane::app {
+
+// The status line: always one line, so that a long status (a report's left-out signals) never
+// takes the room of the cards above it at the window's minimum size. What does not fit ends in
+// "…"; the whole text is then its tooltip, unless the tooltip holds the status's details.
+class StatusLine : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void show_text(const QString& text) {
+        setText(text);
+        update_tooltip();
+    }
+    void show_details(const QString& details) {
+        details_ = details;
+        update_tooltip();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        drawFrame(&painter);
+        const QRect room = contentsRect();
+        style()->drawItemText(&painter, room, int(alignment()), palette(), isEnabled(), shown_text(room.width()),
+                              foregroundRole());
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        update_tooltip();
+    }
+
+private:
+    QString shown_text(int width) const { return fontMetrics().elidedText(text(), Qt::ElideRight, width); }
+    void update_tooltip() {
+        const bool cut = shown_text(contentsRect().width()) != text();
+        setToolTip(!details_.isEmpty() ? details_ : cut ? text() : QString());
+    }
+
+    QString details_;
+};
+
 namespace {
 
 // Re-polishing is costly under a style sheet: only when the look changes.
@@ -30,10 +71,10 @@ StatusCard::StatusCard(MainWindowModel& model, QWidget* parent) : QFrame(parent)
     grid->setSpacing(0);
     grid->setColumnStretch(0, 1);
 
-    status_ = make_label(this, {}, "Status");
+    status_ = new StatusLine(this);
+    set_look(status_, "Status");
     status_->setObjectName("status_label");
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    status_->setWordWrap(true);  // a long line wraps instead of being cut off
     grid->addWidget(status_, 0, 0);
     percent_ = make_label(this, "0%", "ProcessingProgress");
     percent_->setObjectName("progress_label");
@@ -54,6 +95,7 @@ StatusCard::StatusCard(MainWindowModel& model, QWidget* parent) : QFrame(parent)
     // Shown while an update downloads.
     cancel_download_ = make_button(this, "Quiet", "update_cancel_button");
     cancel_download_->setVisible(false);
+    texts_.bind(cancel_download_, "cancel_update_download");
     connect(cancel_download_, &QPushButton::clicked, this,
             guarded(model_, [this] { model_.updates().cancel_download(); }));
     grid->addWidget(cancel_download_, 0, 5);
@@ -69,12 +111,9 @@ StatusCard::StatusCard(MainWindowModel& model, QWidget* parent) : QFrame(parent)
     grid->addLayout(bar_row, 1, 0, 1, 6);
 }
 
-void StatusCard::retranslate() {
-    texts_.apply(model_.context());
-    cancel_download_->setText(q(download_control_text(model_.language_code(), "cancel_update_download")));
-}
+void StatusCard::retranslate() { texts_.apply(model_.context()); }
 
-void StatusCard::show_status(const std::string& text) { status_->setText(q(text)); }
+void StatusCard::show_status(const std::string& text) { status_->show_text(q(text)); }
 
 void StatusCard::show_progress(int percent, bool completed) {
     bar_->setValue(percent);
@@ -83,7 +122,7 @@ void StatusCard::show_progress(int percent, bool completed) {
     restyle(percent_, completed ? "CompleteProgress" : "ProcessingProgress");
 }
 
-void StatusCard::show_details(const std::string& text) { status_->setToolTip(q(text)); }
+void StatusCard::show_details(const std::string& text) { status_->show_details(q(text)); }
 
 void StatusCard::show_controls(const ControlState& controls) {
     cancel_download_->setVisible(controls.cancel_download);

@@ -1,6 +1,6 @@
 #pragma once
-// The status bar: the status line, the progress with its percentage, the local notice
-// and the control that stops an update download.
+// The status bar: the status line (one line; the whole text in its tooltip), the progress with its percentage, the
+// local notice and the control that stops an update download.
 #include <QFrame>
 
 #include "app/window/card_parts.hpp"
@@ -10,6 +10,8 @@ class QProgressBar;
 class QPushButton;
 
 namespace tolvane::app {
+
+class StatusLine;
 
 class StatusCard : public QFrame {
     Q_OBJECT
@@ -26,7 +28,7 @@ public:
 private:
     MainWindowModel& model_;
     CardTexts texts_;
-    QLabel* status_;
+    StatusLine* status_;
     QLabel* percent_;
     QProgressBar* bar_;
     QPushButton* cancel_download_;
