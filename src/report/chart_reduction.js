@@ -106,19 +106,32 @@ const chartReduction = (() => {
     const always = [];
     let lowest = -1;
     let highest = -1;
+    const span = [Infinity, -Infinity];
+    let earliest = -1;
+    let latest = -1;
     for (let i = 0; i < count; i += 1) {
       const value = y[i];
-      if (!(times[i] === times[i])) {
+      const time = times[i];
+      if (!(time === time)) {
         always.push(i);
         continue;
+      }
+      if (time < span[0]) {
+        span[0] = time;
+        earliest = i;
+      }
+      if (time > span[1]) {
+        span[1] = time;
+        latest = i;
       }
       if (lowest < 0 || value < y[lowest]) lowest = i;
       if (highest < 0 || value > y[highest]) highest = i;
     }
-    // The overall first, last, lowest and highest samples keep every autorange as with full data.
+    // The overall first, last, earliest, latest, lowest and highest samples keep every
+    // autorange as with full data.
     always.push(0, count - 1);
-    if (lowest >= 0) always.push(lowest, highest);
-    return { x, y, times, count, always, perSample: {}, text };
+    if (lowest >= 0) always.push(lowest, highest, earliest, latest);
+    return { x, y, times, count, always, span, perSample: {}, text };
   }
 
   // The shown slice of each per-sample attribute set beside x and y (the hover readouts);
@@ -136,6 +149,11 @@ const chartReduction = (() => {
     let low = Infinity;
     let high = -Infinity;
     for (const trace of traces) {
+      if (trace.span) {
+        low = Math.min(low, trace.span[0]);
+        high = Math.max(high, trace.span[1]);
+        continue;
+      }
       const count = Math.min(trace.x.length, trace.y.length);
       for (let i = 0; i < count; i += 1) {
         const time = trace.times ? trace.times[i] : timeValue(trace.x[i]);
@@ -286,7 +304,9 @@ const chartReduction = (() => {
 
   // Hands the chart the samples shown in `view`. `layoutSwitch`: the whole layout entries of a
   // change between overlay and lanes, with which every trace also changes its y axis.
-  function redrawFor(element, view, layoutSwitch = null) {
+  // `rangeChange`: the change of the x range that leads to `view`, drawn with these samples in
+  // one go (see reducingRelayout).
+  function redrawFor(element, view, layoutSwitch = null, rangeChange = null) {
     const chart = charts.get(element);
     chart.view = view;
     const lanes = chartLanes.isLanes(element);
@@ -321,6 +341,8 @@ const chartReduction = (() => {
       layoutUpdate.xaxis = { ...(layoutUpdate.xaxis || {}), type: axis.type };
       if (axis.autorange) layoutUpdate.xaxis.autorange = true;
       else layoutUpdate.xaxis.range = axis.range.slice();
+    } else if (rangeChange) {
+      layoutUpdate = { "xaxis.type": axis.type, ...rangeChange };
     } else {
       layoutUpdate = { "xaxis.type": axis.type };
       if (axis.autorange) layoutUpdate["xaxis.autorange"] = true;
@@ -329,6 +351,77 @@ const chartReduction = (() => {
       if (lanes) layoutUpdate.yaxis = chartLanes.layout(element, element.layout).yaxis;
     }
     return window.Plotly.update(element, update, layoutUpdate, traceIndexes);
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // Changes of the x range drawn once
+
+  const RANGE_KEY = /^[xy]axis\d*\.(range(\[[01]\])?|autorange)$/;
+
+  // Earliest and latest time of every trace, as an autorange of lines without markers spans
+  // them; null where a trace could widen it otherwise.
+  function dataSpan(element, chart) {
+    let span = [Infinity, -Infinity];
+    element.data.forEach((trace, index) => {
+      if (!span || !trace) return;
+      if (trace.visible !== undefined && trace.visible !== true) span = null;
+      else if (typeof trace.mode === "string" && trace.mode.includes("markers")) span = null;
+      else {
+        const series = chart.series[index];
+        const [low, high] = series ? series.span : timeSpan([trace]) || [Infinity, -Infinity];
+        span = [Math.min(span[0], low), Math.max(span[1], high)];
+      }
+    });
+    return span && span[0] < span[1] ? span : null;
+  }
+
+  // The view that `changes` (of a relayout) lead to, when they change the x range and nothing
+  // else of the plot's place or size; null otherwise.
+  function viewAfter(element, chart, changes) {
+    const keys = Object.keys(changes);
+    if (!keys.some((key) => key.startsWith("xaxis.")) || !keys.every((key) => RANGE_KEY.test(key))) return null;
+    const view = drawnView(element);
+    if (!view) return null;
+    const axis = element._fullLayout.xaxis;
+    let { low, high } = view;
+    if (Array.isArray(changes["xaxis.range"])) [low, high] = changes["xaxis.range"].map((end) => axis.r2l(end));
+    if (changes["xaxis.range[0]"] !== undefined) low = axis.r2l(changes["xaxis.range[0]"]);
+    if (changes["xaxis.range[1]"] !== undefined) high = axis.r2l(changes["xaxis.range[1]"]);
+    if (changes["xaxis.autorange"] === true) {
+      const span = dataSpan(element, chart);
+      if (!span || axis._input.rangeslider) return null;
+      [low, high] = axis.autorange === "reversed" ? [span[1], span[0]] : span;
+    }
+    if (!Number.isFinite(low) || !Number.isFinite(high) || low === high) return null;
+    return { ...view, low, high };
+  }
+
+  // Relayout (as `Plotly.relayout`, and as the chart's own zooms, range buttons and double
+  // click call it) that hands a reduced chart the samples for a new x range together with the
+  // range: otherwise the library first draws the new range with the samples of the old one,
+  // which with a hundred traces costs as much as the draw with the right ones. Should the
+  // drawn range differ from the expected one, the drawn one is followed as before.
+  function reducingRelayout(relayout, byReader) {
+    return function relayoutReduced(target, changes, value) {
+      const element = typeof target === "string" ? document.getElementById(target) : target;
+      const chart = element && charts.get(element);
+      const updates = typeof changes === "string" ? { [changes]: value } : changes;
+      const view = chart && chart.series.some(Boolean) && updates && typeof updates === "object" &&
+        typeof element.emit === "function" ? viewAfter(element, chart, updates) : null;
+      const edit = (draw) => {
+        if (!byReader || !element || !element._fullLayout) return draw();
+        // As the library marks the changes that the reader makes.
+        element._fullLayout._guiEditing = true;
+        const drawn = draw();
+        element._fullLayout._guiEditing = false;
+        return drawn;
+      };
+      if (!view || isSameView(view, chart.view)) return edit(() => relayout.apply(this, arguments));
+      return edit(() => redrawFor(element, view, null, { ...updates })).then(() => {
+        element.emit("plotly_relayout", { ...updates });
+        return element;
+      });
+    };
   }
 
   function follow(element) {
@@ -518,6 +611,13 @@ const chartReduction = (() => {
       if (value && typeof value.newPlot === "function" && !value.newPlot.isReducing) {
         value.newPlot = reducingNewPlot(value.newPlot);
         value.newPlot.isReducing = true;
+        if (typeof value.relayout === "function" && typeof value.register === "function") {
+          const relayout = value.relayout;
+          value.relayout = reducingRelayout(relayout, false);
+          // The library's own zooms and buttons call these by name.
+          value.register([{ moduleType: "apiMethod", name: "relayout", fn: value.relayout },
+            { moduleType: "apiMethod", name: "_guiRelayout", fn: reducingRelayout(relayout, true) }]);
+        }
       }
       library = value;
     },
