@@ -9,15 +9,21 @@ const chartSamples = (() => {
   const BLOCK_SAMPLES = 16384;
 
   function bytesOf(base64) {
+    if (typeof Uint8Array.fromBase64 === "function") return Uint8Array.fromBase64(base64);
     const text = atob(base64);
     const bytes = new Uint8Array(text.length);
     for (let i = 0; i < text.length; i += 1) bytes[i] = text.charCodeAt(i);
     return bytes;
   }
 
+  // The bytes go straight into the stream: a Blob of them would be handed to the browser
+  // process and read back, which with thousands of blocks costs seconds.
   async function inflate(base64) {
-    const stream = new Blob([bytesOf(base64)]).stream().pipeThrough(new DecompressionStream("deflate"));
-    return new Uint8Array(await new Response(stream).arrayBuffer());
+    const stream = new DecompressionStream("deflate");
+    const writer = stream.writable.getWriter();
+    writer.write(bytesOf(base64)).catch(() => {});
+    writer.close().catch(() => {});
+    return new Uint8Array(await new Response(stream.readable).arrayBuffer());
   }
 
   // `count` doubles stored by byte planes from `offset`, into target[at..]. Browsers run on
@@ -122,9 +128,9 @@ const chartSamples = (() => {
     return { x, y };
   }
 
-  function twoDigits(value) {
-    return value < 10 ? "0" + value : String(value);
-  }
+  const TWO_DIGITS = Array.from({ length: 100 }, (unused, value) => (value < 10 ? "0" : "") + value);
+  // The date part of the last day asked for: the samples shown come in time order.
+  const lastDay = { days: NaN, text: "" };
 
   // The date-time text that the plain column holds for a time in milliseconds of the UTC
   // reading ("2025-03-01T14:05:09.123456", the fraction left out when it is zero): the chart
@@ -133,13 +139,16 @@ const chartSamples = (() => {
     const microseconds = Math.round(milliseconds * 1000);
     const days = Math.floor(microseconds / 86400e6);
     let rest = microseconds - days * 86400e6;
-    const date = new Date(days * 86400e3);
-    const year = String(date.getUTCFullYear()).padStart(4, "0");
+    if (days !== lastDay.days) {
+      const date = new Date(days * 86400e3);
+      lastDay.days = days;
+      lastDay.text = String(date.getUTCFullYear()).padStart(4, "0") + "-" + TWO_DIGITS[date.getUTCMonth() + 1] + "-" +
+        TWO_DIGITS[date.getUTCDate()] + "T";
+    }
     const fraction = rest % 1e6;
     rest = (rest - fraction) / 1e6;
-    const time = twoDigits(Math.floor(rest / 3600)) + ":" + twoDigits(Math.floor(rest / 60) % 60) + ":" + twoDigits(rest % 60);
-    return year + "-" + twoDigits(date.getUTCMonth() + 1) + "-" + twoDigits(date.getUTCDate()) + "T" + time +
-      (fraction === 0 ? "" : "." + String(fraction).padStart(6, "0"));
+    const time = TWO_DIGITS[Math.floor(rest / 3600)] + ":" + TWO_DIGITS[Math.floor(rest / 60) % 60] + ":" + TWO_DIGITS[rest % 60];
+    return lastDay.text + time + (fraction === 0 ? "" : "." + String(fraction).padStart(6, "0"));
   }
 
   return {
