@@ -131,7 +131,8 @@ const chartReduction = (() => {
     // autorange as with full data.
     always.push(0, count - 1);
     if (lowest >= 0) always.push(lowest, highest, earliest, latest);
-    return { x, y, times, count, always, span, perSample: {}, text };
+    const bounds = lowest >= 0 ? [y[lowest], y[highest]] : null;
+    return { x, y, times, count, always, span, bounds, perSample: {}, text };
   }
 
   // The shown slice of each per-sample attribute set beside x and y (the hover readouts);
@@ -454,7 +455,7 @@ const chartReduction = (() => {
       if (isColumn(trace.customdata) && trace.customdata.length === chart.series[index].count) {
         chart.series[index].perSample.customdata = trace.customdata;
       }
-      chartLanes.setValues(element, index, chart.series[index].y);
+      chartLanes.setValues(element, index, chart.series[index].y, chart.series[index].bounds);
     });
     return chart;
   }
@@ -547,7 +548,7 @@ const chartReduction = (() => {
       if (!columns[index]) return null;
       return columns[index].then((unpacked) => {
         chart.series[index] = fullSeries(unpacked, trace.packed.origin === undefined ? null : chartSamples.dateText);
-        chartLanes.setValues(element, index, chart.series[index].y);
+        chartLanes.setValues(element, index, chart.series[index].y, chart.series[index].bounds);
       });
     });
     return Promise.all([drawn, ...unpacking]).then(() => {
@@ -576,7 +577,7 @@ const chartReduction = (() => {
       // The lanes need the true values of every trace.
       const series = drawable.map((trace, index) =>
         (isLarge(trace) || (lanes && !chartSamples.isPacked(data[index])) ? fullSeries(trace) : null));
-      series.forEach((entry, index) => entry && chartLanes.setValues(element, index, entry.y));
+      series.forEach((entry, index) => entry && chartLanes.setValues(element, index, entry.y, entry.bounds));
       const chart = { series, shown: [], view: null, written: data, withoutWebGL, ready: null };
       charts.set(element, chart);
       const writtenLayout = drawableLayout(layout, data);

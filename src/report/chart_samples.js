@@ -99,7 +99,24 @@ const chartSamples = (() => {
     }
   }
 
-  // The samples of one packed trace: { x, y } as Float64Arrays. `sharedTimes` are the times
+  // The values in a smaller typed array where it holds every one of them exactly: most signals
+  // take whole numbers of a few bits (states, counters, value tables) or a binary fraction of
+  // them, and then take two or four bytes a value instead of eight. Only these two kinds: the
+  // loops over every sample slow down with each kind of array they meet.
+  function compactValues(values) {
+    let short = true;
+    let single = true;
+    for (let i = 0; i < values.length && (short || single); i += 1) {
+      const value = values[i];
+      if (short && (((value << 16) >> 16) !== value || (value === 0 && 1 / value < 0))) short = false;
+      if (single && Math.fround(value) !== value && value === value) single = false;
+    }
+    if (short) return Int16Array.from(values);
+    return single ? Float32Array.from(values) : values;
+  }
+
+  // The samples of one packed trace: { x, y }, x as a Float64Array, y as the smallest typed
+  // array that holds its values exactly. `sharedTimes` are the times
   // of the trace that `packed.times_of` names; `inflated` is called once per block inflated.
   async function unpack(packed, sharedTimes = null, inflated = () => {}) {
     if (typeof DecompressionStream === "undefined") throw new Error("this browser has no DecompressionStream");
@@ -125,7 +142,7 @@ const chartSamples = (() => {
       const offset = sharedTimes ? 0 : readTimes(packed, bytes, blockCount, x, at, state);
       readValues(packed, bytes, offset, blockCount, y, at, table);
     });
-    return { x, y };
+    return { x, y: compactValues(y) };
   }
 
   const TWO_DIGITS = Array.from({ length: 100 }, (unused, value) => (value < 10 ? "0" : "") + value);
