@@ -522,6 +522,59 @@ const chartReduction = (() => {
     return { ...layout, xaxis: { ...xaxis, type: "date" } };
   }
 
+  // ---------------------------------------------------------------------------------------------
+  // The packed blocks, once unpacked, are read again from the page when a copy needs them
+
+  // The script element that drew the chart, when it is the page's own drawing call
+  // ("Plotly.newPlot(id, data, layout, config)"), whose data then holds every packed block.
+  function drawingScript(element) {
+    const script = document.currentScript;
+    const text = script && script.firstChild && script.firstChild.nodeType === Node.TEXT_NODE ?
+      script.firstChild.substringData(0, 200).trimStart() : "";
+    return text.startsWith("Plotly.newPlot(" + JSON.stringify(element.id) + ",") ? script : null;
+  }
+
+  // Index just after the JSON value (array, object, string or plain word) at `start`.
+  function jsonEnd(text, start) {
+    let depth = 0;
+    for (let i = start; i < text.length; i += 1) {
+      const code = text.charCodeAt(i);
+      if (code === 34) {
+        for (i += 1; i < text.length && text.charCodeAt(i) !== 34; i += 1) if (text.charCodeAt(i) === 92) i += 1;
+        if (depth === 0) return i + 1;
+      } else if (code === 91 || code === 123) {
+        depth += 1;
+      } else if (code === 93 || code === 125) {
+        depth -= 1;
+        if (depth === 0) return i + 1;
+      } else if (depth === 0 && (code === 44 || code === 41)) {
+        return i;
+      }
+    }
+    throw new Error("packed samples: the chart's drawing call ends early");
+  }
+
+  // The traces as the drawing script wrote them.
+  function drawnTraces(script) {
+    const text = script.text;
+    const call = text.indexOf("Plotly.newPlot(");
+    const id = text.slice(call + "Plotly.newPlot(".length).search(/\S/) + call + "Plotly.newPlot(".length;
+    const data = text.indexOf("[", jsonEnd(text, id));
+    return JSON.parse(text.slice(data, jsonEnd(text, data)));
+  }
+
+  // The written trace with its blocks again.
+  function withBlocks(chart, index) {
+    const written = chart.written[index];
+    if (!chartSamples.isPacked(written) || Array.isArray(written.packed.blocks)) return written;
+    chart.drawn = chart.drawn || drawnTraces(chart.script);
+    const drawn = chart.drawn[index];
+    if (!chartSamples.isPacked(drawn) || drawn.packed.count !== written.packed.count) {
+      throw new Error("packed samples: the chart's drawing call no longer holds them");
+    }
+    return { ...written, packed: drawn.packed };
+  }
+
   // Unpacks every packed trace, then draws the chart with them; true once drawn, false when
   // the samples cannot be unpacked (the chart stays without them).
   function unpackSamples(element, chart, drawn) {
@@ -549,6 +602,8 @@ const chartReduction = (() => {
       return columns[index].then((unpacked) => {
         chart.series[index] = fullSeries(unpacked, trace.packed.origin === undefined ? null : chartSamples.dateText);
         chartLanes.setValues(element, index, chart.series[index].y, chart.series[index].bounds);
+        // The page keeps its drawing call, whose data a copy reads them from again.
+        if (chart.script) chart.written[index] = { ...trace, packed: { ...trace.packed, blocks: null, table: null } };
       });
     });
     return Promise.all([drawn, ...unpacking]).then(() => {
@@ -562,11 +617,17 @@ const chartReduction = (() => {
     }).catch(() => false);
   }
 
+  // Made apart from the drawing, whose scope holds every written sample: the window keeps
+  // this function for as long as the page is open.
+  function switcher(element) {
+    return (mode) => showLayout(element, mode, false);
+  }
+
   function reducingNewPlot(newPlot) {
     return function newPlotReduced(target, data, layout, config) {
       const element = typeof target === "string" ? document.getElementById(target) : target;
       if (!element || !Array.isArray(data)) return newPlot.apply(this, arguments);
-      const lanes = chartLanes.register(element, layout, data, (mode) => showLayout(element, mode, false)) === "lanes";
+      const lanes = chartLanes.register(element, layout, data, switcher(element)) === "lanes";
       const withoutWebGL = data.some((trace) => trace && trace.type === "scattergl") && !hasWebGL();
       const packed = data.some((trace) => chartSamples.isPacked(trace));
       if (!withoutWebGL && !packed && !lanes && !data.some(isLarge)) {
@@ -578,7 +639,8 @@ const chartReduction = (() => {
       const series = drawable.map((trace, index) =>
         (isLarge(trace) || (lanes && !chartSamples.isPacked(data[index])) ? fullSeries(trace) : null));
       series.forEach((entry, index) => entry && chartLanes.setValues(element, index, entry.y, entry.bounds));
-      const chart = { series, shown: [], view: null, written: data, withoutWebGL, ready: null };
+      const chart = { series, shown: [], view: null, written: data.slice(), withoutWebGL, ready: null,
+        script: drawingScript(element), drawn: null };
       charts.set(element, chart);
       const writtenLayout = drawableLayout(layout, data);
       const drawLayout = lanes ? chartLanes.layout(element, writtenLayout) : writtenLayout;
@@ -647,8 +709,8 @@ const chartReduction = (() => {
     exportData(element) {
       const chart = charts.get(element);
       if (!chart) return element.data;
-      return element.data.map((trace, index) => {
-        const written = chart.written[index] || {};
+      const traces = element.data.map((trace, index) => {
+        const written = withBlocks(chart, index) || {};
         const copy = { ...trace };
         if (written.type === undefined) delete copy.type;
         else copy.type = written.type;
@@ -666,6 +728,8 @@ const chartReduction = (() => {
         }
         return copy;
       });
+      chart.drawn = null;
+      return traces;
     },
     // A promise of true once the packed traces are drawn, of false when they cannot be
     // unpacked; null for a chart without packed traces.
