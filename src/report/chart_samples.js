@@ -134,7 +134,9 @@ const chartSamples = (() => {
       readDoubles(tableBytes, 0, table.length, table, 0);
     }
     const x = sharedTimes || new Float64Array(count);
-    const y = new Float64Array(count);
+    // Values from a table go straight into the kind of array that holds all of the table
+    // exactly; the others are read as doubles first.
+    const y = table ? new (compactValues(table).constructor)(count) : new Float64Array(count);
     const state = { tick: 0 };
     blocks.forEach((bytes, index) => {
       const at = index * BLOCK_SAMPLES;
@@ -142,7 +144,7 @@ const chartSamples = (() => {
       const offset = sharedTimes ? 0 : readTimes(packed, bytes, blockCount, x, at, state);
       readValues(packed, bytes, offset, blockCount, y, at, table);
     });
-    return { x, y: compactValues(y) };
+    return { x, y: table ? y : compactValues(y) };
   }
 
   const TWO_DIGITS = Array.from({ length: 100 }, (unused, value) => (value < 10 ? "0" : "") + value);
