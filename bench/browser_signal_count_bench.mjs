@@ -2,8 +2,9 @@
 // software, 1400 x 900) and prints, per report: the time from navigation until every sample
 // is drawn (the packed ones unpacked) and the viewer has run, against the one-signal report;
 // the plot's share of the chart's width; the layout the report opened in; the tab's memory
-// (resident memory of the renderer and GPU processes, and the page's JavaScript heap); and the
-// time of a zoom into the middle half and of a reset.
+// (resident memory of the renderer and GPU processes, and the page's JavaScript heap) at once,
+// and settled, once the garbage of opening is collected; and the time of a zoom into the middle
+// half and of a reset.
 // Usage:
 //   TOLVANE_CLI=build/release/src/cli/tolvane-can-cli \
 //     node bench/browser_signal_count_bench.mjs LOG.asc DEFINITION.dbc [COUNTS] [RUNS]
@@ -41,7 +42,8 @@ function median(values) {
 }
 
 // Resident memory in MB of the renderer and GPU processes that this script started (one page
-// is open at a time).
+// is open at a time): all of them (`total`, spare renderers included), and the largest
+// renderer, the page's, with the GPU process (`page`).
 function tabMemory(ancestorPid) {
   const lines = execFileSync("ps", ["-eo", "pid,ppid,rss,args"], { encoding: "utf8" }).split("\n");
   const children = new Set([ancestorPid]);
@@ -56,13 +58,19 @@ function tabMemory(ancestorPid) {
       }
     }
   }
+  let renderer = 0;
+  let gpu = 0;
   for (const line of lines) {
     const fields = line.trim().split(/\s+/);
     const pid = Number(fields[0]);
     const args = fields.slice(3).join(" ");
-    if (children.has(pid) && /--type=(renderer|gpu-process)/.test(args)) total += Number(fields[2]);
+    if (!children.has(pid) || !/--type=(renderer|gpu-process)/.test(args)) continue;
+    const rss = Number(fields[2]);
+    total += rss;
+    if (args.includes("--type=gpu-process")) gpu += rss;
+    else renderer = Math.max(renderer, rss);
   }
-  return total / 1024;
+  return { total: total / 1024, page: (renderer + gpu) / 1024 };
 }
 
 const keys = signalKeys(definitionPath);
@@ -80,7 +88,8 @@ const reports = counts.map((count) => {
 const browser = await launchBrowser(["--use-angle=swiftshader", "--enable-unsafe-swiftshader"]);
 const rows = [];
 for (const { count, output } of reports) {
-  const result = { open: [], zoom: [], reset: [], memory: [], heap: [], share: 0, layout: "", traces: 0 };
+  const result = { open: [], zoom: [], reset: [], memory: [], heap: [], settled: [], settledHeap: [], share: 0,
+    layout: "", traces: 0 };
   for (let run = 0; run < runs; run += 1) {
     const { context, problems } = await openContext(browser, { viewport: { width: 1400, height: 900 } });
     const page = await context.newPage();
@@ -101,8 +110,17 @@ for (const { count, output } of reports) {
         traces: graph.data.length,
       };
     }));
-    result.memory.push(tabMemory(process.pid));
+    result.memory.push(tabMemory(process.pid).total);
     result.heap.push(await page.evaluate(() => performance.memory.usedJSHeapSize / 1048576));
+    // Once the garbage of opening is collected: the page's renderer and the GPU process, and
+    // the JavaScript heap as the engine counts it (typed arrays' contents are outside it).
+    const session = await context.newCDPSession(page);
+    await session.send("HeapProfiler.enable");
+    for (let collection = 0; collection < 2; collection += 1) await session.send("HeapProfiler.collectGarbage");
+    await page.waitForTimeout(1000);
+    result.settled.push(tabMemory(process.pid).page);
+    result.settledHeap.push((await session.send("Runtime.getHeapUsage")).usedSize / 1048576);
+    await session.detach();
     const timed = (update) => page.evaluate((update) => {
       const graph = document.getElementById("can-scope-chart");
       const start = performance.now();
@@ -124,11 +142,13 @@ for (const { count, output } of reports) {
 await browser.close();
 
 const base = median(rows[0].open);
-console.log("| signals | traces | layout | open ms | vs first | plot share | tab MB | JS heap MB | zoom ms | reset ms |");
-console.log("|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|");
+console.log("| signals | traces | layout | open ms | vs first | plot share | tab MB | JS heap MB | " +
+  "settled: page + GPU MB | settled: JS heap MB | zoom ms | reset ms |");
+console.log("|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|");
 for (const row of rows) {
   const open = median(row.open);
   console.log(`| ${row.count} | ${row.traces} | ${row.layout} | ${open.toFixed(0)} | ${(open / base).toFixed(2)}x | ` +
     `${(100 * row.share).toFixed(0)} % | ${median(row.memory).toFixed(0)} | ${median(row.heap).toFixed(0)} | ` +
+    `${median(row.settled).toFixed(0)} | ${median(row.settledHeap).toFixed(0)} | ` +
     `${median(row.zoom).toFixed(0)} | ${median(row.reset).toFixed(0)} |`);
 }

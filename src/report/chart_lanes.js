@@ -63,10 +63,10 @@ const chartLanes = (() => {
   // ---------------------------------------------------------------------------------------------
   // Value ranges and ticks of the bands
 
-  function extentOf(values) {
-    let low = Infinity;
-    let high = -Infinity;
-    for (let i = 0; i < values.length; i += 1) {
+  // `bounds`: the lowest and highest value, where the caller knows them already.
+  function extentOf(values, bounds = null) {
+    let [low, high] = bounds || [Infinity, -Infinity];
+    for (let i = 0; !bounds && i < values.length; i += 1) {
       const value = values[i];
       if (typeof value !== "number" || !Number.isFinite(value)) continue;
       if (value < low) low = value;
@@ -359,10 +359,11 @@ const chartLanes = (() => {
       return chart.mode === "lanes" ? "y" : chart.references[index];
     },
     // The values of trace `index`, all of them: the band's automatic range follows them.
-    setValues(element, index, values) {
+    // `bounds`: their lowest and highest, where known.
+    setValues(element, index, values, bounds = null) {
       const chart = charts.get(element);
       if (!chart || index >= chart.axes.length) return;
-      chart.extents[index] = extentOf(values);
+      chart.extents[index] = extentOf(values, bounds);
       if (chart.automatic[index]) chart.ranges[index] = chart.extents[index].slice();
     },
     // `values` mapped into the band of trace `index` (a new array).

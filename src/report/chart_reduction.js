@@ -106,19 +106,33 @@ const chartReduction = (() => {
     const always = [];
     let lowest = -1;
     let highest = -1;
+    const span = [Infinity, -Infinity];
+    let earliest = -1;
+    let latest = -1;
     for (let i = 0; i < count; i += 1) {
       const value = y[i];
-      if (!(times[i] === times[i])) {
+      const time = times[i];
+      if (!(time === time)) {
         always.push(i);
         continue;
+      }
+      if (time < span[0]) {
+        span[0] = time;
+        earliest = i;
+      }
+      if (time > span[1]) {
+        span[1] = time;
+        latest = i;
       }
       if (lowest < 0 || value < y[lowest]) lowest = i;
       if (highest < 0 || value > y[highest]) highest = i;
     }
-    // The overall first, last, lowest and highest samples keep every autorange as with full data.
+    // The overall first, last, earliest, latest, lowest and highest samples keep every
+    // autorange as with full data.
     always.push(0, count - 1);
-    if (lowest >= 0) always.push(lowest, highest);
-    return { x, y, times, count, always, perSample: {}, text };
+    if (lowest >= 0) always.push(lowest, highest, earliest, latest);
+    const bounds = lowest >= 0 ? [y[lowest], y[highest]] : null;
+    return { x, y, times, count, always, span, bounds, perSample: {}, text };
   }
 
   // The shown slice of each per-sample attribute set beside x and y (the hover readouts);
@@ -136,6 +150,11 @@ const chartReduction = (() => {
     let low = Infinity;
     let high = -Infinity;
     for (const trace of traces) {
+      if (trace.span) {
+        low = Math.min(low, trace.span[0]);
+        high = Math.max(high, trace.span[1]);
+        continue;
+      }
       const count = Math.min(trace.x.length, trace.y.length);
       for (let i = 0; i < count; i += 1) {
         const time = trace.times ? trace.times[i] : timeValue(trace.x[i]);
@@ -286,7 +305,9 @@ const chartReduction = (() => {
 
   // Hands the chart the samples shown in `view`. `layoutSwitch`: the whole layout entries of a
   // change between overlay and lanes, with which every trace also changes its y axis.
-  function redrawFor(element, view, layoutSwitch = null) {
+  // `rangeChange`: the change of the x range that leads to `view`, drawn with these samples in
+  // one go (see reducingRelayout).
+  function redrawFor(element, view, layoutSwitch = null, rangeChange = null) {
     const chart = charts.get(element);
     chart.view = view;
     const lanes = chartLanes.isLanes(element);
@@ -321,6 +342,8 @@ const chartReduction = (() => {
       layoutUpdate.xaxis = { ...(layoutUpdate.xaxis || {}), type: axis.type };
       if (axis.autorange) layoutUpdate.xaxis.autorange = true;
       else layoutUpdate.xaxis.range = axis.range.slice();
+    } else if (rangeChange) {
+      layoutUpdate = { "xaxis.type": axis.type, ...rangeChange };
     } else {
       layoutUpdate = { "xaxis.type": axis.type };
       if (axis.autorange) layoutUpdate["xaxis.autorange"] = true;
@@ -329,6 +352,77 @@ const chartReduction = (() => {
       if (lanes) layoutUpdate.yaxis = chartLanes.layout(element, element.layout).yaxis;
     }
     return window.Plotly.update(element, update, layoutUpdate, traceIndexes);
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // Changes of the x range drawn once
+
+  const RANGE_KEY = /^[xy]axis\d*\.(range(\[[01]\])?|autorange)$/;
+
+  // Earliest and latest time of every trace, as an autorange of lines without markers spans
+  // them; null where a trace could widen it otherwise.
+  function dataSpan(element, chart) {
+    let span = [Infinity, -Infinity];
+    element.data.forEach((trace, index) => {
+      if (!span || !trace) return;
+      if (trace.visible !== undefined && trace.visible !== true) span = null;
+      else if (typeof trace.mode === "string" && trace.mode.includes("markers")) span = null;
+      else {
+        const series = chart.series[index];
+        const [low, high] = series ? series.span : timeSpan([trace]) || [Infinity, -Infinity];
+        span = [Math.min(span[0], low), Math.max(span[1], high)];
+      }
+    });
+    return span && span[0] < span[1] ? span : null;
+  }
+
+  // The view that `changes` (of a relayout) lead to, when they change the x range and nothing
+  // else of the plot's place or size; null otherwise.
+  function viewAfter(element, chart, changes) {
+    const keys = Object.keys(changes);
+    if (!keys.some((key) => key.startsWith("xaxis.")) || !keys.every((key) => RANGE_KEY.test(key))) return null;
+    const view = drawnView(element);
+    if (!view) return null;
+    const axis = element._fullLayout.xaxis;
+    let { low, high } = view;
+    if (Array.isArray(changes["xaxis.range"])) [low, high] = changes["xaxis.range"].map((end) => axis.r2l(end));
+    if (changes["xaxis.range[0]"] !== undefined) low = axis.r2l(changes["xaxis.range[0]"]);
+    if (changes["xaxis.range[1]"] !== undefined) high = axis.r2l(changes["xaxis.range[1]"]);
+    if (changes["xaxis.autorange"] === true) {
+      const span = dataSpan(element, chart);
+      if (!span || axis._input.rangeslider) return null;
+      [low, high] = axis.autorange === "reversed" ? [span[1], span[0]] : span;
+    }
+    if (!Number.isFinite(low) || !Number.isFinite(high) || low === high) return null;
+    return { ...view, low, high };
+  }
+
+  // Relayout (as `Plotly.relayout`, and as the chart's own zooms, range buttons and double
+  // click call it) that hands a reduced chart the samples for a new x range together with the
+  // range: otherwise the library first draws the new range with the samples of the old one,
+  // which with a hundred traces costs as much as the draw with the right ones. Should the
+  // drawn range differ from the expected one, the drawn one is followed as before.
+  function reducingRelayout(relayout, byReader) {
+    return function relayoutReduced(target, changes, value) {
+      const element = typeof target === "string" ? document.getElementById(target) : target;
+      const chart = element && charts.get(element);
+      const updates = typeof changes === "string" ? { [changes]: value } : changes;
+      const view = chart && chart.series.some(Boolean) && updates && typeof updates === "object" &&
+        typeof element.emit === "function" ? viewAfter(element, chart, updates) : null;
+      const edit = (draw) => {
+        if (!byReader || !element || !element._fullLayout) return draw();
+        // As the library marks the changes that the reader makes.
+        element._fullLayout._guiEditing = true;
+        const drawn = draw();
+        element._fullLayout._guiEditing = false;
+        return drawn;
+      };
+      if (!view || isSameView(view, chart.view)) return edit(() => relayout.apply(this, arguments));
+      return edit(() => redrawFor(element, view, null, { ...updates })).then(() => {
+        element.emit("plotly_relayout", { ...updates });
+        return element;
+      });
+    };
   }
 
   function follow(element) {
@@ -361,7 +455,7 @@ const chartReduction = (() => {
       if (isColumn(trace.customdata) && trace.customdata.length === chart.series[index].count) {
         chart.series[index].perSample.customdata = trace.customdata;
       }
-      chartLanes.setValues(element, index, chart.series[index].y);
+      chartLanes.setValues(element, index, chart.series[index].y, chart.series[index].bounds);
     });
     return chart;
   }
@@ -428,6 +522,59 @@ const chartReduction = (() => {
     return { ...layout, xaxis: { ...xaxis, type: "date" } };
   }
 
+  // ---------------------------------------------------------------------------------------------
+  // The packed blocks, once unpacked, are read again from the page when a copy needs them
+
+  // The script element that drew the chart, when it is the page's own drawing call
+  // ("Plotly.newPlot(id, data, layout, config)"), whose data then holds every packed block.
+  function drawingScript(element) {
+    const script = document.currentScript;
+    const text = script && script.firstChild && script.firstChild.nodeType === Node.TEXT_NODE ?
+      script.firstChild.substringData(0, 200).trimStart() : "";
+    return text.startsWith("Plotly.newPlot(" + JSON.stringify(element.id) + ",") ? script : null;
+  }
+
+  // Index just after the JSON value (array, object, string or plain word) at `start`.
+  function jsonEnd(text, start) {
+    let depth = 0;
+    for (let i = start; i < text.length; i += 1) {
+      const code = text.charCodeAt(i);
+      if (code === 34) {
+        for (i += 1; i < text.length && text.charCodeAt(i) !== 34; i += 1) if (text.charCodeAt(i) === 92) i += 1;
+        if (depth === 0) return i + 1;
+      } else if (code === 91 || code === 123) {
+        depth += 1;
+      } else if (code === 93 || code === 125) {
+        depth -= 1;
+        if (depth === 0) return i + 1;
+      } else if (depth === 0 && (code === 44 || code === 41)) {
+        return i;
+      }
+    }
+    throw new Error("packed samples: the chart's drawing call ends early");
+  }
+
+  // The traces as the drawing script wrote them.
+  function drawnTraces(script) {
+    const text = script.text;
+    const call = text.indexOf("Plotly.newPlot(");
+    const id = text.slice(call + "Plotly.newPlot(".length).search(/\S/) + call + "Plotly.newPlot(".length;
+    const data = text.indexOf("[", jsonEnd(text, id));
+    return JSON.parse(text.slice(data, jsonEnd(text, data)));
+  }
+
+  // The written trace with its blocks again.
+  function withBlocks(chart, index) {
+    const written = chart.written[index];
+    if (!chartSamples.isPacked(written) || Array.isArray(written.packed.blocks)) return written;
+    chart.drawn = chart.drawn || drawnTraces(chart.script);
+    const drawn = chart.drawn[index];
+    if (!chartSamples.isPacked(drawn) || drawn.packed.count !== written.packed.count) {
+      throw new Error("packed samples: the chart's drawing call no longer holds them");
+    }
+    return { ...written, packed: drawn.packed };
+  }
+
   // Unpacks every packed trace, then draws the chart with them; true once drawn, false when
   // the samples cannot be unpacked (the chart stays without them).
   function unpackSamples(element, chart, drawn) {
@@ -454,7 +601,9 @@ const chartReduction = (() => {
       if (!columns[index]) return null;
       return columns[index].then((unpacked) => {
         chart.series[index] = fullSeries(unpacked, trace.packed.origin === undefined ? null : chartSamples.dateText);
-        chartLanes.setValues(element, index, chart.series[index].y);
+        chartLanes.setValues(element, index, chart.series[index].y, chart.series[index].bounds);
+        // The page keeps its drawing call, whose data a copy reads them from again.
+        if (chart.script) chart.written[index] = { ...trace, packed: { ...trace.packed, blocks: null, table: null } };
       });
     });
     return Promise.all([drawn, ...unpacking]).then(() => {
@@ -468,11 +617,17 @@ const chartReduction = (() => {
     }).catch(() => false);
   }
 
+  // Made apart from the drawing, whose scope holds every written sample: the window keeps
+  // this function for as long as the page is open.
+  function switcher(element) {
+    return (mode) => showLayout(element, mode, false);
+  }
+
   function reducingNewPlot(newPlot) {
     return function newPlotReduced(target, data, layout, config) {
       const element = typeof target === "string" ? document.getElementById(target) : target;
       if (!element || !Array.isArray(data)) return newPlot.apply(this, arguments);
-      const lanes = chartLanes.register(element, layout, data, (mode) => showLayout(element, mode, false)) === "lanes";
+      const lanes = chartLanes.register(element, layout, data, switcher(element)) === "lanes";
       const withoutWebGL = data.some((trace) => trace && trace.type === "scattergl") && !hasWebGL();
       const packed = data.some((trace) => chartSamples.isPacked(trace));
       if (!withoutWebGL && !packed && !lanes && !data.some(isLarge)) {
@@ -483,8 +638,9 @@ const chartReduction = (() => {
       // The lanes need the true values of every trace.
       const series = drawable.map((trace, index) =>
         (isLarge(trace) || (lanes && !chartSamples.isPacked(data[index])) ? fullSeries(trace) : null));
-      series.forEach((entry, index) => entry && chartLanes.setValues(element, index, entry.y));
-      const chart = { series, shown: [], view: null, written: data, withoutWebGL, ready: null };
+      series.forEach((entry, index) => entry && chartLanes.setValues(element, index, entry.y, entry.bounds));
+      const chart = { series, shown: [], view: null, written: data.slice(), withoutWebGL, ready: null,
+        script: drawingScript(element), drawn: null };
       charts.set(element, chart);
       const writtenLayout = drawableLayout(layout, data);
       const drawLayout = lanes ? chartLanes.layout(element, writtenLayout) : writtenLayout;
@@ -518,6 +674,13 @@ const chartReduction = (() => {
       if (value && typeof value.newPlot === "function" && !value.newPlot.isReducing) {
         value.newPlot = reducingNewPlot(value.newPlot);
         value.newPlot.isReducing = true;
+        if (typeof value.relayout === "function" && typeof value.register === "function") {
+          const relayout = value.relayout;
+          value.relayout = reducingRelayout(relayout, false);
+          // The library's own zooms and buttons call these by name.
+          value.register([{ moduleType: "apiMethod", name: "relayout", fn: value.relayout },
+            { moduleType: "apiMethod", name: "_guiRelayout", fn: reducingRelayout(relayout, true) }]);
+        }
       }
       library = value;
     },
@@ -546,8 +709,8 @@ const chartReduction = (() => {
     exportData(element) {
       const chart = charts.get(element);
       if (!chart) return element.data;
-      return element.data.map((trace, index) => {
-        const written = chart.written[index] || {};
+      const traces = element.data.map((trace, index) => {
+        const written = withBlocks(chart, index) || {};
         const copy = { ...trace };
         if (written.type === undefined) delete copy.type;
         else copy.type = written.type;
@@ -565,6 +728,8 @@ const chartReduction = (() => {
         }
         return copy;
       });
+      chart.drawn = null;
+      return traces;
     },
     // A promise of true once the packed traces are drawn, of false when they cannot be
     // unpacked; null for a chart without packed traces.

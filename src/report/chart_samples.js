@@ -9,15 +9,21 @@ const chartSamples = (() => {
   const BLOCK_SAMPLES = 16384;
 
   function bytesOf(base64) {
+    if (typeof Uint8Array.fromBase64 === "function") return Uint8Array.fromBase64(base64);
     const text = atob(base64);
     const bytes = new Uint8Array(text.length);
     for (let i = 0; i < text.length; i += 1) bytes[i] = text.charCodeAt(i);
     return bytes;
   }
 
+  // The bytes go straight into the stream: a Blob of them would be handed to the browser
+  // process and read back, which with thousands of blocks costs seconds.
   async function inflate(base64) {
-    const stream = new Blob([bytesOf(base64)]).stream().pipeThrough(new DecompressionStream("deflate"));
-    return new Uint8Array(await new Response(stream).arrayBuffer());
+    const stream = new DecompressionStream("deflate");
+    const writer = stream.writable.getWriter();
+    writer.write(bytesOf(base64)).catch(() => {});
+    writer.close().catch(() => {});
+    return new Uint8Array(await new Response(stream.readable).arrayBuffer());
   }
 
   // `count` doubles stored by byte planes from `offset`, into target[at..]. Browsers run on
@@ -93,7 +99,24 @@ const chartSamples = (() => {
     }
   }
 
-  // The samples of one packed trace: { x, y } as Float64Arrays. `sharedTimes` are the times
+  // The values in a smaller typed array where it holds every one of them exactly: most signals
+  // take whole numbers of a few bits (states, counters, value tables) or a binary fraction of
+  // them, and then take two or four bytes a value instead of eight. Only these two kinds: the
+  // loops over every sample slow down with each kind of array they meet.
+  function compactValues(values) {
+    let short = true;
+    let single = true;
+    for (let i = 0; i < values.length && (short || single); i += 1) {
+      const value = values[i];
+      if (short && (((value << 16) >> 16) !== value || (value === 0 && 1 / value < 0))) short = false;
+      if (single && Math.fround(value) !== value && value === value) single = false;
+    }
+    if (short) return Int16Array.from(values);
+    return single ? Float32Array.from(values) : values;
+  }
+
+  // The samples of one packed trace: { x, y }, x as a Float64Array, y as the smallest typed
+  // array that holds its values exactly. `sharedTimes` are the times
   // of the trace that `packed.times_of` names; `inflated` is called once per block inflated.
   async function unpack(packed, sharedTimes = null, inflated = () => {}) {
     if (typeof DecompressionStream === "undefined") throw new Error("this browser has no DecompressionStream");
@@ -111,7 +134,9 @@ const chartSamples = (() => {
       readDoubles(tableBytes, 0, table.length, table, 0);
     }
     const x = sharedTimes || new Float64Array(count);
-    const y = new Float64Array(count);
+    // Values from a table go straight into the kind of array that holds all of the table
+    // exactly; the others are read as doubles first.
+    const y = table ? new (compactValues(table).constructor)(count) : new Float64Array(count);
     const state = { tick: 0 };
     blocks.forEach((bytes, index) => {
       const at = index * BLOCK_SAMPLES;
@@ -119,12 +144,12 @@ const chartSamples = (() => {
       const offset = sharedTimes ? 0 : readTimes(packed, bytes, blockCount, x, at, state);
       readValues(packed, bytes, offset, blockCount, y, at, table);
     });
-    return { x, y };
+    return { x, y: table ? y : compactValues(y) };
   }
 
-  function twoDigits(value) {
-    return value < 10 ? "0" + value : String(value);
-  }
+  const TWO_DIGITS = Array.from({ length: 100 }, (unused, value) => (value < 10 ? "0" : "") + value);
+  // The date part of the last day asked for: the samples shown come in time order.
+  const lastDay = { days: NaN, text: "" };
 
   // The date-time text that the plain column holds for a time in milliseconds of the UTC
   // reading ("2025-03-01T14:05:09.123456", the fraction left out when it is zero): the chart
@@ -133,13 +158,16 @@ const chartSamples = (() => {
     const microseconds = Math.round(milliseconds * 1000);
     const days = Math.floor(microseconds / 86400e6);
     let rest = microseconds - days * 86400e6;
-    const date = new Date(days * 86400e3);
-    const year = String(date.getUTCFullYear()).padStart(4, "0");
+    if (days !== lastDay.days) {
+      const date = new Date(days * 86400e3);
+      lastDay.days = days;
+      lastDay.text = String(date.getUTCFullYear()).padStart(4, "0") + "-" + TWO_DIGITS[date.getUTCMonth() + 1] + "-" +
+        TWO_DIGITS[date.getUTCDate()] + "T";
+    }
     const fraction = rest % 1e6;
     rest = (rest - fraction) / 1e6;
-    const time = twoDigits(Math.floor(rest / 3600)) + ":" + twoDigits(Math.floor(rest / 60) % 60) + ":" + twoDigits(rest % 60);
-    return year + "-" + twoDigits(date.getUTCMonth() + 1) + "-" + twoDigits(date.getUTCDate()) + "T" + time +
-      (fraction === 0 ? "" : "." + String(fraction).padStart(6, "0"));
+    const time = TWO_DIGITS[Math.floor(rest / 3600)] + ":" + TWO_DIGITS[Math.floor(rest / 60) % 60] + ":" + TWO_DIGITS[rest % 60];
+    return lastDay.text + time + (fraction === 0 ? "" : "." + String(fraction).padStart(6, "0"));
   }
 
   return {

@@ -270,6 +270,23 @@ describe("chart reduction of large traces", () => {
       const ko = await page.evaluate(() => translations.ko);
       assert.deepEqual(await page.evaluate(() => document.getElementById("can-scope-chart").data.map((trace) => trace.hovertemplate)),
         units.map((unit) => `${ko.time}：%{x}<br>${ko.value}：%{y}${unit ? " " + unit : ""}<extra></extra>`));
+      // A zoom draws once, its new samples with it: by the range buttons, by a call, and back.
+      const zooms = [
+        () => page.locator(".rangeselector .button").first().click(),
+        () => page.evaluate(() => {
+          const graph = document.getElementById("can-scope-chart");
+          const axis = graph._fullLayout.xaxis;
+          const [low, high] = axis.range.map((end) => axis.r2l(end));
+          return Plotly.relayout(graph, { "xaxis.range": [low + (high - low) / 4, high - (high - low) / 4].map((end) => axis.l2r(end)) });
+        }),
+        () => page.evaluate(() => Plotly.relayout(document.getElementById("can-scope-chart"), { "xaxis.autorange": true })),
+      ];
+      for (const [index, zoom] of zooms.entries()) {
+        const drawn = await page.evaluate(() => window.chartDraws);
+        await zoom();
+        await page.waitForTimeout(300);
+        assert.equal(await page.evaluate(() => window.chartDraws), drawn + 1, `${report}: zoom ${index}`);
+      }
       const before = await yRanges(page);
       await clickButton(page, '[data-axis-scale="1.55"]');
       const after = await yRanges(page);
