@@ -6,7 +6,7 @@ namespace tolvane {
 
 namespace {
 
-constexpr std::array<TextRow, 90> kAppTextRows{{
+constexpr std::array<TextRow, 93> kAppTextRows{{
     // Window chrome and header
     {"window_title", {"本地 CAN 信号分析", "Local CAN Signal Analysis", "ローカル CAN 信号分析", "로컬 CAN 신호 분석"}},
     {"workspace", {"CAN 信号分析工作台", "CAN Signal Workspace", "CAN 信号ワークスペース", "CAN 신호 작업 공간"}},
@@ -154,9 +154,8 @@ constexpr std::array<TextRow, 90> kAppTextRows{{
     {"cancel_job", {"取消", "Cancel", "キャンセル", "취소"}},
     // Files dropped on the window
     {"drop_refused_many",
-     {"一次最多拖入一个协议文件和一个日志", "Drop at most one protocol file and one log at a time",
-      "一度にドロップできるのはプロトコルファイルとログ各 1 つまでです",
-      "한 번에 프로토콜 파일과 로그를 하나씩만 놓을 수 있습니다"}},
+     {"一次最多拖入一个协议文件", "Drop at most one protocol file at a time",
+      "一度にドロップできるプロトコルファイルは 1 つまでです", "한 번에 프로토콜 파일은 하나만 놓을 수 있습니다"}},
     {"drop_refused_kind",
      {"不支持的文件 · {name} · 请拖入 .dbc、.xlsx、.asc、.blf 或 .mf4 文件",
       "Unsupported file · {name} · drop a .dbc, .xlsx, .asc, .blf or .mf4 file",
@@ -207,6 +206,16 @@ constexpr std::array<TextRow, 90> kAppTextRows{{
     {"generating_all",
      {"正在解码全部通道并生成交互报告…", "Decoding all channels and generating interactive report…",
       "全チャンネルをデコードし、対話型レポートを生成中…", "전체 채널을 디코딩하고 대화형 보고서를 생성 중…"}},
+    // A log in several files, the parts of one recording
+    {"log_parts_ready",
+     {"日志已就绪 · {name} · 共 {count} 个部分", "Log ready · {name} · {count} parts",
+      "ログを準備しました · {name} · {count} 個のパート", "로그 준비 완료 · {name} · {count}개 파트"}},
+    {"log_more_parts", {"另 {count} 个", "+{count} more", "他 {count} 件", "외 {count}개"}},
+    {"log_parts_list",
+     {"同一记录的 {count} 个部分，按开始时间合并为一个日志读取：",
+      "{count} parts of one recording, read as one log in order of their start times:",
+      "1 つの記録の {count} 個のパート。開始時刻の順に 1 つのログとして読み込みます：",
+      "한 기록의 {count}개 파트. 시작 시각 순으로 하나의 로그로 읽습니다:"}},
 }};
 
 constexpr std::array<TextRow, 11> kUpdateTextRows{{
@@ -262,7 +271,7 @@ const TextRow* find_row(const std::array<TextRow, N>& rows, std::string_view key
 
 }  // namespace
 
-constinit const std::array<TextRow, 90> kAppText = kAppTextRows;
+constinit const std::array<TextRow, 93> kAppText = kAppTextRows;
 constinit const std::array<TextRow, 11> kUpdateText = kUpdateTextRows;
 
 std::optional<std::string_view> find_template(std::optional<std::string_view> language, std::string_view key) {

@@ -39,7 +39,7 @@ TEST(ReportJobOutput, ReportOverAnInputIsRefusedBeforeAnythingIsWritten) {
         std::vector<int> progress;
         std::exception_ptr failure;
         try {
-            run_report_job({.log_path = log, .report_path = output, .language = "en", .definition_paths = {dbc}},
+            run_report_job({.log_paths = {log}, .report_path = output, .language = "en", .definition_paths = {dbc}},
                            JobContext(std::stop_token(), [&](int percent) { progress.push_back(percent); }));
         } catch (...) {
             failure = std::current_exception();
