@@ -129,6 +129,24 @@ TEST_F(LogPartsTest, TheTitleNamesTheEarliestPartWhateverTheNames) {
               std::string::npos);
 }
 
+TEST_F(LogPartsTest, AShortFrameInALaterPartIsLeftOutOfTheReportMadeAgain) {
+    AnalysisModel& analysis = start_with_engine_speed();
+    const std::string short_part =
+        temp.write("drive_4.asc", "date Sat Aug 26 10:00:00 2023\n   0.500000 1  100  Rx   d 1 80\n");
+    analysis.drop_files({parts.asc, parts.blf, short_part});
+    view.answer_yes = true;
+    view.save_answers = {temp.file("report.html")};
+    model->report().generate_report();
+    finish_jobs();
+    ASSERT_FALSE(view.messages.empty());
+    EXPECT_EQ(view.messages[0].title, t("analysis_failed")) << "the question";
+    ASSERT_TRUE(view.completed) << view.status;
+    EXPECT_NE(view.status.find(t("frames_left_out", {{"count", 1}})), std::string::npos) << view.status;
+    EXPECT_NE(read_text(temp.file("report.html")).find("<title>CAN signals: drive_1.asc · 3 parts · CAN 1</title>"),
+              std::string::npos)
+        << "made again from every part";
+}
+
 TEST_F(LogPartsTest, TheListOfPartsIsSavedAndComesBackAndTypingAPathMakesItOneLog) {
     AnalysisModel& analysis = start().analysis();
     analysis.drop_files(parts.all());
