@@ -15,9 +15,10 @@
 namespace tolvane::app {
 namespace {
 
-// A saved state's log: its parts, or the one log path of an older state.
+// A saved state's log: its parts (a file named twice is read once), or the one log path of an
+// older state.
 std::vector<std::string> saved_log_paths(const SavedState& state) {
-    if (!state.log_parts.empty()) return state.log_parts;
+    if (!state.log_parts.empty()) return distinct_files(state.log_parts);
     if (state.log_path && !state.log_path->empty()) return {*state.log_path};
     return {};
 }
@@ -141,7 +142,7 @@ void AnalysisModel::drop_files(const std::vector<std::string>& paths) {
 void AnalysisModel::open_files(const std::vector<std::string>& paths) {
     std::vector<std::string> logs;
     for (const auto& path : paths) {
-        if (is_log_path(path) && !is_definition_file(path))
+        if (is_log_path(path))
             logs.push_back(path);
         else
             drop_files({path});

@@ -40,9 +40,9 @@ private:
 // The job's body: progress on `context`, then the report written; throws on a failure (at
 // once, before anything is read or written, for a report path that is a log part or a
 // definition file, through a link or a hard link). Several parts are read in order of their
-// start times, timed from the earliest; the title names the first and their number. When a stop is requested it leaves
-// at the next progress step through WorkerStopped, without a report (the report file is only moved into place
-// complete).
+// start times, timed from the earliest; the title names the first and their number. When a
+// stop is requested it leaves at the next progress step through WorkerStopped, without a
+// report (the report file is only moved into place complete).
 ReportOutput run_report_job(const ReportJob& job, const JobContext& context);
 
 }  // namespace tolvane::app
