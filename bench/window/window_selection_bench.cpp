@@ -54,7 +54,7 @@ std::string large_definition_file() {
 class SilentView : public MainWindowView {
 public:
     void show_language() override {}
-    void show_log_path(const std::string&) override {}
+    void show_log_paths(const std::vector<std::string>&) override {}
     void show_definition_path(const std::string&) override {}
     void show_channel(const std::string&) override {}
     void show_search(const std::string&) override {}
@@ -67,6 +67,7 @@ public:
     void show_analysis_set(const AnalysisSet&, const std::string&) override {}
     void show_counts(const std::string&, const std::string&) override {}
     std::optional<std::string> ask_open_file(const OpenRequest&) override { return std::nullopt; }
+    std::vector<std::string> ask_open_files(const OpenRequest&) override { return {}; }
     std::optional<std::string> ask_save_file(const SaveRequest&) override { return std::nullopt; }
     bool ask_overwrite(const std::string&) override { return false; }
     bool ask_yes_no(const std::string&, const std::string&) override { return false; }
@@ -80,6 +81,7 @@ public:
 class SilentDialogs : public WindowDialogs {
 public:
     std::optional<std::string> open_file(QWidget*, const OpenRequest&) override { return std::nullopt; }
+    std::vector<std::string> open_files(QWidget*, const OpenRequest&) override { return {}; }
     std::optional<std::string> save_file(QWidget*, const SaveRequest&) override { return std::nullopt; }
     bool ask_overwrite(QWidget*, const std::string&) override { return false; }
     bool ask_yes_no(QWidget*, const std::string&, const std::string&) override { return false; }

@@ -16,6 +16,7 @@
 #include "definitions/xlsx_values.hpp"
 #include "log_readers/log_files.hpp"
 #include "log_readers/recording.hpp"
+#include "report/report_title.hpp"
 #include "report/write_html.hpp"
 
 namespace tolvane::cli {
@@ -47,17 +48,6 @@ void say_left_out(const SampleSeries& samples, std::ostream& err) {
         if (const std::uint64_t count = samples.left_out(i))
             err << "已略去 " << count << " 个长度不足、无法解析 " << samples.entries()[i].first << " 的报文\n";
     err.flush();
-}
-
-// "CAN signals: {first part}", " · {n} parts" for a recording in several files, and a word
-// when a cut last record was left out.
-std::string report_title(const std::string& first_log, std::size_t parts, const CommandLine& line,
-                         const ReadNotes& notes) {
-    std::string title = "CAN signals: " + file_name(first_log);
-    if (parts > 1) title += " · " + std::to_string(parts) + " parts";
-    if (line.channel) title += " · CAN " + std::to_string(*line.channel);
-    if (notes.cut_last_record) title += " · cut last record left out";
-    return title;
 }
 
 // The chosen signals without a sample, which the report leaves out: "没有样本，未写入报告：A.x, B.y",
@@ -111,7 +101,8 @@ int execute(const CommandLine& line, std::ostream& out, std::ostream& err) {
     if (line.channel && samples.all_empty())
         throw ValueError("CAN " + std::to_string(*line.channel) + " 中没有与当前信号匹配的报文");
 
-    const std::string title = report_title(recording.parts.front().path, recording.parts.size(), line, notes);
+    const std::string title =
+        report_title(recording.parts.front().path, recording.parts.size(), line.channel, notes.cut_last_record);
 
     if (!has_html_extension(line.output)) throw ValueError("--output 必须使用 .html 或 .htm 扩展名");
     std::vector<std::string> inputs = line.logs;

@@ -34,6 +34,14 @@ std::vector<std::string> conversion_target_extensions(const std::string& source_
     return suffixes;
 }
 
+std::vector<std::string> conversion_target_extensions(const std::vector<std::string>& source_paths) {
+    std::vector<std::string> suffixes;
+    for (const std::string& source_path : source_paths)
+        for (std::string& suffix : conversion_target_extensions(source_path))
+            if (std::ranges::find(suffixes, suffix) == suffixes.end()) suffixes.push_back(std::move(suffix));
+    return suffixes;
+}
+
 std::string conversion_format_label(const std::string& target_extension) {
     for (const LogFormat& format : log_formats())
         if (format.writable && format.suffix == ascii_lower(target_extension)) return std::string(format.label);

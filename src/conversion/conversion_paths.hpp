@@ -14,6 +14,9 @@ std::string conversion_target_extension(const std::string& source_path);
 // Every suffix the source converts to, the proposed one first: [".blf"] for an ASC source,
 // [".asc"] for a BLF one, [".asc", ".blf"] for an MF4 log (or one of no known format).
 std::vector<std::string> conversion_target_extensions(const std::string& source_path);
+// For the parts of one recording: every suffix some part converts to, the first part's in
+// its order first, then the others' as they come ([".blf", ".asc"] for an ASC and a BLF part).
+std::vector<std::string> conversion_target_extensions(const std::vector<std::string>& source_paths);
 
 // The target format's label: "Vector BLF" for ".blf", "Vector ASC" for ".asc" (and for
 // any suffix the program does not write).

@@ -6,7 +6,7 @@ namespace tolvane {
 
 namespace {
 
-constexpr std::array<TextRow, 93> kAppTextRows{{
+constexpr TextRow kAppTextRows[]{
     // Window chrome and header
     {"window_title", {"本地 CAN 信号分析", "Local CAN Signal Analysis", "ローカル CAN 信号分析", "로컬 CAN 신호 분석"}},
     {"workspace", {"CAN 信号分析工作台", "CAN Signal Workspace", "CAN 信号ワークスペース", "CAN 신호 작업 공간"}},
@@ -154,9 +154,8 @@ constexpr std::array<TextRow, 93> kAppTextRows{{
     {"cancel_job", {"取消", "Cancel", "キャンセル", "취소"}},
     // Files dropped on the window
     {"drop_refused_many",
-     {"一次最多拖入一个协议文件和一个日志", "Drop at most one protocol file and one log at a time",
-      "一度にドロップできるのはプロトコルファイルとログ各 1 つまでです",
-      "한 번에 프로토콜 파일과 로그를 하나씩만 놓을 수 있습니다"}},
+     {"一次最多拖入一个协议文件", "Drop at most one protocol file at a time",
+      "一度にドロップできるプロトコルファイルは 1 つまでです", "한 번에 프로토콜 파일은 하나만 놓을 수 있습니다"}},
     {"drop_refused_kind",
      {"不支持的文件 · {name} · 请拖入 .dbc、.xlsx、.asc、.blf 或 .mf4 文件",
       "Unsupported file · {name} · drop a .dbc, .xlsx, .asc, .blf or .mf4 file",
@@ -217,7 +216,17 @@ constexpr std::array<TextRow, 93> kAppTextRows{{
       "Another window is downloading the update. Please wait until it has finished.",
       "別のウィンドウで更新をダウンロードしています。完了するまでお待ちください。",
       "다른 창에서 업데이트를 다운로드하고 있습니다. 끝날 때까지 기다려 주세요."}},
-}};
+    // A log in several files, the parts of one recording
+    {"log_parts_ready",
+     {"日志已就绪 · {name} · 共 {count} 个部分", "Log ready · {name} · {count} parts",
+      "ログを準備しました · {name} · {count} 個のパート", "로그 준비 완료 · {name} · {count}개 파트"}},
+    {"log_more_parts", {"另 {count} 个", "+{count} more", "他 {count} 件", "외 {count}개"}},
+    {"log_parts_list",
+     {"同一记录的 {count} 个部分，按开始时间合并为一个日志读取：",
+      "{count} parts of one recording, read as one log in order of their start times:",
+      "1 つの記録の {count} 個のパート。開始時刻の順に 1 つのログとして読み込みます：",
+      "한 기록의 {count}개 파트. 시작 시각 순으로 하나의 로그로 읽습니다:"}},
+};
 
 constexpr std::array<TextRow, 11> kUpdateTextRows{{
     {"check_updates", {"检查更新", "Check updates", "更新を確認", "업데이트 확인"}},
@@ -252,10 +261,11 @@ constexpr std::array<TextRow, 11> kUpdateTextRows{{
 }};
 
 constexpr bool keys_distinct() {
-    for (std::size_t i = 0; i < kAppTextRows.size() + kUpdateTextRows.size(); ++i)
+    for (std::size_t i = 0; i < std::size(kAppTextRows) + kUpdateTextRows.size(); ++i)
         for (std::size_t j = 0; j < i; ++j) {
             auto key = [](std::size_t n) {
-                return n < kAppTextRows.size() ? kAppTextRows[n].key : kUpdateTextRows[n - kAppTextRows.size()].key;
+                return n < std::size(kAppTextRows) ? kAppTextRows[n].key
+                                                   : kUpdateTextRows[n - std::size(kAppTextRows)].key;
             };
             if (key(i) == key(j)) return false;
         }
@@ -263,8 +273,7 @@ constexpr bool keys_distinct() {
 }
 static_assert(keys_distinct(), "a key is listed twice");
 
-template <std::size_t N>
-const TextRow* find_row(const std::array<TextRow, N>& rows, std::string_view key) {
+const TextRow* find_row(std::span<const TextRow> rows, std::string_view key) {
     for (const auto& row : rows)
         if (row.key == key) return &row;
     return nullptr;
@@ -272,7 +281,7 @@ const TextRow* find_row(const std::array<TextRow, N>& rows, std::string_view key
 
 }  // namespace
 
-constinit const std::array<TextRow, 93> kAppText = kAppTextRows;
+constinit const std::span<const TextRow> kAppText = kAppTextRows;
 constinit const std::array<TextRow, 11> kUpdateText = kUpdateTextRows;
 
 std::optional<std::string_view> find_template(std::optional<std::string_view> language, std::string_view key) {

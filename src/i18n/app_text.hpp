@@ -20,7 +20,7 @@ struct TextRow {
     std::array<std::string_view, kLanguageOptions.size()> templates;
 };
 
-extern const std::array<TextRow, 93> kAppText;     // everything but the update dialogue
+extern const std::span<const TextRow> kAppText;    // everything but the update dialogue
 extern const std::array<TextRow, 11> kUpdateText;  // the update dialogue; no key is in both
 
 // The template of key in the normalised language, from kAppText, else kUpdateText;

@@ -25,7 +25,7 @@ TEST(ConversionJob, TheBarFollowsTheSourceAsItIsRead) {
     const std::string source = dir.write("drive.asc", log);
     std::vector<int> shown;
     const ConversionOutput output = run_conversion_job(
-        source, dir.file("drive.blf"), JobContext(std::stop_token(), [&](int percent) { shown.push_back(percent); }));
+        {source}, dir.file("drive.blf"), JobContext(std::stop_token(), [&](int percent) { shown.push_back(percent); }));
     EXPECT_EQ(output.count, kLines);
     ASSERT_GE(shown.size(), 10u) << "the bar moves while the source is read";
     EXPECT_GT(shown.front(), JobRunner::kStartPercent);

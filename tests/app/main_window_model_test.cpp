@@ -723,6 +723,7 @@ struct CancelCase {
     std::string name;
     bool conversion;
     std::string output;
+    bool parts = false;  // the log is a recording in two files
 };
 
 class CancelTest : public ModelTest, public testing::WithParamInterface<CancelCase> {};
@@ -730,7 +731,11 @@ class CancelTest : public ModelTest, public testing::WithParamInterface<CancelCa
 TEST_P(CancelTest, ACancelledJobLeavesThePreviousOutputAndNothingElse) {
     const CancelCase& c = GetParam();
     start_with_demo();
-    model->analysis().type_log_path(long_log(temp));
+    const std::string log = long_log(temp);
+    if (c.parts)
+        model->analysis().drop_files({log, temp.write("long_2.asc", read_text(log))});
+    else
+        model->analysis().type_log_path(log);
     std::filesystem::create_directories(temp.file("out"));
     temp.write("out/" + c.output, "previous output");
     view.save_answers = {temp.file("out/" + c.output)};
@@ -754,7 +759,9 @@ TEST_P(CancelTest, ACancelledJobLeavesThePreviousOutputAndNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(Jobs, CancelTest,
                          testing::Values(CancelCase{"Report", false, "r.html"},
-                                         CancelCase{"Conversion", true, "long.blf"}),
+                                         CancelCase{"Conversion", true, "long.blf"},
+                                         CancelCase{"ReportOfParts", false, "r.html", true},
+                                         CancelCase{"ConversionOfParts", true, "long.blf", true}),
                          [](const auto& test) { return test.param.name; });
 
 }  // namespace

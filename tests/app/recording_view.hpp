@@ -22,14 +22,17 @@ struct Message {
 
 class RecordingView : public MainWindowView {
 public:
-    // Scripted answers: an open or save dialog without one is cancelled.
+    // Scripted answers: an open or save dialog without one is cancelled. A dialog of several
+    // files takes its answer from open_many_answers, else the next of open_answers alone.
     std::deque<std::optional<std::string>> open_answers, save_answers;
+    std::deque<std::vector<std::string>> open_many_answers;
     std::deque<bool> overwrite_answers;
     std::deque<std::optional<std::string>> text_answers;
     bool answer_yes = false;
     std::optional<std::string> open_failure;  // the opener's error text
 
     // What was shown.
+    std::vector<std::string> log_paths;  // the log card's parts
     std::string log_path, definition_path, channel, search, status, status_details;
     TimeRange time_range;
     int progress = 0;
@@ -44,7 +47,10 @@ public:
     int wakes = 0;
 
     void show_language() override { ++language_shows; }
-    void show_log_path(const std::string& path) override { log_path = path; }
+    void show_log_paths(const std::vector<std::string>& paths) override {
+        log_paths = paths;
+        log_path = paths.empty() ? std::string() : paths.front();
+    }
     void show_definition_path(const std::string& path) override { definition_path = path; }
     void show_channel(const std::string& shown) override { channel = shown; }
     void show_search(const std::string& query) override { search = query; }
@@ -72,6 +78,15 @@ public:
         set_badge = set_count;
     }
     std::optional<std::string> ask_open_file(const OpenRequest&) override { return take(open_answers); }
+    std::vector<std::string> ask_open_files(const OpenRequest&) override {
+        if (!open_many_answers.empty()) {
+            std::vector<std::string> answer = open_many_answers.front();
+            open_many_answers.pop_front();
+            return answer;
+        }
+        const auto one = take(open_answers);
+        return one ? std::vector<std::string>{*one} : std::vector<std::string>{};
+    }
     std::optional<std::string> ask_save_file(const SaveRequest& request) override {
         save_requests.push_back(request);
         return take(save_answers);

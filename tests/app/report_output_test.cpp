@@ -40,7 +40,7 @@ TEST(ReportJobOutput, ReportOverAnInputIsRefusedBeforeAnythingIsWritten) {
         std::exception_ptr failure;
         try {
             run_report_job(
-                {.log_path = log, .report_path = output, .language = Language::en, .definition_paths = {dbc}},
+                {.log_paths = {log}, .report_path = output, .language = Language::en, .definition_paths = {dbc}},
                 JobContext(std::stop_token(), [&](int percent) { progress.push_back(percent); }));
         } catch (...) {
             failure = std::current_exception();

@@ -168,6 +168,47 @@ TEST(SaveState, DefinitionFilesPerChannel) {
     EXPECT_EQ(read_back.definition_paths, two_and_eight);
 }
 
+// The parts of a recording in several files: "log_path" stays the first, so an older program
+// opens that one; the list is only taken when it belongs to that first part.
+TEST(SaveState, LogParts) {
+    test::TempDir dir;
+    using Parts = std::vector<std::string>;
+    const Parts parts{"D:\\日志\\a.asc", "b.blf", "c.mf4"};
+    struct Case {
+        std::string content;
+        std::optional<std::string> log_path;
+        Parts log_parts;
+    };
+    const std::vector<Case> cases{
+        {R"({"log_path": "a.asc"})", "a.asc", {}},  // the form of an older program, and of one log
+        {R"({"log_path": "a.asc", "log_parts": ["a.asc", "b.blf"]})", "a.asc", {"a.asc", "b.blf"}},
+        {R"({"log_path": "other.asc", "log_parts": ["a.asc", "b.blf"]})", "other.asc", {}},  // saved by an older one
+        {R"({"log_parts": ["a.asc", "b.blf"]})", std::nullopt, {}},
+        {R"({"log_path": "a.asc", "log_parts": ["a.asc"]})", "a.asc", {}},
+        {R"({"log_path": "a.asc", "log_parts": ["a.asc", 2]})", "a.asc", {}},
+        {R"({"log_path": "a.asc", "log_parts": "a.asc"})", "a.asc", {}},
+    };
+    for (const auto& c : cases) {
+        const SavedState state = load_state(dir.write("state.json", c.content));
+        EXPECT_EQ(state.log_path, c.log_path) << c.content;
+        EXPECT_EQ(state.log_parts, c.log_parts) << c.content;
+    }
+
+    EXPECT_EQ(state_json("a.asc", "", "", "1", Language::en, {}, {}, {"a.asc"}),
+              "{\n  \"log_path\": \"a.asc\",\n  \"definition_path\": \"\",\n  \"report_directory\": \"\",\n"
+              "  \"channel\": \"1\",\n  \"language\": \"en\"\n}")
+        << "one log is written as before";
+    EXPECT_EQ(state_json(parts[0], "", "", "1", Language::en, {}, {}, parts),
+              "{\n  \"log_path\": \"D:\\\\日志\\\\a.asc\",\n  \"log_parts\": [\n    \"D:\\\\日志\\\\a.asc\",\n"
+              "    \"b.blf\",\n    \"c.mf4\"\n  ],\n  \"definition_path\": \"\",\n  \"report_directory\": \"\",\n"
+              "  \"channel\": \"1\",\n  \"language\": \"en\"\n}");
+    const AppLocations locations = AppLocations::below(dir.file("data"));
+    save_state(locations, parts[0], "", "", "1", Language::en, {}, {}, parts);
+    const SavedState read_back = load_state(locations.state_path);
+    EXPECT_EQ(read_back.log_path, parts[0]);
+    EXPECT_EQ(read_back.log_parts, parts);
+}
+
 TEST(SaveState, DefaultLanguageAndRoundTrip) {
     test::TempDir dir;
     const AppLocations locations = AppLocations::below(dir.file("data"));

@@ -78,6 +78,11 @@ TEST(ConversionPaths, AnMf4LogConvertsToEitherWrittenFormat) {
     EXPECT_EQ(conversion_target_extensions("a.asc"), std::vector<std::string>{".blf"});
     EXPECT_EQ(conversion_target_extensions("a.BLF"), std::vector<std::string>{".asc"});
     EXPECT_EQ(conversion_target_extensions("a.mf4"), (std::vector<std::string>{".asc", ".blf"}));
+    // The parts of one recording go wherever one of them may go.
+    using Parts = std::vector<std::string>;
+    EXPECT_EQ(conversion_target_extensions(Parts{"a.asc", "b.asc"}), std::vector<std::string>{".blf"});
+    EXPECT_EQ(conversion_target_extensions(Parts{"a.asc", "b.blf"}), (std::vector<std::string>{".blf", ".asc"}));
+    EXPECT_EQ(conversion_target_extensions(Parts{"a.blf", "b.mf4"}), (std::vector<std::string>{".asc", ".blf"}));
     const std::vector<std::string> both{".asc", ".blf"};
     EXPECT_EQ(normalize_conversion_path("out.BLF", both), "out.BLF");
     EXPECT_EQ(normalize_conversion_path("out.asc", both), "out.asc");

@@ -3,6 +3,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "recording_parts.hpp"
 #include "window_fixture.hpp"
 
 namespace tolvane::app::test {
@@ -64,16 +65,17 @@ TEST_F(DropTest, AnUpperCaseExtensionCounts) {
     EXPECT_TRUE(same_path(widget<QLineEdit>("log_entry")->text().toStdString(), path));
 }
 
-TEST_F(DropTest, OtherFilesAndSeveralAtOnceAreRefusedAndChangeNothing) {
+TEST_F(DropTest, OtherFilesAndSeveralDefinitionFilesAreRefusedAndChangeNothing) {
     const std::string log = temp.write("a.asc", read_text(example_path("demo.asc")));
     const std::string dbc = temp.write("a.dbc", read_text(example_path("demo.dbc")));
+    const std::string second_dbc = temp.write("c.dbc", read_text(example_path("demo.dbc")));
     const std::string text = temp.write("notes.txt", "hello");
     std::filesystem::create_directories(temp.file("folder.asc"));
     const std::vector<std::pair<std::vector<std::string>, std::string>> refused{
         {{text}, "不支持的文件 · notes.txt · 请拖入 .dbc、.xlsx、.asc、.blf 或 .mf4 文件"},
         {{temp.file("folder.asc")}, "不支持的文件 · folder.asc · 请拖入 .dbc、.xlsx、.asc、.blf 或 .mf4 文件"},
         {{temp.file("missing.dbc")}, "不支持的文件 · missing.dbc · 请拖入 .dbc、.xlsx、.asc、.blf 或 .mf4 文件"},
-        {{log, log}, "一次最多拖入一个协议文件和一个日志"},
+        {{dbc, log, second_dbc}, "一次最多拖入一个协议文件"},
         {{dbc, temp.file("b.dbc")}, "不支持的文件 · b.dbc · 请拖入 .dbc、.xlsx、.asc、.blf 或 .mf4 文件"},
         {{dbc, log, text}, "不支持的文件 · notes.txt · 请拖入 .dbc、.xlsx、.asc、.blf 或 .mf4 文件"},
     };
@@ -88,8 +90,8 @@ TEST_F(DropTest, OtherFilesAndSeveralAtOnceAreRefusedAndChangeNothing) {
         EXPECT_FALSE(state_exists());
     }
     model().choose_language("English");
-    drop({log, log});
-    EXPECT_EQ(status(), "Drop at most one protocol file and one log at a time");
+    drop({dbc, second_dbc});
+    EXPECT_EQ(status(), "Drop at most one protocol file at a time");
 }
 
 TEST_F(DropTest, ADefinitionFileAndALogDroppedTogetherEachGoToTheirCard) {
@@ -107,8 +109,26 @@ TEST_F(DropTest, ADefinitionFileAndALogDroppedTogetherEachGoToTheirCard) {
 
     const std::string second = temp.write("b.dbc", read_text(example_path("demo.dbc")));
     ASSERT_TRUE(drop({dbc, second}));
-    EXPECT_EQ(status(), "一次最多拖入一个协议文件和一个日志") << "two of a kind are refused";
+    EXPECT_EQ(status(), "一次最多拖入一个协议文件") << "two definition files are refused";
     EXPECT_TRUE(same_path(widget<QLineEdit>("definition_entry")->text().toStdString(), dbc));
+}
+
+TEST_F(DropTest, SeveralLogsInOneDropAreThePartsOfOneRecording) {
+    const tolvane::test::RecordingParts parts = tolvane::test::write_recording_parts(temp);
+    const std::string dbc = temp.write("a.dbc", read_text(example_path("demo.dbc")));
+    ASSERT_TRUE(drop({parts.mf4, dbc, parts.blf, parts.asc}));
+    EXPECT_TRUE(same_path(widget<QLineEdit>("log_entry")->text().toStdString(), parts.asc));
+    EXPECT_TRUE(widget<QLabel>("log_parts_badge")->isVisibleTo(window.get()));
+    EXPECT_EQ(label_text("log_parts_badge"), "另 2 个");
+    EXPECT_EQ(model().analysis().log_paths().size(), 3u);
+    EXPECT_EQ(model().analysis().definitions().size(), 21u);
+    EXPECT_EQ(status(), "日志已就绪 · drive_1.asc · 共 3 个部分");
+    EXPECT_NE(state_text().find("\"log_parts\": ["), std::string::npos);
+
+    ASSERT_TRUE(drop({parts.blf}));  // a drop of one log replaces the parts
+    EXPECT_TRUE(same_path(widget<QLineEdit>("log_entry")->text().toStdString(), parts.blf));
+    EXPECT_FALSE(widget<QLabel>("log_parts_badge")->isVisibleTo(window.get()));
+    EXPECT_EQ(state_text().find("log_parts"), std::string::npos);
 }
 
 }  // namespace

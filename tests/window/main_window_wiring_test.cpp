@@ -25,6 +25,7 @@ class ScriptedDialogs : public WindowDialogs {
 public:
     std::vector<std::pair<MessageKind, std::string>> messages;  // kind and title
     std::optional<std::string> open_file(QWidget*, const OpenRequest&) override { return std::nullopt; }
+    std::vector<std::string> open_files(QWidget*, const OpenRequest&) override { return {}; }
     std::optional<std::string> save_file(QWidget*, const SaveRequest&) override { return std::nullopt; }
     bool ask_overwrite(QWidget*, const std::string&) override { return false; }
     bool ask_yes_no(QWidget*, const std::string&, const std::string&) override { return false; }

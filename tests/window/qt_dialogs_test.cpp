@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -106,6 +108,38 @@ TEST_F(WindowTest, TheKeyboardFocusStartsInTheSearchNotOnADropDown) {
     EXPECT_FALSE(widget<QComboBox>("language_combo")->hasFocus());
 }
 
+// The parts of a recording are chosen together: the dialog takes several existing files and
+// hands back each of them, in the system's separators.
+TEST(QtDialogs, TheDialogOfSeveralFilesHandsBackEveryFileChosen) {
+    const TempDir folder;
+    const std::string a = folder.write("a.asc", "x");
+    const std::string b = folder.write("b.blf", "y");
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    QTimer poll;  // until the dialog is open
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        poll.stop();
+        mode = dialog->fileMode();
+        dialog->setDirectory(QString::fromStdString(folder.path()));
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");  // where a user types the names
+        if (!name) {
+            ADD_FAILURE() << "no file name entry";
+            return static_cast<QDialog*>(dialog)->reject();
+        }
+        name->setText("\"a.asc\" \"b.blf\"");
+        static_cast<QDialog*>(dialog)->accept();    // as its Open button does
+        if (dialog->isVisible()) dialog->reject();  // a selection it refused ends the test, not the run
+    });
+    poll.start(20);
+    std::vector<std::string> chosen = QtDialogs().open_files(nullptr, {"Open", {{"CAN log", "*.asc *.blf"}}});
+    EXPECT_EQ(mode, QFileDialog::ExistingFiles);
+    std::ranges::sort(chosen);
+    ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_TRUE(same_path(chosen[0], a)) << chosen[0];
+    EXPECT_TRUE(same_path(chosen[1], b)) << chosen[1];
+}
+
 // A close request while a dialog is open: the dialog ends as cancelled, and every later
 // question is answered so without a dialog being shown.
 TEST(QtDialogs, CancelAllEndsTheOpenDialogAndAnswersEveryLaterQuestion) {
@@ -119,6 +153,10 @@ TEST(QtDialogs, CancelAllEndsTheOpenDialogAndAnswersEveryLaterQuestion) {
         {"open",
          [](QtDialogs& d) {
              return !d.open_file(nullptr, {"Open", {{"CAN log", "*.asc *.blf"}}});
+         }},
+        {"open several",
+         [](QtDialogs& d) {
+             return d.open_files(nullptr, {"Open", {{"CAN log", "*.asc *.blf"}}}).empty();
          }},
         {"save existing",
          [&](QtDialogs& d) {

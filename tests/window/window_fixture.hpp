@@ -45,8 +45,11 @@ struct DialogCall {
 
 class ScriptedDialogs : public WindowDialogs {
 public:
-    // Answers given in order; an open or save dialog without a queued answer is cancelled.
+    // Answers given in order; an open or save dialog without a queued answer is cancelled. A
+    // dialog of several files takes its answer from open_many_answers, else the next of
+    // open_answers alone.
     std::deque<std::optional<std::string>> open_answers, save_answers;
+    std::deque<std::vector<std::string>> open_many_answers;
     bool answer_yes = true;
     bool allow_overwrite = true;
     std::optional<std::string> open_failure;  // the opener's error text, when it should fail
@@ -62,6 +65,17 @@ public:
         calls.push_back({"open", request.title, {}});
         open_requests.push_back(request);
         return take(open_answers);
+    }
+    std::vector<std::string> open_files(QWidget*, const OpenRequest& request) override {
+        calls.push_back({"open", request.title, {}});
+        open_requests.push_back(request);
+        if (!open_many_answers.empty()) {
+            std::vector<std::string> answer = open_many_answers.front();
+            open_many_answers.pop_front();
+            return answer;
+        }
+        const auto one = take(open_answers);
+        return one ? std::vector<std::string>{*one} : std::vector<std::string>{};
     }
     std::optional<std::string> save_file(QWidget*, const SaveRequest& request) override {
         calls.push_back({"save", request.title, {}});

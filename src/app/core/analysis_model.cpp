@@ -13,10 +13,26 @@
 #include "definitions/load_definitions.hpp"
 
 namespace tolvane::app {
+namespace {
+
+// A saved state's log: its parts (a file named twice is read once), or the one log path of an
+// older state.
+std::vector<std::string> saved_log_paths(const SavedState& state) {
+    if (!state.log_parts.empty()) return distinct_files(state.log_parts);
+    if (state.log_path && !state.log_path->empty()) return {*state.log_path};
+    return {};
+}
+
+bool is_definition_file(const std::string& path) {
+    const std::string extension = lower_extension(path);
+    return is_regular_file(path) && (extension == ".dbc" || extension == ".xlsx");
+}
+
+}  // namespace
 
 AnalysisModel::AnalysisModel(ModelContext& context, const SavedState& state)
     : context_(context),
-      log_path_(state.log_path.value_or("")),
+      log_paths_(saved_log_paths(state)),
       definition_path_(state.definition_path.value_or("")),
       report_directory_(state.report_directory.value_or("")),
       channel_(state.channel.value_or("1")),
@@ -25,7 +41,7 @@ AnalysisModel::AnalysisModel(ModelContext& context, const SavedState& state)
 
 void AnalysisModel::start() {
     MainWindowView& view = context_.view();
-    view.show_log_path(log_path_);
+    view.show_log_paths(log_paths_);
     view.show_definition_path(definition_path_);
     view.show_channel(channel_);
     view.show_time_range(time_range_);
@@ -67,25 +83,34 @@ void AnalysisModel::choose_channel(const std::string& channel) {
     save_state();
 }
 
-void AnalysisModel::type_log_path(const std::string& path) { log_path_ = path; }
+void AnalysisModel::type_log_path(const std::string& path) {
+    const bool had_parts = log_paths_.size() > 1;
+    log_paths_.clear();
+    if (!path.empty()) log_paths_.push_back(path);
+    if (had_parts) context_.view().show_log_paths(log_paths_);  // the card no longer lists the others
+}
 void AnalysisModel::type_definition_path(const std::string& path) { target_path() = path; }
 void AnalysisModel::type_time_range(const TimeRange& range) { time_range_ = range; }
 
 void AnalysisModel::select_log() {
     std::vector<FileType> file_types = log_file_types(context_.text("ruzede"));
     file_types.push_back({context_.text("all_files"), "*.*"});
-    const auto chosen = context_.view().ask_open_file({context_.text("choose_log"), std::move(file_types)});
-    if (chosen) use_log(*chosen);
+    const auto chosen = context_.view().ask_open_files({context_.text("choose_log"), std::move(file_types)});
+    if (!chosen.empty()) use_logs(chosen);
 }
 
-void AnalysisModel::set_log_path(const std::string& path) {
-    log_path_ = path;
-    context_.view().show_log_path(log_path_);
+void AnalysisModel::set_log_paths(const std::vector<std::string>& paths) {
+    log_paths_ = distinct_files(paths);  // in order of their names: a logger numbers them
+    context_.view().show_log_paths(log_paths_);
 }
 
-void AnalysisModel::use_log(const std::string& path) {
-    set_log_path(path);
-    context_.set_status(context_.text("log_ready", {{"name", file_name(path)}}));
+void AnalysisModel::use_logs(const std::vector<std::string>& paths) {
+    set_log_paths(paths);
+    if (log_paths_.empty()) return;
+    const std::string name = file_name(log_paths_.front());
+    context_.set_status(log_paths_.size() == 1
+                            ? context_.text("log_ready", {{"name", name}})
+                            : context_.text("log_parts_ready", {{"name", name}, {"count", log_paths_.size()}}));
     save_state();
 }
 
@@ -97,11 +122,11 @@ void AnalysisModel::select_definition() {
 }
 
 void AnalysisModel::drop_files(const std::vector<std::string>& paths) {
-    // Each file goes to its card: at most one definition file and one log, nothing else.
+    // Each file goes to its card: at most one definition file (which channel would a second
+    // one be for?), and any number of logs, the parts of one recording; nothing else.
     std::vector<std::string> definition_files, logs;
     for (const auto& path : paths) {
-        const std::string extension = lower_extension(path);
-        if (is_regular_file(path) && (extension == ".dbc" || extension == ".xlsx")) {
+        if (is_definition_file(path)) {
             definition_files.push_back(path);
         } else if (is_regular_file(path) && is_log_path(path)) {
             logs.push_back(path);
@@ -109,10 +134,20 @@ void AnalysisModel::drop_files(const std::vector<std::string>& paths) {
             return context_.set_status(context_.text("drop_refused_kind", {{"name", file_name(path)}}));
         }
     }
-    if (definition_files.size() > 1 || logs.size() > 1 || paths.empty())
-        return context_.set_status(context_.text("drop_refused_many"));
+    if (definition_files.size() > 1 || paths.empty()) return context_.set_status(context_.text("drop_refused_many"));
     if (!definition_files.empty()) import_definition(definition_files.front());
-    if (!logs.empty()) use_log(logs.front());
+    if (!logs.empty()) use_logs(logs);
+}
+
+void AnalysisModel::open_files(const std::vector<std::string>& paths) {
+    std::vector<std::string> logs;
+    for (const auto& path : paths) {
+        if (is_log_path(path))
+            logs.push_back(path);
+        else
+            drop_files({path});
+    }
+    if (!logs.empty()) drop_files(logs);
 }
 
 void AnalysisModel::load_definition_files(const std::string& imported, bool skip_missing) {
@@ -235,8 +270,8 @@ void AnalysisModel::load_signal_set(const std::string& name) {
 
 void AnalysisModel::save_state() {
     try {
-        tolvane::app::save_state(log_path_, definition_path_, report_directory_, channel_, context_.language(),
-                                 time_range_, channel_definition_paths_);
+        tolvane::app::save_state(log_path(), definition_path_, report_directory_, channel_, context_.language(),
+                                 time_range_, channel_definition_paths_, log_paths_);
         state_save_failed_ = false;
     } catch (const std::exception& error) {
         log_error("无法保存窗口状态：" + app_state_path, error);

@@ -1,7 +1,8 @@
 #pragma once
-// The analysis side of the window's model: the log and definition files, the channel, the
-// definitions with their signal index and search, the analysis set, and the saved state
-// of all of it (with the window's language).
+// The analysis side of the window's model: the log (one file, or the parts of one recording
+// in several files) and the definition files, the channel, the definitions with their signal
+// index and search, the analysis set, and the saved state of all of it (with the window's
+// language).
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,15 +23,19 @@ public:
 
     // What the widgets report.
     void choose_channel(const std::string& channel);
-    void type_log_path(const std::string& path);         // no save: the next save takes it
+    void type_log_path(const std::string& path);         // the one log now; no save: the next save takes it
     void type_definition_path(const std::string& path);  // of the definition target, read at the next start
     void type_time_range(const TimeRange& range);        // no save: the next save takes it
-    void select_log();
+    void select_log();                                   // one file or several, the parts of one recording
     // Where the next imported definition file goes, and whose file the entry shows: "all"
     // (every channel without a file of its own) or one of "1" to "8".
     void choose_definition_target(const std::string& target);
     void select_definition();
+    // Each file to its card: at most one definition file; the logs are the parts of one recording.
     void drop_files(const std::vector<std::string>& paths);
+    // Files handed to the window (its arguments, a second start): each alone as a drop,
+    // except the logs among them, which go together as the parts of one recording.
+    void open_files(const std::vector<std::string>& paths);
     void search(const std::string& query);
     void add_signals(const std::vector<std::size_t>& visible_rows);  // rows of the shown index
     void remove_signals(const std::vector<std::size_t>& rows);       // rows of the analysis set
@@ -42,16 +47,18 @@ public:
     void save_signal_set();
     void load_signal_set(const std::string& name);
 
-    // The current log becomes `path` and is shown; use_log also says so and saves it.
-    void set_log_path(const std::string& path);
-    void use_log(const std::string& path);
+    // The current log becomes `paths` (in order of their names, each file once) and is
+    // shown; use_logs also says so and saves it.
+    void set_log_paths(const std::vector<std::string>& paths);
+    void use_logs(const std::vector<std::string>& paths);
     void set_report_directory(const std::string& folder) { report_directory_ = folder; }
     // The badges in the window's language, after a switch.
     void show_counts();
     // Saves the paths, the channel and the language; a failure is said once, then logged only.
     void save_state();
 
-    const std::string& log_path() const { return log_path_; }
+    const std::vector<std::string>& log_paths() const { return log_paths_; }
+    std::string log_path() const { return log_paths_.empty() ? std::string() : log_paths_.front(); }  // the first
     const std::string& definition_path() const { return definition_path_; }  // for every channel
     const ChannelDefinitionPaths& channel_definition_paths() const { return channel_definition_paths_; }
     const std::string& definition_target() const { return definition_target_; }
@@ -76,7 +83,8 @@ private:
     void show_analysis_set();
 
     ModelContext& context_;
-    std::string log_path_, definition_path_, report_directory_, channel_, search_text_;
+    std::vector<std::string> log_paths_;
+    std::string definition_path_, report_directory_, channel_, search_text_;
     ChannelDefinitionPaths channel_definition_paths_;
     std::string definition_target_ = std::string(kAllChannels);
     TimeRange time_range_;

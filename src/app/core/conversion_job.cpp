@@ -29,12 +29,12 @@ private:
 
 }  // namespace
 
-ConversionOutput run_conversion_job(const std::string& source_path, const std::string& output_path,
+ConversionOutput run_conversion_job(const std::vector<std::string>& source_paths, const std::string& output_path,
                                     const JobContext& context) {
     ConversionProgress progress(context);
     try {
-        const auto count = convert_log(
-            source_path, output_path, [&context] { return context.stop_requested(); },
+        const auto count = convert_logs(
+            source_paths, output_path, [&context] { return context.stop_requested(); },
             [&progress](double fraction) { progress.advance(fraction); });
         return {output_path, static_cast<std::int64_t>(count)};
     } catch (const ConversionStopped&) {

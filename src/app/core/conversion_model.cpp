@@ -1,5 +1,7 @@
 #include "app/core/conversion_model.hpp"
 
+#include <algorithm>
+
 #include "app/core/conversion_job.hpp"
 #include "app/core/file_paths.hpp"
 #include "app/core/log_file_types.hpp"
@@ -9,46 +11,64 @@
 
 namespace tolvane::app {
 
+namespace {
+
+// The sources' formats as the status line names them: ".ASC", or ".ASC+.BLF" for parts of both.
+std::string source_labels(const std::vector<std::string>& sources) {
+    std::vector<std::string> labels;
+    for (const std::string& source : sources)
+        if (std::string label = extension_label(lower_extension(source));
+            std::ranges::find(labels, label) == labels.end())
+            labels.push_back(std::move(label));
+    std::string joined;
+    for (const std::string& label : labels) {
+        if (!joined.empty()) joined += '+';
+        joined += label;
+    }
+    return joined;
+}
+
+}  // namespace
+
 void ConversionModel::convert_log() {
     if (jobs_.busy()) return;  // one job at a time, whatever the buttons show
-    std::string source = analysis_.log_path();
-    if (!is_conversion_source(source)) {
-        // A file picked here is only converted; it does not become the current log.
-        const auto chosen = context_.view().ask_open_file(
-            {context_.text("choose_conversion_log"), log_file_types(context_.text("ruzede"))});
-        if (!chosen) return;
-        source = *chosen;
+    std::vector<std::string> sources = analysis_.log_paths();
+    if (sources.empty() ||
+        !std::ranges::all_of(sources, [](const std::string& part) { return is_conversion_source(part); })) {
+        // Files picked here are only converted; they do not become the current log.
+        sources = distinct_files(context_.view().ask_open_files(
+            {context_.text("choose_conversion_log"), log_file_types(context_.text("ruzede"))}));
+        if (sources.empty()) return;
     }
-    const std::string target = conversion_target_extension(source);
-    const auto output = select_output_path(source, target);
+    const auto output = select_output_path(sources.front(), conversion_target_extensions(sources));
     if (!output) return context_.set_status(context_.text("cancel_conversion"));
-    if (is_same_file(source, *output)) {  // a link to the source, say: refused now, in the window's language
+    for (const std::string& source : sources) {
+        if (!is_same_file(source, *output)) continue;
+        // A part, or a link to one: refused now, in the window's language.
         context_.view().show_message(MessageKind::warning, context_.text("output_is_input_title"),
                                      context_.text("output_is_input_message", {{"name", *output}}));
         return context_.set_status(context_.text("cancel_conversion"));
     }
     // An MF4 log converts to either format: the name typed chooses.
-    const std::string from = extension_label(lower_extension(source)), to = extension_label(lower_extension(*output));
+    const std::string from = source_labels(sources), to = extension_label(lower_extension(*output));
     jobs_.start(
         JobKind::conversion,
         [this, from, to] {
             return context_.text("converting", {{"source", from}, {"target", to}});
         },
-        [source, output = *output](const JobContext& on) -> JobResult {
-            return run_conversion_job(source, output, on);
+        [sources, output = *output](const JobContext& on) -> JobResult {
+            return run_conversion_job(sources, output, on);
         },
         [this](const JobResult& result) { finished(result); });
 }
 
-std::optional<std::string> ConversionModel::select_output_path(const std::string& source,
-                                                               const std::string& target_extension) {
-    const std::string format = conversion_format_label(target_extension);
+std::optional<std::string> ConversionModel::select_output_path(const std::string& first_source,
+                                                               const std::vector<std::string>& targets) {
     SaveRequest request;
-    request.title = context_.text("save_conversion", {{"format", format}});
-    request.initial_directory = parent_folder(source);
-    request.initial_name = conversion_file_name(source, target_extension);
-    request.default_extension = target_extension;
-    const std::vector<std::string> targets = conversion_target_extensions(source);
+    request.title = context_.text("save_conversion", {{"format", conversion_format_label(targets.front())}});
+    request.initial_directory = parent_folder(first_source);
+    request.initial_name = conversion_file_name(first_source, targets.front());
+    request.default_extension = targets.front();
     for (const std::string& target : targets)
         request.file_types.push_back({conversion_format_label(target), "*" + target});
     request.file_types.push_back({context_.text("all_files"), "*.*"});
@@ -59,7 +79,7 @@ std::optional<std::string> ConversionModel::select_output_path(const std::string
 
 void ConversionModel::finished(const JobResult& result) {
     if (const auto* output = std::get_if<ConversionOutput>(&result)) {
-        analysis_.set_log_path(output->output_path);
+        analysis_.set_log_paths({output->output_path});
         context_.set_status(conversion_complete_status(context_.text("conversion_complete"), output->output_path,
                                                        static_cast<std::uint64_t>(output->count)));
         analysis_.save_state();  // a failure to save is said in the status line instead

@@ -1,5 +1,6 @@
 #include "app/core/file_paths.hpp"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/core/report_path.hpp"
@@ -24,6 +25,17 @@ std::string parent_folder(const std::string& path) { return utf8_path_text(nativ
 std::string name_without_extension(const std::string& path) {
     const std::string name = file_name(path);
     return name.substr(0, name.size() - last_extension(name).size());
+}
+
+std::vector<std::string> distinct_files(std::vector<std::string> paths) {
+    std::erase(paths, std::string());
+    std::ranges::sort(paths);
+    std::vector<std::string> files;
+    for (std::string& path : paths)
+        if (std::ranges::none_of(files,
+                                 [&](const std::string& file) { return file == path || is_same_file(file, path); }))
+            files.push_back(std::move(path));
+    return files;
 }
 
 }  // namespace tolvane::app

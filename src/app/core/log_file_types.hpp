@@ -11,8 +11,11 @@ namespace tolvane::app {
 
 inline std::vector<FileType> log_file_types(const std::string& all_logs_label) {
     std::vector<FileType> types{{all_logs_label, log_file_patterns()}};
-    for (const LogFormat& format : log_formats())
-        types.push_back({std::string(format.label), "*" + std::string(format.suffix)});
+    for (const LogFormat& format : log_formats()) {
+        std::string pattern = "*";
+        pattern += format.suffix;
+        types.push_back({std::string(format.label), std::move(pattern)});
+    }
     return types;
 }
 

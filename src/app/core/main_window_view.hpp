@@ -34,7 +34,8 @@ public:
 
     // The language changed: every fixed text, the title included, in the model's language.
     virtual void show_language() = 0;
-    virtual void show_log_path(const std::string& path) = 0;
+    // The log's parts (one recording in several files), in the model's order; empty: none.
+    virtual void show_log_paths(const std::vector<std::string>& paths) = 0;
     virtual void show_definition_path(const std::string& path) = 0;
     virtual void show_channel(const std::string& channel) = 0;
     virtual void show_search(const std::string& query) = 0;
@@ -55,6 +56,8 @@ public:
 
     // None when cancelled.
     virtual std::optional<std::string> ask_open_file(const OpenRequest& request) = 0;
+    // One or more files chosen together; empty when cancelled.
+    virtual std::vector<std::string> ask_open_files(const OpenRequest& request) = 0;
     // The name as typed (no extension added, no overwrite question), or none when cancelled.
     virtual std::optional<std::string> ask_save_file(const SaveRequest& request) = 0;
     // Whether the existing file `path` may be replaced.

@@ -1,13 +1,16 @@
 #include "app/core/report_job.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "app/core/owned_workers.hpp"
 #include "common/errors.hpp"
 #include "common/file_io.hpp"
 #include "decoding/decoder.hpp"
 #include "log_readers/log_files.hpp"
+#include "log_readers/recording.hpp"
 #include "report/definition_texts.hpp"
+#include "report/report_title.hpp"
 #include "report/write_html.hpp"
 
 namespace tolvane::app {
@@ -22,11 +25,16 @@ std::optional<int> DecodeProgress::advance(double fraction) {
 
 ReportOutput run_report_job(const ReportJob& job, const JobContext& context) {
     std::vector<std::string> inputs = job.definition_paths;
-    inputs.push_back(job.log_path);
+    inputs.insert(inputs.end(), job.log_paths.begin(), job.log_paths.end());
     for (const std::string& input : inputs)
         if (!input.empty() && is_same_file(input, job.report_path)) throw_output_is_input(job.report_path);
+    if (job.log_paths.empty()) throw std::invalid_argument("a report job needs a log");  // the model checks first
     context.progress(8);
-    const auto start_time = parse_log_start_time(job.log_path);
+    // One log is read as it always was; several are placed by their start times.
+    const bool one_log = job.log_paths.size() == 1;
+    const Recording recording =
+        one_log ? Recording{{{job.log_paths.front()}}, std::nullopt} : plan_recording(job.log_paths);
+    const auto start_time = one_log ? parse_log_start_time(job.log_paths.front()) : recording.start;
     context.check_stop();
     context.progress(DecodeProgress::kFirst);
 
@@ -37,11 +45,13 @@ ReportOutput run_report_job(const ReportJob& job, const JobContext& context) {
     options.time_end = job.time_end;
     if (job.channel_number) options.channel = *job.channel_number - 1;
     options.skip_short_frames = job.skip_short_frames;
+    ReadNotes notes;
+    options.notes = &notes;
     options.progress_callback = [&](double fraction) {
         context.check_stop();
         if (const auto percent = progress.advance(fraction)) context.progress(*percent);
     };
-    const SampleSeries samples = decode_log(job.log_path, job.chosen, options);
+    const SampleSeries samples = decode_recording(recording, job.chosen, options);
     context.check_stop();
     if (job.channel_number && samples.all_empty())
         throw ValueError("所选 CAN " + std::to_string(*job.channel_number) + " 中没有与当前信号匹配的报文。",
@@ -53,8 +63,8 @@ ReportOutput run_report_job(const ReportJob& job, const JobContext& context) {
 
     context.progress(88);
     create_parent_folders(job.report_path);
-    std::string title = "CAN signals: " + file_name(job.log_path);
-    if (job.channel_number) title += " · CAN " + std::to_string(*job.channel_number);
+    const std::string title =
+        report_title(recording.parts.front().path, recording.parts.size(), job.channel_number, notes.cut_last_record);
     write_html(job.report_path, samples, title, start_time, std::string(language_code(job.language)),
                definition_texts_of(job.chosen, &job.definitions));
     return output;

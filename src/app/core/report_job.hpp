@@ -1,6 +1,7 @@
 #pragma once
-// The report job: decodes the chosen signals of one channel and writes the HTML report on
-// a worker (the job runner's), returning where the report is and what it left out.
+// The report job: decodes the chosen signals of one channel (or every channel) of a log, or of
+// the parts of one recording read as one log, and writes the HTML report on a worker (the job
+// runner's), returning where the report is and what it left out.
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,9 +13,9 @@
 namespace tolvane::app {
 
 struct ReportJob {
-    std::string log_path;
-    SignalDefinitions chosen;       // the analysis set, in set order
-    SignalDefinitions definitions;  // every loaded definition, for multiplexers
+    std::vector<std::string> log_paths;  // one log, or the parts of one recording in any order
+    SignalDefinitions chosen;            // the analysis set, in set order
+    SignalDefinitions definitions;       // every loaded definition, for multiplexers
     std::string report_path;
     std::optional<int> channel_number;           // as the user sees it, 1 to 8; none: every channel
     std::optional<double> time_start, time_end;  // seconds of the log's time stamps; none: no limit
@@ -37,10 +38,11 @@ private:
 };
 
 // The job's body: progress on `context`, then the report written; throws on a failure (at
-// once, before anything is read or written, for a report path that is the log or the
-// definition file, through a link or a hard link). When a stop is requested it leaves at
-// the next progress step through WorkerStopped, without a report (the report file is only
-// moved into place complete).
+// once, before anything is read or written, for a report path that is a log part or a
+// definition file, through a link or a hard link). Several parts are read in order of their
+// start times, timed from the earliest; the title names the first and their number. When a
+// stop is requested it leaves at the next progress step through WorkerStopped, without a
+// report (the report file is only moved into place complete).
 ReportOutput run_report_job(const ReportJob& job, const JobContext& context);
 
 }  // namespace tolvane::app

@@ -1,5 +1,7 @@
 #include "app/core/report_model.hpp"
 
+#include <algorithm>
+
 #include "app/core/app_data.hpp"
 #include "app/core/app_log.hpp"
 #include "app/core/file_paths.hpp"
@@ -17,7 +19,9 @@ void ReportModel::generate_report() {
     const auto warn = [&](std::string_view title, std::string_view message) {
         view.show_message(MessageKind::warning, context_.text(title), context_.text(message));
     };
-    if (!is_regular_file(analysis_.log_path())) return warn("missing_log", "missing_log_message");
+    const std::vector<std::string>& logs = analysis_.log_paths();
+    if (logs.empty() || !std::ranges::all_of(logs, [](const std::string& part) { return is_regular_file(part); }))
+        return warn("missing_log", "missing_log_message");
     if (analysis_.definitions().empty()) return warn("missing_definition", "missing_definition_message");
     if (analysis_.analysis_set().empty()) return warn("missing_signal", "missing_signal_message");
     if (!is_channel_choice(analysis_.channel())) return warn("invalid_channel", "invalid_channel_message");
@@ -26,7 +30,7 @@ void ReportModel::generate_report() {
 
     const auto report_path = select_report_path();
     if (!report_path) return context_.set_status(context_.text("cancel_report"));
-    start(ReportJob{analysis_.log_path(), analysis_.analysis_set().definitions(), analysis_.definitions(), *report_path,
+    start(ReportJob{logs, analysis_.analysis_set().definitions(), analysis_.definitions(), *report_path,
                     channel_number(analysis_.channel()), limits->start, limits->end, context_.language(),
                     analysis_.definition_files()});
     analysis_.save_state();  // the chosen report folder and the time range
@@ -45,7 +49,7 @@ void ReportModel::start(ReportJob job) {
 }
 
 std::optional<std::string> ReportModel::select_report_path() {
-    const std::string& log_path = analysis_.log_path();
+    const std::string log_path = analysis_.log_path();  // the first part names a recording
     const std::string log_folder = parent_folder(log_path);
     const std::string preferred = analysis_.report_directory().empty() ? log_folder : analysis_.report_directory();
     SaveRequest request;

@@ -42,6 +42,20 @@ ChannelDefinitionPaths channel_paths_member(const nlohmann::json& object) {
     return paths;
 }
 
+// The parts of a log in several files: only a list of texts that begins with `log_path`
+// belongs to it (an older program that saved another log left no such list).
+std::vector<std::string> log_parts_member(const nlohmann::json& object, const std::optional<std::string>& log_path) {
+    const auto found = object.find("log_parts");
+    if (!log_path || found == object.end() || !found->is_array() || found->size() < 2) return {};
+    std::vector<std::string> parts;
+    for (const auto& part : *found) {
+        if (!part.is_string()) return {};
+        parts.push_back(part.get<std::string>());
+    }
+    if (parts.front() != *log_path) return {};
+    return parts;
+}
+
 }  // namespace
 
 SavedState load_state(const std::string& state_path) {
@@ -49,6 +63,7 @@ SavedState load_state(const std::string& state_path) {
     if (!parsed.is_object()) return {};
     SavedState state;
     state.log_path = text_member(parsed, "log_path");
+    state.log_parts = log_parts_member(parsed, state.log_path);
     state.definition_path = text_member(parsed, "definition_path");
     state.report_directory = text_member(parsed, "report_directory");
     if (auto channel = text_member(parsed, "channel"); channel && is_channel_choice(*channel)) state.channel = channel;
@@ -63,9 +78,10 @@ SavedState load_state() { return load_state(app_state_path); }
 
 std::string state_json(std::string_view log_path, std::string_view definition_path, std::string_view report_directory,
                        std::string_view channel, Language language, const TimeRange& time,
-                       const ChannelDefinitionPaths& definition_paths) {
+                       const ChannelDefinitionPaths& definition_paths, const std::vector<std::string>& log_parts) {
     nlohmann::ordered_json object;
     object["log_path"] = log_path;
+    if (log_parts.size() > 1) object["log_parts"] = log_parts;
     object["definition_path"] = definition_path;
     object["report_directory"] = report_directory;
     object["channel"] = is_channel_choice(channel) ? channel : kCanChannels.front();
@@ -85,10 +101,10 @@ std::string state_json(std::string_view log_path, std::string_view definition_pa
 
 void save_state(const AppLocations& locations, std::string_view log_path, std::string_view definition_path,
                 std::string_view report_directory, std::string_view channel, Language language, const TimeRange& time,
-                const ChannelDefinitionPaths& definition_paths) {
+                const ChannelDefinitionPaths& definition_paths, const std::vector<std::string>& log_parts) {
     ensure_data_directories(locations);
     const std::string text =
-        state_json(log_path, definition_path, report_directory, channel, language, time, definition_paths);
+        state_json(log_path, definition_path, report_directory, channel, language, time, definition_paths, log_parts);
     ReplacingFile file(locations.state_path);
     file.write(text);
     file.commit();
@@ -96,8 +112,9 @@ void save_state(const AppLocations& locations, std::string_view log_path, std::s
 
 void save_state(std::string_view log_path, std::string_view definition_path, std::string_view report_directory,
                 std::string_view channel, Language language, const TimeRange& time,
-                const ChannelDefinitionPaths& definition_paths) {
-    save_state(app_locations(), log_path, definition_path, report_directory, channel, language, time, definition_paths);
+                const ChannelDefinitionPaths& definition_paths, const std::vector<std::string>& log_parts) {
+    save_state(app_locations(), log_path, definition_path, report_directory, channel, language, time, definition_paths,
+               log_parts);
 }
 
 }  // namespace tolvane::app

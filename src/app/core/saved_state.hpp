@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/core/app_data.hpp"
 #include "app/core/time_range.hpp"
@@ -19,6 +20,9 @@ using ChannelDefinitionPaths = std::array<std::string, kCanChannels.size()>;
 // only when the file held a valid value for them.
 struct SavedState {
     std::optional<std::string> log_path;
+    // "log_parts": every part of a recording in several files, log_path first; empty when
+    // the file names one log. A loader that does not know it reads log_path, the first part.
+    std::vector<std::string> log_parts;
     std::optional<std::string> definition_path;
     std::optional<std::string> report_directory;
     std::optional<std::string> channel;
@@ -40,19 +44,22 @@ SavedState load_state();  // of the run's app_state_path
 // The exact text written: two-space indentation, members in a fixed order, non-ASCII
 // kept as itself, no final line break. An unknown channel becomes "1"; the language is
 // written as its code. The channel is one of "1" to "8" or "all" (every channel).
+// "log_parts" follows "log_path" when there are several parts (log_path is their first).
 // The time range's members follow the others, each only when it is not empty, then
 // "definition_paths" with the channels that have a file of their own, when any has.
 std::string state_json(std::string_view log_path, std::string_view definition_path, std::string_view report_directory,
                        std::string_view channel, Language language, const TimeRange& time = {},
-                       const ChannelDefinitionPaths& definition_paths = {});
+                       const ChannelDefinitionPaths& definition_paths = {},
+                       const std::vector<std::string>& log_parts = {});
 
 // Creates the data folders and replaces state.json whole (never half-written); raises
 // IoError when the folders or the file cannot be written.
 void save_state(const AppLocations& locations, std::string_view log_path, std::string_view definition_path,
                 std::string_view report_directory, std::string_view channel, Language language = Language::zh_cn,
-                const TimeRange& time = {}, const ChannelDefinitionPaths& definition_paths = {});
+                const TimeRange& time = {}, const ChannelDefinitionPaths& definition_paths = {},
+                const std::vector<std::string>& log_parts = {});
 void save_state(std::string_view log_path, std::string_view definition_path, std::string_view report_directory,
                 std::string_view channel, Language language = Language::zh_cn, const TimeRange& time = {},
-                const ChannelDefinitionPaths& definition_paths = {});
+                const ChannelDefinitionPaths& definition_paths = {}, const std::vector<std::string>& log_parts = {});
 
 }  // namespace tolvane::app

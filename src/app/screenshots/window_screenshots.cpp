@@ -1,7 +1,8 @@
 // Pictures of the real window for the documentation: for each language, the examples'
 // definitions and log, a few collected signals and a finished report job, grabbed as PNG
 // at the window's minimum size and at a large one: window_{language}_{width}x{height}.png.
-// Usage: tolvane-window-screenshots OUTPUT_FOLDER (run under a display, e.g. xvfb-run).
+// Usage: tolvane-window-screenshots OUTPUT_FOLDER [LOG ...] (run under a display, e.g. xvfb-run);
+// the logs given, the parts of one recording, are the log instead of the examples' one.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/core/app_data.hpp"
 #include "app/core/app_log.hpp"
@@ -63,12 +65,14 @@ void select_rows(QWidget& window, std::initializer_list<int> rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER [LOG ...]\n", argv[0]);
         return 2;
     }
     const QString output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     QDir().mkpath(output);
+    std::vector<std::string> logs;
+    for (int i = 2; i < argc; ++i) logs.push_back(QDir(QString::fromLocal8Bit(argv[i])).absolutePath().toStdString());
     QDir::setCurrent(TOLVANE_SOURCE_ROOT);  // the entries show the examples' short paths
     initialize_app_data();
     ensure_data_directories();
@@ -86,8 +90,12 @@ int main(int argc, char** argv) {
 
     const std::string examples = "examples/";
     model.analysis().drop_files({examples + "demo.dbc"});
-    model.analysis().type_log_path(examples + "demo.asc");
-    window.findChild<QLineEdit*>("log_entry")->setText(QString::fromStdString(examples + "demo.asc"));
+    if (logs.empty()) {
+        model.analysis().type_log_path(examples + "demo.asc");
+        window.findChild<QLineEdit*>("log_entry")->setText(QString::fromStdString(examples + "demo.asc"));
+    } else {
+        model.analysis().drop_files(logs);
+    }
 
     int failures = 0;
     for (const auto& option : kLanguageOptions) {

@@ -85,7 +85,7 @@ void MainWindow::show_language() {
     status_card_->retranslate();
 }
 
-void MainWindow::show_log_path(const std::string& path) { log_card_->show_path(path); }
+void MainWindow::show_log_paths(const std::vector<std::string>& paths) { log_card_->show_paths(paths); }
 void MainWindow::show_definition_path(const std::string& path) { definition_card_->show_path(path); }
 void MainWindow::show_channel(const std::string& channel) { log_card_->show_channel(channel); }
 void MainWindow::show_search(const std::string& query) { index_card_->show_search(query); }
@@ -123,6 +123,9 @@ void MainWindow::show_counts(const std::string& index_count, const std::string& 
 
 std::optional<std::string> MainWindow::ask_open_file(const OpenRequest& request) {
     return dialogs_.open_file(this, request);
+}
+std::vector<std::string> MainWindow::ask_open_files(const OpenRequest& request) {
+    return dialogs_.open_files(this, request);
 }
 std::optional<std::string> MainWindow::ask_save_file(const SaveRequest& request) {
     return dialogs_.save_file(this, request);
@@ -186,8 +189,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::open_files(const std::vector<std::string>& paths) {
-    for (const std::string& path : paths)
-        model_->context().run_handler([this, &path] { model_->analysis().drop_files({path}); });
+    model_->context().run_handler([this, &paths] { model_->analysis().open_files(paths); });
     setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();

@@ -32,8 +32,9 @@ public:
     // check follows 1500 ms later. Call once, after the scale factor is set.
     void start();
 
-    // Files given on the command line or by a second start: each taken as a drop of it alone
-    // (a log, a definition file), and the window comes to the front.
+    // Files given on the command line or by a second start: each taken as a drop of it alone,
+    // except the logs among them, which are the parts of one recording; the window comes to
+    // the front.
     void open_files(const std::vector<std::string>& paths);
 
     MainWindowModel& model() { return *model_; }
@@ -56,7 +57,7 @@ protected:
 private:
     // MainWindowView
     void show_language() override;
-    void show_log_path(const std::string& path) override;
+    void show_log_paths(const std::vector<std::string>& paths) override;
     void show_definition_path(const std::string& path) override;
     void show_channel(const std::string& channel) override;
     void show_search(const std::string& query) override;
@@ -70,6 +71,7 @@ private:
     void show_analysis_set(const AnalysisSet& set, const std::string& count_text) override;
     void show_counts(const std::string& index_count, const std::string& set_count) override;
     std::optional<std::string> ask_open_file(const OpenRequest& request) override;
+    std::vector<std::string> ask_open_files(const OpenRequest& request) override;
     std::optional<std::string> ask_save_file(const SaveRequest& request) override;
     bool ask_overwrite(const std::string& path) override;
     bool ask_yes_no(const std::string& title, const std::string& text) override;

@@ -112,6 +112,17 @@ std::optional<std::string> QtDialogs::open_file(QWidget* parent, const OpenReque
     return answer(dialog.selectedFiles().front());
 }
 
+std::vector<std::string> QtDialogs::open_files(QWidget* parent, const OpenRequest& request) {
+    if (cancelled_) return {};
+    const QStringList paths =
+        QFileDialog::getOpenFileNames(parent, q(request.title), {}, filter_text(request.file_types));
+    if (cancelled_) return {};
+    std::vector<std::string> chosen;
+    for (const QString& path : paths)
+        if (auto file = answer(path)) chosen.push_back(std::move(*file));
+    return chosen;
+}
+
 std::optional<std::string> QtDialogs::save_file(QWidget* parent, const SaveRequest& request) {
     if (cancelled_) return std::nullopt;
     QFileDialog dialog(parent, q(request.title), q(request.initial_directory), filter_text(request.file_types));

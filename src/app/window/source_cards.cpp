@@ -108,6 +108,14 @@ LogCard::LogCard(MainWindowModel& model, QWidget* parent) : QFrame(parent), mode
     connect(entry_, &QLineEdit::textEdited, this,
             [this](const QString& typed) { model_.analysis().type_log_path(typed.toStdString()); });
     row->addWidget(entry_, 1);
+    parts_box_ = new QWidget(row_frame);
+    auto* parts_row = bare_layout<QHBoxLayout>(parts_box_);
+    parts_row->setContentsMargins(6, 0, 0, 0);
+    parts_badge_ = make_label(parts_box_, {}, "Count");
+    parts_badge_->setObjectName("log_parts_badge");
+    parts_row->addWidget(parts_badge_);
+    parts_box_->hide();
+    row->addWidget(parts_box_);
     row->addSpacing(9);
     auto* browse = make_button(row_frame, "Secondary", "browse_button");
     texts_.bind(browse, "browse_log");
@@ -165,11 +173,30 @@ LogCard::LogCard(MainWindowModel& model, QWidget* parent) : QFrame(parent), mode
     options->addWidget(convert_button_);
 }
 
-void LogCard::show_path(const std::string& path) { show_entry_path(entry_, path); }
+void LogCard::show_paths(const std::vector<std::string>& paths) {
+    paths_ = paths;
+    show_entry_path(entry_, paths_.empty() ? std::string() : paths_.front());
+    show_parts();
+}
+
+void LogCard::show_parts() {
+    const bool several = paths_.size() > 1;
+    parts_box_->setVisible(several);
+    QString list;
+    if (several) {
+        const ModelContext& context = model_.context();
+        parts_badge_->setText(q(context.text("log_more_parts", {{"count", paths_.size() - 1}})));
+        list = q(context.text("log_parts_list", {{"count", paths_.size()}}));
+        for (const std::string& path : paths_) list += "\n" + q(path);
+    }
+    entry_->setToolTip(list);
+    parts_badge_->setToolTip(list);
+}
 
 void LogCard::retranslate() {
     texts_.apply(model_.context());
     channels_->setItemText(channels_->count() - 1, q(model_.context().text("all_channels")));
+    show_parts();
 }
 
 void LogCard::show_channel(const std::string& channel) {

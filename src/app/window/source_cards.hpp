@@ -1,11 +1,13 @@
 #pragma once
-// The two source cards: the definition file, and the log with its channel and conversion.
+// The two source cards: the definition file, and the log (one file or the parts of one
+// recording) with its channel, time range and conversion.
 #include <QFrame>
 
 #include "app/window/card_parts.hpp"
 
 class QComboBox;
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -35,7 +37,8 @@ public:
     LogCard(MainWindowModel& model, QWidget* parent);
 
     void retranslate();
-    void show_path(const std::string& path);
+    // The entry shows the first part; "+N more" beside it, with every part in its tooltip.
+    void show_paths(const std::vector<std::string>& paths);
     void show_channel(const std::string& channel);
     void show_time_range(const TimeRange& range);
     void show_convert_enabled(bool enabled);
@@ -43,7 +46,12 @@ public:
 private:
     MainWindowModel& model_;
     CardTexts texts_;
+    void show_parts();
+
     QLineEdit* entry_;
+    QWidget* parts_box_;  // the badge with its gap, hidden for one log
+    QLabel* parts_badge_;
+    std::vector<std::string> paths_;
     QComboBox* channels_;
     QLineEdit* time_start_;
     QLineEdit* time_end_;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "app/core/dialogs.hpp"
 
@@ -17,6 +18,8 @@ public:
 
     // The chosen file, or none when cancelled.
     virtual std::optional<std::string> open_file(QWidget* parent, const OpenRequest& request) = 0;
+    // One or more files chosen together; empty when cancelled.
+    virtual std::vector<std::string> open_files(QWidget* parent, const OpenRequest& request) = 0;
     // The answer as typed: no extension added and no overwrite question; none when cancelled.
     virtual std::optional<std::string> save_file(QWidget* parent, const SaveRequest& request) = 0;
     virtual bool ask_overwrite(QWidget* parent, const std::string& path) = 0;
@@ -40,6 +43,7 @@ public:
 class QtDialogs : public WindowDialogs {
 public:
     std::optional<std::string> open_file(QWidget* parent, const OpenRequest& request) override;
+    std::vector<std::string> open_files(QWidget* parent, const OpenRequest& request) override;
     std::optional<std::string> save_file(QWidget* parent, const SaveRequest& request) override;
     bool ask_overwrite(QWidget* parent, const std::string& path) override;
     bool ask_yes_no(QWidget* parent, const std::string& title, const std::string& text) override;
