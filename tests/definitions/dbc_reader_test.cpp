@@ -38,7 +38,8 @@ TEST(DbcReader, ReadsMessagesAndSignalsInFileOrder) {
     SignalDefinition speed{1024, true, "EngineData", "Speed", 7, 16, ByteOrder::big, false, 0.01, 0.0};
     speed.unit = "km/h";
     EXPECT_EQ(signals[2], speed);
-    EXPECT_EQ(signals[3], (SignalDefinition{1024, false, "EngineData", "Speed", 0, 8, ByteOrder::little, false, 0.1, 25.0}));
+    EXPECT_EQ(signals[3],
+              (SignalDefinition{1024, false, "EngineData", "Speed", 0, 8, ByteOrder::little, false, 0.1, 25.0}));
     EXPECT_NE((MessageIdentity{signals[2].message_id, signals[2].is_extended}),
               (MessageIdentity{signals[3].message_id, signals[3].is_extended}));
     EXPECT_EQ(signals[1].key(), "EngineData.Temp");

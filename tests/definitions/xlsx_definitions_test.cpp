@@ -15,7 +15,7 @@ using test::data_path;
 SignalDefinition signal(std::uint32_t id, bool extended, std::string message, std::string name, int start, int length,
                         ByteOrder order, bool is_signed, double factor, double offset,
                         std::optional<std::int64_t> multiplex = std::nullopt, bool multiplexer = false) {
-    return {id,     extended, std::move(message), std::move(name), start, length, std::move(order), is_signed,
+    return {id,     extended, std::move(message), std::move(name), start, length, order, is_signed,
             factor, offset,   multiplex,          multiplexer};
 }
 
