@@ -150,13 +150,13 @@ TEST(Mf4Reader, LeavesOutAFrameWhosePayloadAfterItWasNotYetWritten) {
 
     // Frames that point past every payload written are damage, not a cut last record.
     std::vector<std::uint8_t> damaged = test::write_mf4(frames, l);
-    const std::uint64_t far = 1u << 20;
+    const std::uint64_t beyond_every_payload = 1u << 20;
     const std::uint8_t frame_tag[] = {'#', '#', 'D', 'T'};
     const auto data = static_cast<std::size_t>(
         std::search(damaged.begin(), damaged.end(), std::begin(frame_tag), std::end(frame_tag)) - damaged.begin());
     // The first record is the first frame's (id 1): its payload offset sits at 16 in the record.
     ASSERT_EQ(damaged[data + 24], 1);
-    std::memcpy(&damaged[data + 24 + 1 + 16], &far, 8);
+    std::memcpy(&damaged[data + 24 + 1 + 16], &beyond_every_payload, 8);
     const std::string path = write_file(dir, "d.mf4", damaged);
     const std::string failure = test::value_error_message([&] {
         Mf4Reader damaged_reader(path);
