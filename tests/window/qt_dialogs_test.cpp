@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSysInfo>
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
@@ -207,7 +208,8 @@ TEST(QtDialogs, TheFileListSaysFolderAndTheDatesInTheWindowsLanguage) {
         {Language::zh_cn, "zh_CN", "文件夹"},
         {Language::ja, "ja", "フォルダー"},
         {Language::ko, "ko", "폴더"},
-        {Language::en, "en_US", "Folder"},
+        // Qt names a folder's type as the system's own file manager does.
+        {Language::en, "en_US", QSysInfo::kernelType() == "winnt" ? "File Folder" : "Folder"},
     };
     for (const auto& c : cases) {
         install_qt_translations(c.language);
