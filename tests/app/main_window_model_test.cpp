@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -260,17 +261,27 @@ TEST_F(ModelTest, AReportTheSystemCannotOpenIsLoggedAndShown) {
     EXPECT_NE(read_text(app_log_path).find("无法打开报告：" + temp.file("report.html")), std::string::npos);
 }
 
+// A failure of no known kind (no std::exception) is the catalogue's one unknown failure:
+// in the window's language in the box, in Chinese in the application log.
 TEST_F(ModelTest, AFailingHandlerIsLoggedWithItsCauseAndShown) {
     start();
     model->context().run_handler([] { throw ValueError("没有这个键"); });
+    model->choose_language("English");
     model->context().run_handler([] { throw 42; });
+    model->context().show_failure("analysis_failed", std::make_exception_ptr(42));
     const auto errors = view.messages_of(MessageKind::error);
-    ASSERT_EQ(errors.size(), 2u);
+    ASSERT_EQ(errors.size(), 3u);
     EXPECT_EQ(errors[0].text, "没有这个键");
-    EXPECT_FALSE(errors[1].text.empty());
+    EXPECT_EQ(errors[1].text, translate("en", "unknown_failure"));
+    EXPECT_EQ(errors[2].title, translate("en", "analysis_failed"));
+    EXPECT_EQ(errors[2].text, translate("en", "unknown_failure"));
     const std::string log = read_text(app_log_path);
     EXPECT_NE(log.find("ValueError: 没有这个键"), std::string::npos) << log;
-    EXPECT_NE(log.find("UnknownError"), std::string::npos);
+    EXPECT_NE(log.find("窗口操作失败\n" + translate("zh-CN", "unknown_failure")), std::string::npos) << log;
+    EXPECT_NE(log.find(translate("en", "analysis_failed") + "\n" + translate("zh-CN", "unknown_failure")),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("UnknownError"), std::string::npos) << log;
 }
 
 TEST_F(ModelTest, AFailedReportJobResetsTheBarAndShowsTheReadersMessage) {
