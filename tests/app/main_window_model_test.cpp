@@ -419,7 +419,7 @@ TEST_F(ModelTest, EverySignalLeftOutStaysReachableUntilTheNextJob) {
     view.save_answers = {temp.file("report.html"), temp.file("second.html")};
     model->report().generate_report();
     finish_jobs();
-    EXPECT_EQ(view.status_details, left_out_text("zh-CN", 1, {"BrakeStatus.BrakePedal"}));
+    EXPECT_EQ(view.status_details, left_out_text(Language::zh_cn, 1, {"BrakeStatus.BrakePedal"}));
     model->analysis().drop_files({example("demo.asc")});  // a new status line
     EXPECT_NE(view.status, view.status_details);
     EXPECT_FALSE(view.status_details.empty()) << "the next message does not erase it";
@@ -542,11 +542,11 @@ TEST_F(ModelTest, TheTimeRangeReachesTheReportIsCheckedFirstAndIsSaved) {
 
 TEST(LeftOutText, NamesTheFirstFewAndCountsTheRestOrNamesThemAll) {
     const std::vector<std::string> keys{"A.a", "B.b", "C.c", "D.d", "E.e", "F.f", "G.g"};
-    EXPECT_EQ(left_out_text("en", 2, keys),
+    EXPECT_EQ(left_out_text(Language::en, 2, keys),
               "No samples on CAN 2, left out of the report: A.a, B.b, C.c, D.d, E.e and 2 more");
-    EXPECT_EQ(left_out_text("en", 2, keys, keys.size()),
+    EXPECT_EQ(left_out_text(Language::en, 2, keys, keys.size()),
               "No samples on CAN 2, left out of the report: A.a, B.b, C.c, D.d, E.e, F.f, G.g");
-    EXPECT_EQ(left_out_text("en", std::nullopt, {"A.a"}), "No samples in the log, left out of the report: A.a");
+    EXPECT_EQ(left_out_text(Language::en, std::nullopt, {"A.a"}), "No samples in the log, left out of the report: A.a");
 }
 
 TEST_F(ModelTest, TheSavedStateComesBackAtTheNextStart) {

@@ -65,7 +65,7 @@ ReportOutput run_report_job(const ReportJob& job, const JobContext& context) {
     create_parent_folders(job.report_path);
     const std::string title =
         report_title(recording.parts.front().path, recording.parts.size(), job.channel_number, notes.cut_last_record);
-    write_html(job.report_path, samples, title, start_time, std::string(language_code(job.language)),
+    write_html(job.report_path, samples, title, start_time, job.language,
                definition_texts_of(job.chosen, &job.definitions));
     return output;
 }

@@ -58,8 +58,7 @@ std::optional<std::string> ReportModel::select_report_path() {
     request.initial_name = context_.text("report_file", {{"name", name_without_extension(log_path)}});
     request.default_extension = ".html";
     request.file_types = {{context_.text("interactive_report"), "*.html"}, {context_.text("all_files"), "*.*"}};
-    auto report_path =
-        ask_output_path(context_.view(), context_.language_code(), std::move(request), normalize_report_path);
+    auto report_path = ask_output_path(context_.view(), context_.language(), std::move(request), normalize_report_path);
     if (report_path) analysis_.set_report_directory(parent_folder(*report_path));
     return report_path;
 }
@@ -69,7 +68,7 @@ void ReportModel::finished(const JobResult& result, std::optional<int> channel) 
         latest_report_ = output->report_path;
         context_.refresh_controls();
         std::string status = context_.text("report_ready", {{"name", file_name(output->report_path)}});
-        const std::string_view language = context_.language_code();
+        const Language language = context_.language();
         if (output->frames_left_out != 0)
             status += " · " +
                       context_.text("frames_left_out", {{"count", static_cast<std::int64_t>(output->frames_left_out)}});
