@@ -140,7 +140,6 @@ TEST_F(ModelTest, AddingAgainKeepsTheFirstPlaceAndRemovingManyLeavesTheRestInOrd
 struct CheckCase {
     std::string name;
     bool log, definitions, signals;
-    std::string channel;
     std::string title_key;
 };
 
@@ -152,7 +151,6 @@ TEST_P(CheckTest, ARefusedReportWarnsAndChangesNothingElse) {
     if (c.definitions) model->analysis().drop_files({example("demo.dbc")});
     if (c.signals) model->analysis().add_signals({0});
     if (c.log) model->analysis().type_log_path(example("demo.asc"));
-    model->analysis().choose_channel(c.channel);
     const std::string status = model->context().status();
     model->report().generate_report();
     ASSERT_EQ(view.messages.size(), 1u);
@@ -164,10 +162,9 @@ TEST_P(CheckTest, ARefusedReportWarnsAndChangesNothingElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, CheckTest,
-                         testing::Values(CheckCase{"NoLog", false, true, true, "1", "missing_log"},
-                                         CheckCase{"NoDefinitions", true, false, false, "1", "missing_definition"},
-                                         CheckCase{"NoSignals", true, true, false, "1", "missing_signal"},
-                                         CheckCase{"BadChannel", true, true, true, "9", "invalid_channel"}),
+                         testing::Values(CheckCase{"NoLog", false, true, true, "missing_log"},
+                                         CheckCase{"NoDefinitions", true, false, false, "missing_definition"},
+                                         CheckCase{"NoSignals", true, true, false, "missing_signal"}),
                          [](const auto& test) { return test.param.name; });
 
 TEST_F(ModelTest, OnlyOneJobRunsAndALanguageSwitchKeepsShowingIt) {
@@ -238,12 +235,12 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, OverwriteTest,
 TEST_F(ModelTest, AStateFileThatCannotBeWrittenIsSaidOnceAndLogged) {
     start();
     std::filesystem::create_directories(app_state_path + "/blocked");  // a folder where the file belongs
-    model->analysis().choose_channel("3");
+    model->analysis().choose_channel(ChannelChoice::can(3));
     const std::string said = model->context().status();
     EXPECT_NE(said, t("ready"));
     model->choose_language("English");
     EXPECT_EQ(model->context().status(), t("ready"));  // the second failure does not repeat it
-    model->analysis().choose_channel("4");
+    model->analysis().choose_channel(ChannelChoice::can(4));
     EXPECT_EQ(model->context().status(), t("ready"));
     EXPECT_NE(read_text(app_log_path).find("无法保存窗口状态"), std::string::npos);
 }
@@ -431,7 +428,7 @@ TEST_F(ModelTest, EverySignalLeftOutStaysReachableUntilTheNextJob) {
 TEST_F(ModelTest, AllChannelsDecodeEveryChannelAndAreSavedWithTheState) {
     // Engine data is sent on channel 1, brake status on channel 2: together only on all channels.
     start_with_demo({"EngineData.EngineSpeed", "BrakeStatus.BrakePedal"});
-    model->analysis().choose_channel("all");
+    model->analysis().choose_channel(ChannelChoice::all());
     view.save_answers = {temp.file("report.html")};
     model->report().generate_report();
     EXPECT_EQ(model->context().status(), t("generating_all"));
@@ -551,7 +548,7 @@ TEST(LeftOutText, NamesTheFirstFewAndCountsTheRestOrNamesThemAll) {
 
 TEST_F(ModelTest, TheSavedStateComesBackAtTheNextStart) {
     start_with_demo();
-    model->analysis().choose_channel("2");
+    model->analysis().choose_channel(ChannelChoice::can(2));
     model->choose_language("日本語");
     model.reset();
     view = RecordingView{};
@@ -575,17 +572,17 @@ TEST_F(ModelTest, EachChannelsOwnFileDecodesItsFramesAndComesBackAtTheNextStart)
                                        "   0.300000 1  100  Rx   d 1 12\n");
     start();
     AnalysisModel& analysis = model->analysis();
-    analysis.choose_definition_target("1");
+    analysis.choose_definition_target(ChannelChoice::can(1));
     analysis.drop_files({body});
-    analysis.choose_definition_target("2");
+    analysis.choose_definition_target(ChannelChoice::can(2));
     view.open_answers = {chassis};
     analysis.select_definition();
     EXPECT_EQ(analysis.definitions().size(), 2u);
     EXPECT_EQ(analysis.definition_path(), "") << "no file for every channel";
     EXPECT_EQ(view.definition_path, chassis) << "the entry shows the chosen channel's file";
-    analysis.choose_definition_target("1");
+    analysis.choose_definition_target(ChannelChoice::can(1));
     EXPECT_EQ(view.definition_path, body);
-    analysis.choose_definition_target("all");
+    analysis.choose_definition_target(ChannelChoice::all());
     EXPECT_EQ(view.definition_path, "");
     ASSERT_EQ(analysis.signal_index().size(), 2u);
     EXPECT_EQ(analysis.signal_index().row(0).signal, "CAN 1: Pedal");
@@ -598,7 +595,7 @@ TEST_F(ModelTest, EachChannelsOwnFileDecodesItsFramesAndComesBackAtTheNextStart)
     EXPECT_EQ(view.set_rows, (std::vector<std::string>{"Chassis.Speed", "Body.Pedal"}));
 
     analysis.drop_files({log});
-    analysis.choose_channel("all");
+    analysis.choose_channel(ChannelChoice::all());
     view.save_answers = {temp.file("report.html")};
     model->report().generate_report();
     finish_jobs();

@@ -1,7 +1,7 @@
 // What the operating system says when a write fails, met through the model as a user meets it
 // (a report written onto a full device, below a file, into a folder that refuses it; a
-// conversion onto a full device; the window's state saved where a folder stands): the cause reads in the window's language, zh-CN
-// included, with the system's own text after it in parentheses.
+// conversion onto a full device; the window's state saved where a folder stands): the cause reads in the window's
+// language, zh-CN included, with the system's own text after it in parentheses.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -182,7 +182,7 @@ TEST_P(SystemFailureTest, TheCauseReadsInTheWindowsLanguage) {
     const Prepared failure = c.prepare(temp);
     const std::string expected = with_path(c.texts[GetParam().language], failure.subject);
     if (c.writer == Writer::state) {
-        model->analysis().choose_channel("3");  // saves the state, which cannot be written
+        model->analysis().choose_channel(ChannelChoice::can(3));  // saves the state, which cannot be written
         EXPECT_EQ(view.status, expected);
         return;
     }

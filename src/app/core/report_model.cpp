@@ -24,20 +24,19 @@ void ReportModel::generate_report() {
         return warn("missing_log", "missing_log_message");
     if (analysis_.definitions().empty()) return warn("missing_definition", "missing_definition_message");
     if (analysis_.analysis_set().empty()) return warn("missing_signal", "missing_signal_message");
-    if (!is_channel_choice(analysis_.channel())) return warn("invalid_channel", "invalid_channel_message");
     const auto limits = parse_time_range(analysis_.time_range());
     if (!limits) return warn("invalid_time_range", "invalid_time_range_message");
 
     const auto report_path = select_report_path();
     if (!report_path) return context_.set_status(context_.text("cancel_report"));
     start(ReportJob{logs, analysis_.analysis_set().definitions(), analysis_.definitions(), *report_path,
-                    channel_number(analysis_.channel()), limits->start, limits->end, context_.language(),
+                    analysis_.channel(), limits->start, limits->end, context_.language(),
                     analysis_.definition_files()});
     analysis_.save_state();  // the chosen report folder and the time range
 }
 
 void ReportModel::start(ReportJob job) {
-    const std::optional<int> channel = job.channel_number;
+    const std::optional<int> channel = job.channel.number();
     last_job_ = job;
     jobs_.start(
         JobKind::report,
