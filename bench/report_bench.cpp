@@ -33,7 +33,8 @@ void write_report(benchmark::State& state, const std::optional<tolvane::DateTime
     const auto form = state.range(0) == 0 ? tolvane::SampleForm::packed_when_large : tolvane::SampleForm::plain;
     state.SetLabel(state.range(0) == 0 ? "packed" : "plain");
     const std::string path = (std::filesystem::temp_directory_path() / "tolvane_report_bench.html").string();
-    for (auto _ : state) tolvane::write_html(path, samples, "CAN signals: bench.asc", start, "en", {}, form);
+    for (auto _ : state)
+        tolvane::write_html(path, samples, "CAN signals: bench.asc", start, tolvane::Language::en, {}, form);
     state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
     state.counters["samples/s"] = benchmark::Counter(6e6, benchmark::Counter::kIsIterationInvariantRate);
     std::remove(path.c_str());

@@ -15,15 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tolvane::write_file(path, std::string_view(reinterpret_cast<const char*>(data), size));
     const SavedState state = load_state(path);
     if (state == SavedState{}) return 0;
-    if (!state.language || *state.language != tolvane::normalize_language(*state.language)) __builtin_trap();
-    if (state.channel && !is_can_channel(*state.channel)) __builtin_trap();
+    if (!state.language) __builtin_trap();
+    const ChannelChoice channel = state.channel.value_or(ChannelChoice::can(1));
 
-    tolvane::write_file(path,
-                        state_json(state.log_path.value_or(""), state.definition_path.value_or(""),
-                                   state.report_directory.value_or(""), state.channel.value_or("1"), *state.language));
+    tolvane::write_file(path, state_json(state.log_path.value_or(""), state.definition_path.value_or(""),
+                                         state.report_directory.value_or(""), channel, *state.language));
     const SavedState again = load_state(path);
     if (again.log_path != state.log_path.value_or("") || again.definition_path != state.definition_path.value_or("") ||
-        again.report_directory != state.report_directory.value_or("") || again.channel != state.channel.value_or("1") ||
+        again.report_directory != state.report_directory.value_or("") || again.channel != channel ||
         again.language != state.language)
         __builtin_trap();
     return 0;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 
 #include "app/core/app_data.hpp"
 #include "app/core/app_log.hpp"
+#include "app/core/channel_choice.hpp"
 #include "app/window/main_window.hpp"
 #include "app/window/startup_steps.hpp"
 #include "app/window/window_dialogs.hpp"
@@ -78,7 +80,8 @@ std::vector<std::string> split(const std::string& text) {
 
 int main(int argc, char** argv) {
     const auto process_start = Clock::now();
-    if (argc != 6) {
+    const auto channel = argc == 6 ? ChannelChoice::of_text(argv[4]) : std::nullopt;  // "1" to "8" or "all"
+    if (!channel) {
         std::fprintf(stderr, "usage: %s LOG DEFINITION SIGNALS CHANNEL REPORT\n", argv[0]);
         return 2;
     }
@@ -115,7 +118,7 @@ int main(int argc, char** argv) {
     }
     app.analysis().search("");
     app.analysis().type_log_path(argv[1]);
-    app.analysis().choose_channel(argv[4]);
+    app.analysis().choose_channel(*channel);
 
     auto job_start = Clock::now();
     // The probe: every 10 ms tick records the gap since the previous one.

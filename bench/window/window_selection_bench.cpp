@@ -56,7 +56,7 @@ public:
     void show_language() override {}
     void show_log_paths(const std::vector<std::string>&) override {}
     void show_definition_path(const std::string&) override {}
-    void show_channel(const std::string&) override {}
+    void show_channel(ChannelChoice) override {}
     void show_search(const std::string&) override {}
     void show_time_range(const TimeRange&) override {}
     void show_status(const std::string&) override {}

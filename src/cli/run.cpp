@@ -113,7 +113,7 @@ int execute(const CommandLine& line, std::ostream& out, std::ostream& err) {
     std::optional<DateTime> start_time;
     if (!line.relative_time) start_time = one_log ? parse_log_start_time(line.logs.front()) : recording.start;
 
-    write_html(line.output, samples, title, start_time, "zh-CN", definition_texts_of(selected, &definitions));
+    write_html(line.output, samples, title, start_time, Language::zh_cn, definition_texts_of(selected, &definitions));
 
     out << "已生成交互报告：" << line.output << '\n';
     flush_or_fail(out);

@@ -29,6 +29,9 @@ inline constexpr std::array<LanguageOption, 4> kLanguageOptions{{
 
 static_assert(kLanguageOptions[0].code == kDefaultLanguage);
 
+// The application log's language: its lines are Chinese whatever the window speaks.
+inline constexpr std::string_view kLogLanguage = "zh-CN";
+
 // The language's code: "zh-CN", "en", "ja" or "ko".
 constexpr std::string_view language_code(Language language) {
     return kLanguageOptions[static_cast<std::size_t>(language)].code;

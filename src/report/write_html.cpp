@@ -91,9 +91,9 @@ constexpr char kChartPlace[] = "{{chart}}";
 }  // namespace
 
 void write_html(const std::string& path, const SampleSeries& samples, const std::string& title,
-                const std::optional<DateTime>& start_time, const std::string& language,
-                const DefinitionTexts& definition_texts, SampleForm sample_form) {
-    const std::string code = normalize_language(language);
+                const std::optional<DateTime>& start_time, Language language, const DefinitionTexts& definition_texts,
+                SampleForm sample_form) {
+    const std::string_view code = language_code(language);
     const ReportLanguage& texts = report_language(code);
 
     const PlottedSeries plotted = plotted_series(samples);

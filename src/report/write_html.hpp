@@ -4,6 +4,7 @@
 
 #include "common/dates.hpp"
 #include "decoding/sample_series.hpp"
+#include "i18n/language.hpp"
 #include "report/definition_texts.hpp"
 #include "report/figure.hpp"
 
@@ -15,7 +16,7 @@ namespace tolvane {
 // packed (packed_samples.hpp); SampleForm::plain writes every trace in plain columns, the
 // form the packed one is checked against.
 void write_html(const std::string& path, const SampleSeries& samples, const std::string& title,
-                const std::optional<DateTime>& start_time, const std::string& language = "zh-CN",
+                const std::optional<DateTime>& start_time, Language language = Language::zh_cn,
                 const DefinitionTexts& definition_texts = {}, SampleForm sample_form = SampleForm::packed_when_large);
 
 }  // namespace tolvane

@@ -2,6 +2,7 @@
 
 #include "common/errors.hpp"
 #include "i18n/app_text.hpp"
+#include "i18n/language.hpp"
 #include "update/shortened_text.hpp"
 
 namespace tolvane {

@@ -4,12 +4,8 @@
 // "原因：". Messages are shortened, since a manifest's texts may be of any length.
 #include <exception>
 #include <string>
-#include <string_view>
 
 namespace tolvane {
-
-// The application log's language: its lines are Chinese whatever the window speaks.
-inline constexpr std::string_view kLogLanguage = "zh-CN";
 
 std::string failure_chain(const std::exception& error);
 // The same for whatever `failure` holds; what is no std::exception is the catalogue's

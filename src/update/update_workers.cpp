@@ -6,6 +6,7 @@
 #include "common/errors.hpp"
 #include "common/file_io.hpp"
 #include "i18n/app_text.hpp"
+#include "i18n/language.hpp"
 #include "update/failure_chain.hpp"
 #include "update/installer_name.hpp"
 #include "update/shortened_text.hpp"

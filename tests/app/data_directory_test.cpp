@@ -174,11 +174,5 @@ TEST_F(DataDirectory, EnsureFailsWithAnIoErrorWhenAFolderCannotBeMade) {
     }
 }
 
-TEST(CanChannels, OneToEightAsTexts) {
-    EXPECT_EQ(std::vector<std::string_view>(kCanChannels.begin(), kCanChannels.end()),
-              (std::vector<std::string_view>{"1", "2", "3", "4", "5", "6", "7", "8"}));
-    for (const char* text : {"0", "9", "01", " 1", "1 ", "", "CAN 1"}) EXPECT_FALSE(is_can_channel(text)) << text;
-}
-
 }  // namespace
 }  // namespace tolvane::app

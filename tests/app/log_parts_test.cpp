@@ -162,7 +162,7 @@ TEST_F(LogPartsTest, TheListOfPartsIsSavedAndComesBackAndTypingAPathMakesItOneLo
 
     model->analysis().type_log_path(temp.file("typed.asc"));
     EXPECT_EQ(view.log_paths, std::vector<std::string>{temp.file("typed.asc")}) << "the card lists one log again";
-    model->analysis().choose_channel("2");  // saves
+    model->analysis().choose_channel(ChannelChoice::can(2));  // saves
     EXPECT_EQ(read_text(app_state_path).find("log_parts"), std::string::npos);
     view = RecordingView{};
     start();

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -139,7 +140,6 @@ TEST_F(ModelTest, AddingAgainKeepsTheFirstPlaceAndRemovingManyLeavesTheRestInOrd
 struct CheckCase {
     std::string name;
     bool log, definitions, signals;
-    std::string channel;
     std::string title_key;
 };
 
@@ -151,7 +151,6 @@ TEST_P(CheckTest, ARefusedReportWarnsAndChangesNothingElse) {
     if (c.definitions) model->analysis().drop_files({example("demo.dbc")});
     if (c.signals) model->analysis().add_signals({0});
     if (c.log) model->analysis().type_log_path(example("demo.asc"));
-    model->analysis().choose_channel(c.channel);
     const std::string status = model->context().status();
     model->report().generate_report();
     ASSERT_EQ(view.messages.size(), 1u);
@@ -163,10 +162,9 @@ TEST_P(CheckTest, ARefusedReportWarnsAndChangesNothingElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, CheckTest,
-                         testing::Values(CheckCase{"NoLog", false, true, true, "1", "missing_log"},
-                                         CheckCase{"NoDefinitions", true, false, false, "1", "missing_definition"},
-                                         CheckCase{"NoSignals", true, true, false, "1", "missing_signal"},
-                                         CheckCase{"BadChannel", true, true, true, "9", "invalid_channel"}),
+                         testing::Values(CheckCase{"NoLog", false, true, true, "missing_log"},
+                                         CheckCase{"NoDefinitions", true, false, false, "missing_definition"},
+                                         CheckCase{"NoSignals", true, true, false, "missing_signal"}),
                          [](const auto& test) { return test.param.name; });
 
 TEST_F(ModelTest, OnlyOneJobRunsAndALanguageSwitchKeepsShowingIt) {
@@ -237,12 +235,12 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, OverwriteTest,
 TEST_F(ModelTest, AStateFileThatCannotBeWrittenIsSaidOnceAndLogged) {
     start();
     std::filesystem::create_directories(app_state_path + "/blocked");  // a folder where the file belongs
-    model->analysis().choose_channel("3");
+    model->analysis().choose_channel(ChannelChoice::can(3));
     const std::string said = model->context().status();
     EXPECT_NE(said, t("ready"));
     model->choose_language("English");
     EXPECT_EQ(model->context().status(), t("ready"));  // the second failure does not repeat it
-    model->analysis().choose_channel("4");
+    model->analysis().choose_channel(ChannelChoice::can(4));
     EXPECT_EQ(model->context().status(), t("ready"));
     EXPECT_NE(read_text(app_log_path).find("无法保存窗口状态"), std::string::npos);
 }
@@ -260,17 +258,27 @@ TEST_F(ModelTest, AReportTheSystemCannotOpenIsLoggedAndShown) {
     EXPECT_NE(read_text(app_log_path).find("无法打开报告：" + temp.file("report.html")), std::string::npos);
 }
 
+// A failure of no known kind (no std::exception) is the catalogue's one unknown failure:
+// in the window's language in the box, in Chinese in the application log.
 TEST_F(ModelTest, AFailingHandlerIsLoggedWithItsCauseAndShown) {
     start();
     model->context().run_handler([] { throw ValueError("没有这个键"); });
+    model->choose_language("English");
     model->context().run_handler([] { throw 42; });
+    model->context().show_failure("analysis_failed", std::make_exception_ptr(42));
     const auto errors = view.messages_of(MessageKind::error);
-    ASSERT_EQ(errors.size(), 2u);
+    ASSERT_EQ(errors.size(), 3u);
     EXPECT_EQ(errors[0].text, "没有这个键");
-    EXPECT_FALSE(errors[1].text.empty());
+    EXPECT_EQ(errors[1].text, translate("en", "unknown_failure"));
+    EXPECT_EQ(errors[2].title, translate("en", "analysis_failed"));
+    EXPECT_EQ(errors[2].text, translate("en", "unknown_failure"));
     const std::string log = read_text(app_log_path);
     EXPECT_NE(log.find("ValueError: 没有这个键"), std::string::npos) << log;
-    EXPECT_NE(log.find("UnknownError"), std::string::npos);
+    EXPECT_NE(log.find("窗口操作失败\n" + translate("zh-CN", "unknown_failure")), std::string::npos) << log;
+    EXPECT_NE(log.find(translate("en", "analysis_failed") + "\n" + translate("zh-CN", "unknown_failure")),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("UnknownError"), std::string::npos) << log;
 }
 
 TEST_F(ModelTest, AFailedReportJobResetsTheBarAndShowsTheReadersMessage) {
@@ -408,7 +416,7 @@ TEST_F(ModelTest, EverySignalLeftOutStaysReachableUntilTheNextJob) {
     view.save_answers = {temp.file("report.html"), temp.file("second.html")};
     model->report().generate_report();
     finish_jobs();
-    EXPECT_EQ(view.status_details, left_out_text("zh-CN", 1, {"BrakeStatus.BrakePedal"}));
+    EXPECT_EQ(view.status_details, left_out_text(Language::zh_cn, 1, {"BrakeStatus.BrakePedal"}));
     model->analysis().drop_files({example("demo.asc")});  // a new status line
     EXPECT_NE(view.status, view.status_details);
     EXPECT_FALSE(view.status_details.empty()) << "the next message does not erase it";
@@ -420,7 +428,7 @@ TEST_F(ModelTest, EverySignalLeftOutStaysReachableUntilTheNextJob) {
 TEST_F(ModelTest, AllChannelsDecodeEveryChannelAndAreSavedWithTheState) {
     // Engine data is sent on channel 1, brake status on channel 2: together only on all channels.
     start_with_demo({"EngineData.EngineSpeed", "BrakeStatus.BrakePedal"});
-    model->analysis().choose_channel("all");
+    model->analysis().choose_channel(ChannelChoice::all());
     view.save_answers = {temp.file("report.html")};
     model->report().generate_report();
     EXPECT_EQ(model->context().status(), t("generating_all"));
@@ -531,16 +539,16 @@ TEST_F(ModelTest, TheTimeRangeReachesTheReportIsCheckedFirstAndIsSaved) {
 
 TEST(LeftOutText, NamesTheFirstFewAndCountsTheRestOrNamesThemAll) {
     const std::vector<std::string> keys{"A.a", "B.b", "C.c", "D.d", "E.e", "F.f", "G.g"};
-    EXPECT_EQ(left_out_text("en", 2, keys),
+    EXPECT_EQ(left_out_text(Language::en, 2, keys),
               "No samples on CAN 2, left out of the report: A.a, B.b, C.c, D.d, E.e and 2 more");
-    EXPECT_EQ(left_out_text("en", 2, keys, keys.size()),
+    EXPECT_EQ(left_out_text(Language::en, 2, keys, keys.size()),
               "No samples on CAN 2, left out of the report: A.a, B.b, C.c, D.d, E.e, F.f, G.g");
-    EXPECT_EQ(left_out_text("en", std::nullopt, {"A.a"}), "No samples in the log, left out of the report: A.a");
+    EXPECT_EQ(left_out_text(Language::en, std::nullopt, {"A.a"}), "No samples in the log, left out of the report: A.a");
 }
 
 TEST_F(ModelTest, TheSavedStateComesBackAtTheNextStart) {
     start_with_demo();
-    model->analysis().choose_channel("2");
+    model->analysis().choose_channel(ChannelChoice::can(2));
     model->choose_language("日本語");
     model.reset();
     view = RecordingView{};
@@ -564,17 +572,17 @@ TEST_F(ModelTest, EachChannelsOwnFileDecodesItsFramesAndComesBackAtTheNextStart)
                                        "   0.300000 1  100  Rx   d 1 12\n");
     start();
     AnalysisModel& analysis = model->analysis();
-    analysis.choose_definition_target("1");
+    analysis.choose_definition_target(ChannelChoice::can(1));
     analysis.drop_files({body});
-    analysis.choose_definition_target("2");
+    analysis.choose_definition_target(ChannelChoice::can(2));
     view.open_answers = {chassis};
     analysis.select_definition();
     EXPECT_EQ(analysis.definitions().size(), 2u);
     EXPECT_EQ(analysis.definition_path(), "") << "no file for every channel";
     EXPECT_EQ(view.definition_path, chassis) << "the entry shows the chosen channel's file";
-    analysis.choose_definition_target("1");
+    analysis.choose_definition_target(ChannelChoice::can(1));
     EXPECT_EQ(view.definition_path, body);
-    analysis.choose_definition_target("all");
+    analysis.choose_definition_target(ChannelChoice::all());
     EXPECT_EQ(view.definition_path, "");
     ASSERT_EQ(analysis.signal_index().size(), 2u);
     EXPECT_EQ(analysis.signal_index().row(0).signal, "CAN 1: Pedal");
@@ -587,7 +595,7 @@ TEST_F(ModelTest, EachChannelsOwnFileDecodesItsFramesAndComesBackAtTheNextStart)
     EXPECT_EQ(view.set_rows, (std::vector<std::string>{"Chassis.Speed", "Body.Pedal"}));
 
     analysis.drop_files({log});
-    analysis.choose_channel("all");
+    analysis.choose_channel(ChannelChoice::all());
     view.save_answers = {temp.file("report.html")};
     model->report().generate_report();
     finish_jobs();

@@ -52,7 +52,7 @@ public:
         log_path = paths.empty() ? std::string() : paths.front();
     }
     void show_definition_path(const std::string& path) override { definition_path = path; }
-    void show_channel(const std::string& shown) override { channel = shown; }
+    void show_channel(ChannelChoice shown) override { channel = shown.text(); }  // as the drop-down holds it
     void show_search(const std::string& query) override { search = query; }
     void show_time_range(const TimeRange& range) override { time_range = range; }
     void show_status(const std::string& text) override { status = text; }

@@ -69,8 +69,8 @@ TEST(LoadState, MembersOfWrongTypeOrValueAreDropped) {
         {"{\"channel\": 3}", only_language(Language::zh_cn)},
         {"{\"channel\": \"9\"}", only_language(Language::zh_cn)},
         {"{\"channel\": \"03\"}", only_language(Language::zh_cn)},
-        {"{\"channel\": \"8\"}", {.channel = "8", .language = Language::zh_cn}},
-        {"{\"channel\": \"all\"}", {.channel = "all", .language = Language::zh_cn}},  // every channel
+        {"{\"channel\": \"8\"}", {.channel = ChannelChoice::can(8), .language = Language::zh_cn}},
+        {"{\"channel\": \"all\"}", {.channel = ChannelChoice::all(), .language = Language::zh_cn}},  // every channel
         {"{\"channel\": \"ALL\"}", only_language(Language::zh_cn)},
         {"{\"time_start\": \"1.5\", \"time_end\": 7}", {.language = Language::zh_cn, .time_start = "1.5"}},
         {"{\"log_path\": \"a.asc\", \"definition_path\": null, \"report_directory\": [\"x\"], \"channel\": true,"
@@ -81,7 +81,7 @@ TEST(LoadState, MembersOfWrongTypeOrValueAreDropped) {
          {.log_path = "D:\\日志\\run 1.blf",
           .definition_path = "",
           .report_directory = "/tmp/reports",
-          .channel = "3",
+          .channel = ChannelChoice::can(3),
           .language = Language::ja}},
         {"{\"log_path\": \"\\u65e5\\u5fd7.asc\", \"language\": \"en\"}",
          {.log_path = "日志.asc", .language = Language::en}},
@@ -91,33 +91,31 @@ TEST(LoadState, MembersOfWrongTypeOrValueAreDropped) {
 
 TEST(SaveState, ExactTextWritten) {
     struct Case {
-        std::string log_path, definition_path, report_directory, channel;
+        std::string log_path, definition_path, report_directory;
+        ChannelChoice channel;
         Language language;
         std::string expected;
     };
     const std::vector<Case> cases{
-        {"", "", "", "1", Language::zh_cn,
+        {"", "", "", ChannelChoice::can(1), Language::zh_cn,
          "{\n  \"log_path\": \"\",\n  \"definition_path\": \"\",\n  \"report_directory\": \"\",\n"
          "  \"channel\": \"1\",\n  \"language\": \"zh-CN\"\n}"},
         {"C:\\日志\\a \"b\".asc", "/defs/车身.dbc",
          "tab\there\nnew\x01"
          "del\x7F",
-         "0", Language::zh_cn,
+         ChannelChoice::can(1), Language::zh_cn,
          "{\n  \"log_path\": \"C:\\\\日志\\\\a \\\"b\\\".asc\",\n  \"definition_path\": \"/defs/车身.dbc\",\n"
          "  \"report_directory\": \"tab\\there\\nnew\\u0001del\x7F\",\n  \"channel\": \"1\",\n"
          "  \"language\": \"zh-CN\"\n}"},
-        {"a", "b", "c", "8", Language::ko,
+        {"a", "b", "c", ChannelChoice::can(8), Language::ko,
          "{\n  \"log_path\": \"a\",\n  \"definition_path\": \"b\",\n  \"report_directory\": \"c\",\n"
          "  \"channel\": \"8\",\n  \"language\": \"ko\"\n}"},
-        {"a", "b", "c", "all", Language::en,
+        {"a", "b", "c", ChannelChoice::all(), Language::en,
          "{\n  \"log_path\": \"a\",\n  \"definition_path\": \"b\",\n  \"report_directory\": \"c\",\n"
          "  \"channel\": \"all\",\n  \"language\": \"en\"\n}"},
-        {"", "", "", "9", Language::zh_cn,
-         "{\n  \"log_path\": \"\",\n  \"definition_path\": \"\",\n  \"report_directory\": \"\",\n"
-         "  \"channel\": \"1\",\n  \"language\": \"zh-CN\"\n}"},
-        {"\b\f\r/", "", "", " 2", Language::en,
+        {"\b\f\r/", "", "", ChannelChoice::can(2), Language::en,
          "{\n  \"log_path\": \"\\b\\f\\r/\",\n  \"definition_path\": \"\",\n  \"report_directory\": \"\",\n"
-         "  \"channel\": \"1\",\n  \"language\": \"en\"\n}"},
+         "  \"channel\": \"2\",\n  \"language\": \"en\"\n}"},
     };
     test::TempDir dir;
     const AppLocations locations = AppLocations::below(dir.file("data"));
@@ -157,12 +155,12 @@ TEST(SaveState, DefinitionFilesPerChannel) {
         EXPECT_EQ(state.definition_paths, c.by_channel) << c.content;
     }
 
-    EXPECT_EQ(state_json("", "/defs/all.dbc", "", "all", Language::en, {}, two_and_eight),
+    EXPECT_EQ(state_json("", "/defs/all.dbc", "", ChannelChoice::all(), Language::en, {}, two_and_eight),
               "{\n  \"log_path\": \"\",\n  \"definition_path\": \"/defs/all.dbc\",\n  \"report_directory\": \"\",\n"
               "  \"channel\": \"all\",\n  \"language\": \"en\",\n  \"definition_paths\": {\n"
               "    \"2\": \"/defs/车身.dbc\",\n    \"8\": \"/defs/chassis.xlsx\"\n  }\n}");
     const AppLocations locations = AppLocations::below(dir.file("data"));
-    save_state(locations, "", "/defs/all.dbc", "", "2", Language::en, {}, two_and_eight);
+    save_state(locations, "", "/defs/all.dbc", "", ChannelChoice::can(2), Language::en, {}, two_and_eight);
     const SavedState read_back = load_state(locations.state_path);
     EXPECT_EQ(read_back.definition_path, "/defs/all.dbc");
     EXPECT_EQ(read_back.definition_paths, two_and_eight);
@@ -194,16 +192,16 @@ TEST(SaveState, LogParts) {
         EXPECT_EQ(state.log_parts, c.log_parts) << c.content;
     }
 
-    EXPECT_EQ(state_json("a.asc", "", "", "1", Language::en, {}, {}, {"a.asc"}),
+    EXPECT_EQ(state_json("a.asc", "", "", ChannelChoice::can(1), Language::en, {}, {}, {"a.asc"}),
               "{\n  \"log_path\": \"a.asc\",\n  \"definition_path\": \"\",\n  \"report_directory\": \"\",\n"
               "  \"channel\": \"1\",\n  \"language\": \"en\"\n}")
         << "one log is written as before";
-    EXPECT_EQ(state_json(parts[0], "", "", "1", Language::en, {}, {}, parts),
+    EXPECT_EQ(state_json(parts[0], "", "", ChannelChoice::can(1), Language::en, {}, {}, parts),
               "{\n  \"log_path\": \"D:\\\\日志\\\\a.asc\",\n  \"log_parts\": [\n    \"D:\\\\日志\\\\a.asc\",\n"
               "    \"b.blf\",\n    \"c.mf4\"\n  ],\n  \"definition_path\": \"\",\n  \"report_directory\": \"\",\n"
               "  \"channel\": \"1\",\n  \"language\": \"en\"\n}");
     const AppLocations locations = AppLocations::below(dir.file("data"));
-    save_state(locations, parts[0], "", "", "1", Language::en, {}, {}, parts);
+    save_state(locations, parts[0], "", "", ChannelChoice::can(1), Language::en, {}, {}, parts);
     const SavedState read_back = load_state(locations.state_path);
     EXPECT_EQ(read_back.log_path, parts[0]);
     EXPECT_EQ(read_back.log_parts, parts);
@@ -212,11 +210,11 @@ TEST(SaveState, LogParts) {
 TEST(SaveState, DefaultLanguageAndRoundTrip) {
     test::TempDir dir;
     const AppLocations locations = AppLocations::below(dir.file("data"));
-    save_state(locations, "log.blf", "defs.xlsx", "out", "5");
+    save_state(locations, "log.blf", "defs.xlsx", "out", ChannelChoice::can(5));
     const SavedState expected{.log_path = "log.blf",
                               .definition_path = "defs.xlsx",
                               .report_directory = "out",
-                              .channel = "5",
+                              .channel = ChannelChoice::can(5),
                               .language = Language::zh_cn};
     EXPECT_EQ(load_state(locations.state_path), expected);
 }
@@ -227,10 +225,10 @@ TEST(SaveState, ReplacesTheWholeFileAndDropsUnknownMembers) {
     fs::create_directories(locations.log_directory);
     write_file(locations.state_path,
                "{\"log_path\": \"a very long old path that is longer than the new text\", \"window\": \"wide\"}");
-    save_state(locations, "", "", "", "2", Language::en);
+    save_state(locations, "", "", "", ChannelChoice::can(2), Language::en);
     const std::string text = read_file(locations.state_path);
     EXPECT_EQ(text.find("window"), std::string::npos);
-    EXPECT_EQ(load_state(locations.state_path).channel, "2");
+    EXPECT_EQ(load_state(locations.state_path).channel, ChannelChoice::can(2));
     // Only the data folder's own entries remain: no temporary file left beside the state.
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
@@ -241,7 +239,7 @@ TEST(SaveState, ReplacesTheWholeFileAndDropsUnknownMembers) {
 TEST(SaveState, CreatesTheDataFolders) {
     test::TempDir dir;
     const AppLocations locations = AppLocations::below(dir.file("new/data"));
-    save_state(locations, "", "", "", "1");
+    save_state(locations, "", "", "", ChannelChoice::can(1));
     EXPECT_TRUE(fs::is_directory(locations.log_directory));
     EXPECT_TRUE(fs::is_regular_file(locations.state_path));
 }
@@ -251,20 +249,20 @@ TEST(SaveState, FailuresAreIoErrorsAndKeepTheOldFile) {
     {
         const std::string blocker = dir.write("blocker", "x");
         const AppLocations locations = AppLocations::below(blocker + "/data");
-        EXPECT_THROW(save_state(locations, "", "", "", "1"), IoError);
+        EXPECT_THROW(save_state(locations, "", "", "", ChannelChoice::can(1)), IoError);
     }
     {
         // state.json is a folder: the new text cannot take its place.
         const AppLocations locations = AppLocations::below(dir.file("data"));
         fs::create_directories(fs::path(locations.state_path) / "inner");
-        EXPECT_THROW(save_state(locations, "", "", "", "1"), IoError);
+        EXPECT_THROW(save_state(locations, "", "", "", ChannelChoice::can(1)), IoError);
         EXPECT_TRUE(fs::is_directory(fs::path(locations.state_path) / "inner"));
     }
     {
         // Text that is not UTF-8 cannot be written as JSON; the saved file stays as it was.
         const AppLocations locations = AppLocations::below(dir.file("kept"));
-        save_state(locations, "old.asc", "", "", "1");
-        EXPECT_THROW(save_state(locations, "caf\xE9.asc", "", "", "1"), ValueError);
+        save_state(locations, "old.asc", "", "", ChannelChoice::can(1));
+        EXPECT_THROW(save_state(locations, "caf\xE9.asc", "", "", ChannelChoice::can(1)), ValueError);
         EXPECT_EQ(load_state(locations.state_path).log_path, "old.asc");
     }
 }
@@ -275,7 +273,7 @@ TEST(SaveState, FailuresAreIoErrorsAndKeepTheOldFile) {
 TEST(SaveState, SaveCutShortKeepsThePreviousStateWhole) {
     test::TempDir dir;
     const AppLocations locations = AppLocations::below(dir.file("data"));
-    save_state(locations, "previous.asc", "previous.dbc", "reports", "3", Language::ja);
+    save_state(locations, "previous.asc", "previous.dbc", "reports", ChannelChoice::can(3), Language::ja);
     const std::string previous = read_file(locations.state_path);
     const pid_t child = ::fork();
     if (child == 0) {
@@ -283,8 +281,8 @@ TEST(SaveState, SaveCutShortKeepsThePreviousStateWhole) {
         const rlimit limit{64, 64};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         try {
-            save_state(locations, std::string(500, 'l') + ".asc", std::string(500, 'd') + ".dbc", "", "1",
-                       Language::en);
+            save_state(locations, std::string(500, 'l') + ".asc", std::string(500, 'd') + ".dbc", "",
+                       ChannelChoice::can(1), Language::en);
         } catch (const IoError&) {
             ::_exit(0);
         } catch (...) {
@@ -311,8 +309,8 @@ TEST(SaveState, RunLocationsAreUsedWithoutArguments) {
         env.set("TOLVANE_CAN_DATA_DIR", dir.path());
         initialize_app_data();
     }
-    save_state("x.asc", "", "", "4", Language::ko);
-    EXPECT_EQ(load_state().channel, "4");
+    save_state("x.asc", "", "", ChannelChoice::can(4), Language::ko);
+    EXPECT_EQ(load_state().channel, ChannelChoice::can(4));
     EXPECT_EQ(load_state().log_path, "x.asc");
 }
 

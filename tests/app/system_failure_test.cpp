@@ -183,7 +183,7 @@ TEST_P(SystemFailureTest, TheCauseReadsInTheWindowsLanguage) {
     const Prepared failure = c.prepare(temp);
     const std::string expected = with_path(c.texts[GetParam().language], failure.subject);
     if (c.writer == Writer::state) {
-        model->analysis().choose_channel("3");  // saves the state, which cannot be written
+        model->analysis().choose_channel(ChannelChoice::can(3));  // saves the state, which cannot be written
         EXPECT_EQ(view.status, expected);
         return;
     }

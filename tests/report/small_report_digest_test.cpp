@@ -13,6 +13,7 @@
 
 #include "common/dates.hpp"
 #include "common/file_io.hpp"
+#include "i18n/language.hpp"
 #include "report/html_escape.hpp"
 #include "report/product_version.hpp"
 #include "report/resources.hpp"
@@ -96,7 +97,7 @@ TEST(SmallReportDigest, AllTracesAtOrBelowTenThousandSamplesKeepTheirBytes) {
         const SampleSeries* samples;
         std::string title;
         std::optional<DateTime> start;
-        std::string language;
+        Language language;
         DefinitionTexts texts;
     };
     const Case cases[] = {
@@ -104,31 +105,32 @@ TEST(SmallReportDigest, AllTracesAtOrBelowTenThousandSamplesKeepTheirBytes) {
          &relative,
          "CAN signals: run <1> & \"x\".asc",
          std::nullopt,
-         "en",
+         Language::en,
          {}},
         {{"absolute, value texts", 0xf0bf6f037739f73aULL},
          &absolute,
          "CAN signals: gear.asc",
          start,
-         "zh-CN",
+         Language::zh_cn,
          {gear_texts, {}}},
         {{"absolute, value texts and units", 0x6d9feab035134294ULL},
          &absolute,
          "CAN signals: gear.asc",
          start,
-         "en",
+         Language::en,
          {gear_texts, gear_units}},
         {{"10,000 samples, gaps", 0x44cd4d8dac063c4dULL},
          &at_threshold,
          "CAN signals: fast.asc · CAN 2",
          start,
-         "ja",
+         Language::ja,
          {}},
-        {{"relative, unknown language", 0x67a57a8f37f4d881ULL},
+        // Relative times in the default language (the page an unknown code once gave).
+        {{"relative, zh-CN", 0x67a57a8f37f4d881ULL},
          &at_threshold,
          "CAN signals: fast.blf",
          std::nullopt,
-         "fr",
+         Language::zh_cn,
          {}},
     };
     for (const Case& c : cases) {

@@ -38,7 +38,7 @@ struct Page {
 };
 
 Page write_and_read(const test::TempDir& dir, const SampleSeries& samples, const std::string& title,
-                    const std::optional<DateTime>& start, const std::string& language) {
+                    const std::optional<DateTime>& start, Language language) {
     const std::string path = dir.file("report.html");
     write_html(path, samples, title, start, language);
     Page page{read_file(path), {}};
@@ -64,7 +64,7 @@ std::string last_script(const std::string& page) {
 TEST(WriteHtml, PageStructureAndHooks) {
     const test::TempDir dir;
     const std::string title = "CAN signals: run <1> & \"x\".asc";
-    const Page page = write_and_read(dir, three_signals(), title, std::nullopt, "en");
+    const Page page = write_and_read(dir, three_signals(), title, std::nullopt, Language::en);
     const ReportLanguage& en = report_language("en");
 
     EXPECT_TRUE(page.text.starts_with("<!doctype html>\n<html lang=\"en\">"));
@@ -136,7 +136,7 @@ TEST(WriteHtml, PageStructureAndHooks) {
 
 TEST(WriteHtml, OneChipPerPlottedSignal) {
     const test::TempDir dir;
-    const Page page = write_and_read(dir, three_signals(), "CAN signals: x", std::nullopt, "en");
+    const Page page = write_and_read(dir, three_signals(), "CAN signals: x", std::nullopt, Language::en);
     // Each chip: the colour dot (an empty span), then the label.
     std::vector<std::string> chips;
     const std::string row = test::between(page.text, "<section class=\"signal-row\">", "</section>");
@@ -171,7 +171,7 @@ TEST(WriteHtml, LongSignalNamesAreCutForDisplay) {
     samples.at(samples.add_key("M." + eighty)) = {{0.0, 1.0}};
     samples.at(samples.add_key("M." + huge)) = {{0.0, 2.0}};
     const test::TempDir dir;
-    const Page page = write_and_read(dir, samples, "CAN signals: x", std::nullopt, "en");
+    const Page page = write_and_read(dir, samples, "CAN signals: x", std::nullopt, Language::en);
     const std::string shown_huge = "&lt;" + eighty.substr(0, eighty.size() - 3) + "…";
 
     const test::DrawCall call = test::read_draw_call(page.text);
@@ -191,7 +191,7 @@ TEST(WriteHtml, LongSignalNamesAreCutForDisplay) {
 
 TEST(WriteHtml, LibraryRunsInTheChartAndLiesInertInTheTemplate) {
     const test::TempDir dir;
-    const Page page = write_and_read(dir, three_signals(), "CAN signals: x", std::nullopt, "en");
+    const Page page = write_and_read(dir, three_signals(), "CAN signals: x", std::nullopt, Language::en);
     const std::string chart = test::between(page.text, "<div class=\"chart\">", "<template data-plotly-library>");
     const std::string inert = test::between(page.text, "<template data-plotly-library>", "</template>");
     EXPECT_TRUE(inert.starts_with("<script"));
@@ -203,16 +203,16 @@ TEST(WriteHtml, LibraryRunsInTheChartAndLiesInertInTheTemplate) {
 TEST(WriteHtml, ScriptEmbedsCatalogueLanguageAndAbsoluteTimeFlag) {
     const test::TempDir dir;
     struct Case {
-        std::string requested;
+        Language requested;
         std::string language;
         bool absolute;
     };
-    for (const Case& c : std::vector<Case>{{"ja", "ja", true},
-                                           {"fr", "zh-CN", false},
-                                           {"EN", "zh-CN", true},
-                                           {"ko", "ko", false},
-                                           {"zh-CN", "zh-CN", true}}) {
-        SCOPED_TRACE(c.requested);
+    for (const Case& c : std::vector<Case>{{Language::ja, "ja", true},
+                                           {Language::zh_cn, "zh-CN", false},
+                                           {Language::en, "en", true},
+                                           {Language::ko, "ko", false},
+                                           {Language::zh_cn, "zh-CN", true}}) {
+        SCOPED_TRACE(c.language + (c.absolute ? ", absolute" : ", relative"));
         const std::optional<DateTime> start =
             c.absolute ? std::optional<DateTime>(DateTime{2025, 3, 1, 14, 5, 9, 0}) : std::nullopt;
         const Page page = write_and_read(dir, three_signals(), "CAN signals: </script>", start, c.requested);
@@ -244,7 +244,7 @@ TEST(WriteHtml, NoLessThanInsideEmbeddedJson) {
     const test::TempDir dir;
     SampleSeries samples;
     samples.at(samples.add_key("M.</script><img>")) = {{0.0, 1.0}};
-    const Page page = write_and_read(dir, samples, "CAN signals: x", std::nullopt, "en");
+    const Page page = write_and_read(dir, samples, "CAN signals: x", std::nullopt, Language::en);
     const test::DrawCall call = test::read_draw_call(page.text);
     EXPECT_EQ(call.arguments.find('<'), std::string::npos);
     EXPECT_NE(call.arguments.find("\\u003cbr>"), std::string::npos);
@@ -265,7 +265,7 @@ TEST(WriteHtml, NoSamplesIsAValueErrorAndWritesNothing) {
     for (const SampleSeries& empty : {SampleSeries{}, samples}) {
         for (const std::string& path : {dir.file("new.html"), existing}) {
             try {
-                write_html(path, empty, "CAN signals: x", std::nullopt, "en");
+                write_html(path, empty, "CAN signals: x", std::nullopt, Language::en);
                 ADD_FAILURE() << "no error";
             } catch (const ValueError& error) {
                 test::expect_catalogue_says_message(error);
@@ -302,11 +302,12 @@ TEST(WriteHtml, TimesBeyondTheDateRangeFailNamingTheFrameTime) {
         SampleSeries samples;
         samples.at(samples.add_key("M.A")) = {{0.0, 1.0}, {c.time, 2.0}};
         if (*c.message == '\0') {
-            EXPECT_NO_THROW(write_html(dir.file("fits.html"), samples, "CAN signals: x", c.start, "en")) << c.time;
+            EXPECT_NO_THROW(write_html(dir.file("fits.html"), samples, "CAN signals: x", c.start, Language::en))
+                << c.time;
             continue;
         }
         try {
-            write_html(existing, samples, "CAN signals: x", c.start, "en");
+            write_html(existing, samples, "CAN signals: x", c.start, Language::en);
             ADD_FAILURE() << "no error for " << c.time;
         } catch (const ValueError& error) {
             test::expect_catalogue_says_message(error);
@@ -320,7 +321,7 @@ TEST(WriteHtml, TitleAndLabelsThatAreNoUtf8AreRepairedAlike) {
     const test::TempDir dir;
     SampleSeries samples;
     samples.at(samples.add_key("M.bad\xc3")) = {{0.0, 1.0}};
-    const Page page = write_and_read(dir, samples, "CAN signals: \xff.asc", std::nullopt, "en");
+    const Page page = write_and_read(dir, samples, "CAN signals: \xff.asc", std::nullopt, Language::en);
     EXPECT_TRUE(is_valid_utf8(page.text));
     EXPECT_NE(page.text.find("<title>CAN signals: \uFFFD.asc</title>"), std::string::npos);
     EXPECT_NE(page.text.find("bad\uFFFD"), std::string::npos);
@@ -329,7 +330,7 @@ TEST(WriteHtml, TitleAndLabelsThatAreNoUtf8AreRepairedAlike) {
 TEST(WriteHtml, ReplacesAnExistingFileWhole) {
     const test::TempDir dir;
     const std::string path = dir.write("report.html", std::string(20'000'000, 'x'));
-    write_html(path, three_signals(), "CAN signals: x", std::nullopt, "en");
+    write_html(path, three_signals(), "CAN signals: x", std::nullopt, Language::en);
     const std::string text = read_file(path);
     EXPECT_TRUE(text.starts_with("<!doctype html>\n"));
     EXPECT_TRUE(text.ends_with("</html>\n"));
@@ -339,7 +340,7 @@ TEST(WriteHtml, ReplacesAnExistingFileWhole) {
 TEST(WriteHtml, EveryLineEndsWithLfOnEverySystem) {
     const test::TempDir dir;
     const std::string path = dir.file("report.html");
-    write_html(path, three_signals(), "CAN signals: x", std::nullopt, "en");
+    write_html(path, three_signals(), "CAN signals: x", std::nullopt, Language::en);
     const std::string text = read_file(path);
     EXPECT_TRUE(text.starts_with("<!doctype html>\n<html lang=\"en\">\n"));
     EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 60);

@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
         options.definitions = &definitions;
         const SampleSeries samples = decode_log(log, selected, options);
         const std::optional<DateTime> start = argc == 6 ? std::nullopt : parse_log_start_time(log);
-        write_html(argv[4], samples, "CAN signals: " + file_name(log), start, "zh-CN", definition_texts_of(selected),
-                   SampleForm::plain);
+        write_html(argv[4], samples, "CAN signals: " + file_name(log), start, Language::zh_cn,
+                   definition_texts_of(selected), SampleForm::plain);
         return 0;
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';

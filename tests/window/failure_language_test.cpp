@@ -116,7 +116,7 @@ const std::vector<FailureCase>& failure_cases() {
          [](FailureLanguageTest& t) {
              t.start();
              t.prepare_report();
-             t.model().analysis().choose_channel("3");  // the example log has no frames there
+             t.model().analysis().choose_channel(ChannelChoice::can(3));  // the example log has no frames there
              t.dialogs.save_answers.push_back(t.temp.file("report.html"));
              t.press("generate_button");
              ASSERT_TRUE(t.job_finished());

@@ -79,11 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](auto&, MainWindowModel& m) {
                       m.analysis().remove_signals({0, 1, 2, 3});
                   },
-                  "missing_signal"},
-        CheckCase{"ChannelNine", [](auto&, MainWindowModel& m) { m.analysis().choose_channel("9"); },
-                  "invalid_channel"},
-        CheckCase{"ChannelEmpty", [](auto&, MainWindowModel& m) { m.analysis().choose_channel(""); },
-                  "invalid_channel"}),
+                  "missing_signal"}),
     [](const auto& test) { return test.param.name; });
 
 TEST_F(ReportJobTest, CancellingTheSaveDialogOnlySetsTheStatus) {
@@ -156,7 +152,7 @@ TEST_F(ReportJobTest, AJobFromTheExamplesEndsGreenAtOneHundredAndOpensTheReport)
     std::vector<int> seen;
     QObject::connect(widget<QProgressBar>("progress_bar"), &QProgressBar::valueChanged,
                      [&](int value) { seen.push_back(value); });
-    model().analysis().choose_channel("1");
+    model().analysis().choose_channel(ChannelChoice::can(1));
     dialogs.save_answers.push_back(temp.file("reports/drive"));
     widget("generate_button")->click();
 
@@ -192,7 +188,7 @@ TEST_F(ReportJobTest, AJobFromTheExamplesEndsGreenAtOneHundredAndOpensTheReport)
 
 TEST_F(ReportJobTest, TheReportShowsTheValueTextsOfStatusSignals) {
     prepare("GearPosition");
-    model().analysis().choose_channel("2");  // where the example sends its transmission frames
+    model().analysis().choose_channel(ChannelChoice::can(2));  // where the example sends its transmission frames
     dialogs.save_answers.push_back(temp.file("gears.html"));
     widget("generate_button")->click();
     ASSERT_TRUE(job_finished());
@@ -225,7 +221,7 @@ TEST_F(ReportJobTest, AFailedOpenIsLoggedAndShown) {
 struct FailingJob {
     std::string name;
     std::string log_name;  // written with the demo log's content
-    std::string channel;
+    ChannelChoice channel;
     std::string message;
 };
 
@@ -252,8 +248,9 @@ TEST_P(FailingJobTest, EndsRedAtZeroWithTheMessageInADialog) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, FailingJobTest,
-                         testing::Values(FailingJob{"TextLog", "run.txt", "1", "日志文件只支持 .asc、.blf 或 .mf4"},
-                                         FailingJob{"NoFramesOnTheChannel", "run.asc", "3",
+                         testing::Values(FailingJob{"TextLog", "run.txt", ChannelChoice::can(1),
+                                                    "日志文件只支持 .asc、.blf 或 .mf4"},
+                                         FailingJob{"NoFramesOnTheChannel", "run.asc", ChannelChoice::can(3),
                                                     "所选 CAN 3 中没有与当前信号匹配的报文。"}),
                          [](const auto& test) { return test.param.name; });
 

@@ -186,7 +186,7 @@ TEST_F(WindowTest, EveryChannelChoiceSavesTheStateButTypingAPathDoesNot) {
     auto* channels = widget<QComboBox>("channel_combo");
     channels->setCurrentIndex(3);
     emit channels->activated(3);
-    EXPECT_EQ(model().analysis().channel(), "4");
+    EXPECT_EQ(model().analysis().channel(), ChannelChoice::can(4));
     EXPECT_NE(state_text().find("\"channel\": \"4\""), std::string::npos);
     EXPECT_NE(state_text().find("\"log_path\": \"typed.asc\""), std::string::npos) << "saved with the next save";
 
@@ -202,7 +202,7 @@ TEST_F(WindowTest, AllChannelsAreOfferedBesideCanOneToEightInTheWindowsLanguage)
     EXPECT_EQ(channels->itemText(8).toStdString(), translate("zh-CN", "all_channels"));
     channels->setCurrentIndex(8);
     emit channels->activated(8);
-    EXPECT_EQ(model().analysis().channel(), "all");
+    EXPECT_EQ(model().analysis().channel(), ChannelChoice::all());
     EXPECT_NE(state_text().find("\"channel\": \"all\""), std::string::npos);
     model().choose_language("한국어");
     EXPECT_EQ(channels->currentIndex(), 8) << "the choice stays across a switch";
@@ -210,6 +210,38 @@ TEST_F(WindowTest, AllChannelsAreOfferedBesideCanOneToEightInTheWindowsLanguage)
 
     start();  // the next start shows the saved choice
     EXPECT_EQ(widget<QComboBox>("channel_combo")->currentIndex(), 8);
+}
+
+// Each entry of the two channel drop-downs is the choice it names: the one a report reads,
+// and the one the next definition file is for (a saved choice shown at start: see above).
+TEST_F(WindowTest, EachChannelEntryIsTheChoiceItNames) {
+    start();
+    std::vector<ChannelChoice> report_order, target_order{ChannelChoice::all()};
+    for (int number = 1; number <= kCanChannelCount; ++number) {
+        report_order.push_back(ChannelChoice::can(number));
+        target_order.push_back(ChannelChoice::can(number));
+    }
+    report_order.push_back(ChannelChoice::all());
+
+    auto* channels = widget<QComboBox>("channel_combo");
+    ASSERT_EQ(channels->count(), static_cast<int>(report_order.size()));
+    for (int i = 0; i < channels->count(); ++i) {
+        const ChannelChoice expected = report_order[static_cast<std::size_t>(i)];
+        channels->setCurrentIndex(i);
+        emit channels->activated(i);
+        EXPECT_EQ(model().analysis().channel(), expected) << i;
+        if (expected.number()) {
+            EXPECT_EQ(channels->itemText(i).toStdString(), expected.text());
+        }
+    }
+
+    auto* targets = widget<QComboBox>("definition_channel_combo");
+    ASSERT_EQ(targets->count(), static_cast<int>(target_order.size()));
+    for (int i = 0; i < targets->count(); ++i) {
+        targets->setCurrentIndex(i);
+        emit targets->activated(i);
+        EXPECT_EQ(model().analysis().definition_target(), target_order[static_cast<std::size_t>(i)]) << i;
+    }
 }
 
 TEST_F(WindowTest, TheTimeRangeIsTypedBesideTheChannelAndComesBackAtTheNextStart) {

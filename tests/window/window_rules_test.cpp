@@ -87,7 +87,7 @@ TEST_F(WindowTest, AtTheMinimumSizeEveryActionOfTheMainPathIsInViewInEveryLangua
                                                 "EngineData.EngineSpeed",    "EngineData.CoolantTemperature",
                                                 "BatteryMux.BatteryCurrent", "VehicleDynamics.Acceleration"};
         const std::string status = translate(option.code, "report_ready", {{"name", "drive_2024-05-17.html"}}) + " · " +
-                                   left_out_text(option.code, 1, left_out);
+                                   left_out_text(option.language, 1, left_out);
         model().context().set_status(status);
         QApplication::processEvents();
         ASSERT_EQ(window->size(), QSize(1024, 640)) << option.code;

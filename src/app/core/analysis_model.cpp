@@ -35,7 +35,7 @@ AnalysisModel::AnalysisModel(ModelContext& context, const SavedState& state)
       log_paths_(saved_log_paths(state)),
       definition_path_(state.definition_path.value_or("")),
       report_directory_(state.report_directory.value_or("")),
-      channel_(state.channel.value_or("1")),
+      channel_(state.channel.value_or(ChannelChoice::can(1))),
       channel_definition_paths_(state.definition_paths),
       time_range_{state.time_start.value_or(""), state.time_end.value_or("")} {}
 
@@ -62,12 +62,12 @@ std::vector<std::string> AnalysisModel::definition_files() const {
 }
 
 std::string& AnalysisModel::target_path() {
-    if (definition_target_ == kAllChannels) return definition_path_;
-    return channel_definition_paths_[static_cast<std::size_t>(std::stoi(definition_target_) - 1)];
+    const std::optional<int> channel = definition_target_.number();
+    if (!channel) return definition_path_;
+    return channel_definition_paths_[static_cast<std::size_t>(*channel - 1)];
 }
 
-void AnalysisModel::choose_definition_target(const std::string& target) {
-    if (!is_channel_choice(target)) return;
+void AnalysisModel::choose_definition_target(ChannelChoice target) {
     definition_target_ = target;
     context_.view().show_definition_path(target_path());  // the entry shows the chosen channel's file
 }
@@ -78,7 +78,7 @@ void AnalysisModel::import_definition(const std::string& path) {
     load_definition_files(path, /*skip_missing=*/false);
 }
 
-void AnalysisModel::choose_channel(const std::string& channel) {
+void AnalysisModel::choose_channel(ChannelChoice channel) {
     channel_ = channel;
     save_state();
 }

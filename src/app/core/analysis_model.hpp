@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/core/analysis_set.hpp"
+#include "app/core/channel_choice.hpp"
 #include "app/core/model_context.hpp"
 #include "app/core/saved_state.hpp"
 #include "app/core/signal_index.hpp"
@@ -22,14 +23,14 @@ public:
     void start();
 
     // What the widgets report.
-    void choose_channel(const std::string& channel);
+    void choose_channel(ChannelChoice channel);
     void type_log_path(const std::string& path);         // the one log now; no save: the next save takes it
     void type_definition_path(const std::string& path);  // of the definition target, read at the next start
     void type_time_range(const TimeRange& range);        // no save: the next save takes it
     void select_log();                                   // one file or several, the parts of one recording
-    // Where the next imported definition file goes, and whose file the entry shows: "all"
-    // (every channel without a file of its own) or one of "1" to "8".
-    void choose_definition_target(const std::string& target);
+    // Where the next imported definition file goes, and whose file the entry shows: every
+    // channel without a file of its own, or one channel.
+    void choose_definition_target(ChannelChoice target);
     void select_definition();
     // Each file to its card: at most one definition file; the logs are the parts of one recording.
     void drop_files(const std::vector<std::string>& paths);
@@ -61,11 +62,11 @@ public:
     std::string log_path() const { return log_paths_.empty() ? std::string() : log_paths_.front(); }  // the first
     const std::string& definition_path() const { return definition_path_; }  // for every channel
     const ChannelDefinitionPaths& channel_definition_paths() const { return channel_definition_paths_; }
-    const std::string& definition_target() const { return definition_target_; }
+    ChannelChoice definition_target() const { return definition_target_; }
     // Every definition file named, the one for every channel first, then by channel.
     std::vector<std::string> definition_files() const;
     const std::string& report_directory() const { return report_directory_; }
-    const std::string& channel() const { return channel_; }
+    ChannelChoice channel() const { return channel_; }
     const std::string& search_text() const { return search_text_; }
     const TimeRange& time_range() const { return time_range_; }
     const SignalDefinitions& definitions() const { return definitions_; }
@@ -84,9 +85,10 @@ private:
 
     ModelContext& context_;
     std::vector<std::string> log_paths_;
-    std::string definition_path_, report_directory_, channel_, search_text_;
+    std::string definition_path_, report_directory_, search_text_;
+    ChannelChoice channel_;
     ChannelDefinitionPaths channel_definition_paths_;
-    std::string definition_target_ = std::string(kAllChannels);
+    ChannelChoice definition_target_ = ChannelChoice::all();
     TimeRange time_range_;
     SignalDefinitions definitions_;
     SignalIndex index_;

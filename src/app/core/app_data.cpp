@@ -1,6 +1,5 @@
 #include "app/core/app_data.hpp"
 
-#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -40,15 +39,6 @@ const std::string& app_log_directory = run_locations.log_directory;
 const std::string& app_log_path = run_locations.log_path;
 const std::string& app_update_directory = run_locations.update_directory;
 const std::string& app_version = run_version;
-
-bool is_can_channel(std::string_view channel) {
-    return std::find(kCanChannels.begin(), kCanChannels.end(), channel) != kCanChannels.end();
-}
-
-std::optional<int> channel_number(std::string_view channel) {
-    if (!is_can_channel(channel)) return std::nullopt;
-    return channel.front() - '0';
-}
 
 AppLocations AppLocations::below(const std::string& data_directory) {
     const auto root = native_path(data_directory);

@@ -3,7 +3,6 @@
 // saved state, the log and downloaded installers. The locations are resolved once at
 // start-up (initialize_app_data) and stay fixed for the run.
 #include <array>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,17 +13,6 @@ inline constexpr std::string_view kAppName = "Tolvane_CAN";
 inline constexpr std::array<std::string_view, 2> kLegacyAppNames{"Halvex_CAN", "Nubra_CAN"};
 inline constexpr std::string_view kDataDirectoryEnv = "TOLVANE_CAN_DATA_DIR";
 inline constexpr std::array<std::string_view, 2> kLegacyDataDirectoryEnvs{"HALVEX_CAN_DATA_DIR", "NUBRA_CAN_DATA_DIR"};
-
-// CAN 1 to CAN 8 as the user sees them.
-inline constexpr std::array<std::string_view, 8> kCanChannels{"1", "2", "3", "4", "5", "6", "7", "8"};
-
-bool is_can_channel(std::string_view channel);
-
-// The channel choice as the window keeps and saves it: one of kCanChannels, or every channel.
-inline constexpr std::string_view kAllChannels = "all";
-inline bool is_channel_choice(std::string_view channel) { return channel == kAllChannels || is_can_channel(channel); }
-// The chosen channel as a number (1 to 8); none for every channel.
-std::optional<int> channel_number(std::string_view channel);
 
 // The files and folders below one data directory (UTF-8 paths).
 struct AppLocations {

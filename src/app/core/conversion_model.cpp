@@ -73,7 +73,7 @@ std::optional<std::string> ConversionModel::select_output_path(const std::string
         request.file_types.push_back({conversion_format_label(target), "*" + target});
     request.file_types.push_back({context_.text("all_files"), "*.*"});
     return ask_output_path(
-        context_.view(), context_.language_code(), std::move(request),
+        context_.view(), context_.language(), std::move(request),
         [&targets](const std::string& answer) { return normalize_conversion_path(answer, targets); });
 }
 

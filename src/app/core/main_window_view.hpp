@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/channel_choice.hpp"
 #include "app/core/dialogs.hpp"
 #include "app/core/time_range.hpp"
 
@@ -37,7 +38,7 @@ public:
     // The log's parts (one recording in several files), in the model's order; empty: none.
     virtual void show_log_paths(const std::vector<std::string>& paths) = 0;
     virtual void show_definition_path(const std::string& path) = 0;
-    virtual void show_channel(const std::string& channel) = 0;
+    virtual void show_channel(ChannelChoice channel) = 0;
     virtual void show_search(const std::string& query) = 0;
     virtual void show_time_range(const TimeRange& range) = 0;
     virtual void show_status(const std::string& text) = 0;

@@ -4,6 +4,7 @@
 #include "common/errors.hpp"
 #include "i18n/app_text.hpp"
 #include "i18n/failure_messages.hpp"
+#include "i18n/language.hpp"
 
 namespace tolvane::app {
 
@@ -33,7 +34,7 @@ void ModelContext::run_handler(const std::function<void()>& handler) noexcept {
         } catch (const std::exception& error) {
             present_failure(text("action_failed"), error, {"窗口操作失败", {}});
         } catch (...) {
-            log_error("窗口操作失败", "UnknownError");
+            log_error("窗口操作失败", translate(kLogLanguage, "unknown_failure"));
             view_.show_message(MessageKind::error, text("action_failed"), text("unknown_failure"));
         }
     } catch (...) {
@@ -65,7 +66,7 @@ void ModelContext::show_failure(std::string_view title_key, const std::exception
     } catch (const std::exception& error) {
         show_failure(title_key, error, note);
     } catch (...) {
-        log_error(note.log_line.empty() ? text(title_key) : note.log_line, "UnknownError");
+        log_error(note.log_line.empty() ? text(title_key) : note.log_line, translate(kLogLanguage, "unknown_failure"));
         view_.show_message(MessageKind::error, text(title_key), text("unknown_failure"));
     }
 }

@@ -5,7 +5,7 @@
 
 namespace tolvane::app {
 
-std::optional<std::string> ask_output_path(MainWindowView& view, std::string_view language, SaveRequest request,
+std::optional<std::string> ask_output_path(MainWindowView& view, Language language, SaveRequest request,
                                            const std::function<std::string(const std::string&)>& normalize) {
     while (true) {
         const auto answer = view.ask_save_file(request);
@@ -14,8 +14,8 @@ std::optional<std::string> ask_output_path(MainWindowView& view, std::string_vie
         const std::string path = normalize(*answer);
         if (is_directory(path)) {
             // Refused now, not after the whole log has been read.
-            view.show_message(MessageKind::warning, translate(language, "output_is_folder"),
-                              translate(language, "output_is_folder_message", {{"name", path}}));
+            view.show_message(MessageKind::warning, translate(language_code(language), "output_is_folder"),
+                              translate(language_code(language), "output_is_folder_message", {{"name", path}}));
         } else if (!path_exists(path) || view.ask_overwrite(path)) {
             return path;
         }

@@ -5,14 +5,14 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "app/core/main_window_view.hpp"
+#include "i18n/language.hpp"
 
 namespace tolvane::app {
 
 // None when the dialog is cancelled or answered with an empty name.
-std::optional<std::string> ask_output_path(MainWindowView& view, std::string_view language, SaveRequest request,
+std::optional<std::string> ask_output_path(MainWindowView& view, Language language, SaveRequest request,
                                            const std::function<std::string(const std::string&)>& normalize);
 
 }  // namespace tolvane::app

@@ -43,7 +43,8 @@ ReportOutput run_report_job(const ReportJob& job, const JobContext& context) {
     options.definitions = &job.definitions;
     options.time_start = job.time_start;
     options.time_end = job.time_end;
-    if (job.channel_number) options.channel = *job.channel_number - 1;
+    const std::optional<int> channel = job.channel.number();  // as the user counts them
+    if (channel) options.channel = *channel - 1;
     options.skip_short_frames = job.skip_short_frames;
     ReadNotes notes;
     options.notes = &notes;
@@ -53,9 +54,9 @@ ReportOutput run_report_job(const ReportJob& job, const JobContext& context) {
     };
     const SampleSeries samples = decode_recording(recording, job.chosen, options);
     context.check_stop();
-    if (job.channel_number && samples.all_empty())
-        throw ValueError("所选 CAN " + std::to_string(*job.channel_number) + " 中没有与当前信号匹配的报文。",
-                         {"no_samples_on_channel", {{"channel", *job.channel_number}}});
+    if (channel && samples.all_empty())
+        throw ValueError("所选 CAN " + std::to_string(*channel) + " 中没有与当前信号匹配的报文。",
+                         {"no_samples_on_channel", {{"channel", *channel}}});
     ReportOutput output{job.report_path, {}};
     for (const auto& [key, list] : samples.entries())
         if (list.empty()) output.left_out.push_back(key);
@@ -64,8 +65,8 @@ ReportOutput run_report_job(const ReportJob& job, const JobContext& context) {
     context.progress(88);
     create_parent_folders(job.report_path);
     const std::string title =
-        report_title(recording.parts.front().path, recording.parts.size(), job.channel_number, notes.cut_last_record);
-    write_html(job.report_path, samples, title, start_time, std::string(language_code(job.language)),
+        report_title(recording.parts.front().path, recording.parts.size(), channel, notes.cut_last_record);
+    write_html(job.report_path, samples, title, start_time, job.language,
                definition_texts_of(job.chosen, &job.definitions));
     return output;
 }

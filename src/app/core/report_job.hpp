@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/channel_choice.hpp"
 #include "app/core/job_runner.hpp"
 #include "app/core/window_events.hpp"
 #include "definitions/signal_definition.hpp"
@@ -17,8 +18,8 @@ struct ReportJob {
     SignalDefinitions chosen;            // the analysis set, in set order
     SignalDefinitions definitions;       // every loaded definition, for multiplexers
     std::string report_path;
-    std::optional<int> channel_number;           // as the user sees it, 1 to 8; none: every channel
-    std::optional<double> time_start, time_end;  // seconds of the log's time stamps; none: no limit
+    ChannelChoice channel = ChannelChoice::all();  // the channel read, or every channel
+    std::optional<double> time_start, time_end;    // seconds of the log's time stamps; none: no limit
     Language language = Language::zh_cn;
     std::vector<std::string> definition_paths;  // the files the definitions came from, never to be written over
     bool skip_short_frames = false;             // leave out frames too short for a signal instead of failing

@@ -24,20 +24,19 @@ void ReportModel::generate_report() {
         return warn("missing_log", "missing_log_message");
     if (analysis_.definitions().empty()) return warn("missing_definition", "missing_definition_message");
     if (analysis_.analysis_set().empty()) return warn("missing_signal", "missing_signal_message");
-    if (!is_channel_choice(analysis_.channel())) return warn("invalid_channel", "invalid_channel_message");
     const auto limits = parse_time_range(analysis_.time_range());
     if (!limits) return warn("invalid_time_range", "invalid_time_range_message");
 
     const auto report_path = select_report_path();
     if (!report_path) return context_.set_status(context_.text("cancel_report"));
     start(ReportJob{logs, analysis_.analysis_set().definitions(), analysis_.definitions(), *report_path,
-                    channel_number(analysis_.channel()), limits->start, limits->end, context_.language(),
+                    analysis_.channel(), limits->start, limits->end, context_.language(),
                     analysis_.definition_files()});
     analysis_.save_state();  // the chosen report folder and the time range
 }
 
 void ReportModel::start(ReportJob job) {
-    const std::optional<int> channel = job.channel_number;
+    const std::optional<int> channel = job.channel.number();
     last_job_ = job;
     jobs_.start(
         JobKind::report,
@@ -58,8 +57,7 @@ std::optional<std::string> ReportModel::select_report_path() {
     request.initial_name = context_.text("report_file", {{"name", name_without_extension(log_path)}});
     request.default_extension = ".html";
     request.file_types = {{context_.text("interactive_report"), "*.html"}, {context_.text("all_files"), "*.*"}};
-    auto report_path =
-        ask_output_path(context_.view(), context_.language_code(), std::move(request), normalize_report_path);
+    auto report_path = ask_output_path(context_.view(), context_.language(), std::move(request), normalize_report_path);
     if (report_path) analysis_.set_report_directory(parent_folder(*report_path));
     return report_path;
 }
@@ -69,7 +67,7 @@ void ReportModel::finished(const JobResult& result, std::optional<int> channel) 
         latest_report_ = output->report_path;
         context_.refresh_controls();
         std::string status = context_.text("report_ready", {{"name", file_name(output->report_path)}});
-        const std::string_view language = context_.language_code();
+        const Language language = context_.language();
         if (output->frames_left_out != 0)
             status += " · " +
                       context_.text("frames_left_out", {{"count", static_cast<std::int64_t>(output->frames_left_out)}});

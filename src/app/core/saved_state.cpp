@@ -33,12 +33,15 @@ std::optional<std::string> text_member(const nlohmann::json& object, const char*
     return found->get<std::string>();
 }
 
+// The member name of the file of CAN i + 1 in "definition_paths".
+std::string channel_key(std::size_t i) { return std::string(ChannelChoice::can(static_cast<int>(i) + 1).text()); }
+
 ChannelDefinitionPaths channel_paths_member(const nlohmann::json& object) {
     ChannelDefinitionPaths paths{};
     const auto found = object.find("definition_paths");
     if (found == object.end() || !found->is_object()) return paths;
-    for (std::size_t i = 0; i < kCanChannels.size(); ++i)
-        if (auto path = text_member(*found, std::string(kCanChannels[i]).c_str())) paths[i] = std::move(*path);
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (auto path = text_member(*found, channel_key(i).c_str())) paths[i] = std::move(*path);
     return paths;
 }
 
@@ -66,7 +69,7 @@ SavedState load_state(const std::string& state_path) {
     state.log_parts = log_parts_member(parsed, state.log_path);
     state.definition_path = text_member(parsed, "definition_path");
     state.report_directory = text_member(parsed, "report_directory");
-    if (auto channel = text_member(parsed, "channel"); channel && is_channel_choice(*channel)) state.channel = channel;
+    if (auto channel = text_member(parsed, "channel")) state.channel = ChannelChoice::of_text(*channel);
     state.language = language_of_code(text_member(parsed, "language"));
     state.time_start = text_member(parsed, "time_start");
     state.time_end = text_member(parsed, "time_end");
@@ -77,20 +80,20 @@ SavedState load_state(const std::string& state_path) {
 SavedState load_state() { return load_state(app_state_path); }
 
 std::string state_json(std::string_view log_path, std::string_view definition_path, std::string_view report_directory,
-                       std::string_view channel, Language language, const TimeRange& time,
+                       ChannelChoice channel, Language language, const TimeRange& time,
                        const ChannelDefinitionPaths& definition_paths, const std::vector<std::string>& log_parts) {
     nlohmann::ordered_json object;
     object["log_path"] = log_path;
     if (log_parts.size() > 1) object["log_parts"] = log_parts;
     object["definition_path"] = definition_path;
     object["report_directory"] = report_directory;
-    object["channel"] = is_channel_choice(channel) ? channel : kCanChannels.front();
+    object["channel"] = channel.text();
     object["language"] = language_code(language);
     if (!time.start.empty()) object["time_start"] = time.start;
     if (!time.end.empty()) object["time_end"] = time.end;
     nlohmann::ordered_json by_channel = nlohmann::ordered_json::object();
-    for (std::size_t i = 0; i < kCanChannels.size(); ++i)
-        if (!definition_paths[i].empty()) by_channel[std::string(kCanChannels[i])] = definition_paths[i];
+    for (std::size_t i = 0; i < definition_paths.size(); ++i)
+        if (!definition_paths[i].empty()) by_channel[channel_key(i)] = definition_paths[i];
     if (!by_channel.empty()) object["definition_paths"] = std::move(by_channel);
     try {
         return object.dump(2, ' ', /*ensure_ascii=*/false);
@@ -100,7 +103,7 @@ std::string state_json(std::string_view log_path, std::string_view definition_pa
 }
 
 void save_state(const AppLocations& locations, std::string_view log_path, std::string_view definition_path,
-                std::string_view report_directory, std::string_view channel, Language language, const TimeRange& time,
+                std::string_view report_directory, ChannelChoice channel, Language language, const TimeRange& time,
                 const ChannelDefinitionPaths& definition_paths, const std::vector<std::string>& log_parts) {
     ensure_data_directories(locations);
     const std::string text =
@@ -111,7 +114,7 @@ void save_state(const AppLocations& locations, std::string_view log_path, std::s
 }
 
 void save_state(std::string_view log_path, std::string_view definition_path, std::string_view report_directory,
-                std::string_view channel, Language language, const TimeRange& time,
+                ChannelChoice channel, Language language, const TimeRange& time,
                 const ChannelDefinitionPaths& definition_paths, const std::vector<std::string>& log_parts) {
     save_state(app_locations(), log_path, definition_path, report_directory, channel, language, time, definition_paths,
                log_parts);

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "app/core/app_data.hpp"
+#include "app/core/channel_choice.hpp"
 #include "app/core/time_range.hpp"
 #include "i18n/language.hpp"
 
 namespace tolvane::app {
 
 // The definition files of single channels, CAN 1 at 0; an empty path: none of its own.
-using ChannelDefinitionPaths = std::array<std::string, kCanChannels.size()>;
+using ChannelDefinitionPaths = std::array<std::string, kCanChannelCount>;
 
 // The state as read: all members absent when there was no usable file; otherwise
 // `language` is always present (a code other than the four reads as zh-CN) and the others
@@ -25,7 +26,7 @@ struct SavedState {
     std::vector<std::string> log_parts;
     std::optional<std::string> definition_path;
     std::optional<std::string> report_directory;
-    std::optional<std::string> channel;
+    std::optional<ChannelChoice> channel;  // "channel": "1" to "8", or "all"
     std::optional<Language> language;
     std::optional<std::string> time_start;  // the report's time range as typed
     std::optional<std::string> time_end;
@@ -42,24 +43,24 @@ SavedState load_state(const std::string& state_path);
 SavedState load_state();  // of the run's app_state_path
 
 // The exact text written: two-space indentation, members in a fixed order, non-ASCII
-// kept as itself, no final line break. An unknown channel becomes "1"; the language is
-// written as its code. The channel is one of "1" to "8" or "all" (every channel).
+// kept as itself, no final line break. The channel and the language are written as their
+// texts: the channel "1" to "8" or "all" (every channel), the language its code.
 // "log_parts" follows "log_path" when there are several parts (log_path is their first).
 // The time range's members follow the others, each only when it is not empty, then
 // "definition_paths" with the channels that have a file of their own, when any has.
 std::string state_json(std::string_view log_path, std::string_view definition_path, std::string_view report_directory,
-                       std::string_view channel, Language language, const TimeRange& time = {},
+                       ChannelChoice channel, Language language, const TimeRange& time = {},
                        const ChannelDefinitionPaths& definition_paths = {},
                        const std::vector<std::string>& log_parts = {});
 
 // Creates the data folders and replaces state.json whole (never half-written); raises
 // IoError when the folders or the file cannot be written.
 void save_state(const AppLocations& locations, std::string_view log_path, std::string_view definition_path,
-                std::string_view report_directory, std::string_view channel, Language language = Language::zh_cn,
+                std::string_view report_directory, ChannelChoice channel, Language language = Language::zh_cn,
                 const TimeRange& time = {}, const ChannelDefinitionPaths& definition_paths = {},
                 const std::vector<std::string>& log_parts = {});
 void save_state(std::string_view log_path, std::string_view definition_path, std::string_view report_directory,
-                std::string_view channel, Language language = Language::zh_cn, const TimeRange& time = {},
+                ChannelChoice channel, Language language = Language::zh_cn, const TimeRange& time = {},
                 const ChannelDefinitionPaths& definition_paths = {}, const std::vector<std::string>& log_parts = {});
 
 }  // namespace tolvane::app

@@ -87,7 +87,7 @@ void MainWindow::show_language() {
 
 void MainWindow::show_log_paths(const std::vector<std::string>& paths) { log_card_->show_paths(paths); }
 void MainWindow::show_definition_path(const std::string& path) { definition_card_->show_path(path); }
-void MainWindow::show_channel(const std::string& channel) { log_card_->show_channel(channel); }
+void MainWindow::show_channel(ChannelChoice channel) { log_card_->show_channel(channel); }
 void MainWindow::show_search(const std::string& query) { index_card_->show_search(query); }
 void MainWindow::show_time_range(const TimeRange& range) { log_card_->show_time_range(range); }
 

@@ -59,7 +59,7 @@ private:
     void show_language() override;
     void show_log_paths(const std::vector<std::string>& paths) override;
     void show_definition_path(const std::string& path) override;
-    void show_channel(const std::string& channel) override;
+    void show_channel(ChannelChoice channel) override;
     void show_search(const std::string& query) override;
     void show_time_range(const TimeRange& range) override;
     void show_status(const std::string& text) override;

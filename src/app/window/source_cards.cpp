@@ -6,8 +6,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 
-#include "app/core/app_data.hpp"
+#include "app/core/channel_choice.hpp"
 #include "app/window/style_sheet.hpp"
 
 namespace tolvane::app {
@@ -37,6 +38,13 @@ QHBoxLayout* source_layout(QFrame* card, const char* rail_look, const char* step
     row->setSpacing(0);
     column->addWidget(row_frame);
     return row;
+}
+
+// A channel drop-down's item data: the choice's text.
+QVariant channel_data(ChannelChoice channel) { return q(std::string(channel.text())); }
+
+std::optional<ChannelChoice> current_channel(const QComboBox& combo) {
+    return ChannelChoice::of_text(combo.currentData().toString().toStdString());
 }
 
 QLineEdit* path_entry(QWidget* parent, const char* object_name) {
@@ -82,12 +90,13 @@ DefinitionCard::DefinitionCard(MainWindowModel& model, QWidget* parent) : QFrame
     options->addSpacing(5);
     targets_ = new QComboBox(options_frame);
     targets_->setObjectName("definition_channel_combo");
-    targets_->addItem(QString(), QVariant(q(std::string(kAllChannels))));  // its label in the window's language
-    for (const auto name : kCanChannels) targets_->addItem("CAN " + q(std::string(name)), q(std::string(name)));
+    targets_->addItem(QString(), channel_data(ChannelChoice::all()));  // its label in the window's language
+    for (int number = 1; number <= kCanChannelCount; ++number)
+        targets_->addItem("CAN " + QString::number(number), channel_data(ChannelChoice::can(number)));
     targets_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     ignore_wheel_without_focus(targets_);
     connect(targets_, &QComboBox::activated, this, guarded(model_, [this] {
-                model_.analysis().choose_definition_target(targets_->currentData().toString().toStdString());
+                if (const auto chosen = current_channel(*targets_)) model_.analysis().choose_definition_target(*chosen);
             }));
     options->addWidget(targets_);
     options->addStretch(1);
@@ -134,13 +143,14 @@ LogCard::LogCard(MainWindowModel& model, QWidget* parent) : QFrame(parent), mode
     options->addSpacing(5);
     channels_ = new QComboBox(options_frame);
     channels_->setObjectName("channel_combo");
-    for (const auto name : kCanChannels) channels_->addItem(q(std::string(name)), q(std::string(name)));
-    channels_->addItem(QString(), QVariant(q(std::string(kAllChannels))));  // its label in the window's language
+    for (int number = 1; number <= kCanChannelCount; ++number)
+        channels_->addItem(QString::number(number), channel_data(ChannelChoice::can(number)));
+    channels_->addItem(QString(), channel_data(ChannelChoice::all()));  // its label in the window's language
     channels_->setMinimumContentsLength(4);
     channels_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ignore_wheel_without_focus(channels_);
     connect(channels_, &QComboBox::activated, this, guarded(model_, [this] {
-                model_.analysis().choose_channel(channels_->currentData().toString().toStdString());
+                if (const auto chosen = current_channel(*channels_)) model_.analysis().choose_channel(*chosen);
             }));
     options->addWidget(channels_);
     options->addSpacing(12);
@@ -199,8 +209,8 @@ void LogCard::retranslate() {
     show_parts();
 }
 
-void LogCard::show_channel(const std::string& channel) {
-    const int index = channels_->findData(q(channel));
+void LogCard::show_channel(ChannelChoice channel) {
+    const int index = channels_->findData(channel_data(channel));
     if (index >= 0) channels_->setCurrentIndex(index);
 }
 void LogCard::show_time_range(const TimeRange& range) {

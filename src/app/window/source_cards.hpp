@@ -3,6 +3,7 @@
 // recording) with its channel, time range and conversion.
 #include <QFrame>
 
+#include "app/core/channel_choice.hpp"
 #include "app/window/card_parts.hpp"
 
 class QComboBox;
@@ -39,7 +40,7 @@ public:
     void retranslate();
     // The entry shows the first part; "+N more" beside it, with every part in its tooltip.
     void show_paths(const std::vector<std::string>& paths);
-    void show_channel(const std::string& channel);
+    void show_channel(ChannelChoice channel);
     void show_time_range(const TimeRange& range);
     void show_convert_enabled(bool enabled);
 
