@@ -169,6 +169,13 @@ describe("value texts of a reduced trace", () => {
 
 // Units and value texts beyond ASCII, on a trace long enough to be packed: the page writes them
 // into its drawing script as escapes (so that the script stays ASCII), and shows them as written.
+// Whether the chart's drawing call in a page's text holds printable ASCII alone.
+function asciiDrawingScript(text) {
+  const call = text.slice(text.indexOf('Plotly.newPlot("can-scope-chart"'));
+  const drawing = call.slice(0, call.indexOf("</script>"));
+  return drawing.length > 1000 && /^[\t\n\r -~]*$/.test(drawing);
+}
+
 describe("units and value texts beyond ASCII", () => {
   const browser = useBrowser();
   let report;
@@ -183,10 +190,7 @@ describe("units and value texts beyond ASCII", () => {
   });
 
   it("keeps the drawing script ASCII and shows the texts and the unit as written", async () => {
-    const text = fs.readFileSync(report, "utf8");
-    const call = text.slice(text.indexOf("Plotly.newPlot(", text.indexOf('<div id="can-scope-chart"')));
-    const drawing = call.slice(0, call.indexOf("</script>"));
-    assert.ok(drawing.length > 1000 && /^[\t\n\r -~]*$/.test(drawing), "the drawing script holds ASCII alone");
+    assert.ok(asciiDrawingScript(fs.readFileSync(report, "utf8")), "the drawing script holds ASCII alone");
 
     const { page } = await browser.open(report);
     assert.deepEqual(await tickTexts(page, "y"), ["空档 (0)", "アイドル (1)", "운전 (2)", "故障😀 (3)"]);
@@ -200,5 +204,15 @@ describe("units and value texts beyond ASCII", () => {
     const hover = await hoverTextAt(page, 0, fault);
     assert.ok(hover.includes("：3 (故障😀)"), hover);
     assert.match(hover, /：\d+ °C$/);
+  });
+
+  it("exports a copy whose drawing script is ASCII too, and the copy shows the texts", async () => {
+    const { page, context } = await browser.open(report);
+    const [download] = await Promise.all([page.waitForEvent("download"), page.locator("[data-export-remarks]").click()]);
+    const target = path.join(makeTempDir("tolvane-export-"), download.suggestedFilename());
+    await download.saveAs(target);
+    assert.ok(asciiDrawingScript(fs.readFileSync(target, "utf8")), "the copy's drawing script holds ASCII alone");
+    const copy = await openReport(context, target);
+    assert.deepEqual(await tickTexts(copy, "y"), ["空档 (0)", "アイドル (1)", "운전 (2)", "故障😀 (3)"]);
   });
 });
