@@ -28,16 +28,16 @@ std::string fragment_library_part() {
 }
 
 void write_fragment_chart_part(const Figure& figure, const FragmentOptions& options, BufferedOutput& out) {
-    const std::string id = script_safe_json(options.element_id);
+    const std::string id = script_safe_json(options.element_id, NonAscii::escaped);
     out += "<div id=\"" + html_escape(options.element_id) + "\" class=\"plotly-graph-div\" style=\"" +
            chart_style(figure.layout()) + "\"></div>\n";
     out += "<script type=\"text/javascript\">\nPlotly.newPlot(" + id + ", ";
     append_figure_data(figure, out, options.sample_form);
     out += ", ";
     std::string settings;
-    append_script_safe_json(figure.layout(), settings);
+    append_script_safe_json(figure.layout(), settings, NonAscii::escaped);
     settings += ", ";
-    append_script_safe_json(options.config, settings);
+    append_script_safe_json(options.config, settings, NonAscii::escaped);
     out += settings;
     out += ");\n</script>\n</div>";
 }

@@ -18,8 +18,8 @@ struct FragmentOptions {
 };
 
 // The fragment, in order: the library script element (the whole plotly.js, then the
-// marker), the chart element, and a script drawing the figure there with the config.
-// No html, head or body.
+// marker), the chart element, and a script drawing the figure there with the config (in
+// ASCII alone, see NonAscii). No html, head or body.
 std::string render_fragment(const Figure& figure, const FragmentOptions& options);
 
 // The fragment in two parts: its start up to and including the library element (which

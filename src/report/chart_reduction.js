@@ -523,10 +523,11 @@ const chartReduction = (() => {
   }
 
   // ---------------------------------------------------------------------------------------------
-  // The packed blocks, once unpacked, are read again from the page when a copy needs them
+  // The packed blocks, once unpacked, are kept as their deflated bytes for a copy
 
   // The script element that drew the chart, when it is the page's own drawing call
-  // ("Plotly.newPlot(id, data, layout, config)"), whose data then holds every packed block.
+  // ("Plotly.newPlot(id, data, layout, config)"): once its blocks are unpacked, nothing needs its
+  // text any more, which is about as large as the page.
   function drawingScript(element) {
     const script = document.currentScript;
     const text = script && script.firstChild && script.firstChild.nodeType === Node.TEXT_NODE ?
@@ -534,45 +535,21 @@ const chartReduction = (() => {
     return text.startsWith("Plotly.newPlot(" + JSON.stringify(element.id) + ",") ? script : null;
   }
 
-  // Index just after the JSON value (array, object, string or plain word) at `start`.
-  function jsonEnd(text, start) {
-    let depth = 0;
-    for (let i = start; i < text.length; i += 1) {
-      const code = text.charCodeAt(i);
-      if (code === 34) {
-        for (i += 1; i < text.length && text.charCodeAt(i) !== 34; i += 1) if (text.charCodeAt(i) === 92) i += 1;
-        if (depth === 0) return i + 1;
-      } else if (code === 91 || code === 123) {
-        depth += 1;
-      } else if (code === 93 || code === 125) {
-        depth -= 1;
-        if (depth === 0) return i + 1;
-      } else if (depth === 0 && (code === 44 || code === 41)) {
-        return i;
-      }
-    }
-    throw new Error("packed samples: the chart's drawing call ends early");
-  }
-
-  // The traces as the drawing script wrote them.
-  function drawnTraces(script) {
-    const text = script.text;
-    const call = text.indexOf("Plotly.newPlot(");
-    const id = text.slice(call + "Plotly.newPlot(".length).search(/\S/) + call + "Plotly.newPlot(".length;
-    const data = text.indexOf("[", jsonEnd(text, id));
-    return JSON.parse(text.slice(data, jsonEnd(text, data)));
-  }
-
-  // The written trace with its blocks again.
+  // The written trace with its blocks (and table) in base64 again.
   function withBlocks(chart, index) {
     const written = chart.written[index];
-    if (!chartSamples.isPacked(written) || Array.isArray(written.packed.blocks)) return written;
-    chart.drawn = chart.drawn || drawnTraces(chart.script);
-    const drawn = chart.drawn[index];
-    if (!chartSamples.isPacked(drawn) || drawn.packed.count !== written.packed.count) {
-      throw new Error("packed samples: the chart's drawing call no longer holds them");
-    }
-    return { ...written, packed: drawn.packed };
+    const deflated = chart.deflated && chart.deflated[index];
+    if (!chartSamples.isPacked(written) || !deflated) return written;
+    const packed = { ...written.packed, blocks: deflated.blocks.map(chartSamples.base64Of) };
+    if (deflated.table) packed.table = chartSamples.base64Of(deflated.table);
+    return { ...written, packed };
+  }
+
+  // The written trace without its base64 text, once its deflated bytes are kept.
+  function withoutBlocks(trace) {
+    const packed = { ...trace.packed, blocks: null };
+    if ("table" in packed) packed.table = null;
+    return { ...trace, packed };
   }
 
   // Unpacks every packed trace, then draws the chart with them; true once drawn, false when
@@ -602,9 +579,16 @@ const chartReduction = (() => {
       return columns[index].then((unpacked) => {
         chart.series[index] = fullSeries(unpacked, trace.packed.origin === undefined ? null : chartSamples.dateText);
         chartLanes.setValues(element, index, chart.series[index].y, chart.series[index].bounds);
-        // The page keeps its drawing call, whose data a copy reads them from again.
-        if (chart.script) chart.written[index] = { ...trace, packed: { ...trace.packed, blocks: null, table: null } };
+        // The page's own drawing call is let go: its blocks are kept as bytes for a copy.
+        if (chart.script) {
+          chart.deflated[index] = unpacked.deflated;
+          chart.written[index] = withoutBlocks(trace);
+        }
       });
+    });
+    // Each block is kept as bytes now, or the written trace keeps it where unpacking failed.
+    Promise.allSettled(unpacking).then(() => {
+      if (chart.script) chart.script.textContent = "";
     });
     return Promise.all([drawn, ...unpacking]).then(() => {
       if (charts.get(element) !== chart) return false;
@@ -640,7 +624,7 @@ const chartReduction = (() => {
         (isLarge(trace) || (lanes && !chartSamples.isPacked(data[index])) ? fullSeries(trace) : null));
       series.forEach((entry, index) => entry && chartLanes.setValues(element, index, entry.y, entry.bounds));
       const chart = { series, shown: [], view: null, written: data.slice(), withoutWebGL, ready: null,
-        script: drawingScript(element), drawn: null };
+        script: drawingScript(element), deflated: [] };
       charts.set(element, chart);
       const writtenLayout = drawableLayout(layout, data);
       const drawLayout = lanes ? chartLanes.layout(element, writtenLayout) : writtenLayout;
@@ -728,7 +712,6 @@ const chartReduction = (() => {
         }
         return copy;
       });
-      chart.drawn = null;
       return traces;
     },
     // A promise of true once the packed traces are drawn, of false when they cannot be

@@ -16,12 +16,20 @@ const chartSamples = (() => {
     return bytes;
   }
 
+  // The base64 text of bytes, as the writer wrote them.
+  function base64Of(bytes) {
+    if (typeof bytes.toBase64 === "function") return bytes.toBase64();
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }
+
   // The bytes go straight into the stream: a Blob of them would be handed to the browser
   // process and read back, which with thousands of blocks costs seconds.
-  async function inflate(base64) {
+  async function inflate(bytes) {
     const stream = new DecompressionStream("deflate");
     const writer = stream.writable.getWriter();
-    writer.write(bytesOf(base64)).catch(() => {});
+    writer.write(bytes).catch(() => {});
     writer.close().catch(() => {});
     return new Uint8Array(await new Response(stream.readable).arrayBuffer());
   }
@@ -115,15 +123,17 @@ const chartSamples = (() => {
     return single ? Float32Array.from(values) : values;
   }
 
-  // The samples of one packed trace: { x, y }, x as a Float64Array, y as the smallest typed
-  // array that holds its values exactly. `sharedTimes` are the times
+  // The samples of one packed trace: { x, y, deflated }, x as a Float64Array, y as the smallest
+  // typed array that holds its values exactly, and the deflated bytes of the table (or null)
+  // and of the blocks, three quarters of their base64 text. `sharedTimes` are the times
   // of the trace that `packed.times_of` names; `inflated` is called once per block inflated.
   async function unpack(packed, sharedTimes = null, inflated = () => {}) {
     if (typeof DecompressionStream === "undefined") throw new Error("this browser has no DecompressionStream");
     checkDescriptor(packed, sharedTimes);
     const count = packed.count;
-    const [tableBytes, ...blocks] = await Promise.all([packed.values === "table" ? inflate(packed.table) : null,
-      ...packed.blocks.map((block) => inflate(block).then((bytes) => {
+    const deflated = { table: packed.values === "table" ? bytesOf(packed.table) : null, blocks: packed.blocks.map(bytesOf) };
+    const [tableBytes, ...blocks] = await Promise.all([deflated.table ? inflate(deflated.table) : null,
+      ...deflated.blocks.map((block) => inflate(block).then((bytes) => {
         inflated();
         return bytes;
       }))]);
@@ -144,7 +154,7 @@ const chartSamples = (() => {
       const offset = sharedTimes ? 0 : readTimes(packed, bytes, blockCount, x, at, state);
       readValues(packed, bytes, offset, blockCount, y, at, table);
     });
-    return { x, y: table ? y : compactValues(y) };
+    return { x, y: table ? y : compactValues(y), deflated };
   }
 
   const TWO_DIGITS = Array.from({ length: 100 }, (unused, value) => (value < 10 ? "0" : "") + value);
@@ -171,6 +181,7 @@ const chartSamples = (() => {
   }
 
   return {
+    base64Of,
     dateText,
     isPacked(trace) {
       return Boolean(trace && trace.packed && typeof trace.packed === "object");

@@ -93,8 +93,9 @@ void append_y_column(const TraceData& data, BufferedOutput& out) {
 
 void Figure::update_layout(const ordered_json& updates) { merge_into(layout_, updates); }
 
-void append_script_safe_json(const ordered_json& value, std::string& out) {
-    const std::string text = value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+void append_script_safe_json(const ordered_json& value, std::string& out, NonAscii non_ascii) {
+    const std::string text =
+        value.dump(-1, ' ', non_ascii == NonAscii::escaped, ordered_json::error_handler_t::replace);
     out.reserve(out.size() + text.size());
     for (char c : text) {
         if (c == '<') {
@@ -105,9 +106,9 @@ void append_script_safe_json(const ordered_json& value, std::string& out) {
     }
 }
 
-std::string script_safe_json(const ordered_json& value) {
+std::string script_safe_json(const ordered_json& value, NonAscii non_ascii) {
     std::string out;
-    append_script_safe_json(value, out);
+    append_script_safe_json(value, out, non_ascii);
     return out;
 }
 
@@ -183,7 +184,7 @@ void append_figure_data(const Figure& figure, BufferedOutput& out, SampleForm fo
             out += ",\"y\":";
             append_y_column(trace.data, out);
         }
-        const std::string attributes = script_safe_json(trace.attributes);
+        const std::string attributes = script_safe_json(trace.attributes, NonAscii::escaped);
         if (attributes.size() > 2) {  // splice the other attributes in after the columns
             out += ',';
             out.append(std::string_view(attributes).substr(1));

@@ -46,13 +46,20 @@ private:
     ordered_json layout_ = ordered_json::object();
 };
 
-// JSON text safe inside a script element: every "<" is written as \u003c and
-// non-ASCII characters stand as themselves (ill-formed UTF-8 becomes U+FFFD).
-std::string script_safe_json(const ordered_json& value);
-void append_script_safe_json(const ordered_json& value, std::string& out);
+// How JSON text writes characters beyond ASCII: as themselves, or as \uXXXX escapes (a
+// surrogate pair above U+FFFF). The browser keeps a script text at one byte a character only
+// while every character is ASCII, so the figure's drawing script, which holds every sample,
+// is written escaped; a single other character would double its memory.
+enum class NonAscii { kept, escaped };
 
-// The traces as a JSON array, appended to `out` (script safe; numbers round-trip). A large
-// trace holds its samples packed under "packed" instead of "x" and "y" (packed_samples.hpp).
+// JSON text safe inside a script element: every "<" is written as \u003c (ill-formed UTF-8
+// becomes U+FFFD) and non-ASCII characters as `non_ascii` says.
+std::string script_safe_json(const ordered_json& value, NonAscii non_ascii = NonAscii::kept);
+void append_script_safe_json(const ordered_json& value, std::string& out, NonAscii non_ascii = NonAscii::kept);
+
+// The traces as a JSON array, appended to `out` (script safe, in ASCII alone; numbers
+// round-trip). A large trace holds its samples packed under "packed" instead of "x" and "y"
+// (packed_samples.hpp).
 // Samples form of a page: large traces packed, or every trace in plain columns.
 enum class SampleForm { packed_when_large, plain };
 

@@ -366,10 +366,14 @@ function collaborationFileName(path = window.location.pathname) {
   return htmlEnding.test(name) ? name.replace(htmlEnding, "_collaboration.html") : name + "_collaboration.html";
 }
 
-// Writes every "<" as an escape, so the JSON cannot close the script element it stands in.
+// JSON for a script element: every "<" as an escape, so that it cannot close the element, and
+// every character beyond ASCII too (a surrogate pair as two escapes), which reads back the same:
+// the browser keeps a script of ASCII alone at one byte a character, and the copy's drawing
+// script holds every sample.
 function scriptSafeJson(value) {
   if (value === undefined || value === null) return "";
-  return JSON.stringify(value).replace(/</g, "\\u003c");
+  return JSON.stringify(value).replace(/[<\u0080-\uffff]/g,
+    (character) => "\\u" + character.charCodeAt(0).toString(16).padStart(4, "0"));
 }
 
 function downloadDocument(documentText, fileName) {

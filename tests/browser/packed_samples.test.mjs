@@ -5,7 +5,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { before, describe, it } from "node:test";
-import { fileUrl, samplesReady } from "./support/browser.mjs";
+import { fileUrl, openReport, samplesReady } from "./support/browser.mjs";
 import { clickButton, setXRange } from "./support/chart.mjs";
 import { drawnData, makeTempDir, runCli, writePlainForm } from "./support/report.mjs";
 import { useBrowser } from "./support/suite.mjs";
@@ -216,23 +216,37 @@ describe("packed samples", () => {
   });
 
   it("exports the packed form, and the copy unpacks the same samples", async () => {
-    const { page } = await browser.open(reports.absolute.packed);
-    await setXRange(page, ["2025-03-01 14:05:11", "2025-03-01 14:05:15"]);
-    const [download] = await Promise.all([page.waitForEvent("download"), page.locator("[data-export-remarks]").click()]);
-    const copyPath = path.join(makeTempDir("tolvane-export-"), download.suggestedFilename());
-    await download.saveAs(copyPath);
+    // The browser as it is, and one without the base64 methods of Uint8Array.
+    for (const withoutBase64 of [false, true]) {
+      const context = await browser.newContext();
+      if (withoutBase64) {
+        await context.addInitScript(() => {
+          delete Uint8Array.fromBase64;
+          delete Uint8Array.prototype.toBase64;
+        });
+      }
+      const page = await openReport(context, reports.absolute.packed);
+      // Unpacked, the page has let go of its drawing script's text: the copy's blocks come from
+      // the bytes it kept.
+      assert.equal(await page.evaluate(() => [...document.scripts].some((script) => script.text.includes('"blocks":['))),
+        false);
+      await setXRange(page, ["2025-03-01 14:05:11", "2025-03-01 14:05:15"]);
+      const [download] = await Promise.all([page.waitForEvent("download"), page.locator("[data-export-remarks]").click()]);
+      const copyPath = path.join(makeTempDir("tolvane-export-"), download.suggestedFilename());
+      await download.saveAs(copyPath);
 
-    const written = drawnData(fs.readFileSync(reports.absolute.packed, "utf8"));
-    const exported = drawnData(fs.readFileSync(copyPath, "utf8"));
-    assert.deepEqual(exported.map((trace) => [trace.packed, trace.x, trace.type]), written.map((trace) => [trace.packed, trace.x, trace.type]));
-    assert.ok(exported.every((trace) => trace.customdata === undefined), "no readouts of shown samples in the copy");
+      const written = drawnData(fs.readFileSync(reports.absolute.packed, "utf8"));
+      const exported = drawnData(fs.readFileSync(copyPath, "utf8"));
+      assert.deepEqual(exported.map((trace) => [trace.packed, trace.x, trace.type]), written.map((trace) => [trace.packed, trace.x, trace.type]));
+      assert.ok(exported.every((trace) => trace.customdata === undefined), "no readouts of shown samples in the copy");
 
-    const { page: copy } = await browser.open(copyPath);
-    assert.deepEqual(await copy.evaluate(() => document.getElementById("can-scope-chart")._fullLayout.xaxis.range),
-      await page.evaluate(() => document.getElementById("can-scope-chart")._fullLayout.xaxis.range));
-    assert.deepEqual(await unpackedData(copy), await unpackedData(page));
-    const mode = (await shownData(copy))[0];
-    assert.deepEqual(mode.customdata, mode.y.map((value) => `${value} (${MODE_NAMES[value]})`));
+      const { page: copy } = await browser.open(copyPath);
+      assert.deepEqual(await copy.evaluate(() => document.getElementById("can-scope-chart")._fullLayout.xaxis.range),
+        await page.evaluate(() => document.getElementById("can-scope-chart")._fullLayout.xaxis.range));
+      assert.deepEqual(await unpackedData(copy), await unpackedData(page));
+      const mode = (await shownData(copy))[0];
+      assert.deepEqual(mode.customdata, mode.y.map((value) => `${value} (${MODE_NAMES[value]})`));
+    }
   });
 
   it("says in the chart area, in the page's language, when the browser cannot unpack the samples", async () => {

@@ -166,3 +166,53 @@ describe("value texts of a reduced trace", () => {
     assert.deepEqual(await readoutsMatch(), { reduced: true, aligned: true, count: true });
   });
 });
+
+// Units and value texts beyond ASCII, on a trace long enough to be packed: the page writes them
+// into its drawing script as escapes (so that the script stays ASCII), and shows them as written.
+// Whether the chart's drawing call in a page's text holds printable ASCII alone.
+function asciiDrawingScript(text) {
+  const call = text.slice(text.indexOf('Plotly.newPlot("can-scope-chart"'));
+  const drawing = call.slice(0, call.indexOf("</script>"));
+  return drawing.length > 1000 && /^[\t\n\r -~]*$/.test(drawing);
+}
+
+describe("units and value texts beyond ASCII", () => {
+  const browser = useBrowser();
+  let report;
+  before(() => {
+    const dir = makeTempDir();
+    const { log } = writeLongStatusLog(dir);
+    const definition = path.join(dir, "texts.dbc");
+    fs.writeFileSync(definition, 'BO_ 256 Engine: 8 ECU\n SG_ Mode : 0|8@1+ (1,0) [0|3] "" X\n' +
+      ' SG_ Speed : 8|8@1+ (1,0) [0|255] "°C" X\n' +
+      'VAL_ 256 Mode 0 "空档" 1 "アイドル" 2 "운전" 3 "故障😀" ;\n');
+    report = runCli({ log, definition, signals: ["Mode", "Speed"], output: path.join(dir, "texts.html") });
+  });
+
+  it("keeps the drawing script ASCII and shows the texts and the unit as written", async () => {
+    assert.ok(asciiDrawingScript(fs.readFileSync(report, "utf8")), "the drawing script holds ASCII alone");
+
+    const { page } = await browser.open(report);
+    assert.deepEqual(await tickTexts(page, "y"), ["空档 (0)", "アイドル (1)", "운전 (2)", "故障😀 (3)"]);
+    // A view of 50 samples, drawn in full, where the pointer picks one sample.
+    await page.evaluate(() => Plotly.relayout("can-scope-chart", { "xaxis.range": ["2025-03-01 14:05:12", "2025-03-01 14:05:12.05"] }));
+    await page.waitForFunction(() => document.getElementById("can-scope-chart").data[0].y.length < 1000);
+    const fault = await page.evaluate(() => {
+      const { x, y } = document.getElementById("can-scope-chart").data[0];
+      return y.findIndex((value, i) => value === 3 && x[i] > "2025-03-01T14:05:12.01" && x[i] < "2025-03-01T14:05:12.04");
+    });
+    const hover = await hoverTextAt(page, 0, fault);
+    assert.ok(hover.includes("：3 (故障😀)"), hover);
+    assert.match(hover, /：\d+ °C$/);
+  });
+
+  it("exports a copy whose drawing script is ASCII too, and the copy shows the texts", async () => {
+    const { page, context } = await browser.open(report);
+    const [download] = await Promise.all([page.waitForEvent("download"), page.locator("[data-export-remarks]").click()]);
+    const target = path.join(makeTempDir("tolvane-export-"), download.suggestedFilename());
+    await download.saveAs(target);
+    assert.ok(asciiDrawingScript(fs.readFileSync(target, "utf8")), "the copy's drawing script holds ASCII alone");
+    const copy = await openReport(context, target);
+    assert.deepEqual(await tickTexts(copy, "y"), ["空档 (0)", "アイドル (1)", "운전 (2)", "故障😀 (3)"]);
+  });
+});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -228,13 +229,28 @@ TEST(Figure, UpdateLayoutMergesObjectsAndReplacesValues) {
                                              {"shapes", ordered_json::array()}}));
 }
 
-TEST(Figure, ScriptSafeJsonEscapesEveryLessThanAndKeepsCharacters) {
-    const ordered_json value{{"a", "</script><b>"}, {"中文", "日本語"}};
-    const std::string text = script_safe_json(value);
-    EXPECT_EQ(text.find('<'), std::string::npos);
-    EXPECT_NE(text.find("中文"), std::string::npos);
-    EXPECT_EQ(ordered_json::parse(text), value);
-    EXPECT_EQ(script_safe_json(ordered_json("bad\xff")), "\"bad\xEF\xBF\xBD\"");
+TEST(Figure, ScriptSafeJsonEscapesEveryLessThanAndNonAsciiOnlyWhenAsked) {
+    const ordered_json value{{"a", "</script><b>"}, {"中文", "日本語 한국어 °C 😀"}};
+    struct Case {
+        NonAscii non_ascii;
+        const char* kept_text;  // present as it is, or null where it must be escaped
+        const char* bad_byte;   // how an ill-formed byte comes out
+    };
+    for (const Case& c :
+         {Case{NonAscii::kept, "中文", "\"bad\xEF\xBF\xBD\""}, Case{NonAscii::escaped, nullptr, "\"bad\\ufffd\""}}) {
+        SCOPED_TRACE(static_cast<int>(c.non_ascii));
+        const std::string text = script_safe_json(value, c.non_ascii);
+        EXPECT_EQ(text.find('<'), std::string::npos);
+        EXPECT_EQ(ordered_json::parse(text), value);
+        EXPECT_EQ(script_safe_json(ordered_json("bad\xff"), c.non_ascii), c.bad_byte);
+        if (c.kept_text) {
+            EXPECT_NE(text.find(c.kept_text), std::string::npos);
+        } else {
+            EXPECT_TRUE(std::ranges::all_of(text, [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }));
+            EXPECT_NE(text.find("\\ud83d\\ude00"), std::string::npos);  // above U+FFFF: a surrogate pair
+        }
+    }
+    EXPECT_EQ(script_safe_json(value), script_safe_json(value, NonAscii::kept));
 }
 
 SignalDefinition status_signal(std::string message, std::string name, double factor, double offset, ValueTable table) {

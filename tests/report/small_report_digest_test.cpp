@@ -1,5 +1,6 @@
 // Reports whose traces are all small keep the exact bytes that the writer produced before
-// large traces were packed: digests of the writer's output, taken from that writer.
+// large traces were packed: digests of the writer's output, taken from that writer, and taken
+// again once the drawing script wrote its non-ASCII characters as \u escapes (the same JSON).
 //
 // The page's scripts (the chart scripts in the head, the viewer, the text catalogue) and the
 // chart library change on their own, so the digest leaves their texts out; everything the
@@ -101,32 +102,32 @@ TEST(SmallReportDigest, AllTracesAtOrBelowTenThousandSamplesKeepTheirBytes) {
         DefinitionTexts texts;
     };
     const Case cases[] = {
-        {{"relative, en", 0xd549ff2f12cb2ffdULL},
+        {{"relative, en", 0xeb03b8c2681f1161ULL},
          &relative,
          "CAN signals: run <1> & \"x\".asc",
          std::nullopt,
          Language::en,
          {}},
-        {{"absolute, value texts", 0xf0bf6f037739f73aULL},
+        {{"absolute, value texts", 0xd8e3d64a7ef4dcbbULL},
          &absolute,
          "CAN signals: gear.asc",
          start,
          Language::zh_cn,
          {gear_texts, {}}},
-        {{"absolute, value texts and units", 0x6d9feab035134294ULL},
+        {{"absolute, value texts and units", 0x6251d093b4f136b0ULL},
          &absolute,
          "CAN signals: gear.asc",
          start,
          Language::en,
          {gear_texts, gear_units}},
-        {{"10,000 samples, gaps", 0x44cd4d8dac063c4dULL},
+        {{"10,000 samples, gaps", 0x6aee41843275c669ULL},
          &at_threshold,
          "CAN signals: fast.asc · CAN 2",
          start,
          Language::ja,
          {}},
         // Relative times in the default language (the page an unknown code once gave).
-        {{"relative, zh-CN", 0x67a57a8f37f4d881ULL},
+        {{"relative, zh-CN", 0x51a924a7bd0eb91bULL},
          &at_threshold,
          "CAN signals: fast.blf",
          std::nullopt,

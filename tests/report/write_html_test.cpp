@@ -256,6 +256,38 @@ TEST(WriteHtml, NoLessThanInsideEmbeddedJson) {
     EXPECT_EQ(test::tags_named(page.tags, "script").size(), 5u);
 }
 
+// The drawing script holds every sample, so it is written in ASCII alone (the browser then
+// keeps it at one byte a character); the texts the page shows itself keep their characters.
+TEST(WriteHtml, DrawingScriptIsAsciiAndShownTextsKeepTheirCharacters) {
+    const test::TempDir dir;
+    SampleSeries samples;
+    samples.at(samples.add_key("发动机.转速")) = {{0.0, 1.0}, {0.5, 2.0}};
+    samples.at(samples.add_key("M.温度😀")) = {{0.0, 20.0}};
+    SampleList many;  // large enough to be packed
+    for (int i = 0; i < 20'000; ++i) many.push_back({i * 0.001, static_cast<double>(i % 3)});
+    samples.at(samples.add_key("Gear.ギア")) = many;
+    const DefinitionTexts texts{{{"Gear.ギア", {{0.0, "중립"}, {1.0, "一速"}, {2.0, "R"}}}},
+                                {{"M.温度😀", "°C"}, {"发动机.转速", "1/min"}}};
+    const std::string path = dir.file("report.html");
+    write_html(path, samples, "CAN signals: 记录.asc", std::nullopt, Language::zh_cn, texts);
+    const std::string page = read_file(path);
+
+    const test::DrawCall call = test::read_draw_call(page);
+    EXPECT_TRUE(std::ranges::all_of(call.arguments, [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+    ASSERT_EQ(call.data.size(), 3u);
+    EXPECT_EQ(call.data[0]["name"], "转速");
+    EXPECT_EQ(call.data[1]["name"], "温度😀");
+    EXPECT_EQ(call.data[1]["hovertemplate"], "时间：%{x}<br>数值：%{y} °C<extra></extra>");
+    EXPECT_NE(call.layout.dump().find("중립"), std::string::npos);
+
+    // The title, the chips and the catalogue stand as they are.
+    EXPECT_NE(page.find("<title>CAN signals: 记录.asc</title>"), std::string::npos);
+    const std::string row = test::between(page, "<section class=\"signal-row\">", "</section>");
+    for (const char* label : {"转速", "温度😀", "ギア"}) EXPECT_NE(row.find(label), std::string::npos) << label;
+    EXPECT_NE(test::between(last_script(page), "const translations = ", "\nconst hasAbsoluteTime").find("시간 차이"),
+              std::string::npos);
+}
+
 TEST(WriteHtml, NoSamplesIsAValueErrorAndWritesNothing) {
     const test::TempDir dir;
     const std::string existing = dir.write("old.html", "old");
