@@ -18,6 +18,7 @@
 #include "app/core/main_window_model.hpp"
 #include "i18n/app_text.hpp"
 #include "log_readers/log_files.hpp"
+#include "model_fixture.hpp"
 #include "recording_parts.hpp"
 #include "recording_view.hpp"
 #include "scoped_environment.hpp"
@@ -26,32 +27,8 @@
 namespace tolvane::app::test {
 namespace {
 
-std::string example(const std::string& name) { return std::string(TOLVANE_SOURCE_ROOT) + "/examples/" + name; }
-
-std::string read_text(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-class LogPartsTest : public testing::Test {
+class LogPartsTest : public ModelFixture {
 protected:
-    LogPartsTest() {
-        environment.set("TOLVANE_CAN_DATA_DIR", temp.file("data"));
-        environment.set("TOLVANE_CAN_UPDATE_MANIFEST_URL", "https://127.0.0.1:9/latest.json");
-        initialize_app_data();
-        ensure_data_directories();
-        configure_logging(app_log_path);
-    }
-
-    MainWindowModel& start() {
-        model.reset();
-        model = std::make_unique<MainWindowModel>(view);
-        model->start();
-        return *model;
-    }
-
     // The demo definitions with EngineSpeed in the analysis set.
     AnalysisModel& start_with_engine_speed() {
         start();
@@ -63,24 +40,6 @@ protected:
         return analysis;
     }
 
-    void finish_jobs() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            model->deliver_events();
-            if (model->jobs().running() == JobKind::none && model->jobs().workers_running() == 0) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        model->deliver_events();
-    }
-
-    std::string t(std::string_view key, std::initializer_list<NamedValue> values = {}) const {
-        return translate(model->language_code(), key, values);
-    }
-
-    tolvane::test::TempDir temp;
-    tolvane::test::ScopedEnvironment environment;
-    RecordingView view;
-    std::unique_ptr<MainWindowModel> model;
     const tolvane::test::RecordingParts parts = tolvane::test::write_recording_parts(temp);
 };
 

@@ -24,6 +24,7 @@
 #include "app/core/time_range.hpp"
 #include "app/core/window_event_channel.hpp"
 #include "i18n/app_text.hpp"
+#include "model_fixture.hpp"
 #include "recording_view.hpp"
 #include "scoped_environment.hpp"
 #include "temp_dir.hpp"
@@ -31,31 +32,8 @@
 namespace tolvane::app::test {
 namespace {
 
-std::string example(const std::string& name) { return std::string(TOLVANE_SOURCE_ROOT) + "/examples/" + name; }
-
-std::string read_text(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-class ModelTest : public testing::Test {
+class ModelTest : public ModelFixture {
 protected:
-    ModelTest() {
-        environment.set("TOLVANE_CAN_DATA_DIR", temp.file("data"));
-        environment.set("TOLVANE_CAN_UPDATE_MANIFEST_URL", "https://127.0.0.1:9/latest.json");
-        initialize_app_data();
-        ensure_data_directories();
-        configure_logging(app_log_path);
-    }
-
-    MainWindowModel& start() {
-        model = std::make_unique<MainWindowModel>(view);
-        model->start();
-        return *model;
-    }
-
     // A model with the demo definitions and log, and `signals` (keys) in its analysis set.
     MainWindowModel& start_with_demo(const std::vector<std::string>& signals = {"EngineData.EngineSpeed"}) {
         start();
@@ -68,26 +46,6 @@ protected:
         model->analysis().search("");
         return *model;
     }
-
-    // Delivers events until no job runs and no worker is left.
-    void finish_jobs() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            model->deliver_events();
-            if (model->jobs().running() == JobKind::none && model->jobs().workers_running() == 0) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        model->deliver_events();
-    }
-
-    std::string t(std::string_view key, std::initializer_list<NamedValue> values = {}) const {
-        return translate(model->language_code(), key, values);
-    }
-
-    tolvane::test::TempDir temp;
-    tolvane::test::ScopedEnvironment environment;
-    RecordingView view;
-    std::unique_ptr<MainWindowModel> model;
 };
 
 struct SearchCase {
