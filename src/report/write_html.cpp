@@ -92,7 +92,7 @@ constexpr char kChartPlace[] = "{{chart}}";
 
 void write_html(const std::string& path, const SampleSeries& samples, const std::string& title,
                 const std::optional<DateTime>& start_time, Language language, const DefinitionTexts& definition_texts,
-                SampleForm sample_form) {
+                SampleForm sample_form, const std::function<void()>& check_stop) {
     const std::string_view code = language_code(language);
     const ReportLanguage& texts = report_language(code);
 
@@ -151,7 +151,13 @@ void write_html(const std::string& path, const SampleSeries& samples, const std:
     // An existing report is replaced only once the new one is complete. Binary mode: a report
     // has LF line ends whichever system wrote it, so the same inputs give the same file.
     ReplacingFile file(path, "wb");
-    BufferedOutput out([&file](std::string_view piece) { file.write(piece); });
+    const auto stop_point = [&check_stop] {
+        if (check_stop) check_stop();
+    };
+    BufferedOutput out([&](std::string_view piece) {
+        stop_point();
+        file.write(piece);
+    });
     for (const std::string_view piece : page) {
         if (piece.data() != kChartPlace) {
             out.append(piece);
@@ -161,6 +167,7 @@ void write_html(const std::string& path, const SampleSeries& samples, const std:
         write_fragment_chart_part(figure, options, out);
     }
     out.flush();
+    stop_point();  // a stop during the writing leaves the report that was there
     file.commit();
 }
 

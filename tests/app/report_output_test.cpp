@@ -1,15 +1,19 @@
 // The window's report job never writes over its own inputs: a report path that is the log
 // or the definition file, under another name, fails before anything is read or written,
-// with the command line's failure said in the window's language.
+// with the command line's failure said in the window's language. A stop leaves no report.
 #include <gtest/gtest.h>
 
 #include <exception>
 #include <filesystem>
+#include <iterator>
+#include <stop_token>
 #include <string>
 #include <vector>
 
+#include "app/core/owned_workers.hpp"
 #include "app/core/report_job.hpp"
 #include "common/file_io.hpp"
+#include "definitions/load_definitions.hpp"
 #include "i18n/failure_messages.hpp"
 #include "temp_dir.hpp"
 
@@ -53,6 +57,31 @@ TEST(ReportJobOutput, ReportOverAnInputIsRefusedBeforeAnythingIsWritten) {
         EXPECT_EQ(read_file(log), kLog);
         EXPECT_EQ(read_file(dbc), kDbc);
     }
+}
+
+// A Cancel or a close that comes once the samples are decoded, while the report is written,
+// still ends the job without a report, and the one there before stays.
+TEST(ReportJobOutput, AStopWhileTheReportIsWrittenLeavesTheOneBefore) {
+    test::TempDir dir;
+    const std::string log = dir.write("drive.asc", kLog);
+    const std::string dbc = dir.write("signals.dbc", kDbc);
+    std::filesystem::create_directory(dir.file("reports"));
+    const std::string report = dir.write("reports/drive.html", "the report before");
+    std::stop_source stop;
+    const JobContext context(stop.get_token(), [&](int percent) {
+        if (percent == kReportWritingProgress) stop.request_stop();
+    });
+    const SignalDefinitions definitions = load_definitions(dbc);
+    EXPECT_THROW(run_report_job({.log_paths = {log},
+                                 .chosen = definitions,
+                                 .definitions = definitions,
+                                 .report_path = report,
+                                 .language = Language::en,
+                                 .definition_paths = {dbc}},
+                                context),
+                 WorkerStopped);
+    EXPECT_EQ(read_file(report), "the report before");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("reports")), {}), 1) << "no temporary file";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -367,6 +368,32 @@ TEST(WriteHtml, ReplacesAnExistingFileWhole) {
     EXPECT_TRUE(text.starts_with("<!doctype html>\n"));
     EXPECT_TRUE(text.ends_with("</html>\n"));
     EXPECT_EQ(text.find("xxxx"), std::string::npos);
+}
+
+// A stop asked for while the report is written (the window's Cancel, or its close) leaves
+// the report that was there and no other file, whether it comes early or just before the
+// report would replace it.
+TEST(WriteHtml, AStopWhileWritingLeavesTheReportThatWasThere) {
+    struct Stopped {};
+    const test::TempDir dir;
+    int calls = 0;
+    write_html(dir.file("counted.html"), three_signals(), "CAN signals: x", std::nullopt, Language::en, {},
+               SampleForm::packed_when_large, [&] { ++calls; });
+    ASSERT_GT(calls, 2) << "asked while writing, not only at the end";
+    for (const int stop_at : {1, calls / 2, calls}) {
+        SCOPED_TRACE(stop_at);
+        const test::TempDir folder;
+        const std::string path = folder.write("report.html", "the report before");
+        int call = 0;
+        EXPECT_THROW(write_html(path, three_signals(), "CAN signals: x", std::nullopt, Language::en, {},
+                                SampleForm::packed_when_large,
+                                [&] {
+                                    if (++call == stop_at) throw Stopped{};
+                                }),
+                     Stopped);
+        EXPECT_EQ(read_file(path), "the report before");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "no temporary file";
+    }
 }
 
 TEST(WriteHtml, EveryLineEndsWithLfOnEverySystem) {

@@ -62,12 +62,13 @@ ReportOutput run_report_job(const ReportJob& job, const JobContext& context) {
         if (list.empty()) output.left_out.push_back(key);
     for (std::size_t i = 0; i < samples.size(); ++i) output.frames_left_out += samples.left_out(i);
 
-    context.progress(88);
+    context.progress(kReportWritingProgress);
     create_parent_folders(job.report_path);
     const std::string title =
         report_title(recording.parts.front().path, recording.parts.size(), channel, notes.cut_last_record);
     write_html(job.report_path, samples, title, start_time, job.language,
-               definition_texts_of(job.chosen, &job.definitions));
+               definition_texts_of(job.chosen, &job.definitions), SampleForm::packed_when_large,
+               [&context] { context.check_stop(); });
     return output;
 }
 

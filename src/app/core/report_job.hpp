@@ -25,6 +25,9 @@ struct ReportJob {
     bool skip_short_frames = false;             // leave out frames too short for a signal instead of failing
 };
 
+// The bar while the decoded samples are written into the report.
+inline constexpr int kReportWritingProgress = 88;
+
 // Maps the decoder's read fraction onto 12..82 % and tells which whole percentages
 // are new: only a rise past the last one sent is worth an event.
 class DecodeProgress {
