@@ -77,9 +77,14 @@ function formatPoint(point, label) {
   return (
     label + "：<strong>" + escapeHtml(chartLabelText(point.signalName)) + "</strong>，" +
     text("time") + "：" + escapeHtml(formatPointTime(point.x)) + "，" +
-    text("value") + "：<strong>" + formatValue(point.y) +
+    text("value") + "：<strong>" + withUnit(formatValue(point.y), point.unit) +
     (point.valueText ? " (" + escapeHtml(chartLabelText(point.valueText)) + ")" : "") + "</strong>"
   );
+}
+
+// A number of the measurement followed by its signal's unit (an escaped chart text), if any.
+function withUnit(number, unit) {
+  return unit ? number + " " + escapeHtml(chartLabelText(unit)) : number;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -525,7 +530,7 @@ function showMeasurement() {
     markup += " ｜ " + formatPoint(second, text("second")) + " ｜ <strong>" + text("time_difference") + "：" +
       formatTimeDifference(first, second) + "</strong>";
     if (first.signalName === second.signalName) {
-      markup += "，" + text("value_difference") + " <strong>" + formatValue(second.y - first.y) + "</strong>";
+      markup += "，" + text("value_difference") + " <strong>" + withUnit(formatValue(second.y - first.y), first.unit) + "</strong>";
     }
   }
   measurementResult.innerHTML = markup;
@@ -554,7 +559,8 @@ function handleChartClick(event) {
   const y = showsLanes() && Number.isInteger(point.curveNumber) && Number.isInteger(point.pointNumber) ?
     chartReduction.trueValue(graph, point.curveNumber, point.pointNumber) : point.y;
   const valueText = valueTextOf(point.data, y);
-  selectedPoints.push({ x: point.x, y, signalName, valueText });
+  const unit = unitOf(point.data) || unitOf(point.fullData);
+  selectedPoints.push({ x: point.x, y, signalName, valueText, unit });
   updateMeasurementMarkers();
   showMeasurement();
   if (selectedPoints.length >= 2) {

@@ -151,9 +151,9 @@ const FEATURES = {
     await clickSample(page, BRAKE, 10);
     await clickSample(page, BRAKE, 20);
     const html = (await resultLine(page)).html;
-    assert.ok(html.includes(`Value：<strong>${brakePressureAt(10)}</strong>`), html);
-    assert.ok(html.includes(`Value：<strong>${brakePressureAt(20)}</strong>`), html);
-    assert.ok(html.endsWith(`Value difference <strong>${brakePressureAt(20) - brakePressureAt(10)}</strong>`), html);
+    assert.ok(html.includes(`Value：<strong>${brakePressureAt(10)} bar</strong>`), html);
+    assert.ok(html.includes(`Value：<strong>${brakePressureAt(20)} bar</strong>`), html);
+    assert.ok(html.endsWith(`Value difference <strong>${brakePressureAt(20) - brakePressureAt(10)} bar</strong>`), html);
   },
   "notes and the collaboration export": async (page, browser, report) => {
     await page.locator("[data-remark-input]").fill("lanes note");

@@ -45,21 +45,21 @@ describe("two-point measurement, absolute time", () => {
       { type: "line", x0: undefined, x1: undefined, y0: 0, y1: 1, xref: "x", yref: "paper", color: "#58D6FF", width: 2 });
     assert.equal(new Date(oneShape[0].x0).getTime(), new Date("2025-03-01T14:05:14").getTime());
     assert.equal((await resultLine(page)).html,
-      "Blue：<strong>EngineSpeed</strong>，Time：14:05:14.000，Value：<strong>1,100</strong>；" +
+      "Blue：<strong>EngineSpeed</strong>，Time：14:05:14.000，Value：<strong>1,100 rpm</strong>；" +
       "Click a second sample point to mark the orange line.");
 
     await clickButton(page, '[data-language="zh-CN"]');
     assert.equal((await resultLine(page)).html,
-      "蓝线：<strong>EngineSpeed</strong>，时间：14:05:14.000，数值：<strong>1,100</strong>；请点击第二个采样点标记橙线。");
+      "蓝线：<strong>EngineSpeed</strong>，时间：14:05:14.000，数值：<strong>1,100 rpm</strong>；请点击第二个采样点标记橙线。");
     await clickButton(page, '[data-language="en"]');
 
     await clickSample(page, ENGINE, 15);
     const shapes = await measurementShapes(page);
     assert.deepEqual(shapes.map((shape) => shape.color), ["#58D6FF", "#FFB86B"]);
     assert.equal((await resultLine(page)).html,
-      "Blue：<strong>EngineSpeed</strong>，Time：14:05:14.000，Value：<strong>1,100</strong> ｜ " +
-      "Orange：<strong>EngineSpeed</strong>，Time：14:05:16.500，Value：<strong>1,150</strong> ｜ " +
-      "<strong>Time difference：2.5 s</strong>，Value difference <strong>50</strong>");
+      "Blue：<strong>EngineSpeed</strong>，Time：14:05:14.000，Value：<strong>1,100 rpm</strong> ｜ " +
+      "Orange：<strong>EngineSpeed</strong>，Time：14:05:16.500，Value：<strong>1,150 rpm</strong> ｜ " +
+      "<strong>Time difference：2.5 s</strong>，Value difference <strong>50 rpm</strong>");
     assert.deepEqual(await chartState(page), { hovermode: "x unified", caption: "Start two-point measurement", active: false,
       pointsCaption: "Show sample points" });
     assert.ok((await traceModes(page)).every((trace) => trace.mode === "lines"));
@@ -100,8 +100,8 @@ describe("two-point measurement, absolute time", () => {
     await clickSample(page, ENGINE, 10);
     await clickSample(page, BRAKE, 20);
     assert.equal((await resultLine(page)).html,
-      "Blue：<strong>EngineSpeed</strong>，Time：14:05:14.000，Value：<strong>1,100</strong> ｜ " +
-      "Orange：<strong>BrakePressure</strong>，Time：14:05:19.250，Value：<strong>90</strong> ｜ " +
+      "Blue：<strong>EngineSpeed</strong>，Time：14:05:14.000，Value：<strong>1,100 rpm</strong> ｜ " +
+      "Orange：<strong>BrakePressure</strong>，Time：14:05:19.250，Value：<strong>90 bar</strong> ｜ " +
       "<strong>Time difference：5.25 s</strong>");
 
     await clickButton(page, "[data-start-point-measurement]");
@@ -168,8 +168,8 @@ describe("two-point measurement, relative time", () => {
     await clickSample(page, BRAKE, 4);
     await clickSample(page, BRAKE, 9);
     assert.equal((await resultLine(page)).html,
-      "파란선：<strong>BrakePressure</strong>，시간：2.250000 s，값：<strong>98</strong> ｜ " +
-      "주황선：<strong>BrakePressure</strong>，시간：4.750000 s，값：<strong>95.5</strong> ｜ " +
-      "<strong>시간 차이：2.5 s</strong>，값 차이 <strong>-2.5</strong>");
+      "파란선：<strong>BrakePressure</strong>，시간：2.250000 s，값：<strong>98 bar</strong> ｜ " +
+      "주황선：<strong>BrakePressure</strong>，시간：4.750000 s，값：<strong>95.5 bar</strong> ｜ " +
+      "<strong>시간 차이：2.5 s</strong>，값 차이 <strong>-2.5 bar</strong>");
   });
 });

@@ -125,6 +125,26 @@ describe("value texts with markup and scaling", () => {
     assert.match(await hoverTextAt(page, 0, warm), /<b>warm<\/b>\)/);
     assert.equal(await page.evaluate(() => document.querySelector("#can-scope-chart b")), null);
   });
+
+  for (const layout of ["overlay", "lanes"]) {
+    it(`measures with the unit before the value text: ${layout}`, async () => {
+      const { page } = await browser.open(report);
+      // Found in the overlay, where y is the true value; lanes keep the samples in place.
+      const warm = await sampleWithValue(page, 0, 20);
+      const hot = await sampleWithValue(page, 0, 21);
+      await clickButton(page, `[data-chart-layout="${layout}"]`);
+      await page.waitForFunction((mode) => chartLanes.mode(document.getElementById("can-scope-chart")) === mode, layout);
+      await clickButton(page, '[data-language="en"]');
+      await clickButton(page, "[data-start-point-measurement]");
+      await clickSample(page, 0, warm);
+      await clickSample(page, 0, hot);
+      const { html } = await resultLine(page);
+      assert.ok(html.includes("Value：<strong>20 degC (&lt;b&gt;warm&lt;/b&gt;)</strong>"), html);
+      assert.ok(html.includes("Value：<strong>21 degC (hot &amp; \"dry\")</strong>"), html);
+      assert.ok(html.endsWith("Value difference <strong>1 degC</strong>"), html);
+      assert.equal(await page.evaluate(() => document.querySelector("[data-measurement-result] b")), null);
+    });
+  }
 });
 
 // A status signal long enough to be drawn reduced: the readouts must follow the shown samples.
