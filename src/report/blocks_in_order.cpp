@@ -3,7 +3,6 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <stop_token>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -19,12 +18,11 @@ public:
 
     void run(unsigned threads, const std::function<void(unsigned, std::size_t, std::string&)>& make,
              const std::function<void(std::size_t, std::string_view)>& write) {
-        Workers workers;
+        Workers workers{*this};
         workers.threads.reserve(threads);
         try {
             for (unsigned worker = 0; worker < threads; ++worker)
-                workers.threads.emplace_back(
-                    [this, worker, &make](const std::stop_token& stop) { work(stop, worker, make); });
+                workers.threads.emplace_back([this, worker, &make] { work(worker, make); });
         } catch (const std::system_error&) {  // no more threads to be had: fewer make the blocks
         }
         if (workers.threads.empty()) {  // not even one: the calling thread makes them in turn
@@ -58,24 +56,30 @@ private:
         bool ready = false;
     };
 
-    // Stops the workers, also when the writer throws: each stops at its next wait.
+    // Stops the workers, also when the writer throws: each stops at its next wait. The stop is
+    // a flag set under the lock the workers wait with, so that no worker can miss it.
     struct Workers {
-        std::vector<std::jthread> threads;
+        BlocksInOrder& owner;
+        std::vector<std::thread> threads;
         ~Workers() { stop_and_join(); }
         void stop_and_join() {
-            for (std::jthread& thread : threads) thread.request_stop();
+            {
+                const std::scoped_lock lock(owner.mutex_);
+                owner.stopping_ = true;
+            }
+            owner.changed_.notify_all();
+            for (std::thread& thread : threads) thread.join();
             threads.clear();
         }
     };
 
-    void work(const std::stop_token& stop, unsigned worker,
-              const std::function<void(unsigned, std::size_t, std::string&)>& make) {
+    void work(unsigned worker, const std::function<void(unsigned, std::size_t, std::string&)>& make) {
         std::unique_lock lock(mutex_);
         for (;;) {
             // Block `next_` takes the slot of block next_ - slots, once that one is written.
-            const bool go = changed_.wait(
-                lock, stop, [&] { return failure_ || next_ == count_ || next_ < written_ + slots_.size(); });
-            if (!go || failure_ || next_ == count_) return;
+            changed_.wait(lock,
+                          [&] { return stopping_ || failure_ || next_ == count_ || next_ < written_ + slots_.size(); });
+            if (stopping_ || failure_ || next_ == count_) return;
             const std::size_t block = next_++;
             Slot& slot = slots_[block % slots_.size()];
             lock.unlock();
@@ -96,10 +100,11 @@ private:
     const std::size_t count_;
     std::vector<Slot> slots_;
     std::mutex mutex_;
-    std::condition_variable_any changed_;  // a block is made or written, or a worker failed
-    std::size_t next_ = 0;                 // the next block to make
-    std::size_t written_ = 0;              // blocks handed to the writer
+    std::condition_variable changed_;  // a block is made or written, a worker failed, or the work stops
+    std::size_t next_ = 0;             // the next block to make
+    std::size_t written_ = 0;          // blocks handed to the writer
     std::exception_ptr failure_;
+    bool stopping_ = false;
 };
 
 }  // namespace
