@@ -2,10 +2,7 @@
 // records, never crash, hang or read outside its buffers; with containers inflated ahead on
 // worker threads, and parsed there too, it must deliver the same records and fail the same
 // way, and so must the fused decode.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -16,13 +13,9 @@
 #include "common/errors.hpp"
 #include "decoding/decode_blf.hpp"
 #include "log_readers/blf_reader.hpp"
+#include "scratch_file.hpp"
 
 namespace {
-
-const std::string& scratch_path() {
-    static const std::string path = "/tmp/blf_fuzz_" + std::to_string(getpid()) + ".blf";
-    return path;
-}
 
 struct Reading {
     std::vector<tolvane::LogMessage> messages;
@@ -120,13 +113,9 @@ Decoding decode(const std::string& path, unsigned workers) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string& path = scratch_path();
-    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, file);
-        std::fclose(file);
-    } else {
-        return 0;
-    }
+    const std::string* scratch = write_scratch_file("blf_fuzz", ".blf", data, size);
+    if (!scratch) return 0;
+    const std::string& path = *scratch;
     const Reading one = read(path, 0);
     const Reading ahead = read(path, 2);
     if (ahead.failure != one.failure || ahead.positions != one.positions || ahead.messages != one.messages)

@@ -3,10 +3,7 @@
 // reader's data frames, inflating ahead on threads must change nothing, decoding part by part
 // (on workers or in turn) must give the samples and the failure of decoding frame by frame, and
 // its start time must read or fail as cleanly.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,13 +12,9 @@
 #include "decoding/decode_mf4.hpp"
 #include "log_readers/mf4_frames.hpp"
 #include "log_readers/mf4_reader.hpp"
+#include "scratch_file.hpp"
 
 namespace {
-
-const std::string& scratch_path() {
-    static const std::string path = "/tmp/mf4_fuzz_" + std::to_string(getpid()) + ".mf4";
-    return path;
-}
 
 // Signals of the fixtures' identifiers (classic, extended, CAN FD, one with no payload).
 const tolvane::SignalDefinitions& signals() {
@@ -71,13 +64,9 @@ bool same(const Decoded& a, const Decoded& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string& path = scratch_path();
-    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, file);
-        std::fclose(file);
-    } else {
-        return 0;
-    }
+    const std::string* scratch = write_scratch_file("mf4_fuzz", ".mf4", data, size);
+    if (!scratch) return 0;
+    const std::string& path = *scratch;
     std::uint64_t data_frames = 0;
     std::string failure;
     std::vector<tolvane::LogMessage> messages;
